@@ -1,0 +1,15 @@
+# GoogleTest for the tree being configured. Natively Debian's packaged build; for Windows the
+# sources that libgtest-dev ships, cross-compiled here.
+if(WIN32)
+  set(gtest_root /usr/src/googletest/googletest)
+  add_library(quorin_gtest STATIC ${gtest_root}/src/gtest-all.cc)
+  target_include_directories(quorin_gtest SYSTEM PUBLIC ${gtest_root}/include PRIVATE ${gtest_root})
+  target_compile_options(quorin_gtest PRIVATE -w)
+  add_library(quorin_gtest_main STATIC ${gtest_root}/src/gtest_main.cc)
+  target_compile_options(quorin_gtest_main PRIVATE -w)
+  target_link_libraries(quorin_gtest_main PUBLIC quorin_gtest)
+else()
+  find_package(GTest REQUIRED)
+  add_library(quorin_gtest_main INTERFACE)
+  target_link_libraries(quorin_gtest_main INTERFACE GTest::gtest_main)
+endif()

@@ -1,0 +1,77 @@
+// The dispatched pixel primitives: one table of implementations per processor level.
+// Level 0 is plain scalar code and defines every result; levels 1 to 3 (SSE2/SSE3, +SSSE3,
+// +SSE4.1) must move bytes identically and may differ by at most one per colour channel.
+// No Windows type may appear here: the library also builds natively.
+#pragma once
+
+#include <cstdint>
+
+namespace prim {
+
+// Status codes shared by all primitives.
+enum : int32_t {
+    kOk = 0,
+    kNullPointer = -8,
+    kTooSmall = -6,   // width or height below the primitive's minimum
+    kPartial = 35,    // an odd width or height left the last column or row unwritten
+};
+
+// Steps are byte distances between row starts; a negative step walks upward.
+// Planar operands are three plane pointers with three steps, in the order each primitive names.
+using PackedFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                             int32_t width, int32_t height);
+using PackedAlphaFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                  int32_t width, int32_t height, uint8_t alpha);
+using PlanarToPackedFn = int32_t (*)(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst,
+                                     int32_t dstStep, int32_t width, int32_t height);
+using PackedToPlanarFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
+                                     const int32_t dstStep[3], int32_t width, int32_t height);
+using FillFn = int32_t (*)(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+using Interleave3Fn = int32_t (*)(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                  int32_t width, int32_t height);
+using Interleave4Fn = int32_t (*)(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep,
+                                  int32_t width, int32_t height);
+using SwapChannelsFn = int32_t (*)(uint8_t* data, int32_t step, int32_t width, int32_t height,
+                                   const int32_t order[3]);
+
+struct PrimitiveTable {
+    // Colour arithmetic.
+    PackedFn UyvyToRgb;               // UYVY -> R,G,B
+    PackedAlphaFn UyvyToBgra;         // UYVY -> B,G,R,alpha
+    PackedFn Yuy2ToBgr;               // YUY2 -> B,G,R (min 2 x 1)
+    PackedAlphaFn Yuy2ToBgra;         // YUY2 -> B,G,R,alpha (min 2 x 1)
+    PlanarToPackedFn I420ToBgr;       // planes (Y, Cb, Cr) -> B,G,R
+    PackedToPlanarFn BgrToI420;       // B,G,R -> planes (Y, Cb, Cr)
+    PackedToPlanarFn BgraToI420;      // B,G,R,A -> planes (Y, Cb, Cr)
+    PackedToPlanarFn BgrToYv12;       // B,G,R -> planes (Y, Cr, Cb)
+    PackedToPlanarFn BgraToYv12;      // B,G,R,A -> planes (Y, Cr, Cb)
+    PackedFn BgrToYuy2;
+    PackedFn BgraToYuy2;
+    PackedFn BgrToGray;
+    PackedFn BgraToGray;
+    // Repacking, copying and filling.
+    PackedFn CopyPlane;
+    FillFn FillPlane;
+    Interleave3Fn InterleaveGray3;
+    Interleave4Fn InterleaveGray4;
+    SwapChannelsFn SwapRedBlue;       // in place, order always {2, 1, 0}, positive step
+    PackedFn SwapPairs;               // (a,b,c,d) -> (b,a,d,c)
+    PackedToPlanarFn UyvyToPlanar;    // UYVY -> planes (Y, Cr, Cb)
+    PackedToPlanarFn Yuy2ToPlanar;    // YUY2 -> planes (Y, Cr, Cb)
+    PlanarToPackedFn PlanarToUyvy;    // planes (Y, Cr, Cb) -> UYVY
+    PlanarToPackedFn PlanarToYuy2;    // planes (Y, Cr, Cb) -> YUY2
+};
+
+// One table per level, defined in the level's own translation unit.
+extern const PrimitiveTable kLevel0;  // scalar
+extern const PrimitiveTable kLevel1;  // SSE2 + SSE3
+extern const PrimitiveTable kLevel2;  // + SSSE3
+extern const PrimitiveTable kLevel3;  // + SSE4.1
+
+// The table for the current dispatch level; read anew at every call so that a level change
+// takes effect everywhere at once.
+const PrimitiveTable& Active();
+void SetDispatchLevel(int32_t level);  // 0..3; Init sets it from the processor probe
+int32_t DispatchLevel();
+
+}  // namespace prim
