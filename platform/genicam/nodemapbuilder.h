@@ -1,0 +1,187 @@
+// How a device (the camera SDK, a test) builds and runs a node map. Clients never see this: they get
+// the INodeMap* that nodeMap() returns and go through genapi.h.
+//
+//   GenApi::CNodeMapBuilder map("Camera");
+//   map.addCategory({.name = "ImageFormatControl"});
+//   map.addInteger({.name = "Width", .category = "ImageFormatControl", .value = 1920, .min = 16,
+//                   .max = 1920, .inc = 4, .written = [&](int64_t) { updatePayload(); }});
+//   map.addInteger({.name = "PayloadSize", .accessMode = GenApi::RO,
+//                   .read = [&] { return width() * height(); }});
+//   map.addEnumeration({.name = "PixelFormat", .entries = {{"Mono8", 0x01080001}}, .value = "Mono8"});
+//   map.addCommand({.name = "AcquisitionStart", .execute = [&] { start(); }});
+//   GenApi::INodeMap* clientView = map.nodeMap();
+//
+// - Every node lives in one category (default "Root", which always exists); a category must be
+//   added before what it holds. Names are unique across the map; adding a duplicate throws
+//   InvalidArgumentException.
+// - `read` computes the value instead of the stored one. Its result is cached until any write to
+//   the map, a set*() below, invalidate() or a client's InvalidateNode(s); with cached = false it is
+//   called on every read.
+// - `written` runs after a client's write passed the access and range checks and the new value is
+//   stored, so it can read the map (dependants). If it throws, the old value is restored and the
+//   exception reaches the client unchanged.
+// - Hooks run under the map's lock (re-entrant): they may use the map and this builder freely, but
+//   a thread holding one of the owner's locks must not touch the map if a hook takes that lock.
+// - The owner's own calls (set*, get*, ranges, access modes) bypass access modes, hooks and faults.
+// - Lifetime: nodeMap() and every node in it live as long as the builder.
+#pragma once
+
+#include <cfloat>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/genicam/genapi.h"
+
+namespace GenApi {
+
+struct NodeText {
+    gcstring displayName;  // defaults to the name
+    gcstring description;
+    gcstring toolTip;      // defaults to the description
+};
+
+struct CategorySpec {
+    gcstring name;
+    gcstring category = RootCategoryName;
+    EVisibility visibility = Beginner;
+    NodeText text = {};
+};
+
+struct IntegerSpec {
+    gcstring name;
+    gcstring category = RootCategoryName;
+    EVisibility visibility = Beginner;
+    EAccessMode accessMode = RW;
+    NodeText text = {};
+    int64_t value = 0;
+    int64_t min = 0;
+    int64_t max = INT64_MAX;
+    int64_t inc = 1;
+    gcstring unit = {};
+    std::function<int64_t()> read = {};
+    bool cached = true;
+    std::function<void(int64_t)> written = {};
+};
+
+struct FloatSpec {
+    gcstring name;
+    gcstring category = RootCategoryName;
+    EVisibility visibility = Beginner;
+    EAccessMode accessMode = RW;
+    NodeText text = {};
+    double value = 0.0;
+    double min = 0.0;
+    double max = DBL_MAX;
+    gcstring unit = {};
+    std::function<double()> read = {};
+    bool cached = true;
+    std::function<void(double)> written = {};
+};
+
+struct BooleanSpec {
+    gcstring name;
+    gcstring category = RootCategoryName;
+    EVisibility visibility = Beginner;
+    EAccessMode accessMode = RW;
+    NodeText text = {};
+    bool value = false;
+    std::function<bool()> read = {};
+    bool cached = true;
+    std::function<void(bool)> written = {};
+};
+
+struct EnumEntrySpec {
+    gcstring symbolic;
+    int64_t value;
+    EAccessMode accessMode = RO;  // RO or RW: available; NA or NI: not
+    NodeText text = {};
+};
+
+struct EnumerationSpec {
+    gcstring name;
+    gcstring category = RootCategoryName;
+    EVisibility visibility = Beginner;
+    EAccessMode accessMode = RW;
+    NodeText text = {};
+    std::vector<EnumEntrySpec> entries = {};
+    gcstring value = {};  // symbolic name of the initial entry; empty: the first entry
+    // Integer value of the current entry, computed instead of the stored one.
+    std::function<int64_t()> read = {};
+    bool cached = true;
+    std::function<void(int64_t)> written = {};  // the new entry's integer value
+};
+
+struct CommandSpec {
+    gcstring name;
+    gcstring category = RootCategoryName;
+    EVisibility visibility = Beginner;
+    EAccessMode accessMode = WO;
+    NodeText text = {};
+    std::function<void()> execute = {};
+    std::function<bool()> isDone = {};  // none: always done
+};
+
+// Which client accesses of a node a fault affects.
+enum class FaultAccess {
+    Read,   // GetValue, ToString, GetIntValue, GetCurrentEntry, GetMin/GetMax/GetInc, IsDone
+    Write,  // SetValue, FromString, SetIntValue, Execute
+    Any,
+};
+
+// The exception kind an injected fault throws.
+enum class FaultKind { Generic, Runtime, LogicalError, OutOfRange, Access, InvalidArgument, Timeout, BadAlloc };
+
+class GENAPI_API CNodeMapBuilder {
+public:
+    explicit CNodeMapBuilder(const gcstring& deviceName);
+    ~CNodeMapBuilder();
+    CNodeMapBuilder(const CNodeMapBuilder&) = delete;
+    CNodeMapBuilder& operator=(const CNodeMapBuilder&) = delete;
+
+    INodeMap* nodeMap() const;
+
+    INode* addCategory(const CategorySpec& spec);
+    IInteger* addInteger(const IntegerSpec& spec);
+    IFloat* addFloat(const FloatSpec& spec);
+    IBoolean* addBoolean(const BooleanSpec& spec);
+    IEnumeration* addEnumeration(const EnumerationSpec& spec);
+    ICommand* addCommand(const CommandSpec& spec);
+
+    // The owner's changes at run time. A name that is absent (or, for the typed calls, of another
+    // kind) throws InvalidArgumentException.
+    void setAccessMode(const gcstring& name, EAccessMode mode);
+    void setEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode);
+    void setVisibility(const gcstring& name, EVisibility visibility);
+    void setIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc);
+    void setFloatRange(const gcstring& name, double min, double max);
+    void setInteger(const gcstring& name, int64_t value);
+    void setFloat(const gcstring& name, double value);
+    void setBoolean(const gcstring& name, bool value);
+    void setEnumeration(const gcstring& name, const gcstring& symbolic);
+
+    // The owner's reads: the stored value, or what `read` computes.
+    int64_t getInteger(const gcstring& name) const;
+    double getFloat(const gcstring& name) const;
+    bool getBoolean(const gcstring& name) const;
+    gcstring getEnumeration(const gcstring& name) const;  // symbolic name
+    int64_t getEnumerationValue(const gcstring& name) const;
+
+    // Drops every cached value computed by a `read` hook.
+    void invalidate();
+
+    // Makes client accesses of the node throw `kind` with this description: `count` times, or for
+    // good when count is negative. Replaces an earlier fault on the node.
+    void injectFault(const gcstring& name, FaultAccess access, const gcstring& description,
+                     FaultKind kind = FaultKind::Generic, int count = -1);
+    void clearFault(const gcstring& name);
+    void clearFaults();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace GenApi
