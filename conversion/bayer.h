@@ -1,0 +1,17 @@
+// Bilinear demosaic of 8-bit raw Bayer frames into B, G, R pixels (scalar reference).
+#pragma once
+
+#include <cstdint>
+
+// Colours of the frame's top-left 2 x 2 block, row 0 first.
+enum BayerPhase : int32_t {
+    kBayerBGGR = 0,  // BYBG, DKBY
+    kBayerGBRG = 1,  // BYGB
+    kBayerRGGB = 2,  // BYRG
+    kBayerGRBG = 3,  // BYGR
+};
+
+// The border rows and columns come out black. Bytes past width x 3 in a destination row are not
+// touched. Always returns 0.
+int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     int32_t phase);

@@ -1,0 +1,183 @@
+#include "formatconverter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cpuinfo.h"
+#include "planes.h"
+#include "primitives.h"
+#include "rowaccess.h"
+
+namespace {
+
+// One frame conversion as Convert receives it.
+struct ConvertRequest {
+    int64_t srcSize, width, srcHeight, srcStride;
+    int64_t dstSize, dstWidth, dstHeight, dstStride;
+};
+
+// Bytes a table entry touches in one packed row of `width` pixels.
+int64_t RowBytes(const FormatDescriptor& row, int64_t width) {
+    return (width * row.bitsPerPixel + 7) / 8;
+}
+
+// The table entries read `width` pixels from each of srcHeight source rows, top-down from the
+// source pointer, and write as many into the destination; these conditions keep every access
+// inside the two buffers.
+bool StaysInsideBuffers(const ConvertRequest& r, const FormatDescriptor& source, const FormatDescriptor& target) {
+    if (r.srcHeight < 0 || r.srcStride < 0) {
+        return false;
+    }
+    if (source.isPlanar ? r.srcSize < planes::FrameBytes(r.width, r.srcHeight)
+                        : r.srcStride < RowBytes(source, r.width)) {
+        return false;
+    }
+    const int64_t dstRows = std::abs(r.dstHeight);
+    if (r.width > r.dstWidth || r.srcHeight > dstRows) {
+        return false;
+    }
+    if (target.isPlanar) {
+        // The planes are laid out at the destination width. A negative stride with a negative
+        // height would place them above the pointer, outside the buffer.
+        return r.dstSize >= planes::FrameBytes(r.dstWidth, dstRows) && !(r.dstStride < 0 && r.dstHeight < 0);
+    }
+    return std::abs(r.dstStride) >= RowBytes(target, r.width);
+}
+
+}  // namespace
+
+CFormatConverter::CFormatConverter() {
+    Init();
+}
+
+CFormatConverter::~CFormatConverter() {
+    Release();
+}
+
+void CFormatConverter::Init() {
+    prim::SetDispatchLevel(cpu::ProbeProcessor().dispatchLevel);
+    m_scratch.Release();
+    FillTable();
+}
+
+void CFormatConverter::Release() {
+    m_scratch.Release();
+}
+
+void CFormatConverter::FillTable() {
+    // First the copies within a group, then the conversions between groups; every row of a
+    // group behaves like the group's first row.
+    for (int32_t s = 0; s < kFormatCount; ++s) {
+        const FormatDescriptor& source = Descriptor(s);
+        for (int32_t t = 0; t < kFormatCount; ++t) {
+            const FormatDescriptor& target = Descriptor(t);
+            ConversionFunction& entry = m_table[s][t];
+            if (source.group != target.group) {
+                entry = chains::Between(source.group, target.group);
+            } else if (!source.isPlanar) {
+                entry = &chains::CopyRows;
+            } else {
+                entry = source.planarLayout == 4 ? &chains::CopyPlanes3 : nullptr;
+            }
+        }
+    }
+}
+
+bool CFormatConverter::CanConvert(uint32_t sourceIndex, uint32_t targetIndex) const {
+    return sourceIndex < kFormatCount && targetIndex < kFormatCount && m_table[sourceIndex][targetIndex];
+}
+
+uint32_t CFormatConverter::GetTargetCount(int32_t sourceIndex) const {
+    if (sourceIndex < 0 || sourceIndex >= kFormatCount) {
+        return 0;
+    }
+    uint32_t count = 0;
+    for (int32_t t = 0; t < kFormatCount; ++t) {
+        count += t != sourceIndex && m_table[sourceIndex][t];
+    }
+    return count;
+}
+
+HRESULT CFormatConverter::GetTarget(uint32_t sourceIndex, int32_t n, uint32_t* target) const {
+    if (!target || sourceIndex >= kFormatCount || n < 0) {
+        return E_INVALIDARG;
+    }
+    for (uint32_t t = 0; t < kFormatCount; ++t) {
+        if (t != sourceIndex && m_table[sourceIndex][t] && n-- == 0) {
+            *target = t;
+            return S_OK;
+        }
+    }
+    return E_INVALIDARG;
+}
+
+HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t width, int32_t srcHeight,
+                                  int32_t srcStride, int32_t srcIndex, uint8_t* dst, int32_t dstSize, int32_t dstWidth,
+                                  int32_t dstHeight, int32_t dstStride, int32_t dstIndex) {
+    const FormatDescriptor* source = FindDescriptor(srcIndex);
+    const FormatDescriptor* target = FindDescriptor(dstIndex);
+    if (!src || !dst || !source || !target || !m_table[srcIndex][dstIndex]) {
+        return E_INVALIDARG;
+    }
+    const ConvertRequest request = {srcSize, width, srcHeight, srcStride, dstSize, dstWidth, dstHeight, dstStride};
+    if (width <= 0 || srcHeight == 0 || srcStride == 0 || dstWidth <= 0 || dstHeight == 0 || dstStride == 0 ||
+        request.srcSize < std::abs(request.srcHeight) * std::abs(request.srcStride) ||
+        request.dstSize < std::abs(request.dstHeight) * std::abs(request.dstStride)) {
+        return E_INVALIDARG;
+    }
+    if ((source->isPlanar || target->isPlanar) && (srcHeight & 1)) {
+        return E_INVALIDARG;
+    }
+    if (!StaysInsideBuffers(request, *source, *target)) {
+        return E_INVALIDARG;
+    }
+
+    uint8_t* out = dst;
+    int32_t outStride = dstStride;
+    int32_t outHeight = dstHeight;
+    // A negative stride with a positive height starts from the lowest row in memory instead;
+    // the negated height then asks for top-down rows.
+    if (outStride < 0 && outHeight > 0) {
+        out = rows::At(out, outStride, outHeight - 1);
+        outStride = -outStride;
+        outHeight = -outHeight;
+    }
+    const int32_t inStride = source->isPlanar ? width : srcStride;
+    if (target->isPlanar && (source->group != target->group || source->isPlanar)) {
+        outStride = dstWidth;
+    }
+    // FOURCC layouts are top-down, BI_RGB ones bottom-up unless the height is negative.
+    const uint32_t targetTopDown = outHeight < 0 ? 1 : target->isFourcc;
+    if (source->isFourcc != targetTopDown) {
+        out = rows::At(out, outStride, std::abs(outHeight) - 1);
+        outStride = -outStride;
+    }
+    const HRESULT converted = m_table[srcIndex][dstIndex](src, inStride, out, outStride, width, srcHeight, m_scratch);
+    return converted < 0 ? converted : S_OK;
+}
+
+uint32_t CFormatConverter::IndexFromSubtype(const FormatGuid& subtype) const {
+    return ::IndexFromSubtype(subtype);
+}
+
+uint32_t CFormatConverter::IndexFromFourcc(uint32_t fourcc, int32_t bitCount) const {
+    return ::IndexFromFourcc(fourcc, bitCount);
+}
+
+HRESULT CFormatConverter::GetFormatName(uint32_t index, char* buffer, int32_t bufferSize) const {
+    const FormatDescriptor* row = FindDescriptor(index);
+    if (!row || !buffer || bufferSize < 0) {
+        return E_INVALIDARG;
+    }
+    const size_t length = std::strlen(row->name);
+    if (static_cast<size_t>(bufferSize) <= length) {
+        return E_INVALIDARG;
+    }
+    std::memcpy(buffer, row->name, length + 1);
+    return S_OK;
+}
+
+uint32_t CFormatConverter::GetStride(int32_t index, uint32_t width) const {
+    const FormatDescriptor* row = FindDescriptor(index);
+    return row ? StrideOf(*row, width) : 0;
+}

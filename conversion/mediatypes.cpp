@@ -1,0 +1,254 @@
+// The DirectShow side of the format table: media types to format indices and back.
+#include "formatconverter.h"
+
+#include <amvideo.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+static_assert(sizeof(GUID) == sizeof(FormatGuid));
+static_assert(sizeof(VIDEOINFOHEADER) == 88 && sizeof(VIDEOINFOHEADER2) == 112 && sizeof(VIDEOINFO) == 1128);
+
+FormatGuid ToFormatGuid(REFGUID guid) {
+    FormatGuid out;
+    std::memcpy(&out, &guid, sizeof out);
+    return out;
+}
+
+GUID ToGuid(const FormatGuid& guid) {
+    GUID out;
+    std::memcpy(&out, &guid, sizeof out);
+    return out;
+}
+
+// The bitmap header of a video media type, or null when it has none.
+const BITMAPINFOHEADER* FindBitmapHeader(const AM_MEDIA_TYPE* mediaType) {
+    if (!mediaType || !mediaType->pbFormat) {
+        return nullptr;
+    }
+    size_t offset;
+    if (mediaType->formattype == FORMAT_VideoInfo) {
+        offset = offsetof(VIDEOINFOHEADER, bmiHeader);
+    } else if (mediaType->formattype == FORMAT_VideoInfo2) {
+        offset = offsetof(VIDEOINFOHEADER2, bmiHeader);
+    } else {
+        return nullptr;
+    }
+    if (mediaType->cbFormat < offset + sizeof(BITMAPINFOHEADER)) {
+        return nullptr;
+    }
+    return reinterpret_cast<const BITMAPINFOHEADER*>(mediaType->pbFormat + offset);
+}
+
+int64_t DibSize(const BITMAPINFOHEADER& header) {
+    return int64_t{DibStride(header.biBitCount, header.biWidth)} * std::abs(int64_t{header.biHeight});
+}
+
+// Bit rates are DWORDs; a computed rate outside that range is clamped.
+DWORD ToBitRate(double rate) {
+    if (!(rate > 0)) {
+        return 0;
+    }
+    return rate >= std::numeric_limits<DWORD>::max() ? std::numeric_limits<DWORD>::max() : static_cast<DWORD>(rate);
+}
+
+// The fields VIDEOINFOHEADER and VIDEOINFOHEADER2 share, at the same offsets.
+struct VideoTiming {
+    RECT rcSource;
+    RECT rcTarget;
+    DWORD dwBitRate;
+    DWORD dwBitErrorRate;
+    REFERENCE_TIME AvgTimePerFrame;
+};
+static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
+static_assert(offsetof(VideoTiming, AvgTimePerFrame) == offsetof(VIDEOINFOHEADER, AvgTimePerFrame));
+
+bool IsEmpty(const RECT& r) {
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+}  // namespace
+
+int32_t CFormatConverter::IndexFromMediaType(const AM_MEDIA_TYPE* mediaType) const {
+    if (!mediaType) {
+        return -1;
+    }
+    const BITMAPINFOHEADER* header = FindBitmapHeader(mediaType);
+    if (mediaType->subtype == GUID_NULL && header) {
+        // Without a subtype only the compression code tells, and BI_RGB means the palette row.
+        if (header->biCompression == BI_RGB) {
+            return kRgb8;
+        }
+        return static_cast<int32_t>(::IndexFromFourcc(header->biCompression, 0));
+    }
+    return static_cast<int32_t>(::IndexFromSubtype(ToFormatGuid(mediaType->subtype)));
+}
+
+uint32_t CFormatConverter::IndexFromSubtype(REFGUID subtype) const {
+    return ::IndexFromSubtype(ToFormatGuid(subtype));
+}
+
+uint32_t CFormatConverter::GetImageSize(int32_t index, const BITMAPINFOHEADER* header) const {
+    const FormatDescriptor* row = FindDescriptor(index);
+    if (!row || !header) {
+        return 0;
+    }
+    return ImageSizeOf(*row, header->biWidth, header->biHeight, header->biBitCount);
+}
+
+HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, int32_t targetIndex,
+                                               AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
+    const FormatDescriptor* target = FindDescriptor(targetIndex);
+    const BITMAPINFOHEADER* sourceHeader = FindBitmapHeader(source);
+    if (!target || !sourceHeader || !output) {
+        return E_INVALIDARG;
+    }
+    FreeMediaTypeFormat(output);
+    if (output->pUnk) {
+        output->pUnk->Release();
+        output->pUnk = nullptr;
+    }
+
+    const bool withPalette = !videoInfo2 && target->hasPalette;
+    const ULONG blockSize = videoInfo2 ? sizeof(VIDEOINFOHEADER2) : withPalette ? sizeof(VIDEOINFO) : sizeof(VIDEOINFOHEADER);
+    auto* block = static_cast<BYTE*>(CoTaskMemAlloc(blockSize));
+    if (!block) {
+        return E_OUTOFMEMORY;
+    }
+    std::memset(block, 0, blockSize);
+
+    const auto* sourceTiming = reinterpret_cast<const VideoTiming*>(source->pbFormat);
+    auto* timing = reinterpret_cast<VideoTiming*>(block);
+    BITMAPINFOHEADER* header = videoInfo2 ? &reinterpret_cast<VIDEOINFOHEADER2*>(block)->bmiHeader
+                                          : &reinterpret_cast<VIDEOINFOHEADER*>(block)->bmiHeader;
+    if (withPalette) {
+        RGBQUAD* palette = reinterpret_cast<VIDEOINFO*>(block)->bmiColors;
+        for (int i = 0; i < iPALETTE_COLORS; ++i) {
+            palette[i] = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        }
+        header->biClrUsed = iPALETTE_COLORS;
+        header->biClrImportant = iPALETTE_COLORS;
+    }
+
+    // Built types are always bottom-up for the RGB rows; planar heights are kept even.
+    LONG height = static_cast<LONG>(std::abs(int64_t{sourceHeader->biHeight}));
+    if (target->isPlanar && (height & 1)) {
+        ++height;
+    }
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = static_cast<LONG>(RoundWidth(*target, static_cast<uint32_t>(sourceHeader->biWidth)));
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(target->bitsPerPixel);
+    header->biCompression = target->fourcc;
+    header->biSizeImage = GetImageSize(targetIndex, header);
+    header->biXPelsPerMeter = sourceHeader->biXPelsPerMeter;
+    header->biYPelsPerMeter = sourceHeader->biYPelsPerMeter;
+
+    timing->AvgTimePerFrame = sourceTiming->AvgTimePerFrame;
+    timing->dwBitErrorRate = sourceTiming->dwBitErrorRate;
+    timing->rcSource = sourceTiming->rcSource;
+    timing->rcTarget = sourceTiming->rcTarget;
+    if (videoInfo2 && source->formattype == FORMAT_VideoInfo2) {
+        const auto* from = reinterpret_cast<const VIDEOINFOHEADER2*>(source->pbFormat);
+        auto* to = reinterpret_cast<VIDEOINFOHEADER2*>(block);
+        to->dwInterlaceFlags = from->dwInterlaceFlags;
+        to->dwCopyProtectFlags = from->dwCopyProtectFlags;
+        to->dwPictAspectRatioX = from->dwPictAspectRatioX;
+        to->dwPictAspectRatioY = from->dwPictAspectRatioY;
+        to->dwControlFlags = from->dwControlFlags;
+    }
+    const int64_t sourceSize = DibSize(*sourceHeader);
+    const int64_t targetSize = DibSize(*header);
+    if (sourceTiming->dwBitRate != 0 && sourceSize > 0 && targetSize > 0) {
+        timing->dwBitRate = ToBitRate(static_cast<double>(targetSize) / sourceSize * sourceTiming->dwBitRate);
+    }
+
+    output->majortype = MEDIATYPE_Video;
+    output->subtype = ToGuid(target->subtype);
+    output->formattype = videoInfo2 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
+    output->bFixedSizeSamples = TRUE;
+    output->bTemporalCompression = FALSE;
+    output->lSampleSize = header->biSizeImage;
+    output->pUnk = nullptr;
+    output->cbFormat = blockSize;
+    output->pbFormat = block;
+
+    const RECT whole = {0, 0, header->biWidth, header->biHeight};
+    if (IsEmpty(timing->rcSource)) {
+        timing->rcSource = whole;
+    }
+    if (IsEmpty(timing->rcTarget)) {
+        timing->rcTarget = whole;
+    }
+    if (timing->dwBitRate == 0 && timing->AvgTimePerFrame != 0) {
+        const REFERENCE_TIME milliseconds = timing->AvgTimePerFrame / 10000;
+        if (milliseconds != 0) {
+            timing->dwBitRate = ToBitRate(1000.0 / milliseconds * (output->lSampleSize * 8.0));
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CFormatConverter::BuildMediaType(int32_t targetIndex, uint32_t width, uint32_t height, double framesPerSecond,
+                                         AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
+    if (!(framesPerSecond > 0)) {
+        return E_INVALIDARG;
+    }
+    VIDEOINFOHEADER frame = {};
+    frame.bmiHeader.biWidth = static_cast<LONG>(width);
+    frame.bmiHeader.biHeight = static_cast<LONG>(height);
+    frame.AvgTimePerFrame = static_cast<REFERENCE_TIME>(1000.0 / framesPerSecond * 10000.0);
+    AM_MEDIA_TYPE source = {};
+    source.formattype = FORMAT_VideoInfo;
+    source.cbFormat = sizeof frame;
+    source.pbFormat = reinterpret_cast<BYTE*>(&frame);
+    return BuildTargetMediaType(&source, targetIndex, output, videoInfo2);
+}
+
+void CFormatConverter::FreeMediaTypeFormat(AM_MEDIA_TYPE* mediaType) const {
+    if (mediaType && mediaType->pbFormat) {
+        CoTaskMemFree(mediaType->pbFormat);
+        mediaType->pbFormat = nullptr;
+        mediaType->cbFormat = 0;
+    }
+}
+
+HRESULT CFormatConverter::GetTargetMediaType(const AM_MEDIA_TYPE* source, uint32_t n, BOOL videoInfo2,
+                                             AM_MEDIA_TYPE* output) const {
+    const int32_t sourceIndex = IndexFromMediaType(source);
+    uint32_t target = 0;
+    if (!output || sourceIndex < 0 || n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+        FAILED(GetTarget(static_cast<uint32_t>(sourceIndex), static_cast<int32_t>(n), &target))) {
+        return E_INVALIDARG;
+    }
+    return BuildTargetMediaType(source, static_cast<int32_t>(target), output, videoInfo2);
+}
+
+bool CFormatConverter::CanConvertMediaTypes(const AM_MEDIA_TYPE* source, const AM_MEDIA_TYPE* target) const {
+    const int32_t sourceIndex = IndexFromMediaType(source);
+    const int32_t targetIndex = IndexFromMediaType(target);
+    const BITMAPINFOHEADER* from = FindBitmapHeader(source);
+    const BITMAPINFOHEADER* to = FindBitmapHeader(target);
+    return sourceIndex >= 0 && targetIndex >= 0 && CanConvert(sourceIndex, targetIndex) && from && to &&
+           from->biHeight >= 0 && to->biWidth >= from->biWidth && std::abs(int64_t{to->biHeight}) == from->biHeight;
+}
+
+HRESULT CFormatConverter::ConvertMediaTypes(const uint8_t* src, int32_t srcSize, const AM_MEDIA_TYPE* sourceType,
+                                            uint8_t* dst, int32_t dstSize, const AM_MEDIA_TYPE* targetType) {
+    if (!CanConvertMediaTypes(sourceType, targetType)) {
+        return E_INVALIDARG;
+    }
+    const BITMAPINFOHEADER& from = *FindBitmapHeader(sourceType);
+    const BITMAPINFOHEADER& to = *FindBitmapHeader(targetType);
+    return Convert(src, srcSize, from.biWidth, from.biHeight, static_cast<int32_t>(DibStride(from.biBitCount, from.biWidth)),
+                   IndexFromMediaType(sourceType), dst, dstSize, to.biWidth, to.biHeight,
+                   static_cast<int32_t>(DibStride(to.biBitCount, to.biWidth)), IndexFromMediaType(targetType));
+}
