@@ -1,0 +1,23 @@
+#include "platform/genicam/categorynode.h"
+
+namespace GenApi {
+
+CCategoryNode::CCategoryNode(CNodeMap& map, const CategorySpec& spec, bool isRoot)
+    : CValueNode(map, spec.name, spec.text, spec.visibility, RO, !isRoot)
+{
+}
+
+gcstring CCategoryNode::ToString(bool, bool) { return gcstring(); }
+
+void CCategoryNode::FromString(const gcstring&, bool)
+{
+    GENICAM_THROW(LogicalErrorException, "Category '%s' has no value", GetName().c_str());
+}
+
+void CCategoryNode::GetFeatures(NodeList_t& Features)
+{
+    const auto guard = lock();
+    Features = m_features;
+}
+
+}  // namespace GenApi

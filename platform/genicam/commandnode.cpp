@@ -1,0 +1,35 @@
+#include "platform/genicam/commandnode.h"
+
+namespace GenApi {
+
+CCommandNode::CCommandNode(CNodeMap& map, const CommandSpec& spec)
+    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
+      m_execute(spec.execute), m_isDone(spec.isDone)
+{
+}
+
+gcstring CCommandNode::ToString(bool, bool) { return gcstring(); }
+
+void CCommandNode::FromString(const gcstring&, bool)
+{
+    GENICAM_THROW(LogicalErrorException, "Command '%s' is executed, not written", GetName().c_str());
+}
+
+void CCommandNode::Execute(bool)
+{
+    const auto guard = lock();
+    beginWrite();
+    // A command may change what other nodes compute (a stream that starts locks the image size).
+    invalidateMap();
+    if (m_execute)
+        m_execute();
+}
+
+bool CCommandNode::IsDone(bool)
+{
+    const auto guard = lock();
+    beginRangeQuery();
+    return !m_isDone || m_isDone();
+}
+
+}  // namespace GenApi

@@ -1,0 +1,163 @@
+#include "platform/genicam/enumerationnode.h"
+
+#include <string>
+
+namespace GenApi {
+
+namespace {
+
+int64_t initialValue(const EnumerationSpec& spec)
+{
+    if (spec.entries.empty())
+        return 0;
+    if (spec.value.empty())
+        return spec.entries.front().value;
+    for (const EnumEntrySpec& entry : spec.entries)
+        if (entry.symbolic == spec.value)
+            return entry.value;
+    GENICAM_THROW(InvalidArgumentException, "Enumeration '%s' has no entry '%s' to start on", spec.name.c_str(),
+                  spec.value.c_str());
+}
+
+}  // namespace
+
+CEnumEntryNode::CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& spec)
+    : CValueNode(map, nodeName(enumeration, spec.symbolic),
+                 NodeText{spec.text.displayName.empty() ? spec.symbolic : spec.text.displayName,
+                          spec.text.description, spec.text.toolTip},
+                 Beginner, spec.accessMode, false),
+      m_symbolic(spec.symbolic), m_value(spec.value)
+{
+}
+
+gcstring CEnumEntryNode::nodeName(const gcstring& enumeration, const gcstring& symbolic)
+{
+    return "EnumEntry_" + enumeration + "_" + symbolic;
+}
+
+gcstring CEnumEntryNode::ToString(bool, bool) { return m_symbolic; }
+
+void CEnumEntryNode::FromString(const gcstring&, bool)
+{
+    GENICAM_THROW(LogicalErrorException, "Entry '%s' is selected through its enumeration", GetName().c_str());
+}
+
+int64_t CEnumEntryNode::GetValue() { return m_value; }
+gcstring CEnumEntryNode::GetSymbolic() const { return m_symbolic; }
+
+CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& spec, std::vector<CEnumEntryNode*> entries)
+    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
+      m_entries(std::move(entries)), m_value(initialValue(spec), spec.read, spec.cached, spec.written)
+{
+}
+
+gcstring CEnumerationNode::ToString(bool Verify, bool IgnoreCache)
+{
+    return GetCurrentEntry(Verify, IgnoreCache)->GetSymbolic();
+}
+
+void CEnumerationNode::FromString(const gcstring& ValueStr, bool)
+{
+    const auto guard = lock();
+    beginWrite();
+    select(findByName(ValueStr), "'" + ValueStr.str() + "'");
+}
+
+void CEnumerationNode::GetSymbolics(StringList_t& Symbolics)
+{
+    const auto guard = lock();
+    Symbolics.clear();
+    for (CEnumEntryNode* entry : m_entries)
+        if (IsAvailable(entry))
+            Symbolics.push_back(entry->GetSymbolic());
+}
+
+void CEnumerationNode::GetEntries(NodeList_t& Entries)
+{
+    const auto guard = lock();
+    Entries.assign(m_entries.begin(), m_entries.end());
+}
+
+void CEnumerationNode::SetIntValue(int64_t Value, bool)
+{
+    const auto guard = lock();
+    beginWrite();
+    select(findByValue(Value), std::to_string(Value));
+}
+
+int64_t CEnumerationNode::GetIntValue(bool Verify, bool IgnoreCache)
+{
+    const auto guard = lock();
+    beginRead();
+    if (Verify)
+        return currentEntry(true, IgnoreCache).GetValue();
+    return m_value.current(*this, IgnoreCache);
+}
+
+IEnumEntry* CEnumerationNode::GetEntryByName(const gcstring& Symbolic)
+{
+    const auto guard = lock();
+    return findByName(Symbolic);
+}
+
+IEnumEntry* CEnumerationNode::GetEntry(int64_t IntValue)
+{
+    const auto guard = lock();
+    return findByValue(IntValue);
+}
+
+IEnumEntry* CEnumerationNode::GetCurrentEntry(bool Verify, bool IgnoreCache)
+{
+    const auto guard = lock();
+    beginRead();
+    return &currentEntry(Verify, IgnoreCache);
+}
+
+void CEnumerationNode::set(const gcstring& symbolic)
+{
+    CEnumEntryNode* entry = findByName(symbolic);
+    if (!entry)
+        throwInvalidArgument("no entry '" + symbolic.str() + "'");
+    m_value.set(*this, entry->GetValue());
+}
+
+CEnumEntryNode& CEnumerationNode::ownerEntry() { return currentEntry(false, false); }
+
+CEnumEntryNode* CEnumerationNode::findByName(const gcstring& symbolic) const
+{
+    for (CEnumEntryNode* entry : m_entries)
+        if (entry->GetSymbolic() == symbolic)
+            return entry;
+    return nullptr;
+}
+
+CEnumEntryNode* CEnumerationNode::findByValue(int64_t value) const
+{
+    for (CEnumEntryNode* entry : m_entries)
+        if (entry->GetValue() == value)
+            return entry;
+    return nullptr;
+}
+
+CEnumEntryNode& CEnumerationNode::currentEntry(bool verify, bool ignoreCache)
+{
+    const int64_t value = m_value.current(*this, ignoreCache);
+    CEnumEntryNode* entry = findByValue(value);
+    if (!entry)
+        throwOutOfRange("value " + std::to_string(value) + " has no entry");
+    if (verify && !IsAvailable(entry))
+        throwOutOfRange("the current entry '" + entry->GetSymbolic().str() + "' is not available");
+    return *entry;
+}
+
+void CEnumerationNode::select(CEnumEntryNode* entry, const std::string& requested)
+{
+    if (!entry)
+        throwInvalidArgument("no entry " + requested);
+    if (!IsAvailable(entry))
+        GENICAM_THROW(AccessException, "Node '%s': entry '%s' is not available", GetName().c_str(),
+                      entry->GetSymbolic().c_str());
+    m_value.write(*this, entry->GetValue());
+}
+
+}  // namespace GenApi

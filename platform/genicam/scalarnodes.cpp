@@ -1,0 +1,223 @@
+#include "platform/genicam/scalarnodes.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace GenApi {
+
+namespace {
+
+// Parses the whole text or nothing.
+template <class T>
+bool parseNumber(const gcstring& text, T& value)
+{
+    const char* first = text.c_str();
+    const char* last = first + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
+}
+
+}  // namespace
+
+CIntegerNode::CIntegerNode(CNodeMap& map, const IntegerSpec& spec)
+    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
+      m_min(0), m_max(0), m_inc(1), m_unit(spec.unit), m_value(spec.value, spec.read, spec.cached, spec.written)
+{
+    setRange(spec.min, spec.max, spec.inc);
+}
+
+gcstring CIntegerNode::ToString(bool Verify, bool IgnoreCache)
+{
+    return gcstring(std::to_string(GetValue(Verify, IgnoreCache)));
+}
+
+void CIntegerNode::FromString(const gcstring& ValueStr, bool Verify)
+{
+    const auto guard = lock();
+    int64_t value = 0;
+    if (!parseNumber(ValueStr, value))
+        throwInvalidArgument("'" + ValueStr.str() + "' is not an integer");
+    SetValue(value, Verify);
+}
+
+void CIntegerNode::SetValue(int64_t Value, bool Verify)
+{
+    const auto guard = lock();
+    beginWrite();
+    if (Verify) {
+        requireInRange(Value);
+        requireOnIncrement(Value);
+    }
+    m_value.write(*this, Value);
+}
+
+int64_t CIntegerNode::GetValue(bool Verify, bool IgnoreCache)
+{
+    const auto guard = lock();
+    beginRead();
+    const int64_t value = m_value.current(*this, IgnoreCache);
+    if (Verify)
+        requireInRange(value);
+    return value;
+}
+
+int64_t CIntegerNode::GetMin()
+{
+    const auto guard = lock();
+    beginRangeQuery();
+    return m_min;
+}
+
+int64_t CIntegerNode::GetMax()
+{
+    const auto guard = lock();
+    beginRangeQuery();
+    return m_max;
+}
+
+int64_t CIntegerNode::GetInc()
+{
+    const auto guard = lock();
+    beginRangeQuery();
+    return m_inc;
+}
+
+gcstring CIntegerNode::GetUnit() const { return m_unit; }
+
+void CIntegerNode::setRange(int64_t min, int64_t max, int64_t inc)
+{
+    if (min > max || inc < 1)
+        throwInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] with increment " +
+                             std::to_string(inc) + " is empty");
+    m_min = min;
+    m_max = max;
+    m_inc = inc;
+    invalidateMap();
+}
+
+void CIntegerNode::requireInRange(int64_t value) const
+{
+    if (value < m_min || value > m_max)
+        throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
+                        std::to_string(m_max) + "]");
+}
+
+void CIntegerNode::requireOnIncrement(int64_t value) const
+{
+    // value >= m_min here, so the unsigned difference is exact.
+    if ((uint64_t(value) - uint64_t(m_min)) % uint64_t(m_inc) != 0)
+        throwOutOfRange("value " + std::to_string(value) + " is not the minimum " + std::to_string(m_min) +
+                        " plus a multiple of the increment " + std::to_string(m_inc));
+}
+
+CFloatNode::CFloatNode(CNodeMap& map, const FloatSpec& spec)
+    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
+      m_min(0.0), m_max(0.0), m_unit(spec.unit), m_value(spec.value, spec.read, spec.cached, spec.written)
+{
+    setRange(spec.min, spec.max);
+}
+
+gcstring CFloatNode::ToString(bool Verify, bool IgnoreCache)
+{
+    const double value = GetValue(Verify, IgnoreCache);
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return gcstring(text, size_t(result.ptr - text));
+}
+
+void CFloatNode::FromString(const gcstring& ValueStr, bool Verify)
+{
+    const auto guard = lock();
+    double value = 0.0;
+    if (!parseNumber(ValueStr, value))
+        throwInvalidArgument("'" + ValueStr.str() + "' is not a number");
+    SetValue(value, Verify);
+}
+
+void CFloatNode::SetValue(double Value, bool Verify)
+{
+    const auto guard = lock();
+    beginWrite();
+    // Not a number is in no range, checked or not.
+    if (Verify || std::isnan(Value))
+        requireInRange(Value);
+    m_value.write(*this, Value);
+}
+
+double CFloatNode::GetValue(bool Verify, bool IgnoreCache)
+{
+    const auto guard = lock();
+    beginRead();
+    const double value = m_value.current(*this, IgnoreCache);
+    if (Verify)
+        requireInRange(value);
+    return value;
+}
+
+double CFloatNode::GetMin()
+{
+    const auto guard = lock();
+    beginRangeQuery();
+    return m_min;
+}
+
+double CFloatNode::GetMax()
+{
+    const auto guard = lock();
+    beginRangeQuery();
+    return m_max;
+}
+
+gcstring CFloatNode::GetUnit() const { return m_unit; }
+
+void CFloatNode::setRange(double min, double max)
+{
+    if (!(min <= max))
+        throwInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] is empty");
+    m_min = min;
+    m_max = max;
+    invalidateMap();
+}
+
+void CFloatNode::requireInRange(double value) const
+{
+    if (!(value >= m_min && value <= m_max))
+        throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
+                        std::to_string(m_max) + "]");
+}
+
+CBooleanNode::CBooleanNode(CNodeMap& map, const BooleanSpec& spec)
+    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
+      m_value(spec.value, spec.read, spec.cached, spec.written)
+{
+}
+
+gcstring CBooleanNode::ToString(bool Verify, bool IgnoreCache) { return GetValue(Verify, IgnoreCache) ? "1" : "0"; }
+
+void CBooleanNode::FromString(const gcstring& ValueStr, bool Verify)
+{
+    const auto guard = lock();
+    if (ValueStr == "1" || ValueStr == "true")
+        SetValue(true, Verify);
+    else if (ValueStr == "0" || ValueStr == "false")
+        SetValue(false, Verify);
+    else
+        throwInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
+}
+
+void CBooleanNode::SetValue(bool Value, bool)
+{
+    const auto guard = lock();
+    beginWrite();
+    m_value.write(*this, Value);
+}
+
+bool CBooleanNode::GetValue(bool, bool IgnoreCache)
+{
+    const auto guard = lock();
+    beginRead();
+    return m_value.current(*this, IgnoreCache);
+}
+
+}  // namespace GenApi
