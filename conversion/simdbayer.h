@@ -1,0 +1,85 @@
+// Vector form of the bilinear demosaic, bit-identical to BayerToBgr24: byte averages round the
+// same way as the scalar sums, so nothing is widened to 16 bits.
+#pragma once
+
+#include <cstring>
+
+#include "bayer.h"
+#include "rowaccess.h"
+#include "simdops.h"
+
+namespace prim::simd {
+namespace {
+
+// Every interior row is covered by blocks of 16 pixels between its black first and last pixel;
+// the last block moves back to end at the last interior pixel, so rows need 16 interior pixels.
+constexpr int32_t kBayerMinWidth = 18;
+
+inline V AlternateLanes(bool firstSet) {
+    return firstSet ? _mm_set1_epi16(0x00FF) : _mm_set1_epi16(static_cast<short>(0xFF00));
+}
+
+// One interior row: its own colour is red or blue, alternating with green.
+template <class Isa>
+void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t width,
+                 bool redRow, bool greenAtEvenColumns) {
+    // Lanes of a block at an even column: 0xFF at the sites of the row's own colour (red or blue).
+    const V evenBlockSites = AlternateLanes(!greenAtEvenColumns);
+    const V oddBlockSites = AlternateLanes(greenAtEvenColumns);
+    const auto block = [&](int32_t x) {
+        const V u = Isa::Load(up + x), d = Isa::Load(down + x);
+        const V left = Isa::Load(mid + x - 1), centre = Isa::Load(mid + x), right = Isa::Load(mid + x + 1);
+        const V upLeft = Isa::Load(up + x - 1), upRight = Isa::Load(up + x + 1);
+        const V downLeft = Isa::Load(down + x - 1), downRight = Isa::Load(down + x + 1);
+
+        const V vertical = _mm_avg_epu8(u, d);
+        const V horizontal = _mm_avg_epu8(left, right);
+        const V cross = Average4(vertical, horizontal, _mm_xor_si128(u, d), _mm_xor_si128(left, right));
+        const V diagonal = Average4(_mm_avg_epu8(upLeft, downLeft), _mm_avg_epu8(upRight, downRight),
+                                    _mm_xor_si128(upLeft, downLeft), _mm_xor_si128(upRight, downRight));
+
+        const V sites = (x & 1) ? oddBlockSites : evenBlockSites;
+        const V own = Isa::Select(sites, centre, horizontal);
+        const V green = Isa::Select(sites, cross, centre);
+        const V other = Isa::Select(sites, diagonal, vertical);
+        if (redRow) {
+            Isa::StoreTriplets(out + 3 * x, other, green, own);
+        } else {
+            Isa::StoreTriplets(out + 3 * x, own, green, other);
+        }
+    };
+    const int32_t lastBlock = width - 1 - 16;
+    for (int32_t x = 1; x < lastBlock; x += 16) {
+        block(x);
+    }
+    block(lastBlock);
+    std::memset(out, 0, 3);
+    std::memset(out + 3 * (width - 1), 0, 3);
+}
+
+template <class Isa>
+int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     int32_t phase) {
+    if (width < kBayerMinWidth || height < 3) {
+        return ::BayerToBgr24(src, srcStep, dst, dstStep, width, height, phase);
+    }
+    // Parity of the red sites' column and row; blue sits diagonally opposite.
+    constexpr int32_t kRedColumn[4] = {1, 0, 0, 1};
+    constexpr int32_t kRedRow[4] = {1, 1, 0, 0};
+    const int32_t redColumn = kRedColumn[phase & 3], redRowParity = kRedRow[phase & 3];
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::memset(rows::At(dst, dstStep, 0), 0, rowBytes);
+    std::memset(rows::At(dst, dstStep, height - 1), 0, rowBytes);
+    for (int32_t y = 1; y < height - 1; ++y) {
+        const bool redRow = (y & 1) == redRowParity;
+        // In a red row the red sites' columns are not green; in a blue row the blue ones, which
+        // are the other parity.
+        const bool greenAtEvenColumns = (redColumn == 0) != redRow;
+        DemosaicRow<Isa>(rows::At(src, srcStep, y - 1), rows::At(src, srcStep, y), rows::At(src, srcStep, y + 1),
+                         rows::At(dst, dstStep, y), width, redRow, greenAtEvenColumns);
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace prim::simd

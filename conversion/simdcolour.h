@@ -1,0 +1,373 @@
+// Vector forms of the colour primitives. The decoders work in 16-bit lanes (luma and chroma
+// differences scaled by 128, high halves of the products) and may differ from the scalar forms by
+// one per channel; the encoders and the grey reduction use 32-bit multiply-adds with the scalar
+// weights and give the same bytes. Rows are taken in blocks of 16 pixels; the rest of each row,
+// and any call the vector loop cannot take, goes to the scalar form.
+#pragma once
+
+#include "rowaccess.h"
+#include "scalar.h"
+#include "simdops.h"
+
+namespace prim::simd {
+namespace {
+
+// ---- Decoding -------------------------------------------------------------------------------
+
+// Chroma contributions of 8 pairs, in 1/16 units.
+struct ChromaTerms {
+    V r, g, b;
+};
+
+inline ChromaTerms DecodeChroma(V u, V v) {
+    const V cb = _mm_slli_epi16(_mm_sub_epi16(u, Splat16(128)), 7);
+    const V cr = _mm_slli_epi16(_mm_sub_epi16(v, Splat16(128)), 7);
+    return {_mm_mulhi_epi16(cr, Splat16(13074)),
+            _mm_add_epi16(_mm_mulhi_epi16(cb, Splat16(-3211)), _mm_mulhi_epi16(cr, Splat16(-6660))),
+            _mm_mulhi_epi16(cb, Splat16(16523))};
+}
+
+// Luma of 8 pixels in 1/16 units, with the rounding half already added.
+inline V DecodeLuma(V y) {
+    return _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(y, Splat16(16)), 7), Splat16(9535)), Splat16(8));
+}
+
+// One channel of 16 pixels whose chroma is shared by pairs.
+inline V DecodeChannel(V lumaLow, V lumaHigh, V chroma) {
+    const V low = _mm_srai_epi16(_mm_adds_epi16(lumaLow, _mm_unpacklo_epi16(chroma, chroma)), 4);
+    const V high = _mm_srai_epi16(_mm_adds_epi16(lumaHigh, _mm_unpackhi_epi16(chroma, chroma)), 4);
+    return _mm_packus_epi16(low, high);
+}
+
+struct Bgr16 {
+    V b, g, r;
+};
+
+inline Bgr16 Decode16(V lumaLow, V lumaHigh, const ChromaTerms& chroma) {
+    return {DecodeChannel(lumaLow, lumaHigh, chroma.b), DecodeChannel(lumaLow, lumaHigh, chroma.g),
+            DecodeChannel(lumaLow, lumaHigh, chroma.r)};
+}
+
+// How decoded pixels are stored.
+struct RgbPixels {
+    static constexpr int kBytes = 3;
+    template <class Isa>
+    static void Put(uint8_t* d, const Bgr16& c, V) { Isa::StoreTriplets(d, c.r, c.g, c.b); }
+};
+struct BgrPixels {
+    static constexpr int kBytes = 3;
+    template <class Isa>
+    static void Put(uint8_t* d, const Bgr16& c, V) { Isa::StoreTriplets(d, c.b, c.g, c.r); }
+};
+struct BgraPixels {
+    static constexpr int kBytes = 4;
+    template <class Isa>
+    static void Put(uint8_t* d, const Bgr16& c, V alpha) {
+        V quads[4];
+        InterleaveQuads(c.b, c.g, c.r, alpha, quads);
+        for (int k = 0; k < 4; ++k) {
+            Store(d + 16 * k, quads[k]);
+        }
+    }
+};
+
+// The 16-bit luma and chroma words of 16 packed 4:2:2 pixels (32 bytes).
+struct UyvySamples {
+    static V Luma(V v) { return _mm_srli_epi16(v, 8); }
+    static V Chroma(V v) { return _mm_and_si128(v, LowBytes16()); }
+};
+struct Yuy2Samples {
+    static V Luma(V v) { return _mm_and_si128(v, LowBytes16()); }
+    static V Chroma(V v) { return _mm_srli_epi16(v, 8); }
+};
+
+// `rest(s, d, n)` converts the last n pixels of a row with the scalar form. A lone last pixel
+// borrows the V of the pair before it, so the scalar rest never starts on it.
+template <class Isa, class Samples, class Pixels, typename Rest>
+void Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+               uint8_t alpha, Rest rest) {
+    const int32_t vectorWidth = width & ~15;
+    const int32_t restStart = width - vectorWidth == 1 ? vectorWidth - 2 : vectorWidth;
+    const V alphas = Splat8(alpha);
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        for (int32_t x = 0; x < vectorWidth; x += 16) {
+            const V a = Isa::Load(s + 2 * x), b = Isa::Load(s + 2 * x + 16);
+            const V chroma = _mm_packus_epi16(Samples::Chroma(a), Samples::Chroma(b));  // U, V alternating
+            const ChromaTerms terms = DecodeChroma(_mm_and_si128(chroma, LowBytes16()), _mm_srli_epi16(chroma, 8));
+            Pixels::template Put<Isa>(d + Pixels::kBytes * x,
+                                      Decode16(DecodeLuma(Samples::Luma(a)), DecodeLuma(Samples::Luma(b)), terms),
+                                      alphas);
+        }
+        if (restStart < width) {
+            rest(s + 2 * restStart, d + Pixels::kBytes * restStart, width - restStart);
+        }
+    }
+}
+
+template <class Isa>
+int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::UyvyToRgb(src, srcStep, dst, dstStep, width, height);
+    }
+    Decode422<Isa, UyvySamples, RgbPixels>(src, srcStep, dst, dstStep, width, height, 0,
+                                           [&](const uint8_t* s, uint8_t* d, int32_t n) {
+                                               scalar::UyvyToRgb(s, srcStep, d, dstStep, n, 1);
+                                           });
+    return kOk;
+}
+
+template <class Isa>
+int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   uint8_t alpha) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::UyvyToBgra(src, srcStep, dst, dstStep, width, height, alpha);
+    }
+    Decode422<Isa, UyvySamples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
+                                            [&](const uint8_t* s, uint8_t* d, int32_t n) {
+                                                scalar::UyvyToBgra(s, srcStep, d, dstStep, n, 1, alpha);
+                                            });
+    return kOk;
+}
+
+template <class Isa>
+int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::Yuy2ToBgr(src, srcStep, dst, dstStep, width, height);
+    }
+    Decode422<Isa, Yuy2Samples, BgrPixels>(src, srcStep, dst, dstStep, width, height, 0,
+                                           [&](const uint8_t* s, uint8_t* d, int32_t n) {
+                                               scalar::Yuy2ToBgr(s, srcStep, d, dstStep, n, 1);
+                                           });
+    return kOk;
+}
+
+template <class Isa>
+int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   uint8_t alpha) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::Yuy2ToBgra(src, srcStep, dst, dstStep, width, height, alpha);
+    }
+    Decode422<Isa, Yuy2Samples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
+                                            [&](const uint8_t* s, uint8_t* d, int32_t n) {
+                                                scalar::Yuy2ToBgra(s, srcStep, d, dstStep, n, 1, alpha);
+                                            });
+    return kOk;
+}
+
+// Planes (Y, Cb, Cr); whole 2 x 2 blocks only.
+template <class Isa>
+int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height) {
+    if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 16 || height < 2) {
+        return scalar::I420ToBgr(src, srcStep, dst, dstStep, width, height);
+    }
+    const int32_t vectorWidth = width & ~15;
+    const V zero = _mm_setzero_si128();
+    for (int32_t block = 0; block < height / 2; ++block) {
+        const uint8_t* luma[2] = {rows::At(src[0], srcStep[0], 2 * block), rows::At(src[0], srcStep[0], 2 * block + 1)};
+        const uint8_t* cb = rows::At(src[1], srcStep[1], block);
+        const uint8_t* cr = rows::At(src[2], srcStep[2], block);
+        uint8_t* d[2] = {rows::At(dst, dstStep, 2 * block), rows::At(dst, dstStep, 2 * block + 1)};
+        for (int32_t x = 0; x < vectorWidth; x += 16) {
+            const ChromaTerms terms =
+                DecodeChroma(_mm_unpacklo_epi8(Load8(cb + x / 2), zero), _mm_unpacklo_epi8(Load8(cr + x / 2), zero));
+            for (int i = 0; i < 2; ++i) {
+                const V y = Isa::Load(luma[i] + x);
+                const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(y, zero)), DecodeLuma(_mm_unpackhi_epi8(y, zero)), terms);
+                Isa::StoreTriplets(d[i] + 3 * x, c.b, c.g, c.r);
+            }
+        }
+        if (vectorWidth < width) {
+            const uint8_t* rest[3] = {luma[0] + vectorWidth, cb + vectorWidth / 2, cr + vectorWidth / 2};
+            scalar::I420ToBgr(rest, srcStep, d[0] + 3 * vectorWidth, dstStep, width - vectorWidth, 2);
+        }
+    }
+    return (width | height) & 1 ? kPartial : kOk;
+}
+
+// ---- Encoding -------------------------------------------------------------------------------
+
+// 16 pixels as eight registers of 16-bit words (B, G, R, G), two pixels each.
+template <class Isa, int kBytes>
+void LoadWords(const uint8_t* src, V words[8]) {
+    V groups[4];
+    Isa::template LoadPixels<kBytes>(src, groups);
+    for (int g = 0; g < 4; ++g) {
+        words[2 * g] = Isa::template PixelWords<kBytes>(groups[g], 0);
+        words[2 * g + 1] = Isa::template PixelWords<kBytes>(groups[g], 1);
+    }
+}
+
+// (weights . pixel + bias) >> kShift of 16 pixels, saturated to bytes.
+template <class Isa, int kShift>
+V WeighPixels(const V words[8], V weights, V bias) {
+    V sums[4];
+    for (int g = 0; g < 4; ++g) {
+        const V dot = Isa::AddPairs32(_mm_madd_epi16(words[2 * g], weights), _mm_madd_epi16(words[2 * g + 1], weights));
+        sums[g] = _mm_srai_epi32(_mm_add_epi32(dot, bias), kShift);
+    }
+    return _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
+}
+
+// Luma weights for (B, G, R, G): the green weight 33030 is split over its two copies.
+inline V LumaWeights() { return _mm_setr_epi16(6423, 16515, 16843, 16515, 6423, 16515, 16843, 16515); }
+inline V LumaBias() { return Splat32(1081344); }
+
+template <class Isa>
+V Luma16(const V words[8]) {
+    return WeighPixels<Isa, 16>(words, LumaWeights(), LumaBias());
+}
+
+// Chroma of eight pixel sums s[0..7] (each register holding one sum in both halves, as words
+// (B, G, R, G)): bytes Cb0, Cr0, Cb1, Cr1, ... with the 128 offset folded into the bias.
+template <class Isa, int kShift>
+V Chroma8(const V sums[8]) {
+    const V weights = _mm_setr_epi16(28770, -19071, -9699, 0, -4653, -24117, 28770, 0);
+    const V bias = Splat32((1 << (kShift - 1)) + (128 << kShift));
+    V pairs[4];
+    for (int k = 0; k < 4; ++k) {
+        const V dot = Isa::AddPairs32(_mm_madd_epi16(sums[2 * k], weights), _mm_madd_epi16(sums[2 * k + 1], weights));
+        pairs[k] = _mm_srai_epi32(_mm_add_epi32(dot, bias), kShift);
+    }
+    return _mm_packus_epi16(_mm_packs_epi32(pairs[0], pairs[1]), _mm_packs_epi32(pairs[2], pairs[3]));
+}
+
+// A register of two pixels' words summed into both halves.
+inline V SumHalves(V words) { return _mm_add_epi16(words, _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2))); }
+
+// BGR or BGRA to YUY2; whole pairs in the vector loop, the rest (with a lone last pixel and the
+// pair before it) scalar.
+template <class Isa, int kBytes, typename Rest>
+void EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                Rest rest) {
+    const int32_t vectorWidth = width & ~15;
+    const int32_t restStart = width - vectorWidth == 1 ? vectorWidth - 2 : vectorWidth;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        for (int32_t x = 0; x < vectorWidth; x += 16) {
+            V words[8];
+            LoadWords<Isa, kBytes>(s + kBytes * x, words);
+            V sums[8];
+            for (int k = 0; k < 8; ++k) {
+                sums[k] = SumHalves(words[k]);
+            }
+            const V luma = Luma16<Isa>(words);
+            const V chroma = Chroma8<Isa, 17>(sums);
+            Store(d + 2 * x, _mm_unpacklo_epi8(luma, chroma));
+            Store(d + 2 * x + 16, _mm_unpackhi_epi8(luma, chroma));
+        }
+        if (restStart < width) {
+            rest(s + kBytes * restStart, d + 2 * restStart, width - restStart);
+        }
+    }
+}
+
+template <class Isa>
+int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::BgrToYuy2(src, srcStep, dst, dstStep, width, height);
+    }
+    EncodeYuy2<Isa, 3>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
+        scalar::BgrToYuy2(s, srcStep, d, dstStep, n, 1);
+    });
+    return kOk;
+}
+
+template <class Isa>
+int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::BgraToYuy2(src, srcStep, dst, dstStep, width, height);
+    }
+    EncodeYuy2<Isa, 4>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
+        scalar::BgraToYuy2(s, srcStep, d, dstStep, n, 1);
+    });
+    return kOk;
+}
+
+// BGR or BGRA to 4:2:0 planes; kCbPlane names the destination plane (1 or 2) that takes Cb.
+template <class Isa, int kBytes, int kCbPlane>
+int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height,
+                     int32_t (*fallback)(const uint8_t*, int32_t, uint8_t* const*, const int32_t*, int32_t, int32_t)) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 16 || height < 2) {
+        return fallback(src, srcStep, dst, dstStep, width, height);
+    }
+    constexpr int kCrPlane = 3 - kCbPlane;
+    const int32_t vectorWidth = width & ~15;
+    const V zero = _mm_setzero_si128();
+    for (int32_t block = 0; block < height / 2; ++block) {
+        const uint8_t* s[2] = {rows::At(src, srcStep, 2 * block), rows::At(src, srcStep, 2 * block + 1)};
+        uint8_t* luma[2] = {rows::At(dst[0], dstStep[0], 2 * block), rows::At(dst[0], dstStep[0], 2 * block + 1)};
+        uint8_t* cb = rows::At(dst[kCbPlane], dstStep[kCbPlane], block);
+        uint8_t* cr = rows::At(dst[kCrPlane], dstStep[kCrPlane], block);
+        for (int32_t x = 0; x < vectorWidth; x += 16) {
+            V top[8], bottom[8], sums[8];
+            LoadWords<Isa, kBytes>(s[0] + kBytes * x, top);
+            LoadWords<Isa, kBytes>(s[1] + kBytes * x, bottom);
+            Store(luma[0] + x, Luma16<Isa>(top));
+            Store(luma[1] + x, Luma16<Isa>(bottom));
+            for (int k = 0; k < 8; ++k) {
+                sums[k] = SumHalves(_mm_add_epi16(top[k], bottom[k]));
+            }
+            const V chroma = Chroma8<Isa, 18>(sums);  // Cb, Cr alternating
+            Store8(cb + x / 2, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
+            Store8(cr + x / 2, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
+        }
+        if (vectorWidth < width) {
+            uint8_t* rest[3];
+            rest[0] = luma[0] + vectorWidth;
+            rest[kCbPlane] = cb + vectorWidth / 2;
+            rest[kCrPlane] = cr + vectorWidth / 2;
+            fallback(s[0] + kBytes * vectorWidth, srcStep, rest, dstStep, width - vectorWidth, 2);
+        }
+    }
+    return (width | height) & 1 ? kPartial : kOk;
+}
+
+// ---- Grey -----------------------------------------------------------------------------------
+
+template <class Isa, int kBytes, typename Rest>
+int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+             Rest rest) {
+    const V weights = _mm_setr_epi16(467, 2404, 1225, 0, 467, 2404, 1225, 0);
+    const int32_t vectorWidth = width & ~15;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        for (int32_t x = 0; x < vectorWidth; x += 16) {
+            V words[8];
+            LoadWords<Isa, kBytes>(s + kBytes * x, words);
+            Store(d + x, WeighPixels<Isa, 12>(words, weights, _mm_setzero_si128()));
+        }
+        if (vectorWidth < width) {
+            rest(s + kBytes * vectorWidth, d + vectorWidth, width - vectorWidth);
+        }
+    }
+    return kOk;
+}
+
+template <class Isa>
+int32_t BgrToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::BgrToGray(src, srcStep, dst, dstStep, width, height);
+    }
+    return Gray<Isa, 3>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
+        scalar::BgrToGray(s, srcStep, d, dstStep, n, 1);
+    });
+}
+
+template <class Isa>
+int32_t BgraToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 16 || height < 1) {
+        return scalar::BgraToGray(src, srcStep, dst, dstStep, width, height);
+    }
+    return Gray<Isa, 4>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
+        scalar::BgraToGray(s, srcStep, d, dstStep, n, 1);
+    });
+}
+
+}  // namespace
+}  // namespace prim::simd

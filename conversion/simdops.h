@@ -1,0 +1,276 @@
+// Building blocks of the vector kernels, one struct per instruction-set level. A kernel is a
+// template over one of these structs; each level's translation unit instantiates the kernels with
+// its own struct and is compiled with that level's instruction-set flags.
+//
+// Everything here has internal linkage on purpose: the same inline function compiled with SSE4.1
+// flags in one file and SSE3 flags in another must never be merged by the linker, or a processor
+// of a lower level could end up running SSE4.1 code.
+#pragma once
+
+#include <emmintrin.h>
+#include <pmmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
+#if defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
+#include <array>
+#include <cstdint>
+
+namespace prim::simd {
+namespace {
+
+using V = __m128i;
+
+inline V Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
+inline void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+inline void Store8(uint8_t* p, V v) { _mm_storel_epi64(reinterpret_cast<V*>(p), v); }
+inline void StoreStreaming(uint8_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
+inline V Splat8(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
+inline V Splat16(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
+inline V Splat32(int value) { return _mm_set1_epi32(value); }
+inline V LowBytes16() { return _mm_set1_epi16(0x00FF); }
+
+// Four planes of 16 bytes into 64 bytes of 4-byte pixels (c0, c1, c2, c3).
+inline void InterleaveQuads(V c0, V c1, V c2, V c3, V out[4]) {
+    const V lo01 = _mm_unpacklo_epi8(c0, c1), hi01 = _mm_unpackhi_epi8(c0, c1);
+    const V lo23 = _mm_unpacklo_epi8(c2, c3), hi23 = _mm_unpackhi_epi8(c2, c3);
+    out[0] = _mm_unpacklo_epi16(lo01, lo23);
+    out[1] = _mm_unpackhi_epi16(lo01, lo23);
+    out[2] = _mm_unpacklo_epi16(hi01, hi23);
+    out[3] = _mm_unpackhi_epi16(hi01, hi23);
+}
+
+// The exact rounded average of four bytes, (a + b + c + d + 2) >> 2, from the two pair averages
+// pavg(a, b) and pavg(c, d) and the low bits of a ^ b and c ^ d: averaging the pair averages once
+// more rounds up one time too many exactly when those bits say a half was dropped.
+inline V Average4(V ab, V cd, V abOdd, V cdOdd) {
+    const V overshoot = _mm_and_si128(_mm_and_si128(_mm_xor_si128(ab, cd), _mm_or_si128(abOdd, cdOdd)), Splat8(1));
+    return _mm_sub_epi8(_mm_avg_epu8(ab, cd), overshoot);
+}
+
+// A byte-shuffle control where output byte i of register `out` takes global source byte
+// source(16 * out + i) when that byte lies in register `in`, and zero otherwise.
+template <typename Source>
+constexpr std::array<int8_t, 16> ShuffleControl(int out, int in, Source source) {
+    std::array<int8_t, 16> control{};
+    for (int i = 0; i < 16; ++i) {
+        const int from = source(16 * out + i);
+        control[i] = from >= 0 && from / 16 == in ? static_cast<int8_t>(from % 16) : int8_t{-128};
+    }
+    return control;
+}
+
+inline V FromArray(const std::array<int8_t, 16>& bytes) {
+    return _mm_loadu_si128(reinterpret_cast<const V*>(bytes.data()));
+}
+
+// Level 1: SSE2 and SSE3.
+struct Sse3 {
+    static V Load(const uint8_t* p) { return _mm_lddqu_si128(reinterpret_cast<const V*>(p)); }
+
+    // Per-byte choice: mask bytes 0xFF take a, 0x00 take b.
+    static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+
+    static V SwapBytePairs(V v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+
+    // (a0 + a1, a2 + a3, b0 + b1, b2 + b3) of 32-bit lanes.
+    static V AddPairs32(V a, V b) {
+        const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
+        const V even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
+        const V odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
+        return _mm_add_epi32(even, odd);
+    }
+
+    // Three planes of 16 bytes into 48 bytes of 3-byte pixels (c0, c1, c2).
+    static void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
+        V quads[4];
+        InterleaveQuads(c0, c1, c2, _mm_setzero_si128(), quads);
+        V packed[4];
+        for (int i = 0; i < 4; ++i) {
+            packed[i] = DropFourthBytes(quads[i]);
+        }
+        Store(dst, _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12)));
+        Store(dst + 16, _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8)));
+        Store(dst + 32, _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4)));
+    }
+
+    // 16 pixels of kBytes (3 or 4) bytes into four registers of four pixels each, in the form
+    // that PixelWords reads.
+    template <int kBytes>
+    static void LoadPixels(const uint8_t* src, V groups[4]) {
+        if constexpr (kBytes == 4) {
+            for (int i = 0; i < 4; ++i) {
+                groups[i] = Load(src + 16 * i);
+            }
+        } else {
+            const V a = Load(src), b = Load(src + 16), c = Load(src + 32);
+            groups[0] = SpreadTriplets(a);
+            groups[1] = SpreadTriplets(_mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4)));
+            groups[2] = SpreadTriplets(_mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8)));
+            groups[3] = SpreadTriplets(_mm_srli_si128(c, 4));
+        }
+    }
+
+    // Pixels 2 * half and 2 * half + 1 of a group as 16-bit words (B, G, R, G) each: the green
+    // twice, so that one multiply-add can weigh it by more than a 16-bit factor.
+    template <int kBytes>
+    static V PixelWords(V group, int half) {
+        const V words = half == 0 ? _mm_unpacklo_epi8(group, _mm_setzero_si128())
+                                  : _mm_unpackhi_epi8(group, _mm_setzero_si128());
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(1, 2, 1, 0)), _MM_SHUFFLE(1, 2, 1, 0));
+    }
+
+    // Exchanges bytes 0 and 2 of each of the 16 three-byte pixels held in r[0..2].
+    static void ReverseTriplets(V r[3]) {
+        // Within 48 bytes a byte's place in its pixel is its offset mod 3; register i starts at
+        // offset 16 * i, one place further on per register.
+        const V down[3] = {
+            _mm_or_si128(_mm_srli_si128(r[0], 2), _mm_slli_si128(r[1], 14)),
+            _mm_or_si128(_mm_srli_si128(r[1], 2), _mm_slli_si128(r[2], 14)),
+            _mm_srli_si128(r[2], 2),
+        };
+        const V up[3] = {
+            _mm_slli_si128(r[0], 2),
+            _mm_or_si128(_mm_slli_si128(r[1], 2), _mm_srli_si128(r[0], 14)),
+            _mm_or_si128(_mm_slli_si128(r[2], 2), _mm_srli_si128(r[1], 14)),
+        };
+        for (int i = 0; i < 3; ++i) {
+            const V first = PlaceMask(i, 0), last = PlaceMask(i, 2);
+            const V middle = _mm_andnot_si128(_mm_or_si128(first, last), r[i]);
+            r[i] = _mm_or_si128(middle, _mm_or_si128(_mm_and_si128(first, down[i]), _mm_and_si128(last, up[i])));
+        }
+    }
+
+protected:
+    // [reg][place]: 0xFF where byte i of register reg is at place (0..2) of its 3-byte pixel.
+    static constexpr auto kPlaceMasks = [] {
+        std::array<std::array<std::array<int8_t, 16>, 3>, 3> masks{};
+        for (int reg = 0; reg < 3; ++reg) {
+            for (int place = 0; place < 3; ++place) {
+                for (int i = 0; i < 16; ++i) {
+                    masks[reg][place][i] = (16 * reg + i) % 3 == place ? int8_t{-1} : int8_t{0};
+                }
+            }
+        }
+        return masks;
+    }();
+    static V PlaceMask(int reg, int place) { return FromArray(kPlaceMasks[reg][place]); }
+
+    // Four 4-byte pixels into their first three bytes each, packed into bytes 0..11.
+    static V DropFourthBytes(V quads) {
+        const V lane = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+        const V joined = _mm_or_si128(_mm_and_si128(quads, lane),
+                                      _mm_and_si128(_mm_srli_epi64(quads, 8), _mm_slli_epi64(lane, 24)));
+        const V low = _mm_set_epi32(0, 0, -1, -1);
+        return _mm_or_si128(_mm_and_si128(joined, low), _mm_srli_si128(_mm_andnot_si128(low, joined), 2));
+    }
+
+    // Four 3-byte pixels in bytes 0..11 into four 4-byte pixels with a zero fourth byte.
+    static V SpreadTriplets(V triplets) {
+        const V pairs = _mm_unpacklo_epi64(triplets, _mm_srli_si128(triplets, 6));
+        const V first = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+        return _mm_or_si128(_mm_and_si128(pairs, first), _mm_and_si128(_mm_slli_epi64(pairs, 8), _mm_slli_epi64(first, 32)));
+    }
+};
+
+#if defined(__SSSE3__)
+// Level 2: adds SSSE3 byte shuffles.
+struct Ssse3 : Sse3 {
+    static V SwapBytePairs(V v) {
+        static constexpr std::array<int8_t, 16> kSwap = ShuffleControl(0, 0, [](int j) { return j ^ 1; });
+        return _mm_shuffle_epi8(v, FromArray(kSwap));
+    }
+
+    static V AddPairs32(V a, V b) { return _mm_hadd_epi32(a, b); }
+
+    static void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
+        const V planes[3] = {c0, c1, c2};
+        for (int out = 0; out < 3; ++out) {
+            V merged = _mm_setzero_si128();
+            for (int plane = 0; plane < 3; ++plane) {
+                merged = _mm_or_si128(merged, _mm_shuffle_epi8(planes[plane], FromArray(kTripletControls[out][plane])));
+            }
+            Store(dst + 16 * out, merged);
+        }
+    }
+
+    // The groups keep 3-byte pixels in bytes 0..11; PixelWords picks them out directly.
+    template <int kBytes>
+    static void LoadPixels(const uint8_t* src, V groups[4]) {
+        if constexpr (kBytes == 4) {
+            Sse3::LoadPixels<4>(src, groups);
+        } else {
+            const V a = Load(src), b = Load(src + 16), c = Load(src + 32);
+            groups[0] = a;
+            groups[1] = _mm_alignr_epi8(b, a, 12);
+            groups[2] = _mm_alignr_epi8(c, b, 8);
+            groups[3] = _mm_srli_si128(c, 4);
+        }
+    }
+
+    template <int kBytes>
+    static V PixelWords(V group, int half) {
+        static constexpr auto kControls = [] {
+            std::array<std::array<int8_t, 16>, 2> controls{};
+            for (int h = 0; h < 2; ++h) {
+                controls[h] = ShuffleControl(0, 0, [h](int j) {
+                    constexpr int kChannel[4] = {0, 1, 2, 1};  // B, G, R, G
+                    const int pixel = 2 * h + j / 8;
+                    return j % 2 ? -1 : pixel * kBytes + kChannel[(j / 2) % 4];
+                });
+            }
+            return controls;
+        }();
+        return _mm_shuffle_epi8(group, FromArray(kControls[half]));
+    }
+
+    static void ReverseTriplets(V r[3]) {
+        const V in[3] = {r[0], r[1], r[2]};
+        for (int out = 0; out < 3; ++out) {
+            V merged = _mm_setzero_si128();
+            for (int from = out - 1; from <= out + 1; ++from) {
+                if (from >= 0 && from < 3) {
+                    merged = _mm_or_si128(merged, _mm_shuffle_epi8(in[from], FromArray(kReverseControls[out][from])));
+                }
+            }
+            r[out] = merged;
+        }
+    }
+
+private:
+    // [out][plane]: where the bytes of each plane go in the three output registers.
+    static constexpr auto kTripletControls = [] {
+        std::array<std::array<std::array<int8_t, 16>, 3>, 3> controls{};
+        for (int out = 0; out < 3; ++out) {
+            for (int plane = 0; plane < 3; ++plane) {
+                controls[out][plane] = ShuffleControl(out, 0, [plane](int j) { return j % 3 == plane ? j / 3 : -1; });
+            }
+        }
+        return controls;
+    }();
+
+    // [out][in]: byte j of the result is byte j + 2, j or j - 2 of the source by its place.
+    static constexpr auto kReverseControls = [] {
+        std::array<std::array<std::array<int8_t, 16>, 3>, 3> controls{};
+        for (int out = 0; out < 3; ++out) {
+            for (int in = 0; in < 3; ++in) {
+                controls[out][in] = ShuffleControl(out, in, [](int j) { return j - j % 3 + 2 - j % 3; });
+            }
+        }
+        return controls;
+    }();
+};
+#endif
+
+#if defined(__SSE4_1__)
+// Level 3: adds SSE4.1, of which only the byte blend is worth having here.
+struct Sse41 : Ssse3 {
+    static V Select(V mask, V a, V b) { return _mm_blendv_epi8(b, a, mask); }
+};
+#endif
+
+}  // namespace
+}  // namespace prim::simd

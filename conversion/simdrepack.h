@@ -1,0 +1,314 @@
+// Vector forms of the byte-moving primitives: copying, filling, grey interleaving and the 4:2:2
+// repacks. They give the same bytes as the scalar forms; whatever the vector loop cannot take
+// (too small, null pointers, overlapping copies) goes to the scalar form unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "cpuinfo.h"
+#include "rowaccess.h"
+#include "scalar.h"
+#include "simdops.h"
+
+namespace prim::simd {
+namespace {
+
+// Cache-bypassing stores pay off once the data would only evict what the caller needs next.
+constexpr size_t kStreamingCopyBytes = 1048576;
+constexpr size_t kStreamingFillBytes = 524288;
+
+inline bool StreamsPastCache(size_t bytes) {
+    return bytes > kStreamingFillBytes && bytes >= cpu::LargestCacheSize();
+}
+
+inline uintptr_t Address(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Whether the bytes of two row sets share any address range (rows walked with either sign).
+inline bool SpansOverlap(const uint8_t* a, int32_t aStep, const uint8_t* b, int32_t bStep, size_t rowBytes,
+                         int32_t height) {
+    const auto span = [&](const uint8_t* p, int32_t step, uintptr_t& low, uintptr_t& high) {
+        const uint8_t* last = rows::At(p, step, height - 1);
+        low = Address(step < 0 ? last : p);
+        high = Address(step < 0 ? p : last) + rowBytes;
+    };
+    uintptr_t aLow, aHigh, bLow, bHigh;
+    span(a, aStep, aLow, aHigh);
+    span(b, bStep, bLow, bHigh);
+    return aLow < bHigh && bLow < aHigh;
+}
+
+constexpr size_t kNoStreaming = SIZE_MAX;
+
+// The element index from which a row's destination blocks can be cache-bypassing stores (those
+// need 16-byte alignment), or kNoStreaming when whole elements of kBytes never reach it.
+template <int kBytes>
+size_t StreamingStart(const uint8_t* dst) {
+    const size_t misalignment = (16 - (Address(dst) & 15)) & 15;
+    return misalignment % kBytes == 0 ? misalignment / kBytes : kNoStreaming;
+}
+
+// Calls chunk(x, streaming) for chunks of kChunk elements covering [0, n), n >= kChunk; the last
+// chunk is moved back to end at n and repeats elements already written, which is harmless for
+// kernels whose output depends on their own input only. From streamFrom on, chunks stream.
+template <size_t kChunk, typename Chunk>
+void WalkRow(size_t n, size_t streamFrom, Chunk chunk) {
+    size_t x = 0;
+    if (streamFrom != kNoStreaming) {
+        if (streamFrom > 0) {
+            chunk(0, false);
+            x = streamFrom;
+        }
+        for (; x + kChunk <= n; x += kChunk) {
+            chunk(x, true);
+        }
+    } else {
+        for (; x + kChunk <= n; x += kChunk) {
+            chunk(x, false);
+        }
+    }
+    if (x < n) {
+        chunk(n - kChunk, false);
+    }
+}
+
+inline void Put(uint8_t* p, V v, bool streaming) {
+    if (streaming) {
+        StoreStreaming(p, v);
+    } else {
+        Store(p, v);
+    }
+}
+
+template <class Isa>
+void CopyRow(const uint8_t* src, uint8_t* dst, size_t n, bool streaming) {
+    const size_t streamFrom = streaming ? StreamingStart<1>(dst) : kNoStreaming;
+    if (n >= 64) {
+        WalkRow<64>(n, streamFrom, [&](size_t i, bool stream) {
+            for (size_t k = i; k < i + 64; k += 16) {
+                Put(dst + k, Isa::Load(src + k), stream);
+            }
+        });
+    } else if (n >= 16) {
+        WalkRow<16>(n, kNoStreaming, [&](size_t i, bool) { Store(dst + i, Isa::Load(src + i)); });
+    } else {
+        std::memcpy(dst, src, n);
+    }
+}
+
+template <class Isa>
+void FillRow(uint8_t* dst, size_t n, V fill, bool streaming) {
+    if (n >= 64) {
+        WalkRow<64>(n, streaming ? StreamingStart<1>(dst) : kNoStreaming, [&](size_t i, bool stream) {
+            for (size_t k = i; k < i + 64; k += 16) {
+                Put(dst + k, fill, stream);
+            }
+        });
+    } else {
+        WalkRow<16>(n, kNoStreaming, [&](size_t i, bool) { Store(dst + i, fill); });
+    }
+}
+
+template <class Isa>
+int32_t CopyPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 1 || height < 1 ||
+        SpansOverlap(src, srcStep, dst, dstStep, static_cast<size_t>(width), height)) {
+        return scalar::CopyPlane(src, srcStep, dst, dstStep, width, height);
+    }
+    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const bool streaming = frameBytes > kStreamingCopyBytes;
+    if (srcStep == width && dstStep == width) {
+        CopyRow<Isa>(src, dst, frameBytes, streaming);
+    } else {
+        for (int32_t row = 0; row < height; ++row) {
+            CopyRow<Isa>(rows::At(src, srcStep, row), rows::At(dst, dstStep, row), static_cast<size_t>(width),
+                         streaming);
+        }
+    }
+    if (streaming) {
+        _mm_sfence();
+    }
+    return kOk;
+}
+
+template <class Isa>
+int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!dst || width < 16 || height < 1) {
+        return scalar::FillPlane(value, dst, dstStep, width, height);
+    }
+    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const bool streaming = StreamsPastCache(frameBytes);
+    const V fill = Splat8(value);
+    if (dstStep == width) {
+        FillRow<Isa>(dst, frameBytes, fill, streaming);
+    } else {
+        for (int32_t row = 0; row < height; ++row) {
+            FillRow<Isa>(rows::At(dst, dstStep, row), static_cast<size_t>(width), fill, streaming);
+        }
+    }
+    if (streaming) {
+        _mm_sfence();
+    }
+    return kOk;
+}
+
+template <class Isa>
+int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
+    if (!src || !src[0] || !src[1] || !src[2] || !dst || width < 16 || height < 1) {
+        return scalar::InterleaveGray3(src, srcStep, dst, dstStep, width, height);
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* p0 = rows::At(src[0], srcStep, row);
+        const uint8_t* p1 = rows::At(src[1], srcStep, row);
+        const uint8_t* p2 = rows::At(src[2], srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        WalkRow<16>(static_cast<size_t>(width), kNoStreaming, [&](size_t x, bool) {
+            Isa::StoreTriplets(d + 3 * x, Isa::Load(p0 + x), Isa::Load(p1 + x), Isa::Load(p2 + x));
+        });
+    }
+    return kOk;
+}
+
+template <class Isa>
+int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
+    if (!src || !src[0] || !src[1] || !src[2] || !src[3] || !dst || width < 16 || height < 1) {
+        return scalar::InterleaveGray4(src, srcStep, dst, dstStep, width, height);
+    }
+    const bool streaming = StreamsPastCache(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* p[4];
+        for (int i = 0; i < 4; ++i) {
+            p[i] = rows::At(src[i], srcStep, row);
+        }
+        uint8_t* d = rows::At(dst, dstStep, row);
+        WalkRow<16>(static_cast<size_t>(width), streaming ? StreamingStart<4>(d) : kNoStreaming,
+                    [&](size_t x, bool stream) {
+                        V quads[4];
+                        InterleaveQuads(Isa::Load(p[0] + x), Isa::Load(p[1] + x), Isa::Load(p[2] + x),
+                                        Isa::Load(p[3] + x), quads);
+                        for (int k = 0; k < 4; ++k) {
+                            Put(d + 4 * x + 16 * k, quads[k], stream);
+                        }
+                    });
+    }
+    if (streaming) {
+        _mm_sfence();
+    }
+    return kOk;
+}
+
+// In place, so every byte is visited once: whole blocks of 16 pixels, the rest scalar.
+template <class Isa>
+int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]) {
+    if (!data || !order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0 || width < 16 ||
+        height < 1) {
+        return scalar::SwapRedBlue(data, step, width, height, order);
+    }
+    const int32_t vectorWidth = width & ~15;
+    for (int32_t row = 0; row < height; ++row) {
+        uint8_t* d = rows::At(data, step, row);
+        for (int32_t x = 0; x < vectorWidth; x += 16) {
+            uint8_t* p = d + 3 * x;
+            V block[3] = {Isa::Load(p), Isa::Load(p + 16), Isa::Load(p + 32)};
+            Isa::ReverseTriplets(block);
+            Store(p, block[0]), Store(p + 16, block[1]), Store(p + 32, block[2]);
+        }
+        if (vectorWidth < width) {
+            scalar::SwapRedBlue(d + 3 * vectorWidth, step, width - vectorWidth, 1, order);
+        }
+    }
+    return kOk;
+}
+
+// Whole pairs only; an odd last pixel stays as it was.
+template <class Isa>
+int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    if (!src || !dst || width < 8 || height < 1) {
+        return scalar::SwapPairs(src, srcStep, dst, dstStep, width, height);
+    }
+    const size_t pairBytes = static_cast<size_t>(width / 2) * 4;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        WalkRow<16>(pairBytes, kNoStreaming, [&](size_t i, bool) { Store(d + i, Isa::SwapBytePairs(Isa::Load(s + i))); });
+    }
+    return kOk;
+}
+
+// Byte offsets of luma and chroma inside a 4:2:2 pair.
+struct UyvyBytes {
+    static V Luma(V v) { return _mm_srli_epi16(v, 8); }
+    static V Chroma(V v) { return _mm_and_si128(v, LowBytes16()); }
+};
+struct Yuy2Bytes {
+    static V Luma(V v) { return _mm_and_si128(v, LowBytes16()); }
+    static V Chroma(V v) { return _mm_srli_epi16(v, 8); }
+};
+
+// 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first.
+template <class Isa, class Pair>
+int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                       int32_t width, int32_t height,
+                       int32_t (*fallback)(const uint8_t*, int32_t, uint8_t* const*, const int32_t*, int32_t, int32_t)) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 16 || height < 2) {
+        return fallback(src, srcStep, dst, dstStep, width, height);
+    }
+    const size_t evenWidth = static_cast<size_t>(width & ~1);
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        const uint8_t* first = rows::At(src, srcStep, 2 * pair);
+        const uint8_t* second = rows::At(src, srcStep, 2 * pair + 1);
+        uint8_t* lumaFirst = rows::At(dst[0], dstStep[0], 2 * pair);
+        uint8_t* lumaSecond = rows::At(dst[0], dstStep[0], 2 * pair + 1);
+        uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
+        uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
+        WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
+            const V a = Isa::Load(first + 2 * x), b = Isa::Load(first + 2 * x + 16);
+            Store(lumaFirst + x, _mm_packus_epi16(Pair::Luma(a), Pair::Luma(b)));
+            const V chroma = _mm_packus_epi16(Pair::Chroma(a), Pair::Chroma(b));  // U, V alternating
+            const V zero = _mm_setzero_si128();
+            Store8(cb + x / 2, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
+            Store8(cr + x / 2, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
+            const V c = Isa::Load(second + 2 * x), d = Isa::Load(second + 2 * x + 16);
+            Store(lumaSecond + x, _mm_packus_epi16(Pair::Luma(c), Pair::Luma(d)));
+        });
+    }
+    return kOk;
+}
+
+struct UyvyPacking {
+    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(chroma, luma); }
+    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(chroma, luma); }
+};
+struct Yuy2Packing {
+    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(luma, chroma); }
+    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(luma, chroma); }
+};
+
+// Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
+template <class Isa, class Packing>
+int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                       int32_t width, int32_t height,
+                       int32_t (*fallback)(const uint8_t* const*, const int32_t*, uint8_t*, int32_t, int32_t, int32_t)) {
+    if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 16 || height < 2) {
+        return fallback(src, srcStep, dst, dstStep, width, height);
+    }
+    const size_t evenWidth = static_cast<size_t>(width & ~1);
+    for (int32_t row = 0; row < height / 2 * 2; ++row) {
+        const uint8_t* luma = rows::At(src[0], srcStep[0], row);
+        const uint8_t* cr = rows::At(src[1], srcStep[1], row / 2);
+        const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
+            const V chroma = _mm_unpacklo_epi8(Load8(cb + x / 2), Load8(cr + x / 2));
+            const V y = Isa::Load(luma + x);
+            Store(d + 2 * x, Packing::Low(y, chroma));
+            Store(d + 2 * x + 16, Packing::High(y, chroma));
+        });
+    }
+    return kOk;
+}
+
+}  // namespace
+}  // namespace prim::simd
