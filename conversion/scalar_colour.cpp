@@ -103,14 +103,15 @@ int32_t Luma(int32_t b, int32_t g, int32_t r) {
     return (6423 * b + 33030 * g + 16843 * r + 1081344) >> 16;
 }
 
-// Chroma of a sum over 2^(shift - 16) pixels, rounded.
+// Chroma of a sum over 2^(shift - 16) pixels. The bias is an eighth of the final unit, not a
+// half: that is the encoder's defined rounding (32768, 16384 and 8192 for 4, 2 and 1 pixels).
 template <int kShift>
 uint8_t ChromaB(int32_t sumB, int32_t sumG, int32_t sumR) {
-    return static_cast<uint8_t>(128 + ((28770 * sumB - 19071 * sumG - 9699 * sumR + (1 << (kShift - 1))) >> kShift));
+    return static_cast<uint8_t>(128 + ((28770 * sumB - 19071 * sumG - 9699 * sumR + (1 << (kShift - 3))) >> kShift));
 }
 template <int kShift>
 uint8_t ChromaR(int32_t sumB, int32_t sumG, int32_t sumR) {
-    return static_cast<uint8_t>(128 + ((28770 * sumR - 24117 * sumG - 4653 * sumB + (1 << (kShift - 1))) >> kShift));
+    return static_cast<uint8_t>(128 + ((28770 * sumR - 24117 * sumG - 4653 * sumB + (1 << (kShift - 3))) >> kShift));
 }
 
 template <int kPixelBytes>

@@ -1,0 +1,176 @@
+// Every supported cell of the conversion table, through Convert, against the independent pixel
+// model: a random frame converted to the target and, where the table has a way back, back again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "conversion/cpuinfo.h"
+#include "conversion/formatconverter.h"
+#include "conversion/primitives.h"
+#include "pixelmodel.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0xA5;
+
+struct Sweep {
+    const char* name;
+    int32_t width, height;
+    int32_t sourcePadding;  // bytes past each packed source row
+    bool topDownRgb;        // negative destination heights
+    bool processorLevel;    // false: level 0, exact; true: the level Init chose, colour within one
+};
+
+std::string Name(const CFormatConverter& converter, int32_t index) {
+    char name[16] = {};
+    converter.GetFormatName(static_cast<uint32_t>(index), name, sizeof name);
+    return name;
+}
+
+bool IsPlanar(int32_t format) {
+    return Descriptor(format).isPlanar != 0;
+}
+
+model::Frame Source(const CFormatConverter& converter, int32_t format, const Sweep& sweep, std::mt19937& random) {
+    model::Frame frame{format, sweep.width, sweep.height, 0, {}};
+    frame.stride = IsPlanar(format) ? sweep.width
+                                    : static_cast<int32_t>(converter.GetStride(format, sweep.width)) + sweep.sourcePadding;
+    frame.bytes.resize(model::FrameSize(format, frame.width, frame.height, frame.stride));
+    for (uint8_t& byte : frame.bytes) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return frame;
+}
+
+// Laid out as a pin lays out a sample: GetStride of the format at the frame width.
+model::Frame Destination(const CFormatConverter& converter, int32_t format, const Sweep& sweep) {
+    const bool topDown = sweep.topDownRgb && !Descriptor(format).isFourcc;
+    model::Frame frame{format, sweep.width, topDown ? -sweep.height : sweep.height,
+                       static_cast<int32_t>(converter.GetStride(format, sweep.width)), {}};
+    frame.bytes.assign(model::FrameSize(format, frame.width, frame.height, frame.stride), kUntouched);
+    return frame;
+}
+
+HRESULT ConvertFrame(CFormatConverter& converter, const model::Frame& source, model::Frame& target) {
+    return converter.Convert(source.bytes.data(), static_cast<int32_t>(source.bytes.size()), source.width,
+                             source.height, source.stride, source.format, target.bytes.data(),
+                             static_cast<int32_t>(target.bytes.size()), target.width, target.height, target.stride,
+                             target.format);
+}
+
+// First difference beyond the tolerance, or "" when there is none.
+std::string Difference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected, int tolerance) {
+    if (actual.size() != expected.size()) {
+        return "sizes differ";
+    }
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return "byte " + std::to_string(i) + " is " + std::to_string(actual[i]) + ", expected " +
+                   std::to_string(expected[i]);
+        }
+    }
+    return "";
+}
+
+// Group pairs whose round trip gives the source frame back unchanged.
+bool IsLossless(int32_t source, int32_t target) {
+    const uint32_t s = Descriptor(source).group, t = Descriptor(target).group;
+    const std::set<uint32_t> packed422 = {kUyvy, kYuy2, kYvyu};
+    const std::set<uint32_t> planar = {kYv12, kI420};
+    if (s == t) {
+        return s != kRgb32;  // a copy, except that the alpha of 32-bit RGB may not survive other paths
+    }
+    if (packed422.count(s) && packed422.count(t)) {
+        return true;
+    }
+    if (s == kY41p && packed422.count(t)) {
+        return true;  // Y41P chroma is repeated into every pair, and the first pairs give it back
+    }
+    if (planar.count(s) && (packed422.count(t) || planar.count(t))) {
+        return true;  // 4:2:0 chroma is repeated into both rows, and the first row gives it back
+    }
+    if (s == kY800 || s == kRgb8) {
+        return true;  // grey survives every layout
+    }
+    return s == kRgb24 && t == kRgb32;
+}
+
+// The pixel bytes of two frames of one format; packed rows are compared up to the narrower stride.
+bool SamePicture(const model::Frame& a, const model::Frame& b) {
+    if (IsPlanar(a.format)) {
+        return a.bytes == b.bytes;
+    }
+    const ptrdiff_t rowBytes = std::min(a.stride, b.stride);
+    for (int32_t y = 0; y < a.height; ++y) {
+        const auto rowA = a.bytes.begin() + static_cast<ptrdiff_t>(y) * a.stride;
+        const auto rowB = b.bytes.begin() + static_cast<ptrdiff_t>(y) * b.stride;
+        if (!std::equal(rowA, rowA + rowBytes, rowB)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class ConversionSweep : public ::testing::TestWithParam<Sweep> {
+protected:
+    void SetUp() override {
+        if (!GetParam().processorLevel) {
+            prim::SetDispatchLevel(0);
+        }
+    }
+    void TearDown() override { prim::SetDispatchLevel(cpu::DispatchLevelFor(cpu::FeatureMask())); }
+
+    // Converts and compares; returns the converted frame.
+    model::Frame Check(const model::Frame& source, int32_t targetFormat, const std::string& what) {
+        model::Frame target = Destination(m_converter, targetFormat, GetParam());
+        const model::Expected expected = model::Convert(source, target);
+        EXPECT_EQ(ConvertFrame(m_converter, source, target), S_OK) << what;
+        const int tolerance = GetParam().processorLevel && expected.arithmetic ? 1 : 0;
+        const std::string difference = Difference(target.bytes, expected.bytes, tolerance);
+        EXPECT_EQ(difference, "") << what;
+        return target;
+    }
+
+    CFormatConverter m_converter;
+};
+
+TEST_P(ConversionSweep, EverySupportedCellMatchesThePixelModel) {
+    std::mt19937 random(20261222);
+    int cells = 0;
+    for (int32_t s = 0; s < kFormatCount; ++s) {
+        for (int32_t t = 0; t < kFormatCount; ++t) {
+            if (!m_converter.CanConvert(s, t)) {
+                continue;
+            }
+            ++cells;
+            const std::string cell = Name(m_converter, s) + " -> " + Name(m_converter, t);
+            const model::Frame source = Source(m_converter, s, GetParam(), random);
+            model::Frame converted = Check(source, t, cell);
+            if (!m_converter.CanConvert(t, s)) {
+                continue;
+            }
+            // Back again, from what the library produced, read as a frame with positive height.
+            converted.height = std::abs(converted.height);
+            const model::Frame back = Check(converted, s, cell + " -> back");
+            if (!GetParam().topDownRgb && IsLossless(s, t)) {
+                EXPECT_TRUE(SamePicture(source, back)) << cell << ": the round trip changed the frame";
+            }
+        }
+    }
+    EXPECT_EQ(cells, 421);  // the whole support matrix, copies included
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometries, ConversionSweep,
+    ::testing::Values(Sweep{"PaddedSourceLevel0", 16, 4, 4, false, false},
+                      Sweep{"TopDownRgbLevel0", 24, 6, 0, true, false},
+                      Sweep{"PaddedSourceProcessorLevel", 32, 4, 8, false, true},
+                      Sweep{"TopDownRgbProcessorLevel", 40, 6, 0, true, true}),
+    [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
+
+}  // namespace
