@@ -1,0 +1,18 @@
+#pragma once
+// A re-entrant lock: the owning thread may enter it again.
+
+#include <windows.h>
+
+class CCritSec {
+ public:
+  CCritSec() { InitializeCriticalSection(&m_section); }
+  ~CCritSec() { DeleteCriticalSection(&m_section); }
+  CCritSec(const CCritSec&) = delete;
+  CCritSec& operator=(const CCritSec&) = delete;
+
+  void Lock() { EnterCriticalSection(&m_section); }
+  void Unlock() { LeaveCriticalSection(&m_section); }
+
+ private:
+  CRITICAL_SECTION m_section;
+};
