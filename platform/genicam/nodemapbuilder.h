@@ -38,9 +38,9 @@
 namespace GenApi {
 
 struct NodeText {
-    gcstring displayName;  // defaults to the name
-    gcstring description;
-    gcstring toolTip;      // defaults to the description
+    gcstring displayName = {};  // defaults to the name
+    gcstring description = {};
+    gcstring toolTip = {};  // defaults to the description
 };
 
 struct CategorySpec {

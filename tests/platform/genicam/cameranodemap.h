@@ -1,0 +1,68 @@
+// A small camera-like node map for the tests: image format with a computed payload size, an
+// exposure, a gain, the pixel-format enumeration and acquisition commands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/genicam/nodemapbuilder.h"
+
+namespace GenApiTest {
+
+using namespace GenApi;
+using GenICam::gcstring;
+
+inline constexpr int64_t Mono8 = 0x01080001;
+inline constexpr int64_t BayerRG8 = 0x01080009;
+inline constexpr int64_t RGB8Packed = 0x02180014;
+inline constexpr int64_t YUV422Packed = 0x0210001F;
+
+class CameraNodeMap : public ::testing::Test {
+protected:
+    CameraNodeMap()
+    {
+        map.addCategory({.name = "ImageFormatControl", .text = {.description = "Image size and format"}});
+        map.addCategory({.name = "AcquisitionControl", .visibility = Expert});
+        map.addInteger({.name = "Width", .category = "ImageFormatControl", .value = 640, .min = 16, .max = 1920,
+                        .inc = 4, .written = [this](int64_t value) { onWidthWritten(value); }});
+        map.addInteger({.name = "Height", .category = "ImageFormatControl", .value = 480, .min = 1, .max = 1200});
+        map.addInteger({.name = "OffsetY", .category = "ImageFormatControl", .value = 1, .min = 1, .max = 100, .inc = 3});
+        // Computed through the client interface, as a device reading its own registers would.
+        map.addInteger({.name = "PayloadSize", .category = "ImageFormatControl", .accessMode = RO, .read = [this] {
+                            ++payloadReads;
+                            return integer("Width")->GetValue() * integer("Height")->GetValue();
+                        }});
+        map.addEnumeration({.name = "PixelFormat",
+                            .category = "ImageFormatControl",
+                            .entries = {{"Mono8", Mono8},
+                                        {"BayerRG8", BayerRG8},
+                                        {"RGB8Packed", RGB8Packed},
+                                        {"YUV422Packed", YUV422Packed, NA}},
+                            .value = "RGB8Packed"});
+        map.addFloat({.name = "ExposureTimeAbs", .category = "AcquisitionControl", .value = 10000.0, .min = 35.0,
+                      .max = 1000000.0, .unit = "us"});
+        map.addInteger({.name = "GainRaw", .category = "AcquisitionControl", .visibility = Guru, .max = 500});
+        map.addBoolean({.name = "AcquisitionFrameRateEnable", .category = "AcquisitionControl"});
+        map.addInteger({.name = "Timestamp", .accessMode = RO, .read = [this] { return ++timestampReads; },
+                        .cached = false});
+        map.addCommand({.name = "AcquisitionStart", .category = "AcquisitionControl",
+                        .execute = [this] { ++starts; }, .isDone = [this] { return starts > 0; }});
+    }
+
+    INode* node(const char* name) const { return nodes->GetNode(name); }
+    CIntegerPtr integer(const char* name) const { return node(name); }
+    CFloatPtr floating(const char* name) const { return node(name); }
+    CBooleanPtr boolean(const char* name) const { return node(name); }
+    CEnumerationPtr enumeration(const char* name) const { return node(name); }
+    CCommandPtr command(const char* name) const { return node(name); }
+
+    CNodeMapBuilder map{"TestCamera"};
+    INodeMap* nodes = map.nodeMap();
+    std::function<void(int64_t)> onWidthWritten = [](int64_t) {};
+    int payloadReads = 0;
+    int64_t timestampReads = 0;
+    int starts = 0;
+};
+
+}  // namespace GenApiTest
