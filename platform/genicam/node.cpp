@@ -19,25 +19,6 @@ EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b)
     return NA;
 }
 
-namespace {
-
-[[noreturn]] void throwKind(FaultKind kind, const char* description)
-{
-    switch (kind) {
-    case FaultKind::Runtime: throw GenICam::RuntimeException(description, __FILE__, __LINE__);
-    case FaultKind::LogicalError: throw GenICam::LogicalErrorException(description, __FILE__, __LINE__);
-    case FaultKind::OutOfRange: throw GenICam::OutOfRangeException(description, __FILE__, __LINE__);
-    case FaultKind::Access: throw GenICam::AccessException(description, __FILE__, __LINE__);
-    case FaultKind::InvalidArgument: throw GenICam::InvalidArgumentException(description, __FILE__, __LINE__);
-    case FaultKind::Timeout: throw GenICam::TimeoutException(description, __FILE__, __LINE__);
-    case FaultKind::BadAlloc: throw GenICam::BadAllocException(description, __FILE__, __LINE__);
-    case FaultKind::Generic: break;
-    }
-    throw GenICam::GenericException(description, __FILE__, __LINE__);
-}
-
-}  // namespace
-
 CNode::CNode(CNodeMap& map, const gcstring& name, const NodeText& text, EVisibility visibility,
              EAccessMode accessMode, bool isFeature)
     : m_map(map), m_name(name), m_text(text), m_visibility(visibility), m_accessMode(accessMode),
@@ -139,7 +120,7 @@ void CNode::fireFault(FaultAccess access) const
     const Fault fault = *m_fault;
     if (m_fault->remaining > 0 && --m_fault->remaining == 0)
         m_fault.reset();
-    throwKind(fault.kind, fault.description.c_str());
+    ThrowFault(fault.kind, fault.description.c_str());
 }
 
 void CNode::throwOutOfRange(const std::string& detail) const

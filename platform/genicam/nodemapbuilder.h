@@ -134,6 +134,9 @@ enum class FaultAccess {
 // The exception kind an injected fault throws.
 enum class FaultKind { Generic, Runtime, LogicalError, OutOfRange, Access, InvalidArgument, Timeout, BadAlloc };
 
+// Throws the GenICam exception of that kind with the description.
+[[noreturn]] GENAPI_API void ThrowFault(FaultKind kind, const char* description);
+
 class GENAPI_API CNodeMapBuilder {
 public:
     explicit CNodeMapBuilder(const gcstring& deviceName);
