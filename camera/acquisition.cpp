@@ -1,0 +1,262 @@
+// The acquisition engine: preparing the stream grabber, the acquisition thread, starting and
+// stopping the camera, trigger mode and the software trigger.
+#include <process.h>
+
+#include "camera/camera.h"
+#include "camera/comerror.h"
+#include "camera/log.h"
+#include "camera/nodeaccess.h"
+
+namespace {
+
+constexpr uint32_t PollTimeoutMs = 50;
+constexpr DWORD ThreadEndTimeoutMs = 10000;
+
+}  // namespace
+
+HRESULT CQuorinCamera::PrepareAcquisition()
+{
+    return RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device));
+        if (m_thread && m_stopThread == 0)
+            return S_OK;
+        if (!m_streamGrabber || !m_device)
+            return E_UNEXPECTED;
+
+        m_payloadSize = 0;
+        m_width = 0;
+        m_height = 0;
+        m_triggerMode = 0;
+        const HRESULT settings = ReadAcquisitionSettings();
+        ReadTriggerMode();
+        if (settings != S_OK)
+            return settings;
+
+        HRESULT continuous = E_FAIL;
+        GuardedStep(
+            AcquisitionLogCategory(),
+            [&] { continuous = SetNodeEnumString(m_device->GetNodeMap(), "AcquisitionMode", "Continuous"); },
+            "Failed to prepare acquisition (acquistion mode continuous) on %p: %hs", static_cast<void*>(m_device));
+        if (FAILED(continuous))
+            return E_FAIL;
+
+        if (!GuardedStep(
+                AcquisitionLogCategory(), [&] { m_streamGrabber->PrepareGrab(); },
+                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device)))
+            return E_FAIL;
+        // From here on a failure gives back what was set up, so that the next preparation starts clean.
+        if (!GuardedStep(
+                AcquisitionLogCategory(), [&] { CreateGrabBuffers(); },
+                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device))) {
+            TearDownGrab();
+            return E_FAIL;
+        }
+
+        m_stopThread = 0;
+        m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
+        if (!m_thread) {
+            TearDownGrab();
+            return E_FAIL;
+        }
+        LogAcquisition(LogLevel::LifeCycle, "Prepared acquisition on %p.", static_cast<void*>(m_device));
+        return S_OK;
+    });
+}
+
+HRESULT CQuorinCamera::ReadAcquisitionSettings()
+{
+    HRESULT hr = E_FAIL;
+    GuardedStep(
+        AcquisitionLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            GenApi::INodeMap* grabberNodeMap = m_streamGrabber->GetNodeMap();
+            if (FAILED(GetNodeInteger(nodeMap, "PayloadSize", &m_payloadSize)) ||
+                FAILED(SetNodeInteger(grabberNodeMap, "MaxBufferSize", m_payloadSize)) ||
+                FAILED(SetNodeInteger(grabberNodeMap, "MaxNumBuffer", GrabBufferCount)) ||
+                FAILED(GetNodeInteger(nodeMap, "Width", &m_width)) ||
+                FAILED(GetNodeInteger(nodeMap, "Height", &m_height)) ||
+                FAILED(GetNodeEnumString(nodeMap, "PixelFormat", m_pixelFormat)))
+                return;
+            LogAcquisition(LogLevel::Settings,
+                           "Apply settings on %p: MaxBuffersize %I64d, Width=%I64d, Height=%I64d, Pixelformat=%hs",
+                           static_cast<void*>(m_device), m_payloadSize, m_width, m_height, m_pixelFormat.c_str());
+            if (m_payloadSize >= 1 && m_width >= 1 && m_height >= 1 && !m_pixelFormat.empty())
+                hr = S_OK;
+        },
+        "Failed to prepare acquisition on %p: %hs", static_cast<void*>(m_device));
+    return hr;
+}
+
+void CQuorinCamera::ReadTriggerMode()
+{
+    GuardedStep(
+        AcquisitionLogCategory(),
+        [&] {
+            GenICam::gcstring mode;
+            if (SUCCEEDED(GetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", mode)) && mode == "On")
+                m_triggerMode = 1;
+        },
+        "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device));
+}
+
+void CQuorinCamera::ReleaseAcquisition()
+{
+    std::lock_guard guard(m_cameraLock);
+    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
+    if (!m_thread || !m_streamGrabber)
+        return;
+    m_stopThread = 1;
+    // The thread reads the buffers and the stream grabber until it ends: nothing is given back
+    // before that, however long a sample callback keeps it.
+    if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
+        LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
+                       static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
+        WaitForSingleObject(m_thread.get(), INFINITE);
+    }
+    m_thread.reset();
+    TearDownGrab();
+    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
+}
+
+void CQuorinCamera::TearDownGrab()
+{
+    void* device = m_device;
+    GuardedStep(
+        AcquisitionLogCategory(), [&] { m_streamGrabber->CancelGrab(); }, "Failed to cancel grab on %p: %hs", device);
+    GuardedStep(
+        AcquisitionLogCategory(),
+        [&] {
+            Velto::GrabResult discarded;
+            while (m_streamGrabber->RetrieveResult(discarded)) {
+            }
+        },
+        "Failed to retrieve result on %p: %hs", device);
+    DeregisterGrabBuffers();
+    GuardedStep(
+        AcquisitionLogCategory(), [&] { m_streamGrabber->FinishGrab(); }, "Failed to finish grab %p : %hs", device);
+    // The grab is over and no thread runs: no one writes into the blocks any more, also not those
+    // whose deregistration failed.
+    m_grabBuffers.clear();
+}
+
+unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera)
+{
+    static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop();
+    return 0;
+}
+
+void CQuorinCamera::RunAcquisitionLoop()
+{
+    // Reads the stream grabber, the chunk parser, the frame size and the sample callbacks without
+    // the camera lock: they do not change while this thread runs.
+    void* device = m_device;
+    const unsigned threadId = unsigned(GetCurrentThreadId());
+    LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
+    const uint32_t formatIndex = FormatIndexFromName(m_pixelFormat);
+    GuardedStep(
+        AcquisitionLogCategory(),
+        [&] {
+            const Velto::WaitObject& ready = m_streamGrabber->GetWaitObject();
+            Velto::GrabResult result;
+            while (m_stopThread == 0) {
+                if (!ready.Wait(PollTimeoutMs) || !m_streamGrabber->RetrieveResult(result))
+                    continue;
+                switch (result.Status()) {
+                case Velto::Grabbed:
+                    if (result.Buffer())
+                        DeliverFrame(result, formatIndex);
+                    m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+                    break;
+                case Velto::Failed:
+                    m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+                    break;
+                default:
+                    // Any other status takes the buffer out of circulation.
+                    break;
+                }
+            }
+        },
+        "Failed to grab on %p: %hs", device);
+    LogAcquisition(LogLevel::LifeCycle, "Stopped AcquisitionThread for %p, id=0x%X", device, threadId);
+}
+
+HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char* doneMessage,
+                                                 const char* failureMessage)
+{
+    std::lock_guard guard(m_cameraLock);
+    HRESULT hr = E_FAIL;
+    if (!m_device)
+        return hr;
+    GuardedStep(
+        AcquisitionLogCategory(),
+        [&] {
+            GenApi::CCommandPtr node;
+            if (SUCCEEDED(GetNodeCommand(m_device->GetNodeMap(), command, node)) && node.IsValid()) {
+                node->Execute(true);
+                hr = S_OK;
+                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
+            }
+        },
+        failureMessage, static_cast<void*>(m_device));
+    return hr;
+}
+
+HRESULT CQuorinCamera::StartAcquisition()
+{
+    return ExecuteAcquisitionCommand("AcquisitionStart", "Started acquisition on %p.",
+                                     "Failed to start acquisition on %p., %hs");
+}
+
+HRESULT CQuorinCamera::StopAcquisition()
+{
+    return ExecuteAcquisitionCommand("AcquisitionStop", "Stopped acquisition on %p.",
+                                     "Failed to stop acquisition on %p: %hs");
+}
+
+HRESULT CQuorinCamera::SetTriggerMode(int32_t mode)
+{
+    std::lock_guard guard(m_cameraLock);
+    HRESULT hr = E_FAIL;
+    if (!m_device)
+        return hr;
+    const char* value = mode == 1 ? "On" : "Off";
+    GuardedStep(
+        AcquisitionLogCategory(), [&] { hr = SetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", value); },
+        "Failed to set trigger mode %hs: %hs", value);
+    if (hr == S_OK)
+        m_triggerMode = mode;
+    return hr;
+}
+
+void CQuorinCamera::ExecuteSoftwareTrigger()
+{
+    std::lock_guard guard(m_cameraLock);
+    if (!m_triggerMode || !m_device)
+        return;
+    void* device = m_device;
+    GenApi::INodeMap* nodeMap = nullptr;
+    int64_t source = 0;
+    if (!GuardedStep(
+            AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs", device) ||
+        FAILED(GetNodeEnumInteger(nodeMap, "TriggerSource", source)))
+        return;
+    GuardedStep(
+        AcquisitionLogCategory(),
+        [&] {
+            GenApi::CCommandPtr trigger;
+            if (SUCCEEDED(SetNodeEnumString(nodeMap, "TriggerSource", "Software")) &&
+                SUCCEEDED(GetNodeCommand(nodeMap, "TriggerSoftware", trigger)) && trigger.IsValid())
+                trigger->Execute(true);
+        },
+        "Failed to trigger on %p: %hs", device);
+    // Also after a failed trigger: the camera keeps the source it had.
+    SetNodeEnumInteger(nodeMap, "TriggerSource", source);
+}
+
+int32_t CQuorinCamera::IsTriggerModeOn()
+{
+    std::lock_guard guard(m_cameraLock);
+    return m_triggerMode;
+}

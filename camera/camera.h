@@ -1,0 +1,204 @@
+// CQuorinCamera: one filter's camera. It lists the reachable cameras, opens one of them, learns its
+// formats, prepares and runs acquisition, hands frames to the sample callbacks, tells the
+// configuration callbacks which device is active, and handles the camera's removal.
+//
+// Its operations are spread over the files of this folder: cameramanager.cpp (list, selection,
+// release, configuration callbacks), formatcatalogue.cpp, acquisition.cpp, grabbuffer.cpp (buffers
+// and frame hand-off) and removal.cpp.
+//
+// Locks, in this order: the camera lock (re-entrant, LockCamera), then the configuration-callback
+// lock. The acquisition thread takes neither.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include <wrl/client.h>
+
+#include "camera/bstr.h"
+#include "camera/criticalsection.h"
+#include "camera/grabbuffer.h"
+#include "camera/samplecallback.h"
+#include "camera/uniquehandle.h"
+#include "platform/genicam/genapi.h"
+#include "platform/velto/velto.h"
+#include "quorin.h"
+
+// Format index meaning "none".
+inline constexpr uint32_t NoFormatIndex = 0xFFFFFFFF;
+
+struct CameraEntry {
+    UniqueBstr friendlyName;
+    UniqueBstr identifier;  // the device's full name
+    int32_t transportLayer = 0;  // position in the transport-layer list
+};
+
+struct FormatSize {
+    int64_t width = 0;
+    int64_t height = 0;
+    double frameRate = 0.0;  // the highest frame rate at this size
+};
+
+inline constexpr uint32_t MaxFormatSizes = 20;
+
+// One pixel format of the camera: entry 0 is the largest size, then the standard sizes the
+// camera takes, largest first.
+struct CameraFormat {
+    uint32_t formatIndex = 0;
+    uint32_t sizeCount = 0;
+    FormatSize sizes[MaxFormatSizes] = {};
+};
+
+class CQuorinCamera {
+public:
+    // Lists the reachable cameras; opens none.
+    CQuorinCamera();
+    ~CQuorinCamera();
+    CQuorinCamera(const CQuorinCamera&) = delete;
+    CQuorinCamera& operator=(const CQuorinCamera&) = delete;
+
+    std::unique_lock<CriticalSection> LockCamera() { return std::unique_lock<CriticalSection>(m_cameraLock); }
+
+    // ---- Camera list and selection (cameramanager.cpp) ----
+    // Memory exhaustion while opening is raised as _com_error(E_OUTOFMEMORY).
+
+    // Opens the camera at a list position, closing the open one first. The caller holds the camera
+    // lock. S_OK, E_INVALIDARG (no such position), E_FAIL (it could not be opened).
+    HRESULT SelectCamera(int32_t index);
+    // Opens the camera with that identifier; the empty (or null) identifier closes the open camera.
+    // S_OK, E_FAIL, or E_INVALIDARG when no camera has that identifier.
+    HRESULT SelectCameraByID(const OLECHAR* identifier);
+    // Closes the open camera; an unplugged one is dropped instead (neither closed nor destroyed).
+    // Acquisition must not be prepared.
+    void ReleaseCamera(bool unplugged);
+
+    int32_t GetCameraCount();
+    HRESULT GetCameraFriendlyName(int32_t index, BSTR* name);
+    HRESULT GetCameraID(int32_t index, BSTR* identifier);
+    // With no camera open: E_FAIL and a new empty string.
+    HRESULT GetSelectedCameraID(BSTR* identifier);
+    // The open device (null and E_FAIL when none).
+    HRESULT GetActiveDevice(Velto::IVeltoDevice** device);
+    // The open device's feature node map, or null. The caller holds the camera lock for as long as
+    // it uses the map.
+    GenApi::INodeMap* GetDeviceNodeMap();
+
+    // The configuration-callback store: clients hear DeviceValid after every opening and
+    // DeviceInvalid at every release. Cookies count from 0 and are never reused.
+    HRESULT AddConfigCallback(IUnknown* client, int32_t* cookie);
+    HRESULT RemoveConfigCallback(int32_t cookie);
+    BOOL IsConfigCallbackSet(int32_t cookie);
+
+    // ---- Frame hand-off (grabbuffer.cpp) ----
+
+    // Registered callbacks receive every frame in registration order; a null one is ignored. Call
+    // only before any acquisition; a callback stays valid as long as this object.
+    void AddSampleCallback(ISampleOutputCallback* callback);
+
+    // ---- Acquisition (acquisition.cpp) ----
+
+    // Registers and queues the grab buffers and starts the acquisition thread; S_OK when already
+    // prepared, E_UNEXPECTED with no camera open, E_FAIL when the camera cannot be prepared.
+    HRESULT PrepareAcquisition();
+    // Ends the acquisition thread and gives the buffers back. Does not stop the camera.
+    void ReleaseAcquisition();
+    HRESULT StartAcquisition();
+    HRESULT StopAcquisition();
+    // mode 1: frames only on triggers; 0: free run.
+    HRESULT SetTriggerMode(int32_t mode);
+    // One frame from the software trigger; TriggerSource is left as it was.
+    void ExecuteSoftwareTrigger();
+    int32_t IsTriggerModeOn();
+
+    // ---- Format catalogue (formatcatalogue.cpp) ----
+
+    int32_t GetFormatCount();
+    HRESULT GetFormatIndexAt(uint32_t position, uint32_t* formatIndex);
+    uint32_t GetSizeCount(uint32_t formatIndex);
+    HRESULT GetSize(uint32_t formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height, double* frameRate);
+    // What the camera stands on now; outputs written only on S_OK.
+    HRESULT GetCurrentFormat(uint32_t* formatIndex, int32_t* width, int32_t* height, double* frameRate);
+    // Sets pixel format and size (clamped to the camera's maximum) and the frame-rate limit; 0 (or a
+    // rate the camera refuses) runs the camera without a limit.
+    HRESULT SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate);
+
+    // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for 3, ... ; "Undefined" for others.
+    static const char* PixelFormatName(uint32_t formatIndex, bool usbDevice);
+    // The format index of a PixelFormat entry name, NoFormatIndex when it is not supported.
+    static uint32_t FormatIndexFromName(const GenICam::gcstring& name);
+
+    // ---- Removal (removal.cpp) ----
+
+    // The SDK's removal report (on its own thread). For the open device: acquisition is released,
+    // the unplugged picture handed over, the configuration callbacks told, the device dropped.
+    // Reports for any other device change nothing.
+    void OnDeviceRemoved(Velto::IVeltoDevice* device);
+
+private:
+    struct ConfigCallbackEntry {
+        Microsoft::WRL::ComPtr<IQuorinGenICamConfigCallback> callback;
+        int32_t cookie = 0;
+    };
+
+    // cameramanager.cpp
+    HRESULT EnumerateCameras();
+    void ReleaseTransportLayers();
+    HRESULT OpenCamera(int32_t index);
+    bool CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier);
+    void HideUnsupportedPixelFormats();
+    void SetDevice(Velto::IVeltoDevice* device);
+    void DestroyDevice();
+    template <class Call>
+    void NotifyConfigCallbacks(Call call);
+    HRESULT CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field);
+    bool IsUsbDevice() const;
+
+    // formatcatalogue.cpp
+    HRESULT BuildFormatList();
+    HRESULT ProbeFormatSizes(CameraFormat& format);
+    HRESULT ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate);
+
+    // acquisition.cpp
+    HRESULT ReadAcquisitionSettings();
+    void ReadTriggerMode();
+    HRESULT ExecuteAcquisitionCommand(const char* command, const char* doneMessage, const char* failureMessage);
+    void TearDownGrab();
+    static unsigned __stdcall AcquisitionThread(void* camera);
+    void RunAcquisitionLoop();
+
+    // grabbuffer.cpp
+    void CreateGrabBuffers();
+    void DeregisterGrabBuffers();
+    void DeliverFrame(const Velto::GrabResult& result, uint32_t formatIndex);
+
+    // removal.cpp
+    void DeliverUnpluggedFrame();
+
+    Velto::VeltoAutoInitTerm m_libraryGuard;
+    CriticalSection m_cameraLock;
+    std::vector<Velto::ITransportLayer*> m_transportLayers;
+    std::vector<CameraEntry> m_cameras;
+    int32_t m_selectedIndex = -1;
+    Velto::IVeltoDevice* m_device = nullptr;
+    Velto::IStreamGrabber* m_streamGrabber = nullptr;
+    Velto::IChunkParser* m_chunkParser = nullptr;
+    bool m_chunkModeActive = false;
+    std::vector<GrabBuffer> m_grabBuffers;
+    Velto::DeviceCallbackHandle m_removalCallback = 0;
+    std::vector<ISampleOutputCallback*> m_sampleCallbacks;
+    CriticalSection m_configCallbackLock;
+    std::vector<ConfigCallbackEntry> m_configCallbacks;
+    int32_t m_nextCookie = 0;
+    std::vector<CameraFormat> m_formats;
+    int64_t m_payloadSize = 0;
+    int64_t m_width = 0;
+    int64_t m_height = 0;
+    GenICam::gcstring m_pixelFormat;
+    std::atomic<uint32_t> m_stopThread{0};
+    UniqueHandle m_thread;
+    int32_t m_triggerMode = 0;
+};

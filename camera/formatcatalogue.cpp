@@ -1,0 +1,336 @@
+// The camera's format catalogue: which pixel formats, sizes and highest frame rates the open camera
+// offers, the format it stands on, and writing a chosen format back.
+#include <algorithm>
+
+#include "camera/camera.h"
+#include "camera/comerror.h"
+#include "camera/log.h"
+#include "camera/nodeaccess.h"
+
+namespace {
+
+struct SupportedPixelFormat {
+    const char* name;
+    uint32_t formatIndex;
+};
+
+// The PixelFormat entries the converter can take, with their format-table rows. Both names of row 3
+// are accepted from any device; which one is written depends on the device class.
+constexpr SupportedPixelFormat SupportedPixelFormats[] = {
+    {"YUV422Packed", 0}, {"YUV422_YUYV_Packed", 3}, {"YCbCr422_8", 3}, {"YUV411Packed", 11},
+    {"BGRA8Packed", 12}, {"BGR8Packed", 14},        {"Mono8", 15},     {"BayerBG8", 19},
+    {"BayerGB8", 20},    {"BayerRG8", 21},          {"BayerGR8", 22},
+};
+constexpr uint32_t YuyvFormatIndex = 3;
+constexpr const char* UsbYuyvName = "YCbCr422_8";
+
+struct StandardSize {
+    int64_t width;
+    int64_t height;
+};
+
+// Probed from the last to the first, so that the catalogue lists the largest first.
+constexpr StandardSize StandardSizes[] = {
+    {40, 30},   {80, 60},   {160, 120},  {320, 240},  {640, 480},   {720, 480},
+    {720, 576}, {800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}, {2048, 1536},
+};
+
+}  // namespace
+
+uint32_t CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name)
+{
+    for (const SupportedPixelFormat& format : SupportedPixelFormats) {
+        if (name == format.name)
+            return format.formatIndex;
+    }
+    return NoFormatIndex;
+}
+
+const char* CQuorinCamera::PixelFormatName(uint32_t formatIndex, bool usbDevice)
+{
+    if (usbDevice && formatIndex == YuyvFormatIndex)
+        return UsbYuyvName;
+    for (const SupportedPixelFormat& format : SupportedPixelFormats) {
+        if (format.formatIndex == formatIndex)
+            return format.name;
+    }
+    return "Undefined";
+}
+
+HRESULT CQuorinCamera::BuildFormatList()
+{
+    if (!m_device)
+        return E_UNEXPECTED;
+    GenApi::INodeMap* nodeMap = nullptr;
+    if (!GuardedStep(
+            FormatLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
+            static_cast<void*>(m_device)) ||
+        !nodeMap)
+        return E_FAIL;
+
+    // The build needs the camera on a supported pixel format; selection ensures that before.
+    uint32_t currentIndex = NoFormatIndex;
+    int32_t currentWidth = 0;
+    int32_t currentHeight = 0;
+    double currentFrameRate = 0.0;
+    const HRESULT current = GetCurrentFormat(&currentIndex, &currentWidth, &currentHeight, &currentFrameRate);
+    if (FAILED(current))
+        return current;
+    bool frameRateLimited = false;
+    if (FAILED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &frameRateLimited)) || !frameRateLimited)
+        currentFrameRate = 0.0;
+
+    // The probes see the highest frame rates: no limit, shortest exposure.
+    SetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", false);
+    int64_t exposure = 0;
+    int64_t shortestExposure = 0;
+    const bool exposureLowered = SUCCEEDED(GetNodeInteger(nodeMap, "ExposureTimeRaw", &exposure, &shortestExposure));
+    if (exposureLowered)
+        SetNodeInteger(nodeMap, "ExposureTimeRaw", shortestExposure);
+
+    std::vector<GenICam::gcstring> names;
+    if (SUCCEEDED(GetNodeEnumEntryNames(nodeMap, "PixelFormat", names))) {
+        // Nothing is merged: a camera offering both names of one row gets two records.
+        for (const GenICam::gcstring& name : names) {
+            const uint32_t formatIndex = FormatIndexFromName(name);
+            if (formatIndex != NoFormatIndex) {
+                CameraFormat format;
+                format.formatIndex = formatIndex;
+                m_formats.push_back(format);
+            }
+        }
+    }
+    if (m_formats.empty())
+        return E_FAIL;
+    std::stable_sort(m_formats.begin(), m_formats.end(),
+                     [](const CameraFormat& a, const CameraFormat& b) { return a.formatIndex < b.formatIndex; });
+
+    for (CameraFormat& format : m_formats) {
+        CameraFormat probed = format;
+        if (ProbeFormatSizes(probed) == S_OK)
+            format = probed;
+    }
+
+    if (exposureLowered)
+        SetNodeInteger(nodeMap, "ExposureTimeRaw", exposure);
+    // The frame-rate limit comes back only when it was on before.
+    if (currentIndex != NoFormatIndex && currentWidth >= 1 && currentHeight >= 1 && currentFrameRate >= 0)
+        SetCameraFormat(currentIndex, currentWidth, currentHeight, currentFrameRate);
+    return S_OK;
+}
+
+HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
+{
+    format.sizeCount = 0;
+    if (!m_device)
+        return E_UNEXPECTED;
+    HRESULT hr = E_FAIL;
+    GuardedStep(
+        FormatLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            hr = SetNodeEnumString(nodeMap, "PixelFormat", PixelFormatName(format.formatIndex, IsUsbDevice()));
+            if (FAILED(hr))
+                return;
+            int64_t maxWidth = 0;
+            int64_t maxHeight = 0;
+            hr = E_FAIL;
+            if (FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
+                FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight)))
+                return;
+            double largestFrameRate = 0.0;
+            hr = ProbeMaxFrameRate(maxWidth, maxHeight, largestFrameRate);
+            if (FAILED(hr) || largestFrameRate == 0.0)
+                return;
+            format.sizes[0] = {maxWidth, maxHeight, largestFrameRate};
+            format.sizeCount = 1;
+            for (auto size = std::rbegin(StandardSizes); size != std::rend(StandardSizes); ++size) {
+                if (size->width > maxWidth || size->height > maxHeight)
+                    continue;
+                double frameRate = 0.0;
+                // A size the camera rounds to its increment fails the probe and is left out.
+                if (ProbeMaxFrameRate(size->width, size->height, frameRate) == S_OK && frameRate > 0.0)
+                    format.sizes[format.sizeCount++] = {size->width, size->height, frameRate};
+            }
+        },
+        "Failed to add format on %p: %hs", static_cast<void*>(m_device));
+    return hr;
+}
+
+HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate)
+{
+    if (!m_device)
+        return E_UNEXPECTED;
+    HRESULT hr = E_FAIL;
+    GuardedStep(
+        FormatLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
+                return;
+            double highestRate = 0.0;
+            if (SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
+                FAILED(SetNodeFloat(nodeMap, "AcquisitionFrameRate", highestRate)))
+                LogFormat(LogLevel::LifeCycle, "Failed to set maximum framerate of %f fps", highestRate);
+            int64_t actualWidth = 0;
+            int64_t actualHeight = 0;
+            double resultingRate = 0.0;
+            if (FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
+                FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) ||
+                FAILED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate)))
+                return;
+            frameRate = resultingRate;
+            if (actualWidth == width && actualHeight == height && resultingRate >= 0.0)
+                hr = S_OK;
+        },
+        "Failed to get max frame rate on %p: %hs", static_cast<void*>(m_device));
+    return hr;
+}
+
+HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate)
+{
+    return RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        if (!m_device)
+            return E_UNEXPECTED;
+        if (formatIndex == NoFormatIndex || width < 1 || height < 1 || frameRate < 0)
+            return E_INVALIDARG;
+        const char* name = PixelFormatName(formatIndex, IsUsbDevice());
+        LogFormat(LogLevel::Settings, "Setting format on %p %hs (%d), (%dx%d)@%.0f", static_cast<void*>(m_device), name,
+                  formatIndex, width, height, frameRate);
+        if (std::none_of(m_formats.begin(), m_formats.end(),
+                         [&](const CameraFormat& format) { return format.formatIndex == formatIndex; }))
+            return E_INVALIDARG;
+
+        HRESULT hr = E_INVALIDARG;
+        GenApi::INodeMap* nodeMap = nullptr;
+        const bool formatSet = GuardedStep(
+            FormatLogCategory(),
+            [&] {
+                nodeMap = m_device->GetNodeMap();
+                int64_t maxWidth = 0;
+                int64_t maxHeight = 0;
+                if (!nodeMap || FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
+                    FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight))) {
+                    hr = E_FAIL;
+                    return;
+                }
+                const int64_t clampedWidth = std::min<int64_t>(width, maxWidth);
+                const int64_t clampedHeight = std::min<int64_t>(height, maxHeight);
+                if (FAILED(SetNodeEnumString(nodeMap, "PixelFormat", name)) ||
+                    FAILED(SetNodeInteger(nodeMap, "Width", clampedWidth)) ||
+                    FAILED(SetNodeInteger(nodeMap, "Height", clampedHeight)))
+                    return;
+                // The camera must stand exactly on what was written.
+                GenICam::gcstring actualName;
+                int64_t actualWidth = 0;
+                int64_t actualHeight = 0;
+                if (FAILED(GetNodeEnumString(nodeMap, "PixelFormat", actualName)) ||
+                    FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
+                    FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) || actualName != name ||
+                    actualWidth != clampedWidth || actualHeight != clampedHeight)
+                    return;
+                hr = S_OK;
+            },
+            "Failed to set format on %p: %hs", static_cast<void*>(m_device));
+        if (!formatSet || hr != S_OK)
+            return hr;
+
+        // A rate the camera refuses leaves it running without a limit, and is not reported.
+        if (frameRate > 0) {
+            SetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", true);
+            if (SUCCEEDED(SetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", frameRate)))
+                return S_OK;
+        }
+        SetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", false);
+        return S_OK;
+    });
+}
+
+HRESULT CQuorinCamera::GetCurrentFormat(uint32_t* formatIndex, int32_t* width, int32_t* height, double* frameRate)
+{
+    if (!formatIndex || !width || !height || !frameRate)
+        return E_POINTER;
+    return RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        if (!m_device)
+            return E_FAIL;
+        try {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            if (!nodeMap)
+                return E_FAIL;
+            GenICam::gcstring name;
+            HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
+            if (FAILED(hr))
+                return hr;
+            const uint32_t index = FormatIndexFromName(name);
+            int64_t currentWidth = 0;
+            int64_t currentHeight = 0;
+            if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
+                FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
+                return hr;
+            bool limited = false;
+            double rate = 0.0;
+            const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
+                                      limited &&
+                                      SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+            if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
+                return hr;
+            if (index == NoFormatIndex || currentWidth < 1 || currentHeight < 1 || rate <= 0)
+                return E_FAIL;
+            *formatIndex = index;
+            *width = int32_t(currentWidth);
+            *height = int32_t(currentHeight);
+            *frameRate = rate;
+            LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
+                      PixelFormatName(index, IsUsbDevice()), index, static_cast<long long>(currentWidth),
+                      static_cast<long long>(currentHeight), rate);
+            return S_OK;
+        } catch (const GenICam::GenericException&) {
+            return E_FAIL;
+        }
+    });
+}
+
+int32_t CQuorinCamera::GetFormatCount()
+{
+    std::lock_guard guard(m_cameraLock);
+    return int32_t(m_formats.size());
+}
+
+HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, uint32_t* formatIndex)
+{
+    if (!formatIndex)
+        return E_POINTER;
+    std::lock_guard guard(m_cameraLock);
+    if (position >= m_formats.size())
+        return E_INVALIDARG;
+    *formatIndex = m_formats[position].formatIndex;
+    return S_OK;
+}
+
+uint32_t CQuorinCamera::GetSizeCount(uint32_t formatIndex)
+{
+    std::lock_guard guard(m_cameraLock);
+    const auto format = std::find_if(m_formats.begin(), m_formats.end(),
+                                     [&](const CameraFormat& f) { return f.formatIndex == formatIndex; });
+    return format == m_formats.end() ? 0 : format->sizeCount;
+}
+
+HRESULT CQuorinCamera::GetSize(uint32_t formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height,
+                               double* frameRate)
+{
+    if (!width || !height || !frameRate)
+        return E_POINTER;
+    std::lock_guard guard(m_cameraLock);
+    const auto format = std::find_if(m_formats.begin(), m_formats.end(), [&](const CameraFormat& f) {
+        return f.formatIndex == formatIndex && f.sizeCount > sizePosition;
+    });
+    if (format == m_formats.end())
+        return E_INVALIDARG;
+    const FormatSize& size = format->sizes[sizePosition];
+    *width = uint32_t(size.width);
+    *height = uint32_t(size.height);
+    *frameRate = size.frameRate;
+    return S_OK;
+}

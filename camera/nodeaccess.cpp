@@ -1,0 +1,187 @@
+#include "camera/nodeaccess.h"
+
+#include "camera/log.h"
+
+namespace {
+
+// What a helper gives when there is no node map, and when the node is of another kind.
+struct Outcomes {
+    HRESULT noNodeMap;
+    HRESULT wrongKind;
+};
+constexpr Outcomes Getter = {E_INVALIDARG, E_FAIL};
+constexpr Outcomes PlainSetter = {S_OK, E_INVALIDARG};
+
+template <class View, class Access>
+HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, Outcomes outcomes, Access access)
+{
+    if (!nodeMap)
+        return outcomes.noNodeMap;
+    try {
+        GenApi::INode* node = nodeMap->GetNode(name);
+        if (!node || node->GetAccessMode() == GenApi::NI)
+            return E_NOTIMPL;
+        GenApi::CPointer<View> view(node);
+        if (!view.IsValid())
+            return outcomes.wrongKind;
+        access(*view);
+        return S_OK;
+    } catch (const GenICam::GenericException& e) {
+        LogCamera(LogLevel::NodeAccessFailure, "Failed to get value of node %hs: %hs", name.c_str(), e.GetDescription());
+        return E_NOTIMPL;
+    }
+}
+
+template <class Entry>
+HRESULT CollectAvailableEntries(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, std::vector<Entry>& out,
+                                Entry (*read)(GenApi::IEnumEntry&))
+{
+    std::vector<Entry> collected;
+    const HRESULT hr = AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter, [&](GenApi::IEnumeration& enumeration) {
+        GenApi::NodeList_t entries;
+        enumeration.GetEntries(entries);
+        for (GenApi::INode* node : entries) {
+            GenApi::CEnumEntryPtr entry(node);
+            if (entry.IsValid() && GenApi::IsAvailable(node->GetAccessMode()))
+                collected.push_back(read(*entry));
+        }
+    });
+    if (SUCCEEDED(hr))
+        out = std::move(collected);
+    return hr;
+}
+
+}  // namespace
+
+HRESULT GetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t* value, int64_t* minimum,
+                       int64_t* maximum, int64_t* increment)
+{
+    int64_t read[4] = {};
+    const HRESULT hr = AccessNode<GenApi::IInteger>(nodeMap, name, Getter, [&](GenApi::IInteger& node) {
+        if (value)
+            read[0] = node.GetValue(false, false);
+        if (minimum)
+            read[1] = node.GetMin();
+        if (maximum)
+            read[2] = node.GetMax();
+        if (increment)
+            read[3] = node.GetInc();
+    });
+    if (SUCCEEDED(hr)) {
+        if (value)
+            *value = read[0];
+        if (minimum)
+            *minimum = read[1];
+        if (maximum)
+            *maximum = read[2];
+        if (increment)
+            *increment = read[3];
+    }
+    return hr;
+}
+
+HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value)
+{
+    return AccessNode<GenApi::IInteger>(nodeMap, name, PlainSetter,
+                                        [&](GenApi::IInteger& node) { node.SetValue(value, true); });
+}
+
+HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool* value)
+{
+    bool read = false;
+    const HRESULT hr = AccessNode<GenApi::IBoolean>(nodeMap, name, Getter,
+                                                    [&](GenApi::IBoolean& node) { read = node.GetValue(false, false); });
+    if (SUCCEEDED(hr) && value)
+        *value = read;
+    return hr;
+}
+
+HRESULT SetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool value)
+{
+    return AccessNode<GenApi::IBoolean>(nodeMap, name, PlainSetter,
+                                        [&](GenApi::IBoolean& node) { node.SetValue(value, true); });
+}
+
+HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double* value, double* minimum,
+                     double* maximum)
+{
+    double read[3] = {};
+    const HRESULT hr = AccessNode<GenApi::IFloat>(nodeMap, name, Getter, [&](GenApi::IFloat& node) {
+        if (value)
+            read[0] = node.GetValue(false, false);
+        if (minimum)
+            read[1] = node.GetMin();
+        if (maximum)
+            read[2] = node.GetMax();
+    });
+    if (SUCCEEDED(hr)) {
+        if (value)
+            *value = read[0];
+        if (minimum)
+            *minimum = read[1];
+        if (maximum)
+            *maximum = read[2];
+    }
+    return hr;
+}
+
+HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value)
+{
+    return AccessNode<GenApi::IFloat>(nodeMap, name, PlainSetter, [&](GenApi::IFloat& node) { node.SetValue(value, true); });
+}
+
+HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenApi::CCommandPtr& command)
+{
+    GenApi::ICommand* found = nullptr;
+    const HRESULT hr = AccessNode<GenApi::ICommand>(nodeMap, name, Getter, [&](GenApi::ICommand& node) { found = &node; });
+    if (SUCCEEDED(hr))
+        command = GenApi::CCommandPtr(found);
+    return hr;
+}
+
+HRESULT GetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t& value)
+{
+    int64_t read = 0;
+    const HRESULT hr = AccessNode<GenApi::IEnumeration>(
+        nodeMap, name, Getter, [&](GenApi::IEnumeration& node) { read = node.GetIntValue(false, false); });
+    if (SUCCEEDED(hr))
+        value = read;
+    return hr;
+}
+
+HRESULT SetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value)
+{
+    return AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter,
+                                            [&](GenApi::IEnumeration& node) { node.SetIntValue(value, true); });
+}
+
+HRESULT GetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenICam::gcstring& value)
+{
+    GenICam::gcstring read;
+    const HRESULT hr = AccessNode<GenApi::IEnumeration>(
+        nodeMap, name, Getter, [&](GenApi::IEnumeration& node) { read = node.ToString(false, false); });
+    if (SUCCEEDED(hr))
+        value = read;
+    return hr;
+}
+
+HRESULT SetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, const GenICam::gcstring& value)
+{
+    return AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter,
+                                            [&](GenApi::IEnumeration& node) { node.FromString(value, true); });
+}
+
+HRESULT GetNodeEnumEntryValues(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, std::vector<int64_t>& values)
+{
+    values.clear();
+    return CollectAvailableEntries<int64_t>(nodeMap, name, values,
+                                            [](GenApi::IEnumEntry& entry) { return entry.GetValue(); });
+}
+
+HRESULT GetNodeEnumEntryNames(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
+                              std::vector<GenICam::gcstring>& names)
+{
+    names.clear();
+    return CollectAvailableEntries<GenICam::gcstring>(nodeMap, name, names,
+                                                      [](GenApi::IEnumEntry& entry) { return entry.GetSymbolic(); });
+}

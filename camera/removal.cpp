@@ -1,0 +1,48 @@
+// Losing the camera: acquisition ends, the callbacks get the unplugged picture, the configuration
+// callbacks are told, and the device is dropped.
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "camera/camera.h"
+#include "camera/unpluggedimage.h"
+
+namespace {
+
+// The unplugged picture is 32-bit BGR0: the RGB32 row of the format table.
+constexpr uint32_t UnpluggedFormatIndex = 12;
+
+}  // namespace
+
+void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
+{
+    std::lock_guard guard(m_cameraLock);
+    if (device != m_device || !m_device)
+        return;
+    try {
+        ReleaseAcquisition();
+        DeliverUnpluggedFrame();
+        ReleaseCamera(true);
+    } catch (const std::exception&) {
+        // Runs on the SDK's thread: nothing may escape into it.
+    }
+}
+
+void CQuorinCamera::DeliverUnpluggedFrame()
+{
+    const uint32_t width = uint32_t(m_width);
+    const int32_t height = int32_t(m_height);
+    const size_t size = size_t(width) * size_t(height > 0 ? height : 0) * 4;
+    const std::unique_ptr<uint8_t[]> picture(new (std::nothrow) uint8_t[size]);
+    if (!picture)
+        return;
+    if (width > 0 && height > 0 && !CreateUnpluggedImage(picture.get(), width, height))
+        return;
+    for (ISampleOutputCallback* callback : m_sampleCallbacks) {
+        try {
+            callback->OutputSample(picture.get(), width, height, int32_t(width * 4), UnpluggedFormatIndex);
+        } catch (const GenICam::GenericException&) {
+            // The next callback still gets the picture.
+        }
+    }
+}
