@@ -1,0 +1,154 @@
+// The format-descriptor table, its lookups and its geometry.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "conversion/formatconverter.h"
+#include "conversion/formatdescriptors.h"
+
+namespace {
+
+constexpr FormatGuid FourccSubtype(uint32_t fourcc) {
+    return {fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+// The FOURCC's four bytes in memory order, as text.
+std::string Spelled(uint32_t fourcc) {
+    char text[4];
+    std::memcpy(text, &fourcc, 4);
+    return std::string(text, 4);
+}
+
+TEST(FormatTable, RowsAreTheirOwnIndexAndFourccRowsSpellTheirNames) {
+    for (int32_t i = 0; i < kFormatCount; ++i) {
+        const FormatDescriptor& row = Descriptor(i);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.index, static_cast<uint32_t>(i));
+        if (row.fourcc != 0) {
+            std::string name = row.name;
+            name.resize(4, ' ');
+            EXPECT_EQ(Spelled(row.fourcc), name);
+            EXPECT_EQ(row.subtype, FourccSubtype(row.fourcc));
+        }
+        // The subtypes are unique: each maps back to its own row.
+        EXPECT_EQ(IndexFromSubtype(row.subtype), static_cast<uint32_t>(i));
+    }
+}
+
+TEST(FormatTable, GroupsAndLayouts) {
+    struct Expected {
+        uint32_t group, bpp, rowAlign, palette, fourccCoded, planar, layout, planes;
+    };
+    // clang-format off
+    const Expected expected[kFormatCount] = {
+        {0, 16, 4, 0, 1, 0, 0, 1}, {0, 16, 4, 0, 1, 0, 0, 1}, {0, 16, 4, 0, 1, 0, 0, 1},     // UYVY UYNV Y422
+        {3, 16, 4, 0, 1, 0, 0, 1}, {3, 16, 4, 0, 1, 0, 0, 1}, {3, 16, 4, 0, 1, 0, 0, 1},     // YUY2 YUYV YUNV
+        {6, 16, 4, 0, 1, 0, 0, 1},                                                           // YVYU
+        {7, 12, 4, 0, 1, 1, 4, 3}, {8, 12, 4, 0, 1, 1, 4, 3}, {8, 12, 4, 0, 1, 1, 4, 3},     // YV12 I420 IYUV
+        {10, 12, 4, 0, 1, 1, 6, 2}, {11, 12, 12, 0, 1, 0, 0, 1},                             // NV12 Y41P
+        {12, 32, 4, 0, 0, 0, 0, 1}, {12, 32, 4, 0, 0, 0, 0, 1}, {14, 24, 12, 0, 0, 0, 0, 1}, // RGB32 ARGB32 RGB24
+        {15, 8, 4, 0, 1, 0, 0, 1}, {15, 8, 4, 0, 1, 0, 0, 1}, {15, 8, 4, 0, 1, 0, 0, 1},     // Y800 Y8 GREY
+        {18, 8, 4, 1, 0, 0, 0, 1},                                                           // RGB8
+        {19, 8, 4, 0, 1, 0, 0, 1}, {20, 8, 4, 0, 1, 0, 0, 1}, {21, 8, 4, 0, 1, 0, 0, 1},     // BYBG BYGB BYRG
+        {22, 8, 4, 0, 1, 0, 0, 1}, {19, 8, 4, 0, 1, 0, 0, 1},                                // BYGR DKBY
+    };
+    // clang-format on
+    for (int32_t i = 0; i < kFormatCount; ++i) {
+        const FormatDescriptor& row = Descriptor(i);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.group, expected[i].group);
+        EXPECT_EQ(row.bitsPerPixel, expected[i].bpp);
+        EXPECT_EQ(row.rowAlign, expected[i].rowAlign);
+        EXPECT_EQ(row.hasPalette, expected[i].palette);
+        EXPECT_EQ(row.isFourcc, expected[i].fourccCoded);
+        EXPECT_EQ(row.isPlanar, expected[i].planar);
+        EXPECT_EQ(row.planarLayout, expected[i].layout);
+        EXPECT_EQ(row.planes, expected[i].planes);
+        if (row.isPlanar) {
+            EXPECT_EQ(row.chromaDivX, 2u);
+            EXPECT_EQ(row.chromaDivY, 2u);
+        }
+    }
+}
+
+TEST(FormatTable, SubtypesOfTheRgbRowsAndOfDkby) {
+    const CFormatConverter converter;
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 12u);
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}}), 13u);
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 14u);
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 18u);
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x59424B44)), 23u);
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20203859)), 16u);  // "Y8" and two blanks
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x34363248)), kNoFormat);  // "H264"
+}
+
+TEST(FormatTable, IndexFromFourcc) {
+    const CFormatConverter converter;
+    EXPECT_EQ(converter.IndexFromFourcc(0, 32), 13u);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 24), 14u);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 8), 18u);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 16), kNoFormat);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 0), 18u);
+    EXPECT_EQ(converter.IndexFromFourcc(0x32595559, 0), 3u);   // YUY2
+    EXPECT_EQ(converter.IndexFromFourcc(0x59424B44, 99), 23u);  // a FOURCC row ignores the bit count
+    EXPECT_EQ(converter.IndexFromFourcc(0x12345678, 8), kNoFormat);
+}
+
+TEST(FormatTable, GetFormatName) {
+    const CFormatConverter converter;
+    char buffer[8];
+    EXPECT_EQ(converter.GetFormatName(16, buffer, sizeof buffer), S_OK);
+    EXPECT_STREQ(buffer, "Y8");
+    EXPECT_EQ(converter.GetFormatName(13, buffer, 7), S_OK);  // "ARGB32" and its NUL exactly
+    EXPECT_STREQ(buffer, "ARGB32");
+
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(converter.GetFormatName(13, buffer, 6), E_INVALIDARG);  // no room for the NUL
+    EXPECT_EQ(buffer[0], 'x');
+    EXPECT_EQ(converter.GetFormatName(24, buffer, sizeof buffer), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(0, nullptr, 8), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(0, buffer, -1), E_INVALIDARG);
+}
+
+TEST(FormatGeometry, WidthRounding) {
+    struct Case {
+        int32_t index;
+        uint32_t width, rounded;
+    } cases[] = {
+        {kRgb24, 641, 644}, {kUyvy, 641, 642}, {kY800, 641, 644}, {kYv12, 641, 642},
+        {kYv12, 643, 645},  {kRgb32, 641, 641}, {kRgb32, 1, 1},    {kY41p, 640, 640},
+        {kY41p, 641, 648},  {kRgb24, 640, 640},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundWidth(Descriptor(c.index), c.width), c.rounded) << Descriptor(c.index).name << " " << c.width;
+    }
+}
+
+TEST(FormatGeometry, Strides) {
+    const CFormatConverter converter;
+    struct Case {
+        int32_t index;
+        uint32_t width, stride;
+    } cases[] = {
+        {kUyvy, 640, 1280}, {kRgb24, 640, 1920}, {kRgb32, 640, 2560}, {kY800, 640, 640},
+        {kYv12, 640, 960},  {kY41p, 640, 960},   {kRgb24, 641, 1932}, {kYv12, 642, 963},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(converter.GetStride(c.index, c.width), c.stride) << Descriptor(c.index).name << " " << c.width;
+    }
+    EXPECT_EQ(converter.GetStride(24, 640), 0u);
+    EXPECT_EQ(converter.GetStride(-1, 640), 0u);
+}
+
+TEST(FormatGeometry, ImageSizesUseTheHeadersOwnWidthAndBitCount) {
+    // The DWORD-aligned DIB stride of the header times the absolute height, not GetStride.
+    EXPECT_EQ(ImageSizeOf(Descriptor(kRgb24), 641, -480, 24), 923520u);
+    EXPECT_EQ(ImageSizeOf(Descriptor(kRgb24), 641, 480, 32), 641u * 4 * 480);
+    // Planar: the luma plane plus two quarter-size chroma planes.
+    EXPECT_EQ(ImageSizeOf(Descriptor(kYv12), 642, 482, 12), 464166u);
+    EXPECT_EQ(ImageSizeOf(Descriptor(kI420), 640, -480, 12), 460800u);  // a top-down header counts the same
+    EXPECT_EQ(ImageSizeOf(Descriptor(kNv12), 640, 480, 12), 460800u);
+}
+
+}  // namespace
