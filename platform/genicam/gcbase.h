@@ -126,10 +126,6 @@ class OutOfRangeException : public GenericException {
 public:
     using GenericException::GenericException;
 };
-class PropertyException : public GenericException {
-public:
-    using GenericException::GenericException;
-};
 class RuntimeException : public GenericException {
 public:
     using GenericException::GenericException;
@@ -145,10 +141,6 @@ public:
     using GenericException::GenericException;
 };
 class TimeoutException : public GenericException {
-public:
-    using GenericException::GenericException;
-};
-class DynamicCastException : public GenericException {
 public:
     using GenericException::GenericException;
 };

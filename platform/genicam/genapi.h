@@ -44,7 +44,6 @@ enum EVisibility { Beginner = 0, Expert = 1, Guru = 2, Invisible = 3 };
 
 // Which typed view a node principally offers.
 enum EInterfaceType {
-    intfIValue,
     intfIInteger,
     intfIBoolean,
     intfICommand,
