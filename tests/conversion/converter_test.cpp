@@ -250,7 +250,7 @@ TEST_F(ConvertTest, ScratchBuffersFollowTheFrameWidth) {
         }
         return yvyu;
     };
-    auto convert = [this](CFormatConverter& converter, const Bytes& yvyu, int32_t width) {
+    auto convert = [](CFormatConverter& converter, const Bytes& yvyu, int32_t width) {
         const int32_t stride = static_cast<int32_t>(converter.GetStride(kRgb24, width));
         Bytes rgb(stride * 2, 0xEE);
         EXPECT_EQ(converter.Convert(yvyu.data(), static_cast<int32_t>(yvyu.size()), width, 2, 2 * width, kYvyu,
