@@ -1,0 +1,111 @@
+#include "filter/sourcefilter.h"
+
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <cwchar>
+
+#include "camera/log.h"
+#include "module/classids.h"
+#include "platform/dshow/autolock.h"
+
+namespace {
+
+const GUID kFilterPages[] = {
+    CLSID_QuorinCameraSetupPage,
+    CLSID_VideoProcAmpPropertyPage,
+    CLSID_CameraControlPropertyPage,
+};
+
+// Frees a string the callee allocated with the task allocator.
+struct TaskMemFree {
+  void operator()(void* block) const { CoTaskMemFree(block); }
+};
+
+}  // namespace
+
+CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result,
+                                                       REFCLSID clsid)
+    : CBaseFilter(L"Quorin GenICam Source", outer, this, clsid) {
+  CAutoLock access(&m_cameraAccessLock);
+  m_negotiator = std::make_unique<CFormatNegotiator>(&m_camera);
+  if (!OpenFirstFreeCamera()) {
+    if (result) *result = E_FAIL;
+    return;
+  }
+  m_pCapturePin = std::make_unique<CQuorinGenICamCapturePin>(this, this, result, m_negotiator.get(),
+                                                             &m_cameraAccessLock);
+  m_pPreviewPin = std::make_unique<CQuorinGenICamPreviewPin>(this, this, result, m_negotiator.get(),
+                                                             &m_cameraAccessLock);
+  m_camera.AddSampleCallback(m_pCapturePin.get());
+  m_camera.AddSampleCallback(m_pPreviewPin.get());
+}
+
+bool CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
+  auto cameraLock = m_camera.LockCamera();
+  const int32_t count = m_camera.GetCameraCount();
+  if (count == 0) return false;
+  for (int32_t index = 0; index < count; ++index) {
+    if (m_camera.SelectCamera(index) == S_OK) return true;
+  }
+  LogCamera(LogLevel::Error, "Failed to select free camera.");
+  return false;
+}
+
+CQuorinGenICamSourceFilter::~CQuorinGenICamSourceFilter() {
+  CAutoLock access(&m_cameraAccessLock);
+  m_camera.SelectCameraByID(L"");
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_ISpecifyPropertyPages) {
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  }
+  return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CBasePin* CQuorinGenICamSourceFilter::GetPin(int index) {
+  switch (index) {
+    case 0:
+      return m_pCapturePin.get();
+    case 1:
+      return m_pPreviewPin.get();
+    default:
+      return nullptr;
+  }
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::FindPin(LPCWSTR id, IPin** pin) {
+  if (!pin) return E_POINTER;
+  *pin = nullptr;
+  CBasePin* found = nullptr;
+  for (int index = 0; index < 2 && !found && id; ++index) {
+    CBasePin* candidate = GetPin(index);
+    LPWSTR candidateId = nullptr;
+    if (!candidate || FAILED(candidate->QueryId(&candidateId))) continue;
+    const std::unique_ptr<wchar_t, TaskMemFree> owned(candidateId);
+    if (wcscmp(candidateId, id) == 0) found = candidate;
+  }
+  // Otherwise a position: "1" the Preview pin, "0" or text without leading digits the Capture pin.
+  if (!found) found = GetPin(id ? _wtoi(id) : 0);
+  if (!found) return VFW_E_NOT_FOUND;
+  *pin = found;
+  found->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::GetState(DWORD milliseconds, FILTER_STATE* state) {
+  if (!state) return E_POINTER;
+  const HRESULT hr = CBaseFilter::GetState(milliseconds, state);
+  return *state == State_Paused ? VFW_S_CANT_CUE : hr;
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::GetPages(CAUUID* pages) {
+  if (!pages) return E_POINTER;
+  pages->cElems = ARRAYSIZE(kFilterPages);
+  pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(kFilterPages)));
+  if (!pages->pElems) return E_OUTOFMEMORY;
+  CopyMemory(pages->pElems, kFilterPages, sizeof(kFilterPages));
+  return S_OK;
+}

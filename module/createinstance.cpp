@@ -1,0 +1,41 @@
+#include "module/createinstance.h"
+
+#include <comdef.h>
+
+#include <exception>
+#include <new>
+
+#include "filter/sourcefilter.h"
+#include "module/classids.h"
+#include "module/sdklibraries.h"
+#include "platform/velto/vtlog.h"
+
+CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result) {
+  try {
+    LocateSdkLibraries(GetModuleHandleW(nullptr));
+    vtlog::LogEnable(true);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+
+  CQuorinGenICamSourceFilter* filter = nullptr;
+  try {
+    filter = new CQuorinGenICamSourceFilter(outer, result, CLSID_QuorinGenICamSource);
+  } catch (const std::bad_alloc&) {
+    if (result) *result = E_OUTOFMEMORY;
+    return nullptr;
+  } catch (const _com_error& error) {
+    if (result) *result = error.Error();
+    return nullptr;
+  }
+  if (result && *result != S_OK) {
+    delete filter;
+    return nullptr;
+  }
+  return filter;
+}
+
+CUnknown* WINAPI CreateCameraSetupPage(IUnknown*, HRESULT* result) {
+  if (result) *result = E_NOTIMPL;
+  return nullptr;
+}

@@ -1,0 +1,166 @@
+#include "pins/formatnegotiator.h"
+
+#include <cstdlib>
+
+#include "camera/camera.h"
+#include "camera/log.h"
+#include "pins/videoformat.h"
+#include "platform/dshow/autolock.h"
+#include "platform/dshow/mediatypes.h"
+
+CFormatNegotiator::CFormatNegotiator(CQuorinCamera* camera) : m_camera(camera) {}
+
+HRESULT CFormatNegotiator::ReadCurrentFormat(CameraFormatNow& now) {
+  return m_camera->GetCurrentFormat(&now.index, &now.width, &now.height, &now.rate);
+}
+
+void CFormatNegotiator::WriteBack(const CameraFormatNow& earlier) {
+  m_camera->SetCameraFormat(earlier.index, earlier.width, earlier.height, earlier.rate);
+}
+
+HRESULT CFormatNegotiator::BuildType(uint32_t formatIndex, const CameraFormatNow& size,
+                                     AM_MEDIA_TYPE* mediaType, bool videoInfo2) const {
+  return m_converter.BuildMediaType(static_cast<int32_t>(formatIndex),
+                                    static_cast<uint32_t>(size.width),
+                                    static_cast<uint32_t>(size.height), size.rate, mediaType,
+                                    videoInfo2 ? TRUE : FALSE);
+}
+
+int32_t CFormatNegotiator::CountOfferedTypes() {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  if (FAILED(ReadCurrentFormat(now)) || now.index == NoFormatIndex) return 0;
+  return 2 * (1 + static_cast<int32_t>(m_converter.GetTargetCount(static_cast<int32_t>(now.index))));
+}
+
+HRESULT CFormatNegotiator::OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  HRESULT hr = ReadCurrentFormat(now);
+  if (FAILED(hr)) return hr;
+  uint32_t offered = now.index;
+  if (position >= 2) {
+    hr = m_converter.GetTarget(now.index, (position - 2) / 2, &offered);
+    if (FAILED(hr)) return hr;
+  }
+  return BuildType(offered, now, mediaType, position % 2 == 1);
+}
+
+HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType,
+                                                  uint32_t currentIndex, double currentRate,
+                                                  bool pixelFormatChangeAllowed) {
+  const BITMAPINFOHEADER* header = mediaType ? BitmapHeaderOf(*mediaType) : nullptr;
+  if (!header) return E_INVALIDARG;
+
+  const REFERENCE_TIME interval = AvgTimePerFrameOf(*mediaType);
+  double rate = interval > 0 ? 1000.0 / (interval / 10000.0) : 0.0;
+  const int32_t width = header->biWidth;
+  const int32_t height = std::abs(header->biHeight);
+  const uint32_t target = m_converter.IndexFromSubtype(mediaType->subtype);
+  if (width <= 0 || height == 0 || target == NoFormatIndex) return E_INVALIDARG;
+
+  LogFormat(LogLevel::Settings, "GetMediaTypeFormat %d, (%d x %d) @ %.0f", static_cast<int>(target),
+            width, height, rate);
+  if (rate <= 0) rate = currentRate;
+
+  if (pixelFormatChangeAllowed && !m_captureConnected && !m_previewConnected) {
+    const HRESULT hr = m_camera->SetCameraFormat(target, width, height, rate);
+    if (SUCCEEDED(hr)) return S_OK;
+    if (m_converter.CanConvert(currentIndex, target)) {
+      return m_camera->SetCameraFormat(currentIndex, width, height, rate);
+    }
+    return hr;
+  }
+  if (target != currentIndex && !m_converter.CanConvert(currentIndex, target)) return E_INVALIDARG;
+  return m_camera->SetCameraFormat(currentIndex, width, height, rate);
+}
+
+HRESULT CFormatNegotiator::TestMediaType(const AM_MEDIA_TYPE* mediaType,
+                                         bool pixelFormatChangeAllowed) {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
+  const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
+  WriteBack(now);
+  return hr;
+}
+
+HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
+                                          bool pixelFormatChangeAllowed) {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
+  if (mediaType) {
+    const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
+    if (FAILED(hr)) WriteBack(now);
+    return hr;
+  }
+
+  if (!pixelFormatChangeAllowed) return E_INVALIDARG;
+  uint32_t defaultIndex = NoFormatIndex;
+  uint32_t defaultWidth = 0, defaultHeight = 0;
+  double defaultRate = 0.0;
+  HRESULT hr = m_camera->GetFormatIndexAt(0, &defaultIndex);
+  if (SUCCEEDED(hr)) hr = m_camera->GetSize(defaultIndex, 0, &defaultWidth, &defaultHeight, &defaultRate);
+  if (FAILED(hr)) return hr;
+  AM_MEDIA_TYPE check = {};
+  hr = m_converter.BuildMediaType(static_cast<int32_t>(defaultIndex), defaultWidth, defaultHeight,
+                                  defaultRate, &check, FALSE);
+  FreeMediaType(check);
+  if (FAILED(hr)) return hr;
+  return m_camera->SetCameraFormat(defaultIndex, static_cast<int32_t>(defaultWidth),
+                                   static_cast<int32_t>(defaultHeight), defaultRate);
+}
+
+int32_t CFormatNegotiator::CountCapabilities() {
+  CAutoLock lock(&m_lock);
+  int32_t count = 0;
+  const int32_t formats = m_camera->GetFormatCount();
+  for (int32_t i = 0; i < formats; ++i) {
+    uint32_t index = NoFormatIndex;
+    if (SUCCEEDED(m_camera->GetFormatIndexAt(static_cast<uint32_t>(i), &index))) {
+      count += static_cast<int32_t>(m_camera->GetSizeCount(index));
+    }
+  }
+  return count;
+}
+
+HRESULT CFormatNegotiator::CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
+  CAutoLock lock(&m_lock);
+  if (position < 0) return E_INVALIDARG;
+  const int32_t formats = m_camera->GetFormatCount();
+  int32_t before = 0;
+  for (int32_t i = 0; i < formats; ++i) {
+    uint32_t index = NoFormatIndex;
+    if (FAILED(m_camera->GetFormatIndexAt(static_cast<uint32_t>(i), &index))) continue;
+    const int32_t sizes = static_cast<int32_t>(m_camera->GetSizeCount(index));
+    if (position < before + sizes) {
+      uint32_t width = 0, height = 0;
+      double rate = 0.0;
+      const HRESULT hr = m_camera->GetSize(index, static_cast<uint32_t>(position - before), &width,
+                                           &height, &rate);
+      if (FAILED(hr)) return hr;
+      return m_converter.BuildMediaType(static_cast<int32_t>(index), width, height, rate,
+                                        mediaType, FALSE);
+    }
+    before += sizes;
+  }
+  return E_INVALIDARG;
+}
+
+HRESULT CFormatNegotiator::CurrentFormatType(AM_MEDIA_TYPE* mediaType) {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  if (FAILED(ReadCurrentFormat(now))) return E_FAIL;
+  return BuildType(now.index, now, mediaType, false);
+}
+
+void CFormatNegotiator::SetConnected(OutputPinKind pin, bool connected) {
+  CAutoLock lock(&m_lock);
+  (pin == OutputPinKind::Capture ? m_captureConnected : m_previewConnected) = connected;
+}
+
+bool CFormatNegotiator::IsAnyPinConnected() {
+  CAutoLock lock(&m_lock);
+  return m_captureConnected || m_previewConnected;
+}

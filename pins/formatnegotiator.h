@@ -1,0 +1,70 @@
+// CFormatNegotiator: turns the format the camera stands on, and its format catalogue, into the
+// media types both output pins offer, and writes accepted types back to the camera. One per
+// filter, shared by its pins; every operation holds its lock throughout.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <cstdint>
+
+#include "conversion/formatconverter.h"
+#include "platform/dshow/critsec.h"
+
+class CQuorinCamera;
+
+enum class OutputPinKind { Capture, Preview };
+
+class CFormatNegotiator {
+ public:
+  explicit CFormatNegotiator(CQuorinCamera* camera);
+  CFormatNegotiator(const CFormatNegotiator&) = delete;
+  CFormatNegotiator& operator=(const CFormatNegotiator&) = delete;
+
+  CCritSec& Lock() { return m_lock; }
+  CQuorinCamera* Camera() const { return m_camera; }
+
+  // The camera's current format first, then every conversion target in ascending format index,
+  // each with VIDEOINFOHEADER and then VIDEOINFOHEADER2.
+  int32_t CountOfferedTypes();
+  HRESULT OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
+
+  // Whether the camera can take the type; the camera is left as it was.
+  HRESULT TestMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
+  // Sets the camera from the type; null puts it on its first catalogue format at its largest
+  // size. A failure writes the earlier format back.
+  HRESULT ApplyMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
+
+  // (pixel format, size) pairs of the catalogue, in catalogue order, as VIDEOINFOHEADER types of
+  // the camera's own pixel formats.
+  int32_t CountCapabilities();
+  HRESULT CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
+
+  // Builds the VIDEOINFOHEADER type of the camera's current format.
+  HRESULT CurrentFormatType(AM_MEDIA_TYPE* mediaType);
+
+  void SetConnected(OutputPinKind pin, bool connected);
+  bool IsAnyPinConnected();
+
+ private:
+  // What GetCurrentFormat of the camera reads.
+  struct CameraFormatNow {
+    uint32_t index = 0xFFFFFFFF;
+    int32_t width = 0;
+    int32_t height = 0;
+    double rate = 0.0;
+  };
+  HRESULT ReadCurrentFormat(CameraFormatNow& now);
+  // Puts the camera back on a format read earlier; its result does not matter to the callers.
+  void WriteBack(const CameraFormatNow& earlier);
+  HRESULT BuildType(uint32_t formatIndex, const CameraFormatNow& size, AM_MEDIA_TYPE* mediaType,
+                    bool videoInfo2) const;
+  HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, uint32_t currentIndex,
+                                 double currentRate, bool pixelFormatChangeAllowed);
+
+  CCritSec m_lock;
+  CFormatConverter m_converter;
+  CQuorinCamera* const m_camera;
+  bool m_captureConnected = false;
+  bool m_previewConnected = false;
+};

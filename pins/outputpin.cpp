@@ -1,0 +1,175 @@
+#include "pins/outputpin.h"
+
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <cwchar>
+
+#include "camera/camera.h"
+#include "pins/videoformat.h"
+#include "platform/dshow/autolock.h"
+
+namespace {
+
+constexpr double kUnconnectedInterval = 40.0;  // milliseconds
+constexpr REFERENCE_TIME kDefaultAvgTimePerFrame = 400000;
+constexpr ULONG kPinIdBytes = 100;
+
+}  // namespace
+
+CQuorinGenICamOutputPin::CQuorinGenICamOutputPin(CBaseFilter* filter, CCritSec* filterLock,
+                                                 HRESULT* result, const wchar_t* pinName,
+                                                 OutputPinKind kind, const GUID& category,
+                                                 CFormatNegotiator* negotiator,
+                                                 CCritSec* cameraAccessLock)
+    : CBaseOutputPin(nullptr, filter, filterLock, result, pinName),
+      m_negotiator(negotiator),
+      m_cameraAccessLock(cameraAccessLock),
+      m_kind(kind),
+      m_category(category) {}
+
+CQuorinGenICamOutputPin::~CQuorinGenICamOutputPin() {
+  if (m_streamThread) StopStreamingThread();
+}
+
+STDMETHODIMP CQuorinGenICamOutputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IKsPropertySet) return GetInterface(static_cast<IKsPropertySet*>(this), ppv);
+  return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CQuorinGenICamOutputPin::GetMediaType(int position, CMediaType* mediaType) {
+  if (!mediaType) return E_POINTER;
+  if (position < 0) return E_INVALIDARG;
+  if (position >= m_negotiator->CountOfferedTypes()) return VFW_S_NO_MORE_ITEMS;
+  return m_negotiator->OfferedTypeAt(position, mediaType);
+}
+
+HRESULT CQuorinGenICamOutputPin::CheckMediaType(const CMediaType* mediaType) {
+  if (!mediaType) return E_POINTER;
+  if (!m_connected) return m_negotiator->TestMediaType(mediaType, false);
+  return *mediaType == m_mt ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CQuorinGenICamOutputPin::SetMediaType(const CMediaType* mediaType) {
+  if (!mediaType) return E_POINTER;
+  HRESULT hr = m_negotiator->ApplyMediaType(mediaType, false);
+  if (FAILED(hr)) return hr;
+  hr = CBaseOutputPin::SetMediaType(mediaType);
+  if (FAILED(hr)) return hr;
+  return UpdateOutputFormat(false);
+}
+
+HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
+  if (reset) {
+    m_outWidth = m_outHeight = m_outStride = 0;
+    m_outFormatIndex = NoFormatIndex;
+    {
+      CAutoLock lock(&m_timeLock);
+      m_frameInterval = kUnconnectedInterval;
+    }
+    FreeFrameBuffer();
+    return S_OK;
+  }
+
+  const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
+  if (!header) return E_FAIL;
+  REFERENCE_TIME interval = AvgTimePerFrameOf(m_mt);
+  if (interval < 1) interval = kDefaultAvgTimePerFrame;
+  {
+    CAutoLock lock(&m_timeLock);
+    m_frameInterval = interval / 10000.0;
+  }
+  m_outWidth = header->biWidth;
+  m_outHeight = header->biHeight;
+  m_outFormatIndex = static_cast<uint32_t>(m_converter.IndexFromMediaType(&m_mt));
+  m_outStride = static_cast<int32_t>(
+      m_converter.GetStride(static_cast<int32_t>(m_outFormatIndex), static_cast<uint32_t>(m_outWidth)));
+  return S_OK;
+}
+
+void CQuorinGenICamOutputPin::FreeFrameBuffer() {
+  CAutoLock lock(&m_bufferLock);
+  m_frameBuffer.reset();
+  m_frameSize = 0;
+  m_frameWidth = 0;
+  m_frameHeight = 0;
+  m_frameStride = 0;
+  m_frameFormatIndex = NoFormatIndex;
+}
+
+HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
+  HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
+  if (FAILED(hr)) return hr;
+  {
+    CAutoLock lock(m_cameraAccessLock);
+    hr = m_negotiator->Camera()->PrepareAcquisition();
+  }
+  if (FAILED(hr)) return hr;
+  m_negotiator->SetConnected(m_kind, true);
+  UpdateOutputFormat(false);
+  m_connected = true;
+  return S_OK;
+}
+
+HRESULT CQuorinGenICamOutputPin::BreakConnect() {
+  // The kit also breaks a connection attempt that failed; only a pin that completed its
+  // connection gives the acquisition back, which the other pin may be using.
+  if (m_connected) {
+    {
+      CAutoLock lock(m_cameraAccessLock);
+      m_negotiator->Camera()->ReleaseAcquisition();
+    }
+    m_negotiator->SetConnected(m_kind, false);
+  }
+  UpdateOutputFormat(true);
+  m_connected = false;
+  return CBaseOutputPin::BreakConnect();
+}
+
+HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator,
+                                                  ALLOCATOR_PROPERTIES* properties) {
+  if (!allocator || !properties) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
+  if (!header) return E_FAIL;
+  properties->cBuffers = 1;
+  properties->cbBuffer = static_cast<LONG>(
+      m_converter.GetImageSize(m_converter.IndexFromMediaType(&m_mt), header));
+  ALLOCATOR_PROPERTIES actual = {};
+  const HRESULT hr = allocator->SetProperties(properties, &actual);
+  if (FAILED(hr)) return hr;
+  return actual.cbBuffer >= properties->cbBuffer ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP CQuorinGenICamOutputPin::QueryId(LPWSTR* id) {
+  if (!id) return E_POINTER;
+  *id = static_cast<LPWSTR>(CoTaskMemAlloc(kPinIdBytes));
+  if (!*id) return E_OUTOFMEMORY;
+  wcsncpy_s(*id, kPinIdBytes / sizeof(wchar_t), Name().c_str(), _TRUNCATE);
+  return S_OK;
+}
+
+STDMETHODIMP CQuorinGenICamOutputPin::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD) {
+  return E_NOTIMPL;
+}
+
+STDMETHODIMP CQuorinGenICamOutputPin::Get(REFGUID propertySet, DWORD id, void*, DWORD, void* data,
+                                          DWORD dataLength, DWORD* returned) {
+  if (propertySet != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+  if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+  if (!data && !returned) return E_POINTER;
+  if (returned) *returned = sizeof(GUID);
+  if (data) {
+    if (dataLength < sizeof(GUID)) return E_UNEXPECTED;
+    *static_cast<GUID*>(data) = m_category;
+  }
+  return S_OK;
+}
+
+STDMETHODIMP CQuorinGenICamOutputPin::QuerySupported(REFGUID propertySet, DWORD id, DWORD* support) {
+  if (propertySet != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
+  if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
+  if (support) *support = KSPROPERTY_SUPPORT_GET;
+  return S_OK;
+}

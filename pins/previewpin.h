@@ -1,0 +1,10 @@
+// The "Preview" output pin.
+#pragma once
+
+#include "pins/outputpin.h"
+
+class CQuorinGenICamPreviewPin : public CQuorinGenICamOutputPin {
+ public:
+  CQuorinGenICamPreviewPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
+                           CFormatNegotiator* negotiator, CCritSec* cameraAccessLock);
+};
