@@ -116,6 +116,7 @@ enum EPixelType : uint32_t {
     PixelType_YUV422packed = 0x0210001F,
     PixelType_YUV444packed = 0x02180020,
     PixelType_YUV422_YUYV_Packed = 0x02100032,
+    PixelType_YCbCr422_8 = 0x0210003B,  // the layout of YUV422_YUYV_Packed
 };
 
 // Bits per pixel of a pixel type (12 for YUV411packed); InvalidArgumentException for

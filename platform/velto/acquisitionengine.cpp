@@ -1,0 +1,266 @@
+#include "platform/velto/acquisitionengine.h"
+
+#include <algorithm>
+
+#include "platform/velto/chunklayout.h"
+#include "platform/velto/pixeltypes.h"
+
+namespace velto {
+
+AcquisitionEngine::AcquisitionEngine(const CameraDescription& description, const CameraSettings& settings,
+                                     std::function<void(uint64_t)> onFramesMade)
+    : m_timing(description.timing),
+      m_onFramesMade(std::move(onFramesMade)),
+      m_settings(settings),
+      m_periodNs(framePeriodNs(settings))
+{
+    for (const DescribedGrabResultFault& fault : description.grabResultFaults)
+        replaceResults(fault);
+    m_thread = std::thread([this] { run(); });
+}
+
+AcquisitionEngine::~AcquisitionEngine()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+int64_t AcquisitionEngine::framePeriodNs(const CameraSettings& settings) const
+{
+    const FrameGeometry geometry{settings.layout.width, settings.layout.height, settings.layout.linePadding,
+                                 Velto::BitPerPixel(settings.layout.pixelType)};
+    return velto::framePeriodNs(m_timing, geometry, settings.controls);
+}
+
+int64_t AcquisitionEngine::deviceNow() const
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_origin).count();
+}
+
+void AcquisitionEngine::configure(const CameraSettings& settings)
+{
+    const int64_t period = framePeriodNs(settings);
+    std::lock_guard lock(m_mutex);
+    if (!settings.triggerMode)
+        m_triggers.clear();
+    // A running schedule goes on from the last frame with the new period.
+    if (m_acquiring && !settings.triggerMode) {
+        if (m_settings.triggerMode)
+            m_nextFrameNs = std::max(deviceNow(), m_lastFrameNs ? *m_lastFrameNs + period : 0);
+        else if (m_lastFrameNs)
+            m_nextFrameNs = *m_lastFrameNs + period;
+    }
+    m_settings = settings;
+    m_periodNs = period;
+    m_wake.notify_all();
+}
+
+void AcquisitionEngine::start()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_halted || m_acquiring)
+        return;
+    m_acquiring = true;
+    m_triggers.clear();
+    const int64_t now = deviceNow();
+    m_nextFrameNs = m_lastFrameNs ? std::max(now, *m_lastFrameNs + m_periodNs) : now;
+    m_wake.notify_all();
+}
+
+void AcquisitionEngine::stop()
+{
+    std::lock_guard lock(m_mutex);
+    m_acquiring = false;
+    m_triggers.clear();
+    m_wake.notify_all();
+}
+
+void AcquisitionEngine::trigger(const std::string& source)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_acquiring || !m_settings.triggerMode || source != m_settings.triggerSource) {
+        ++m_counters.triggersIgnored;
+        return;
+    }
+    m_triggers.push_back(deviceNow());
+    m_wake.notify_all();
+}
+
+void AcquisitionEngine::attachSink(FrameSink* sink)
+{
+    std::lock_guard lock(m_mutex);
+    m_sink = sink;
+    m_wake.notify_all();
+}
+
+void AcquisitionEngine::detachSink(FrameSink* sink)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_sink != sink)
+        return;
+    m_fillDone.wait(lock, [this] { return !m_filling; });
+    m_sink = nullptr;
+}
+
+void AcquisitionEngine::bufferQueued()
+{
+    std::lock_guard lock(m_mutex);
+    m_wake.notify_all();
+}
+
+void AcquisitionEngine::halt()
+{
+    std::unique_lock lock(m_mutex);
+    m_halted = true;
+    m_acquiring = false;
+    m_triggers.clear();
+    m_wake.notify_all();
+    m_fillDone.wait(lock, [this] { return !m_filling; });
+}
+
+void AcquisitionEngine::replaceResults(const DescribedGrabResultFault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    const uint64_t first = m_counters.resultsFilled + fault.result;
+    m_resultFaults.push_back({first, first + uint64_t(fault.count) - 1, fault});
+}
+
+void AcquisitionEngine::clearResultFaults()
+{
+    std::lock_guard lock(m_mutex);
+    m_resultFaults.clear();
+}
+
+AcquisitionCounters AcquisitionEngine::counters() const
+{
+    std::lock_guard lock(m_mutex);
+    AcquisitionCounters counters = m_counters;
+    counters.acquiring = m_acquiring;
+    return counters;
+}
+
+const DescribedGrabResultFault* AcquisitionEngine::resultFault(uint64_t result) const
+{
+    for (const ResultFault& entry : m_resultFaults)
+        if (result >= entry.first && result <= entry.last)
+            return &entry.fault;
+    return nullptr;
+}
+
+std::optional<int64_t> AcquisitionEngine::nextFrameDue() const
+{
+    if (!m_acquiring)
+        return std::nullopt;
+    if (!m_settings.triggerMode)
+        return m_nextFrameNs;
+    if (m_triggers.empty())
+        return std::nullopt;
+    return m_lastFrameNs ? std::max(m_triggers.front(), *m_lastFrameNs + m_periodNs) : m_triggers.front();
+}
+
+void AcquisitionEngine::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        const std::optional<int64_t> due = nextFrameDue();
+        if (!due) {
+            m_wake.wait(lock);
+            continue;
+        }
+        if (m_timing.asFastAsPossible) {
+            // Unthrottled: a frame as soon as there is a buffer for it.
+            if (!m_sink || !m_sink->hasQueuedBuffer()) {
+                m_wake.wait(lock);
+                continue;
+            }
+        } else if (deviceNow() < *due) {
+            m_wake.wait_until(lock, m_origin + std::chrono::nanoseconds(*due));
+            continue;
+        }
+
+        if (m_settings.triggerMode)
+            m_triggers.pop_front();
+        m_lastFrameNs = *due;
+        m_nextFrameNs = *due + m_periodNs;
+        const uint64_t frameNumber = m_counters.framesMade++;
+        if (m_settings.singleFrame)
+            m_acquiring = false;
+
+        FrameSink* sink = m_sink;
+        FrameSink::Slot slot;
+        if (sink && sink->takeQueuedBuffer(slot)) {
+            const uint64_t result = ++m_counters.resultsFilled;
+            const DescribedGrabResultFault* fault = resultFault(result);
+            const std::optional<DescribedGrabResultFault> faultCopy =
+                fault ? std::optional(*fault) : std::nullopt;
+            const CameraSettings settings = m_settings;
+            m_filling = true;
+            lock.unlock();
+            const Velto::GrabResult::Fields fields =
+                fill(slot, settings, faultCopy ? &*faultCopy : nullptr, *due, frameNumber);
+            lock.lock();
+            sink->deliver(fields);
+            m_filling = false;
+            m_fillDone.notify_all();
+        } else {
+            ++m_counters.framesLost;
+        }
+        if (m_onFramesMade)
+            m_onFramesMade(m_counters.framesMade);
+    }
+}
+
+Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, const CameraSettings& settings,
+                                                  const DescribedGrabResultFault* fault, int64_t timestamp,
+                                                  uint64_t frameNumber)
+{
+    Velto::GrabResult::Fields fields;
+    fields.handle = slot.handle;
+    fields.buffer = slot.data;
+    fields.context = slot.context;
+    fields.pixelType = settings.layout.pixelType;
+    fields.sizeX = settings.layout.width;
+    fields.sizeY = settings.layout.height;
+    fields.paddingX = settings.layout.linePadding;
+    fields.timeStamp = uint64_t(timestamp);
+    fields.frameNumber = frameNumber;
+
+    if (fault) {
+        if (fault->nullBuffer) {
+            fields.status = Velto::Grabbed;
+            fields.buffer = nullptr;
+        } else {
+            fields.status = fault->status;
+            if (fault->status == Velto::Failed) {
+                fields.errorCode = 0xE1000014;
+                fields.errorDescription = fault->errorDescription.c_str();
+            }
+        }
+        return fields;
+    }
+
+    m_pattern.prepare(settings.layout);
+    const size_t imageBytes = m_pattern.imageBytes();
+    const size_t payload = imageBytes + (settings.chunkMode ? kChunkDataBytes : 0);
+    if (slot.size < payload) {
+        fields.status = Velto::Failed;
+        fields.errorCode = 0xE1000018;
+        fields.errorDescription =
+            GenICam::FormatDescription("The buffer of %zu bytes is too small for a payload of %zu bytes", slot.size,
+                                       payload)
+                .c_str();
+        return fields;
+    }
+    m_pattern.copyFrame(frameNumber, slot.data);
+    if (settings.chunkMode)
+        writeChunks(slot.data, imageBytes, {frameNumber, uint64_t(timestamp)});
+    fields.status = Velto::Grabbed;
+    fields.payloadSize = payload;
+    return fields;
+}
+
+}  // namespace velto

@@ -1,0 +1,115 @@
+// The sensor of one emulated camera: makes frames on its own thread while the camera acquires, at
+// the frame period of the timing model (or on triggers), into the buffers of the attached frame
+// sink. The device clock counts nanoseconds from the moment the camera was plugged in.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/velto/cameradescription.h"
+#include "platform/velto/framesink.h"
+#include "platform/velto/testpattern.h"
+#include "platform/velto/timingmodel.h"
+
+namespace velto {
+
+// What the camera's features say about the frames to make.
+struct CameraSettings {
+    PatternLayout layout;
+    bool chunkMode = false;
+    ExposureAndLimit controls;
+    bool triggerMode = false;
+    std::string triggerSource;
+    bool singleFrame = false;
+};
+
+struct AcquisitionCounters {
+    uint64_t framesMade = 0;
+    uint64_t framesLost = 0;
+    uint64_t resultsFilled = 0;
+    uint64_t triggersIgnored = 0;
+    bool acquiring = false;
+};
+
+class AcquisitionEngine {
+public:
+    // onFramesMade runs on the engine's thread after each frame with the number made so far; it
+    // must not block.
+    AcquisitionEngine(const CameraDescription& description, const CameraSettings& settings,
+                      std::function<void(uint64_t framesMade)> onFramesMade);
+    ~AcquisitionEngine();
+    AcquisitionEngine(const AcquisitionEngine&) = delete;
+    AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
+
+    void configure(const CameraSettings& settings);
+    int64_t framePeriodNs(const CameraSettings& settings) const;
+
+    void start();
+    void stop();
+    // A trigger on that source (e.g. "Software", "Line1"); counted as ignored unless the camera
+    // acquires in trigger mode with that source.
+    void trigger(const std::string& source);
+
+    void attachSink(FrameSink* sink);
+    // Returns once no frame is being written into the sink's buffers.
+    void detachSink(FrameSink* sink);
+    void bufferQueued();
+
+    // The camera is gone: no frame is made any more. Returns once none is being written.
+    void halt();
+
+    void replaceResults(const DescribedGrabResultFault& fault);
+    void clearResultFaults();
+
+    AcquisitionCounters counters() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct ResultFault {
+        uint64_t first;  // result numbers, counted from 1
+        uint64_t last;
+        DescribedGrabResultFault fault;
+    };
+
+    int64_t deviceNow() const;
+    void run();
+    // Under m_mutex: the device time of the next frame due, or nullopt when none is.
+    std::optional<int64_t> nextFrameDue() const;
+    const DescribedGrabResultFault* resultFault(uint64_t result) const;
+    Velto::GrabResult::Fields fill(const FrameSink::Slot& slot, const CameraSettings& settings,
+                                   const DescribedGrabResultFault* fault, int64_t timestamp, uint64_t frameNumber);
+
+    const SensorTiming m_timing;
+    const std::function<void(uint64_t)> m_onFramesMade;
+    const Clock::time_point m_origin = Clock::now();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;      // state changes for the engine thread
+    std::condition_variable m_fillDone;  // a frame finished writing
+    CameraSettings m_settings;
+    int64_t m_periodNs = 1;
+    bool m_acquiring = false;
+    bool m_halted = false;
+    bool m_quit = false;
+    bool m_filling = false;
+    std::deque<int64_t> m_triggers;     // device times of pending triggers
+    int64_t m_nextFrameNs = 0;          // continuous mode: when the next frame starts
+    std::optional<int64_t> m_lastFrameNs;
+    FrameSink* m_sink = nullptr;
+    AcquisitionCounters m_counters;
+    std::vector<ResultFault> m_resultFaults;
+
+    TestPattern m_pattern;  // only the engine thread touches it
+    std::thread m_thread;
+};
+
+}  // namespace velto

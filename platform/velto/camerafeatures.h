@@ -1,0 +1,62 @@
+// The device node map of one emulated camera: the features a description asks for, their ranges
+// and dependants (PayloadSize and ResultingFrameRateAbs follow Width, Height, PixelFormat and the
+// timing controls), the acquisition commands that drive the camera's acquisition engine, and the
+// chunk features the chunk parser fills.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/genicam/nodemapbuilder.h"
+#include "platform/velto/acquisitionengine.h"
+#include "platform/velto/cameradescription.h"
+#include "platform/velto/chunklayout.h"
+
+namespace velto {
+
+// The settings a camera starts with, straight from its description.
+CameraSettings initialSettings(const CameraDescription& description);
+
+class CameraFeatures {
+public:
+    CameraFeatures(const CameraDescription& description, AcquisitionEngine& engine);
+    CameraFeatures(const CameraFeatures&) = delete;
+    CameraFeatures& operator=(const CameraFeatures&) = delete;
+
+    GenApi::INodeMap* nodeMap() const { return m_map.nodeMap(); }
+    bool has(const std::string& feature) const;
+    bool hasChunks() const { return m_description.has("ChunkModeActive"); }
+
+    CameraSettings settings() const;
+    int64_t payloadSize() const;
+
+    // The controlling device went away: acquisition stops as by AcquisitionStop.
+    void stopAcquisition();
+    // Shows one payload's chunk values, or makes the chunk features unavailable.
+    void showChunks(const std::optional<ChunkValues>& values);
+    // Every feature access throws from now on.
+    void markRemoved();
+
+    void injectFault(const std::string& feature, GenApi::FaultAccess access, const std::string& description,
+                     GenApi::FaultKind kind, int count);
+    void clearFaults();
+
+private:
+    void addImageFormat();
+    void addAcquisition();
+    void addExposureAndGain();
+    void addTrigger();
+    void addChunks();
+    void settingsChanged();
+    void setAcquiring(bool acquiring);
+    void remember(const char* feature) { m_features.emplace_back(feature); }
+
+    const CameraDescription& m_description;
+    AcquisitionEngine& m_engine;
+    GenApi::CNodeMapBuilder m_map;
+    std::vector<std::string> m_features;  // every value feature added, for markRemoved
+    bool m_removed = false;
+};
+
+}  // namespace velto

@@ -1,0 +1,175 @@
+#include "platform/velto/emulatedcamera.h"
+
+#include <algorithm>
+
+#include "platform/velto/device.h"
+#include "platform/velto/operationfaults.h"
+
+namespace velto {
+
+EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> description, bool heldByOtherApplication,
+                               std::function<void(uint64_t)> onFramesMade)
+    : m_description(std::move(description)),
+      m_fullName(m_description->fullName()),
+      m_engine(*m_description, initialSettings(*m_description), std::move(onFramesMade)),
+      m_features(*m_description, m_engine),
+      m_registrationLimit(m_description->registrationMemoryLimit.value_or(-1)),
+      m_heldByOtherApplication(heldByOtherApplication)
+{
+    for (const DescribedFault& fault : m_description->faults) {
+        const veltotest::Fault injected{fault.target, m_fullName, fault.description, fault.kind, fault.access,
+                                        fault.count};
+        if (OperationFaults::isOperation(fault.target))
+            OperationFaults::instance().add(injected);
+        else
+            injectFeatureFault(injected);
+    }
+}
+
+EmulatedCamera::~EmulatedCamera() = default;
+
+void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode)
+{
+    using Velto::Control;
+    using Velto::Exclusive;
+    std::lock_guard lock(m_mutex);
+    if (m_removed)
+        GENICAM_THROW(RuntimeException, "The device %s has been removed", m_fullName.c_str());
+    const bool takesControl = mode.Contains(Control) || mode.Contains(Exclusive);
+    if (takesControl && m_heldByOtherApplication)
+        GENICAM_THROW(AccessException, "The device %s is opened by another application", m_fullName.c_str());
+    if (takesControl && m_controller)
+        GENICAM_THROW(AccessException, "The device %s is controlled by another device object", m_fullName.c_str());
+    const bool exclusiveHeld = std::any_of(m_openers.begin(), m_openers.end(),
+                                           [](const auto& entry) { return entry.second.Contains(Exclusive); });
+    if (exclusiveHeld || (mode.Contains(Exclusive) && !m_openers.empty()))
+        GENICAM_THROW(AccessException, "The device %s is held exclusively", m_fullName.c_str());
+    m_openers.emplace_back(opener, mode);
+    if (takesControl)
+        m_controller = opener;
+}
+
+void EmulatedCamera::close(const Device* opener)
+{
+    bool wasController = false;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_openers, [opener](const auto& entry) { return entry.first == opener; });
+        wasController = m_controller == opener;
+        if (wasController)
+            m_controller = nullptr;
+    }
+    // Losing its controller, the camera stops acquiring.
+    if (wasController)
+        m_features.stopAcquisition();
+}
+
+void EmulatedCamera::claimStream(const void* grabber)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_removed)
+        GENICAM_THROW(RuntimeException, "The device %s has been removed", m_fullName.c_str());
+    if (m_streamGrabber && m_streamGrabber != grabber)
+        GENICAM_THROW(AccessException, "The stream channel of %s is in use by another stream grabber",
+                      m_fullName.c_str());
+    m_streamGrabber = grabber;
+}
+
+void EmulatedCamera::releaseStream(const void* grabber)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_streamGrabber == grabber)
+        m_streamGrabber = nullptr;
+}
+
+void EmulatedCamera::addDevice(Device* device)
+{
+    std::lock_guard lock(m_mutex);
+    m_devices.push_back(device);
+}
+
+void EmulatedCamera::removeDevice(Device* device)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase(m_devices, device);
+}
+
+std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> EmulatedCamera::remove()
+{
+    m_engine.halt();
+    m_features.markRemoved();
+    std::lock_guard lock(m_mutex);
+    m_removed = true;
+    std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> callbacks;
+    for (Device* device : m_devices)
+        for (Velto::DeviceCallback& callback : device->removalCallbacks())
+            callbacks.emplace_back(device, std::move(callback));
+    return callbacks;
+}
+
+bool EmulatedCamera::removed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_removed;
+}
+
+void EmulatedCamera::setHeldByOtherApplication(bool held)
+{
+    std::lock_guard lock(m_mutex);
+    m_heldByOtherApplication = held;
+}
+
+void EmulatedCamera::injectFeatureFault(const veltotest::Fault& fault)
+{
+    if (m_features.has(fault.target)) {
+        m_features.injectFault(fault.target, fault.access, fault.description, fault.kind, fault.count);
+        return;
+    }
+    const bool tlFeature = fault.target == "MigrationModeEnable" && m_description->has("MigrationModeEnable");
+    if (!tlFeature && !StreamGrabber::hasFeature(fault.target))
+        GENICAM_THROW(InvalidArgumentException, "%s has no feature called %s", m_fullName.c_str(),
+                      fault.target.c_str());
+    std::lock_guard lock(m_mutex);
+    m_deviceFaults.push_back(fault);
+    for (Device* device : m_devices)
+        device->injectMapFault(fault);
+}
+
+void EmulatedCamera::applyDeviceFaults(Device& device)
+{
+    std::lock_guard lock(m_mutex);
+    for (const veltotest::Fault& fault : m_deviceFaults)
+        device.injectMapFault(fault);
+}
+
+void EmulatedCamera::clearFaults()
+{
+    m_features.clearFaults();
+    m_engine.clearResultFaults();
+    m_registrationLimit = -1;
+    std::lock_guard lock(m_mutex);
+    m_deviceFaults.clear();
+    for (Device* device : m_devices)
+        device->clearMapFaults();
+}
+
+veltotest::CameraState EmulatedCamera::state() const
+{
+    const AcquisitionCounters counters = m_engine.counters();
+    std::lock_guard lock(m_mutex);
+    veltotest::CameraState state;
+    state.plugged = !m_removed;
+    state.heldByOtherApplication = m_heldByOtherApplication;
+    state.openDevices = int(m_openers.size());
+    for (const auto& [opener, mode] : m_openers)
+        if (opener == m_controller)
+            state.controllerAccessBits = mode.Bits();
+    state.acquiring = counters.acquiring;
+    state.framesMade = counters.framesMade;
+    state.framesLost = counters.framesLost;
+    state.resultsFilled = counters.resultsFilled;
+    state.triggersIgnored = counters.triggersIgnored;
+    return state;
+}
+
+}  // namespace velto

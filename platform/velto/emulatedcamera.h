@@ -1,0 +1,82 @@
+// One emulated camera from being plugged in until it is lost: its features, its sensor (the
+// acquisition engine), who has it open, and what its device objects need to know when it goes.
+// A re-plugged camera is a new EmulatedCamera; device objects of the old one stay removed.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/velto/acquisitionengine.h"
+#include "platform/velto/camerafeatures.h"
+#include "platform/velto/cameradescription.h"
+#include "platform/velto/veltotest.h"
+
+namespace velto {
+
+class Device;
+
+class EmulatedCamera {
+public:
+    // onFramesMade: see AcquisitionEngine.
+    EmulatedCamera(std::shared_ptr<const CameraDescription> description, bool heldByOtherApplication,
+                   std::function<void(uint64_t framesMade)> onFramesMade);
+    ~EmulatedCamera();
+    EmulatedCamera(const EmulatedCamera&) = delete;
+    EmulatedCamera& operator=(const EmulatedCamera&) = delete;
+
+    const CameraDescription& description() const { return *m_description; }
+    const std::string& fullName() const { return m_fullName; }
+    CameraFeatures& features() { return m_features; }
+    AcquisitionEngine& engine() { return m_engine; }
+
+    // Access arbitration between the camera's openers (device objects, other applications).
+    void open(const Device* opener, Velto::AccessModeSet mode);
+    void close(const Device* opener);
+    // The one stream channel: AccessException when another grabber has it.
+    void claimStream(const void* grabber);
+    void releaseStream(const void* grabber);
+
+    void addDevice(Device* device);
+    void removeDevice(Device* device);
+
+    // The camera is lost: acquisition ends for good and every feature access throws. Returns the
+    // removal callbacks of every device object of the camera, with that device.
+    std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> remove();
+    bool removed() const;
+
+    void setHeldByOtherApplication(bool held);
+    // Negative: no limit.
+    void setRegistrationMemoryLimit(int64_t bytes) { m_registrationLimit = bytes; }
+    int64_t registrationMemoryLimit() const { return m_registrationLimit; }
+
+    // Feature faults, on the device node map or on the maps of the device objects (stream grabber,
+    // transport layer). InvalidArgumentException when no map has the feature.
+    void injectFeatureFault(const veltotest::Fault& fault);
+    // Applies the device-object map faults to a new device object.
+    void applyDeviceFaults(Device& device);
+    void clearFaults();
+
+    veltotest::CameraState state() const;
+
+private:
+    const std::shared_ptr<const CameraDescription> m_description;
+    const std::string m_fullName;
+    AcquisitionEngine m_engine;
+    CameraFeatures m_features;
+    std::atomic<int64_t> m_registrationLimit;
+
+    mutable std::mutex m_mutex;
+    bool m_removed = false;
+    bool m_heldByOtherApplication;
+    std::vector<std::pair<const Device*, Velto::AccessModeSet>> m_openers;
+    const Device* m_controller = nullptr;
+    const void* m_streamGrabber = nullptr;
+    std::vector<Device*> m_devices;
+    std::vector<veltotest::Fault> m_deviceFaults;
+};
+
+}  // namespace velto

@@ -1,0 +1,86 @@
+// The emulated world while the SDK is initialised: transport layers, the cameras plugged into
+// them, the transport-layer objects clients created, and the notification thread. Test control
+// changes it; the factory and transport layers read it.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/velto/cameradescription.h"
+#include "platform/velto/emulatedcamera.h"
+#include "platform/velto/notificationthread.h"
+#include "platform/velto/velto.h"
+#include "platform/velto/veltotest.h"
+
+namespace velto {
+
+class TransportLayer;
+
+class Emulation {
+public:
+    explicit Emulation(EmulationDescription startDescription);
+    ~Emulation();
+    Emulation(const Emulation&) = delete;
+    Emulation& operator=(const Emulation&) = delete;
+
+    // The emulation of the initialised SDK; RuntimeException when it is not initialised.
+    static Emulation& instance();
+    static void initialize();
+    static void terminate();
+
+    Velto::TlInfoList transportLayers() const;
+    Velto::ITransportLayer* createTransportLayer(const Velto::CTlInfo& info);
+    void releaseTransportLayer(const Velto::ITransportLayer* transportLayer);
+
+    Velto::DeviceInfoList devicesOf(const std::string& layer) const;
+    // Null when no camera of that full name is plugged into that layer now.
+    std::shared_ptr<EmulatedCamera> pluggedCamera(const std::string& layer, const std::string& fullName) const;
+
+    void load(const EmulationDescription& description);
+    void reset();
+    std::string addCamera(const std::string& layer, const std::string& cameraJson);
+    void removeCamera(const std::string& fullName);
+    void unplug(const std::string& fullName);
+    void replug(const std::string& fullName);
+    void setHeldByOtherApplication(const std::string& fullName, bool held);
+    void fireHardwareTrigger(const std::string& fullName, const std::string& line);
+    void injectFault(const veltotest::Fault& fault);
+    void injectGrabResultFault(const veltotest::GrabResultFault& fault);
+    void setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes);
+    void clearFaults();
+    veltotest::CameraState state(const std::string& fullName) const;
+
+private:
+    struct CameraSlot {
+        std::shared_ptr<const CameraDescription> description;
+        bool heldByOtherApplication = false;
+        std::shared_ptr<EmulatedCamera> camera;  // null while unplugged
+    };
+    struct LayerSlot {
+        std::string name;
+        Velto::CTlInfo info;
+        std::vector<std::shared_ptr<CameraSlot>> cameras;
+    };
+
+    // Under m_mutex.
+    std::shared_ptr<CameraSlot> slotOf(const std::string& fullName) const;
+    std::shared_ptr<EmulatedCamera> pluggedCameraOf(const std::string& fullName) const;
+    void plugIn(const std::shared_ptr<CameraSlot>& slot);
+    std::shared_ptr<CameraSlot> newSlot(CameraDescription description);
+    LayerSlot* layerOf(const std::string& name);
+
+    // Runs the camera's removal callbacks on the notification thread and waits for them.
+    void announceRemoval(std::shared_ptr<EmulatedCamera> camera);
+    void onFramesMade(const std::weak_ptr<CameraSlot>& slot, uint64_t framesMade);
+
+    const EmulationDescription m_startDescription;
+    NotificationThread m_notifications;  // stopped first in the destructor, destroyed last
+    mutable std::mutex m_mutex;
+    std::vector<LayerSlot> m_layers;
+    std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> m_createdLayers;  // with use counts
+};
+
+}  // namespace velto

@@ -1,0 +1,41 @@
+// The SDK's own thread for removal notices and scripted events: tasks run one at a time, in the
+// order they are due.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace velto {
+
+class NotificationThread {
+public:
+    NotificationThread();
+    ~NotificationThread();
+    NotificationThread(const NotificationThread&) = delete;
+    NotificationThread& operator=(const NotificationThread&) = delete;
+
+    // Ends the thread after the task that runs now; tasks not yet run, and tasks posted later, are
+    // dropped.
+    void stop();
+
+    void post(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // Runs the task on the thread and returns when it has run (at once when called on the thread).
+    void run(std::function<void()> task);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::multimap<Clock::time_point, std::function<void()>> m_tasks;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+}  // namespace velto

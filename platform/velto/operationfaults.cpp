@@ -1,0 +1,110 @@
+#include "platform/velto/operationfaults.h"
+
+#include <algorithm>
+
+namespace velto {
+
+void throwFaultKind(GenApi::FaultKind kind, const std::string& description)
+{
+    using GenApi::FaultKind;
+    const char* text = description.c_str();
+    switch (kind) {
+    case FaultKind::Runtime:
+        throw GenICam::RuntimeException(text);
+    case FaultKind::LogicalError:
+        throw GenICam::LogicalErrorException(text);
+    case FaultKind::OutOfRange:
+        throw GenICam::OutOfRangeException(text);
+    case FaultKind::Access:
+        throw GenICam::AccessException(text);
+    case FaultKind::InvalidArgument:
+        throw GenICam::InvalidArgumentException(text);
+    case FaultKind::Timeout:
+        throw GenICam::TimeoutException(text);
+    case FaultKind::BadAlloc:
+        throw GenICam::BadAllocException(text);
+    case FaultKind::Generic:
+        break;
+    }
+    throw GenICam::GenericException(text);
+}
+
+OperationFaults& OperationFaults::instance()
+{
+    static OperationFaults* faults = new OperationFaults();
+    return *faults;
+}
+
+const std::vector<std::string_view>& OperationFaults::operations()
+{
+    static const std::vector<std::string_view> names = {
+        "CTlFactory::EnumerateTls",
+        "CTlFactory::CreateTl",
+        "CTlFactory::ReleaseTl",
+        "ITransportLayer::EnumerateDevices",
+        "ITransportLayer::CreateDevice",
+        "ITransportLayer::DestroyDevice",
+        "IVeltoDevice::Open",
+        "IVeltoDevice::Close",
+        "IVeltoDevice::GetNodeMap",
+        "IVeltoDevice::GetTLNodeMap",
+        "IVeltoDevice::GetStreamGrabber",
+        "IVeltoDevice::CreateChunkParser",
+        "IVeltoDevice::RegisterRemovalCallback",
+        "IVeltoDevice::DeregisterRemovalCallback",
+        "IStreamGrabber::Open",
+        "IStreamGrabber::Close",
+        "IStreamGrabber::RegisterBuffer",
+        "IStreamGrabber::DeregisterBuffer",
+        "IStreamGrabber::PrepareGrab",
+        "IStreamGrabber::FinishGrab",
+        "IStreamGrabber::QueueBuffer",
+        "IStreamGrabber::CancelGrab",
+        "IStreamGrabber::RetrieveResult",
+        "IStreamGrabber::GetNodeMap",
+        "WaitObject::Wait",
+        "IChunkParser::AttachBuffer",
+    };
+    return names;
+}
+
+bool OperationFaults::isOperation(std::string_view target)
+{
+    return target.find("::") != std::string_view::npos;
+}
+
+void OperationFaults::add(const veltotest::Fault& fault)
+{
+    const auto& names = operations();
+    if (std::find(names.begin(), names.end(), fault.target) == names.end())
+        GENICAM_THROW(InvalidArgumentException, "no SDK operation is called %s", fault.target.c_str());
+    if (fault.count == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(fault);
+}
+
+void OperationFaults::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.clear();
+}
+
+void OperationFaults::check(std::string_view operation, std::string_view scope)
+{
+    veltotest::Fault fired;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find_if(m_faults.begin(), m_faults.end(), [&](const veltotest::Fault& fault) {
+            return fault.target == operation && (fault.scope.empty() || fault.scope == scope);
+        });
+        if (it == m_faults.end())
+            return;
+        fired = *it;
+        if (it->count > 0 && --it->count == 0)
+            m_faults.erase(it);
+    }
+    throwFaultKind(fired.kind, fired.description);
+}
+
+}  // namespace velto

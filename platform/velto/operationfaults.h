@@ -1,0 +1,47 @@
+// Faults injected into the SDK's own operations ("IVeltoDevice::Open", ...), as opposed to feature
+// accesses, which the node maps fault themselves.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/genicam/nodemapbuilder.h"
+#include "platform/velto/veltotest.h"
+
+namespace velto {
+
+// Throws the GenICam exception of that kind with that description.
+[[noreturn]] void throwFaultKind(GenApi::FaultKind kind, const std::string& description);
+
+class OperationFaults {
+public:
+    static OperationFaults& instance();
+
+    // Operations that can be faulted, by name.
+    static const std::vector<std::string_view>& operations();
+    static bool isOperation(std::string_view target);
+
+    // InvalidArgumentException for an unknown operation.
+    void add(const veltotest::Fault& fault);
+    void clear();
+
+    // Throws when a fault is armed for this operation and scope (a camera's full name or a
+    // transport layer's name).
+    void check(std::string_view operation, std::string_view scope);
+
+private:
+    OperationFaults() = default;
+
+    std::mutex m_mutex;
+    std::vector<veltotest::Fault> m_faults;
+};
+
+// For an SDK entry point: throws when the test control armed a fault for it.
+inline void checkFault(std::string_view operation, std::string_view scope = {})
+{
+    OperationFaults::instance().check(operation, scope);
+}
+
+}  // namespace velto

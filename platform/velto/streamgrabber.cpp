@@ -1,0 +1,277 @@
+#include "platform/velto/streamgrabber.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/velto/device.h"
+#include "platform/velto/operationfaults.h"
+
+namespace velto {
+
+namespace {
+
+constexpr const char* kGrabberFeatures[] = {"MaxBufferSize", "MaxNumBuffer"};
+
+}  // namespace
+
+StreamGrabber::StreamGrabber(Device& device) : m_device(device), m_features("StreamGrabber")
+{
+    m_features.addInteger({.name = "MaxBufferSize",
+                           .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.",
+                                    .toolTip = {}},
+                           .value = 1, .min = 1});
+    m_features.addInteger({.name = "MaxNumBuffer",
+                           .text = {.displayName = {}, .description = "Most buffers that can be registered.",
+                                    .toolTip = {}},
+                           .value = 16, .min = 1, .max = 1024});
+}
+
+StreamGrabber::~StreamGrabber()
+{
+    shutdown();
+}
+
+bool StreamGrabber::hasFeature(const std::string& name)
+{
+    return std::find(std::begin(kGrabberFeatures), std::end(kGrabberFeatures), name) != std::end(kGrabberFeatures);
+}
+
+void StreamGrabber::injectFault(const veltotest::Fault& fault)
+{
+    m_features.injectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind, fault.count);
+}
+
+StreamGrabber::Buffer& StreamGrabber::bufferOf(Velto::StreamBufferHandle handle)
+{
+    for (const std::unique_ptr<Buffer>& buffer : m_buffers)
+        if (buffer.get() == handle)
+            return *buffer;
+    GENICAM_THROW(LogicalErrorException, "%p is no buffer handle of this stream grabber", handle);
+}
+
+void StreamGrabber::requireOpen(const char* operation) const
+{
+    if (!m_open)
+        GENICAM_THROW(LogicalErrorException, "%s: the stream grabber of %s is not open", operation,
+                      m_device.scope().c_str());
+}
+
+void StreamGrabber::Open()
+{
+    checkFault("IStreamGrabber::Open", m_device.scope());
+    m_device.requireStreamAccess();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_open)
+            GENICAM_THROW(LogicalErrorException, "The stream grabber of %s is open already", m_device.scope().c_str());
+    }
+    m_device.camera().claimStream(this);
+    m_features.setInteger("MaxBufferSize", std::max<int64_t>(1, m_device.camera().features().payloadSize()));
+    std::lock_guard lock(m_mutex);
+    m_open = true;
+}
+
+void StreamGrabber::Close()
+{
+    checkFault("IStreamGrabber::Close", m_device.scope());
+    shutdown();
+}
+
+void StreamGrabber::shutdown()
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_open)
+        return;
+    finish(lock);
+    m_buffers.clear();
+    m_registeredBytes = 0;
+    m_open = false;
+    lock.unlock();
+    m_device.camera().releaseStream(this);
+}
+
+bool StreamGrabber::IsOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize)
+{
+    checkFault("IStreamGrabber::RegisterBuffer", m_device.scope());
+    const int64_t maxSize = m_features.getInteger("MaxBufferSize");
+    const int64_t maxCount = m_features.getInteger("MaxNumBuffer");
+    const int64_t limit = m_device.camera().registrationMemoryLimit();
+    std::lock_guard lock(m_mutex);
+    requireOpen("RegisterBuffer");
+    if (!buffer || bufferSize == 0)
+        GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: no buffer given");
+    if (int64_t(bufferSize) > maxSize)
+        GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: %zu bytes exceed MaxBufferSize (%lld)", bufferSize,
+                      static_cast<long long>(maxSize));
+    if (int64_t(m_buffers.size()) >= maxCount)
+        GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: MaxNumBuffer (%lld) buffers are registered already",
+                      static_cast<long long>(maxCount));
+    if (std::any_of(m_buffers.begin(), m_buffers.end(), [buffer](const auto& b) { return b->data == buffer; }))
+        GENICAM_THROW(LogicalErrorException, "RegisterBuffer: %p is registered already", buffer);
+    if (limit >= 0 && int64_t(m_registeredBytes + bufferSize) > limit)
+        GENICAM_THROW(BadAllocException, "Not enough memory to register a buffer of %zu bytes", bufferSize);
+    m_buffers.push_back(std::make_unique<Buffer>(Buffer{static_cast<uint8_t*>(buffer), bufferSize}));
+    m_registeredBytes += bufferSize;
+    return m_buffers.back().get();
+}
+
+void* StreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle)
+{
+    checkFault("IStreamGrabber::DeregisterBuffer", m_device.scope());
+    std::lock_guard lock(m_mutex);
+    requireOpen("DeregisterBuffer");
+    Buffer& buffer = bufferOf(handle);
+    if (buffer.state != Buffer::Idle)
+        GENICAM_THROW(LogicalErrorException, "DeregisterBuffer: buffer %p is queued or its result not retrieved",
+                      handle);
+    void* data = buffer.data;
+    m_registeredBytes -= buffer.size;
+    std::erase_if(m_buffers, [&buffer](const auto& b) { return b.get() == &buffer; });
+    return data;
+}
+
+void StreamGrabber::PrepareGrab()
+{
+    checkFault("IStreamGrabber::PrepareGrab", m_device.scope());
+    m_device.requireStreamAccess();
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen("PrepareGrab");
+        if (m_prepared)
+            GENICAM_THROW(LogicalErrorException, "PrepareGrab: the grab is prepared already");
+        m_prepared = true;
+    }
+    for (const char* name : kGrabberFeatures)
+        m_features.setAccessMode(name, GenApi::RO);
+    m_device.camera().engine().attachSink(this);
+}
+
+void StreamGrabber::FinishGrab()
+{
+    checkFault("IStreamGrabber::FinishGrab", m_device.scope());
+    std::unique_lock lock(m_mutex);
+    finish(lock);
+}
+
+void StreamGrabber::finish(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_prepared)
+        return;
+    // The engine may be writing into one of our buffers; it finishes that first.
+    lock.unlock();
+    m_device.camera().engine().detachSink(this);
+    for (const char* name : kGrabberFeatures)
+        m_features.setAccessMode(name, GenApi::RW);
+    lock.lock();
+    for (Buffer* buffer : m_queue)
+        buffer->state = Buffer::Idle;
+    m_queue.clear();
+    for (const Velto::GrabResult::Fields& result : m_results)
+        static_cast<Buffer*>(result.handle)->state = Buffer::Idle;
+    m_results.clear();
+    m_prepared = false;
+}
+
+void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context)
+{
+    checkFault("IStreamGrabber::QueueBuffer", m_device.scope());
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen("QueueBuffer");
+        if (!m_prepared)
+            GENICAM_THROW(LogicalErrorException, "QueueBuffer: the grab is not prepared");
+        Buffer& buffer = bufferOf(handle);
+        if (buffer.state != Buffer::Idle)
+            GENICAM_THROW(LogicalErrorException, "QueueBuffer: buffer %p is queued or its result not retrieved",
+                          handle);
+        buffer.state = Buffer::Queued;
+        buffer.context = context;
+        m_queue.push_back(&buffer);
+    }
+    m_device.camera().engine().bufferQueued();
+}
+
+void StreamGrabber::CancelGrab()
+{
+    checkFault("IStreamGrabber::CancelGrab", m_device.scope());
+    std::unique_lock lock(m_mutex);
+    requireOpen("CancelGrab");
+    cancelQueued(lock);
+}
+
+void StreamGrabber::cancelQueued(std::unique_lock<std::mutex>& lock)
+{
+    m_changed.wait(lock, [this] { return !m_filling; });
+    for (Buffer* buffer : m_queue) {
+        Velto::GrabResult::Fields result;
+        result.handle = buffer;
+        result.buffer = buffer->data;
+        result.context = buffer->context;
+        result.status = Velto::Canceled;
+        buffer->state = Buffer::Done;
+        m_results.push_back(result);
+    }
+    m_queue.clear();
+    m_changed.notify_all();
+}
+
+bool StreamGrabber::RetrieveResult(Velto::GrabResult& result)
+{
+    checkFault("IStreamGrabber::RetrieveResult", m_device.scope());
+    std::lock_guard lock(m_mutex);
+    if (m_results.empty())
+        return false;
+    static_cast<Buffer*>(m_results.front().handle)->state = Buffer::Idle;
+    result.Assign(m_results.front());
+    m_results.pop_front();
+    return true;
+}
+
+GenApi::INodeMap* StreamGrabber::GetNodeMap()
+{
+    checkFault("IStreamGrabber::GetNodeMap", m_device.scope());
+    return m_features.nodeMap();
+}
+
+bool StreamGrabber::waitForResult(uint32_t timeoutMs) const
+{
+    checkFault("WaitObject::Wait", m_device.scope());
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_results.empty(); });
+}
+
+bool StreamGrabber::hasQueuedBuffer()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_queue.empty();
+}
+
+bool StreamGrabber::takeQueuedBuffer(Slot& slot)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_queue.empty())
+        return false;
+    Buffer* buffer = m_queue.front();
+    m_queue.pop_front();
+    buffer->state = Buffer::Filling;
+    m_filling = true;
+    slot = {buffer, buffer->data, buffer->size, buffer->context};
+    return true;
+}
+
+void StreamGrabber::deliver(const Velto::GrabResult::Fields& result)
+{
+    std::lock_guard lock(m_mutex);
+    static_cast<Buffer*>(result.handle)->state = Buffer::Done;
+    m_results.push_back(result);
+    m_filling = false;
+    m_changed.notify_all();
+}
+
+}  // namespace velto

@@ -1,0 +1,89 @@
+// Stream grabber 0 of a device object: buffer registration, the input queue the camera fills,
+// the result queue and its wait object.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/genicam/nodemapbuilder.h"
+#include "platform/velto/framesink.h"
+#include "platform/velto/velto.h"
+#include "platform/velto/veltotest.h"
+
+namespace velto {
+
+class Device;
+
+class StreamGrabber final : public Velto::IStreamGrabber, public FrameSink {
+public:
+    explicit StreamGrabber(Device& device);
+    ~StreamGrabber() override;
+
+    void Open() override;
+    void Close() override;
+    bool IsOpen() const override;
+    Velto::StreamBufferHandle RegisterBuffer(void* buffer, size_t bufferSize) override;
+    void* DeregisterBuffer(Velto::StreamBufferHandle handle) override;
+    void PrepareGrab() override;
+    void FinishGrab() override;
+    void QueueBuffer(Velto::StreamBufferHandle handle, const void* context) override;
+    void CancelGrab() override;
+    bool RetrieveResult(Velto::GrabResult& result) override;
+    const Velto::WaitObject& GetWaitObject() const override { return m_waitObject; }
+    GenApi::INodeMap* GetNodeMap() override;
+
+    bool hasQueuedBuffer() override;
+    bool takeQueuedBuffer(Slot& slot) override;
+    void deliver(const Velto::GrabResult::Fields& result) override;
+
+    bool waitForResult(uint32_t timeoutMs) const;
+    // Close without the fault check, also for the device's destructor.
+    void shutdown();
+    void injectFault(const veltotest::Fault& fault);
+    void clearFaults() { m_features.clearFaults(); }
+
+    static bool hasFeature(const std::string& name);
+
+private:
+    struct Buffer {
+        enum State { Idle, Queued, Filling, Done };
+        uint8_t* data;
+        size_t size;
+        State state = Idle;
+        const void* context = nullptr;
+    };
+
+    class GrabberWaitObject final : public Velto::WaitObject {
+    public:
+        explicit GrabberWaitObject(const StreamGrabber& grabber) : m_grabber(grabber) {}
+        bool Wait(uint32_t timeoutMs) const override { return m_grabber.waitForResult(timeoutMs); }
+
+    private:
+        const StreamGrabber& m_grabber;
+    };
+
+    // Under m_mutex.
+    Buffer& bufferOf(Velto::StreamBufferHandle handle);
+    void requireOpen(const char* operation) const;
+    void cancelQueued(std::unique_lock<std::mutex>& lock);
+    void finish(std::unique_lock<std::mutex>& lock);
+
+    Device& m_device;
+    GenApi::CNodeMapBuilder m_features;
+    GrabberWaitObject m_waitObject{*this};
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;  // results came, a fill ended
+    bool m_open = false;
+    bool m_prepared = false;
+    std::vector<std::unique_ptr<Buffer>> m_buffers;
+    std::deque<Buffer*> m_queue;
+    std::deque<Velto::GrabResult::Fields> m_results;
+    size_t m_registeredBytes = 0;
+    bool m_filling = false;
+};
+
+}  // namespace velto

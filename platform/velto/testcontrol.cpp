@@ -1,0 +1,96 @@
+// The test-control API (veltotest.h): thin exports over the emulation and the log sink.
+#include "platform/velto/cameradescription.h"
+#include "platform/velto/emulation.h"
+#include "platform/velto/logsink.h"
+#include "platform/velto/veltotest.h"
+
+namespace veltotest {
+
+using velto::Emulation;
+
+void LoadDescription(const std::string& json)
+{
+    Emulation::instance().load(velto::parseEmulationDescription(json));
+}
+
+void LoadDescriptionFile(const std::string& path)
+{
+    Emulation::instance().load(velto::readEmulationDescriptionFile(path));
+}
+
+void ResetEmulation()
+{
+    Emulation::instance().reset();
+}
+
+std::string DefaultDescription()
+{
+    return velto::defaultDescriptionText();
+}
+
+std::string AddCamera(const std::string& transportLayer, const std::string& cameraJson)
+{
+    return Emulation::instance().addCamera(transportLayer, cameraJson);
+}
+
+void RemoveCamera(const std::string& fullName)
+{
+    Emulation::instance().removeCamera(fullName);
+}
+
+void Unplug(const std::string& fullName)
+{
+    Emulation::instance().unplug(fullName);
+}
+
+void Replug(const std::string& fullName)
+{
+    Emulation::instance().replug(fullName);
+}
+
+void SetHeldByOtherApplication(const std::string& fullName, bool held)
+{
+    Emulation::instance().setHeldByOtherApplication(fullName, held);
+}
+
+void FireHardwareTrigger(const std::string& fullName, const std::string& line)
+{
+    Emulation::instance().fireHardwareTrigger(fullName, line);
+}
+
+void InjectFault(const Fault& fault)
+{
+    Emulation::instance().injectFault(fault);
+}
+
+void InjectGrabResultFault(const GrabResultFault& fault)
+{
+    Emulation::instance().injectGrabResultFault(fault);
+}
+
+void SetRegistrationMemoryLimit(const std::string& fullName, int64_t bytes)
+{
+    Emulation::instance().setRegistrationMemoryLimit(fullName, bytes);
+}
+
+void ClearFaults()
+{
+    Emulation::instance().clearFaults();
+}
+
+CameraState GetCameraState(const std::string& fullName)
+{
+    return Emulation::instance().state(fullName);
+}
+
+std::vector<LogRecord> LogRecords()
+{
+    return velto::LogSink::instance().records();
+}
+
+void ClearLog()
+{
+    velto::LogSink::instance().clear();
+}
+
+}  // namespace veltotest

@@ -1,0 +1,48 @@
+// vtlog's exported functions. Formatting uses msvcrt's own _vsnprintf so that "%hs" and "%I64d"
+// mean what they mean to the C runtime the product is built against.
+#include "platform/velto/vtlog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/velto/logsink.h"
+
+namespace vtlog {
+
+CatID LogGetCatID(const char* name)
+{
+    return velto::LogSink::instance().categoryId(name);
+}
+
+void LogTrace(CatID id, uint32_t level, const char* format, ...)
+{
+    velto::LogSink& sink = velto::LogSink::instance();
+    if (!format || !sink.enabled())
+        return;
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = _vscprintf(format, measure);
+    va_end(measure);
+    std::string text;
+    if (length > 0) {
+        text.resize(size_t(length));
+        _vsnprintf(text.data(), text.size() + 1, format, args);
+    }
+    va_end(args);
+    sink.write(id, level, std::move(text));
+}
+
+void LogEnable(bool enable)
+{
+    velto::LogSink::instance().setEnabled(enable);
+}
+
+bool IsLogEnabled()
+{
+    return velto::LogSink::instance().enabled();
+}
+
+}  // namespace vtlog
