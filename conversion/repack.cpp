@@ -1,11 +1,24 @@
 #include "repack.h"
 
+#include <cstring>
+
 #include "pairlayout.h"
 #include "rowaccess.h"
 
 namespace repack {
 
 namespace {
+
+// Four bytes as a little-endian word: a 4:2:2 pixel pair or a 32-bit pixel.
+uint32_t LoadWord(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void StoreWord(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 // Calls `convert(sourceRow, destinationRow)` for every row.
 template <typename RowFn>
@@ -15,15 +28,18 @@ void ForEachRow(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
     }
 }
 
+// The byte permutation from one pair layout to another, on a little-endian pair word.
+template <layout::Pair kFrom, layout::Pair kTo>
+uint32_t ReorderPair(uint32_t pair) {
+    const auto move = [pair](int from, int to) { return ((pair >> (8 * from)) & 0xFFu) << (8 * to); };
+    return move(kFrom.y0, kTo.y0) | move(kFrom.u, kTo.u) | move(kFrom.y1, kTo.y1) | move(kFrom.v, kTo.v);
+}
+
 template <layout::Pair kFrom, layout::Pair kTo>
 void Reorder422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        for (int32_t pair = 0; pair < width / 2; ++pair, s += 4, d += 4) {
-            const uint8_t y0 = s[kFrom.y0], u = s[kFrom.u], y1 = s[kFrom.y1], v = s[kFrom.v];
-            d[kTo.y0] = y0;
-            d[kTo.u] = u;
-            d[kTo.y1] = y1;
-            d[kTo.v] = v;
+        for (int32_t pair = 0; pair < width / 2; ++pair) {
+            StoreWord(d + 4 * pair, ReorderPair<kFrom, kTo>(LoadWord(s + 4 * pair)));
         }
     });
 }
@@ -75,16 +91,23 @@ void LumaOf422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSte
 
 template <int kLumaOffset>
 void GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    constexpr uint8_t kNeutralChroma = 128;
+    // Each pixel becomes its luma and a neutral chroma byte.
+    constexpr uint32_t kNeutralChroma = 128u << (8 * (1 - kLumaOffset)) | 128u << (8 * (3 - kLumaOffset));
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        for (int32_t x = 0; x < width; ++x, d += 2) {
-            d[kLumaOffset] = s[x];
-            d[1 - kLumaOffset] = kNeutralChroma;
+        int32_t x = 0;
+        for (; x + 1 < width; x += 2) {
+            const uint32_t luma = uint32_t{s[x]} << (8 * kLumaOffset) | uint32_t{s[x + 1]} << (8 * (2 + kLumaOffset));
+            StoreWord(d + 2 * x, luma | kNeutralChroma);
+        }
+        if (x < width) {
+            d[2 * x + kLumaOffset] = s[x];
+            d[2 * x + 1 - kLumaOffset] = 128;
         }
     });
 }
 
-constexpr uint8_t kOpaque = 255;
+// B, G, R from the low byte up, alpha on top.
+constexpr uint32_t kOpaqueAlpha = 0xFF000000u;
 
 }  // namespace
 
@@ -149,30 +172,37 @@ void GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
 
 void GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        for (int32_t x = 0; x < width; ++x, d += 4) {
-            d[0] = d[1] = d[2] = s[x];
-            d[3] = kOpaque;
+        for (int32_t x = 0; x < width; ++x) {
+            StoreWord(d + 4 * x, s[x] * 0x010101u | kOpaqueAlpha);
         }
     });
 }
 
 void Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        for (int32_t x = 0; x < width; ++x, s += 3, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = kOpaque;
+        // Four-byte loads; the last pixel is read bytewise so as not to pass the row's end.
+        int32_t x = 0;
+        for (; x + 1 < width; ++x) {
+            StoreWord(d + 4 * x, LoadWord(s + 3 * x) | kOpaqueAlpha);
+        }
+        if (x < width) {
+            StoreWord(d + 4 * x, s[3 * x] | s[3 * x + 1] << 8 | s[3 * x + 2] << 16 | kOpaqueAlpha);
         }
     });
 }
 
 void Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        for (int32_t x = 0; x < width; ++x, s += 4, d += 3) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
+        // Four-byte stores, each overlapping the next pixel's first byte; the last pixel is
+        // written bytewise so as not to pass the row's end.
+        int32_t x = 0;
+        for (; x + 1 < width; ++x) {
+            StoreWord(d + 3 * x, LoadWord(s + 4 * x));
+        }
+        if (x < width) {
+            d[3 * x] = s[4 * x];
+            d[3 * x + 1] = s[4 * x + 1];
+            d[3 * x + 2] = s[4 * x + 2];
         }
     });
 }
