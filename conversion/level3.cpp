@@ -1,16 +1,15 @@
-// Level 3 primitive table. Every entry is the scalar implementation until the vector kernels land.
-#include "primitives.h"
-#include "scalar.h"
+// Level 3 primitives: SSE2 to SSE4.1.
+#include "bayersimd.h"
+#include "simdbayer.h"
+#include "simdtable.h"
 
 namespace prim {
 
-const PrimitiveTable kLevel3 = {
-    scalar::UyvyToRgb,    scalar::UyvyToBgra,   scalar::Yuy2ToBgr,    scalar::Yuy2ToBgra,
-    scalar::I420ToBgr,    scalar::BgrToI420,    scalar::BgraToI420,   scalar::BgrToYv12,
-    scalar::BgraToYv12,   scalar::BgrToYuy2,    scalar::BgraToYuy2,   scalar::BgrToGray,
-    scalar::BgraToGray,   scalar::CopyPlane,    scalar::FillPlane,    scalar::InterleaveGray3,
-    scalar::InterleaveGray4, scalar::SwapRedBlue, scalar::SwapPairs,  scalar::UyvyToPlanar,
-    scalar::Yuy2ToPlanar, scalar::PlanarToUyvy, scalar::PlanarToYuy2,
-};
+constinit const PrimitiveTable kLevel3 = simd::VectorTable<simd::Sse41>();
+
+int32_t BayerToBgr24Level3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                           int32_t height, int32_t phase) {
+    return simd::BayerToBgr24<simd::Sse41>(src, srcStep, dst, dstStep, width, height, phase);
+}
 
 }  // namespace prim

@@ -225,7 +225,7 @@ V Luma16(const V words[8]) {
 template <class Isa, int kShift>
 V Chroma8(const V sums[8]) {
     const V weights = _mm_setr_epi16(28770, -19071, -9699, 0, -4653, -24117, 28770, 0);
-    const V bias = Splat32((1 << (kShift - 1)) + (128 << kShift));
+    const V bias = Splat32((1 << (kShift - 3)) + (128 << kShift));  // the scalar rounding, an eighth
     V pairs[4];
     for (int k = 0; k < 4; ++k) {
         const V dot = Isa::AddPairs32(_mm_madd_epi16(sums[2 * k], weights), _mm_madd_epi16(sums[2 * k + 1], weights));

@@ -67,9 +67,10 @@ inline V FromArray(const std::array<int8_t, 16>& bytes) {
     return _mm_loadu_si128(reinterpret_cast<const V*>(bytes.data()));
 }
 
-// Level 1: SSE2 and SSE3.
+// Level 1: SSE2 and SSE3. SSE3 adds nothing these kernels can use: its unaligned load (lddqu)
+// is no faster than SSE2's on the processors that have it, and sanitizers do not see it.
 struct Sse3 {
-    static V Load(const uint8_t* p) { return _mm_lddqu_si128(reinterpret_cast<const V*>(p)); }
+    static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 
     // Per-byte choice: mask bytes 0xFF take a, 0x00 take b.
     static V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }

@@ -1,0 +1,397 @@
+// Every vector level against level 0: byte-moving primitives and the demosaic give the same
+// bytes, colour primitives stay within one per channel, and all leave the same bytes untouched
+// and return the same status. Frames are random, of odd and even sizes, with padded strides of
+// either sign, each in a heap block of exactly the bytes it spans so that the sanitizers see any
+// access outside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/bayer.h"
+#include "conversion/bayersimd.h"
+#include "conversion/cpuinfo.h"
+#include "conversion/primitives.h"
+
+namespace {
+
+using Table = prim::PrimitiveTable;
+
+// Rows of rowBytes bytes, |step| apart; a negative step starts at the last row in memory.
+class Plane {
+public:
+    Plane(int32_t rowBytes, int32_t rows, int32_t pad, bool upward, std::mt19937& rng)
+        : m_rows(std::max(rows, 1)),
+          m_stride(std::max(rowBytes, 1) + pad),
+          m_upward(upward),
+          m_bytes(static_cast<size_t>(m_rows - 1) * m_stride + std::max(rowBytes, 1)) {
+        for (auto& b : m_bytes) {
+            b = static_cast<uint8_t>(rng());
+        }
+    }
+    uint8_t* Row0() { return m_bytes.data() + (m_upward ? static_cast<size_t>(m_rows - 1) * m_stride : 0); }
+    int32_t Step() const { return m_upward ? -m_stride : m_stride; }
+    std::vector<uint8_t>& Bytes() { return m_bytes; }
+
+private:
+    int32_t m_rows, m_stride;
+    bool m_upward;
+    std::vector<uint8_t> m_bytes;
+};
+
+struct Size {
+    int32_t width, height;
+};
+
+// Around the vector block widths (16 pixels) and the 2 x 2 minimum of the planar primitives.
+constexpr Size kSizes[] = {{1, 1},  {2, 2},  {3, 1},  {5, 3},  {8, 2},   {15, 2},  {16, 1},  {16, 4},
+                           {17, 5}, {18, 3}, {19, 4}, {31, 3}, {32, 2},  {33, 7},  {47, 6},  {48, 2},
+                           {63, 5}, {64, 3}, {65, 4}, {97, 9}, {130, 4}, {131, 5}, {257, 3}, {1031, 2}};
+
+std::string Describe(const char* name, const Size& size, int seed) {
+    return std::string(name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) + " seed " +
+           std::to_string(seed);
+}
+
+// Runs `call(table, outputs)` with level 0 twice, on outputs prefilled two different ways to
+// learn which bytes it writes, then with the active level; checks the level's result byte by byte.
+template <typename Call>
+void ExpectLikeLevel0(const std::string& what, std::vector<Plane> outputs, int tolerance, Call call) {
+    std::vector<Plane> first = outputs, second = outputs, level = outputs;
+    for (auto& plane : second) {
+        for (auto& b : plane.Bytes()) {
+            b ^= 0xA5;
+        }
+    }
+    const int32_t expected = call(prim::kLevel0, first);
+    ASSERT_EQ(call(prim::kLevel0, second), expected) << what;
+    EXPECT_EQ(call(prim::Active(), level), expected) << what << ": status";
+    for (size_t p = 0; p < outputs.size(); ++p) {
+        const auto& ref = first[p].Bytes();
+        const auto& alt = second[p].Bytes();
+        const auto& got = level[p].Bytes();
+        for (size_t i = 0; i < ref.size(); ++i) {
+            const bool written = ref[i] == alt[i];
+            const int diff = std::abs(int(got[i]) - int(ref[i]));
+            if (written ? diff > tolerance : diff != 0) {
+                ADD_FAILURE() << what << ": plane " << p << " byte " << i << (written ? " written " : " untouched ")
+                              << int(got[i]) << ", level 0 " << int(ref[i]);
+                return;
+            }
+        }
+    }
+}
+
+class Levels : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override {
+        if (cpu::DispatchLevelFor(cpu::FeatureMask()) < GetParam()) {
+            GTEST_SKIP() << "this processor does not reach level " << GetParam();
+        }
+        m_saved = prim::DispatchLevel();
+        prim::SetDispatchLevel(GetParam());
+    }
+    void TearDown() override { prim::SetDispatchLevel(m_saved); }
+
+    // Calls body(size, seed, rng) for every size with a few random stride layouts each.
+    template <typename Body>
+    void ForEachFrame(Body body) {
+        for (const Size& size : kSizes) {
+            for (int seed = 0; seed < 3; ++seed) {
+                std::mt19937 rng(static_cast<uint32_t>(size.width * 7919 + size.height * 104729 + seed));
+                body(size, seed, rng);
+            }
+        }
+    }
+
+    static int32_t Pad(std::mt19937& rng) { return static_cast<int32_t>(rng() % 24); }
+    static bool Upward(std::mt19937& rng) { return rng() % 3 == 0; }
+
+private:
+    int32_t m_saved = 0;
+};
+
+// ---- Packed to packed ---------------------------------------------------------------------
+
+struct PackedPrimitive {
+    const char* name;
+    prim::PackedFn Table::*fn;
+    int32_t srcBytes, dstBytes;  // per pixel
+    int tolerance;
+};
+
+constexpr PackedPrimitive kPacked[] = {
+    {"UyvyToRgb", &Table::UyvyToRgb, 2, 3, 1},   {"Yuy2ToBgr", &Table::Yuy2ToBgr, 2, 3, 1},
+    {"BgrToYuy2", &Table::BgrToYuy2, 3, 2, 0},   {"BgraToYuy2", &Table::BgraToYuy2, 4, 2, 0},
+    {"BgrToGray", &Table::BgrToGray, 3, 1, 0},   {"BgraToGray", &Table::BgraToGray, 4, 1, 0},
+    {"CopyPlane", &Table::CopyPlane, 1, 1, 0},   {"SwapPairs", &Table::SwapPairs, 2, 2, 0},
+};
+
+TEST_P(Levels, PackedPrimitivesMatchLevel0) {
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        for (const auto& p : kPacked) {
+            Plane src(size.width * p.srcBytes, size.height, Pad(rng), Upward(rng), rng);
+            const std::vector<Plane> dst{Plane(size.width * p.dstBytes, size.height, Pad(rng), Upward(rng), rng)};
+            ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
+                return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height);
+            });
+        }
+    });
+}
+
+struct AlphaPrimitive {
+    const char* name;
+    prim::PackedAlphaFn Table::*fn;
+};
+
+TEST_P(Levels, BgraDecodersMatchLevel0) {
+    constexpr AlphaPrimitive kDecoders[] = {{"UyvyToBgra", &Table::UyvyToBgra}, {"Yuy2ToBgra", &Table::Yuy2ToBgra}};
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        for (const auto& p : kDecoders) {
+            Plane src(size.width * 2, size.height, Pad(rng), Upward(rng), rng);
+            const std::vector<Plane> dst{Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)};
+            const auto alpha = static_cast<uint8_t>(rng());
+            ExpectLikeLevel0(Describe(p.name, size, seed), dst, 1, [&](const Table& t, std::vector<Plane>& out) {
+                return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height, alpha);
+            });
+        }
+    });
+}
+
+// ---- Planar operands ----------------------------------------------------------------------
+
+// A luma plane and two chroma planes of half width and height, each in its own block.
+std::vector<Plane> Planes420(const Size& size, std::mt19937& rng, bool upward) {
+    std::vector<Plane> planes;
+    planes.emplace_back(size.width, size.height, static_cast<int32_t>(rng() % 24), upward, rng);
+    for (int i = 0; i < 2; ++i) {
+        planes.emplace_back(size.width / 2, size.height / 2, static_cast<int32_t>(rng() % 12), upward, rng);
+    }
+    return planes;
+}
+
+struct ToPackedPrimitive {
+    const char* name;
+    prim::PlanarToPackedFn Table::*fn;
+    int32_t dstBytes;
+    int tolerance;
+};
+
+TEST_P(Levels, PlanarToPackedMatchesLevel0) {
+    constexpr ToPackedPrimitive kPrimitives[] = {{"I420ToBgr", &Table::I420ToBgr, 3, 1},
+                                                 {"PlanarToUyvy", &Table::PlanarToUyvy, 2, 0},
+                                                 {"PlanarToYuy2", &Table::PlanarToYuy2, 2, 0}};
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        for (const auto& p : kPrimitives) {
+            std::vector<Plane> src = Planes420(size, rng, Upward(rng));
+            const uint8_t* planes[3] = {src[0].Row0(), src[1].Row0(), src[2].Row0()};
+            const int32_t steps[3] = {src[0].Step(), src[1].Step(), src[2].Step()};
+            const std::vector<Plane> dst{Plane(size.width * p.dstBytes, size.height, Pad(rng), Upward(rng), rng)};
+            ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
+                return (t.*p.fn)(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height);
+            });
+        }
+    });
+}
+
+struct ToPlanarPrimitive {
+    const char* name;
+    prim::PackedToPlanarFn Table::*fn;
+    int32_t srcBytes;
+};
+
+TEST_P(Levels, PackedToPlanarMatchesLevel0) {
+    constexpr ToPlanarPrimitive kPrimitives[] = {
+        {"BgrToI420", &Table::BgrToI420, 3},       {"BgraToI420", &Table::BgraToI420, 4},
+        {"BgrToYv12", &Table::BgrToYv12, 3},       {"BgraToYv12", &Table::BgraToYv12, 4},
+        {"UyvyToPlanar", &Table::UyvyToPlanar, 2}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 2}};
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        for (const auto& p : kPrimitives) {
+            Plane src(size.width * p.srcBytes, size.height, Pad(rng), Upward(rng), rng);
+            ExpectLikeLevel0(Describe(p.name, size, seed), Planes420(size, rng, Upward(rng)), 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 uint8_t* const planes[3] = {out[0].Row0(), out[1].Row0(), out[2].Row0()};
+                                 const int32_t steps[3] = {out[0].Step(), out[1].Step(), out[2].Step()};
+                                 return (t.*p.fn)(src.Row0(), src.Step(), planes, steps, size.width, size.height);
+                             });
+        }
+    });
+}
+
+// ---- Fill, interleave, in-place swap ------------------------------------------------------
+
+TEST_P(Levels, FillAndInterleaveMatchLevel0) {
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        const auto value = static_cast<uint8_t>(rng());
+        ExpectLikeLevel0(Describe("FillPlane", size, seed),
+                         {Plane(size.width, size.height, Pad(rng), Upward(rng), rng)}, 0,
+                         [&](const Table& t, std::vector<Plane>& out) {
+                             return t.FillPlane(value, out[0].Row0(), out[0].Step(), size.width, size.height);
+                         });
+
+        // The planes share one step, as the primitive takes one.
+        const int32_t pad = Pad(rng);
+        const bool upward = Upward(rng);
+        std::vector<Plane> grey;
+        for (int i = 0; i < 4; ++i) {
+            grey.emplace_back(size.width, size.height, pad, upward, rng);
+        }
+        const uint8_t* planes[4] = {grey[0].Row0(), grey[1].Row0(), grey[2].Row0(), grey[3].Row0()};
+        ExpectLikeLevel0(Describe("InterleaveGray3", size, seed),
+                         {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
+                         [&](const Table& t, std::vector<Plane>& out) {
+                             return t.InterleaveGray3(planes, grey[0].Step(), out[0].Row0(), out[0].Step(), size.width,
+                                                      size.height);
+                         });
+        ExpectLikeLevel0(Describe("InterleaveGray4", size, seed),
+                         {Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)}, 0,
+                         [&](const Table& t, std::vector<Plane>& out) {
+                             return t.InterleaveGray4(planes, grey[0].Step(), out[0].Row0(), out[0].Step(), size.width,
+                                                      size.height);
+                         });
+    });
+}
+
+TEST_P(Levels, SwapRedBlueMatchesLevel0InPlace) {
+    const int32_t order[3] = {2, 1, 0};
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        Plane reference(size.width * 3, size.height, Pad(rng), false, rng);
+        Plane level = reference;
+        const int32_t expected = prim::kLevel0.SwapRedBlue(reference.Row0(), reference.Step(), size.width, size.height, order);
+        EXPECT_EQ(prim::Active().SwapRedBlue(level.Row0(), level.Step(), size.width, size.height, order), expected);
+        EXPECT_EQ(level.Bytes(), reference.Bytes()) << Describe("SwapRedBlue", size, seed);
+    });
+}
+
+// ---- Large frames: the cache-bypassing paths ------------------------------------------------
+
+// Above the streaming thresholds (1 MiB for the copy; 512 KiB and the largest cache for fill and
+// interleave), from every destination alignment, with and without row padding.
+TEST_P(Levels, LargeFramesMatchLevel0) {
+    const uint32_t streamingBytes = std::max<uint32_t>(cpu::LargestCacheSize(), 524288) + 1;
+    const int32_t width = 1021;
+    const int32_t height = static_cast<int32_t>(std::max<uint32_t>(1048577, streamingBytes) / width + 1);
+    std::mt19937 rng(7);
+    for (int32_t offset = 0; offset < 4; ++offset) {
+        for (int32_t pad : {0, 3}) {
+            const std::string what = "offset " + std::to_string(offset) + " pad " + std::to_string(pad);
+            Plane src(width, height, pad, false, rng);
+            ExpectLikeLevel0("CopyPlane " + what, {Plane(width + offset, height, pad, false, rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.CopyPlane(src.Row0(), src.Step(), out[0].Row0() + offset, out[0].Step(),
+                                                    width, height);
+                             });
+            ExpectLikeLevel0("FillPlane " + what, {Plane(width + offset, height, pad, false, rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.FillPlane(0x3C, out[0].Row0() + offset, out[0].Step(), width, height);
+                             });
+            const int32_t greyHeight = static_cast<int32_t>(streamingBytes / (4 * width) + 1);
+            Plane grey(width, greyHeight, pad, false, rng);
+            const uint8_t* planes[4] = {grey.Row0(), grey.Row0(), grey.Row0(), grey.Row0()};
+            ExpectLikeLevel0("InterleaveGray4 " + what, {Plane(4 * width + offset, greyHeight, 4 * pad, false, rng)},
+                             0, [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.InterleaveGray4(planes, grey.Step(), out[0].Row0() + offset, out[0].Step(),
+                                                          width, greyHeight);
+                             });
+        }
+    }
+}
+
+// Overlapping rows are copied byte by byte in increasing order, which repeats a pattern when the
+// destination runs ahead of the source; a block copy would not.
+TEST_P(Levels, OverlappingCopyMatchesLevel0) {
+    std::mt19937 rng(11);
+    for (int32_t shift : {1, 5, 16, 17}) {
+        const int32_t width = 100, height = 3, step = 140;
+        const std::vector<Plane> buffer{Plane(step + shift, height, 0, false, rng)};
+        ExpectLikeLevel0("overlap " + std::to_string(shift), buffer, 0, [&](const Table& t, std::vector<Plane>& out) {
+            uint8_t* base = out[0].Row0();
+            return t.CopyPlane(base, out[0].Step(), base + shift, out[0].Step(), width, height);
+        });
+    }
+}
+
+// ---- Decoders over every sample combination -----------------------------------------------
+
+// Every (Y, U, V): one frame per U, whose row r has V = r and whose pixel x has Y = x.
+TEST_P(Levels, DecodersStayWithinOneForEverySample) {
+    constexpr int32_t kWidth = 256, kRows = 256;
+    std::vector<uint8_t> packed(kWidth * 2 * kRows), luma(kWidth * 2 * kRows), cb(kWidth / 2 * kRows),
+        cr(kWidth / 2 * kRows);
+    std::vector<uint8_t> expected(kWidth * 4 * kRows * 2), got(expected.size());
+    for (int32_t x = 0; x < kWidth * 2 * kRows; ++x) {
+        luma[x] = static_cast<uint8_t>(x % kWidth);
+    }
+    for (int32_t r = 0; r < kRows; ++r) {
+        std::fill_n(cr.begin() + r * kWidth / 2, kWidth / 2, static_cast<uint8_t>(r));
+    }
+    const auto compare = [&](const char* name, int32_t u, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i) {
+            if (std::abs(int(got[i]) - int(expected[i])) > 1) {
+                ADD_FAILURE() << name << " U " << u << " byte " << i << ": " << int(got[i]) << ", level 0 "
+                              << int(expected[i]);
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int32_t u = 0; u < 256; ++u) {
+        bool ok = true;
+        // UYVY and YUY2 pairs hold (Y = 2k, Y = 2k + 1) with this U and the row's V.
+        for (const bool uyvy : {true, false}) {
+            for (int32_t r = 0; r < kRows; ++r) {
+                for (int32_t k = 0; k < kWidth / 2; ++k) {
+                    uint8_t* p = &packed[(r * kWidth / 2 + k) * 4];
+                    const uint8_t y0 = static_cast<uint8_t>(2 * k), y1 = static_cast<uint8_t>(2 * k + 1);
+                    const uint8_t uu = static_cast<uint8_t>(u), vv = static_cast<uint8_t>(r);
+                    if (uyvy) {
+                        p[0] = uu, p[1] = y0, p[2] = vv, p[3] = y1;
+                    } else {
+                        p[0] = y0, p[1] = uu, p[2] = y1, p[3] = vv;
+                    }
+                }
+            }
+            const auto fn = uyvy ? &Table::UyvyToBgra : &Table::Yuy2ToBgra;
+            (prim::kLevel0.*fn)(packed.data(), kWidth * 2, expected.data(), kWidth * 4, kWidth, kRows, 255);
+            (prim::Active().*fn)(packed.data(), kWidth * 2, got.data(), kWidth * 4, kWidth, kRows, 255);
+            ok = ok && compare(uyvy ? "UyvyToBgra" : "Yuy2ToBgra", u, kWidth * 4 * kRows);
+        }
+        // 4:2:0: two luma rows per chroma row.
+        std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(u));
+        const uint8_t* planes[3] = {luma.data(), cb.data(), cr.data()};
+        const int32_t steps[3] = {kWidth, kWidth / 2, kWidth / 2};
+        prim::kLevel0.I420ToBgr(planes, steps, expected.data(), kWidth * 3, kWidth, 2 * kRows);
+        prim::Active().I420ToBgr(planes, steps, got.data(), kWidth * 3, kWidth, 2 * kRows);
+        ok = ok && compare("I420ToBgr", u, kWidth * 3 * 2 * kRows);
+        if (!ok) {
+            return;
+        }
+    }
+}
+
+// ---- Demosaic -----------------------------------------------------------------------------
+
+TEST_P(Levels, DemosaicIsIdenticalToScalar) {
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        for (int32_t phase = 0; phase < 4; ++phase) {
+            Plane src(size.width, size.height, Pad(rng), false, rng);
+            ExpectLikeLevel0(Describe("BayerToBgr24", size, seed) + " phase " + std::to_string(phase),
+                             {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 const auto demosaic = &t == &prim::kLevel0 ? BayerToBgr24 : BayerToBgr24AtLevel;
+                                 return demosaic(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width,
+                                                 size.height, phase);
+                             });
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorLevels, Levels, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
+
+}  // namespace
