@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "bayer.h"
+#include "bayersimd.h"
 #include "formatdescriptors.h"
 #include "planes.h"
 #include "primitives.h"
@@ -148,7 +149,7 @@ HRESULT CopyThreePlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int
 template <int32_t kPhase>
 HRESULT Demosaic(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                  int32_t height, ScratchSet&) {
-    BayerToBgr24(src, srcStride, dst, dstStride, width, height, kPhase);
+    BayerToBgr24AtLevel(src, srcStride, dst, dstStride, width, height, kPhase);
     return S_OK;
 }
 
