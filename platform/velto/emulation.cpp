@@ -12,10 +12,6 @@ namespace velto {
 
 namespace {
 
-std::mutex g_lifetimeMutex;
-int g_initCount = 0;
-Emulation* g_emulation = nullptr;
-
 // The file named by VELTO_EMULATION, or the default cameras. A description that cannot be used
 // is reported and leaves the emulation without cameras, rather than quietly with the defaults.
 EmulationDescription startDescription()
@@ -52,34 +48,36 @@ Emulation::Emulation(EmulationDescription startDescription) : m_startDescription
     load(m_startDescription);
 }
 
-Emulation::~Emulation()
-{
-    m_notifications.stop();
-}
-
 Emulation& Emulation::instance()
 {
-    std::lock_guard lock(g_lifetimeMutex);
-    if (!g_emulation)
-        GENICAM_THROW(RuntimeException, "The camera SDK is not initialised (VeltoInitialize)");
-    return *g_emulation;
+    static Emulation* emulation = new Emulation(startDescription());
+    return *emulation;
 }
 
 void Emulation::initialize()
 {
-    std::lock_guard lock(g_lifetimeMutex);
-    if (g_initCount++ == 0)
-        g_emulation = new Emulation(startDescription());
+    std::lock_guard lock(m_mutex);
+    ++m_initCount;
 }
 
 void Emulation::terminate()
 {
-    std::lock_guard lock(g_lifetimeMutex);
-    if (g_initCount == 0 || --g_initCount > 0)
-        return;
-    delete g_emulation;
-    g_emulation = nullptr;
-    OperationFaults::instance().clear();
+    std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> released;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_initCount == 0 || --m_initCount > 0)
+            return;
+        released = std::move(m_createdLayers);
+        m_createdLayers.clear();
+    }
+    // Destroyed outside the lock: closing their devices stops the cameras.
+}
+
+void Emulation::requireInitialized() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_initCount == 0)
+        GENICAM_THROW(RuntimeException, "The camera SDK is not initialised (VeltoInitialize)");
 }
 
 // ---- For the factory and the transport layers ----------------------------------------------------

@@ -1,6 +1,8 @@
-// The emulated world while the SDK is initialised: transport layers, the cameras plugged into
-// them, the transport-layer objects clients created, and the notification thread. Test control
-// changes it; the factory and transport layers read it.
+// The emulated world: transport layers, the cameras plugged into them and the notification
+// thread. Like real cameras it exists whether or not a client has initialised the SDK, and it is
+// made when first needed (from VELTO_EMULATION or the defaults). The transport-layer objects that
+// clients create belong to the initialised SDK and go with the last VeltoTerminate. Test control
+// changes the world; the factory and transport layers read it.
 #pragma once
 
 #include <memory>
@@ -21,15 +23,15 @@ class TransportLayer;
 
 class Emulation {
 public:
-    explicit Emulation(EmulationDescription startDescription);
-    ~Emulation();
-    Emulation(const Emulation&) = delete;
-    Emulation& operator=(const Emulation&) = delete;
-
-    // The emulation of the initialised SDK; RuntimeException when it is not initialised.
+    // The process's emulation; never destroyed, since its threads may run until the process ends.
     static Emulation& instance();
-    static void initialize();
-    static void terminate();
+
+    // The library guard's count: the last terminate destroys every transport layer and device
+    // object clients still hold.
+    void initialize();
+    void terminate();
+    // RuntimeException while the SDK is not initialised.
+    void requireInitialized() const;
 
     Velto::TlInfoList transportLayers() const;
     Velto::ITransportLayer* createTransportLayer(const Velto::CTlInfo& info);
@@ -54,6 +56,8 @@ public:
     veltotest::CameraState state(const std::string& fullName) const;
 
 private:
+    explicit Emulation(EmulationDescription startDescription);
+
     struct CameraSlot {
         std::shared_ptr<const CameraDescription> description;
         bool heldByOtherApplication = false;
@@ -77,8 +81,9 @@ private:
     void onFramesMade(const std::weak_ptr<CameraSlot>& slot, uint64_t framesMade);
 
     const EmulationDescription m_startDescription;
-    NotificationThread m_notifications;  // stopped first in the destructor, destroyed last
+    NotificationThread m_notifications;
     mutable std::mutex m_mutex;
+    int m_initCount = 0;
     std::vector<LayerSlot> m_layers;
     std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> m_createdLayers;  // with use counts
 };

@@ -13,27 +13,18 @@ NotificationThread::NotificationThread() : m_thread([this] { loop(); }) {}
 
 NotificationThread::~NotificationThread()
 {
-    stop();
-}
-
-void NotificationThread::stop()
-{
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
-        m_tasks.clear();
     }
     m_changed.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.join();
 }
 
 void NotificationThread::post(std::function<void()> task, std::chrono::milliseconds delay)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_quit)
-            return;
         m_tasks.emplace(Clock::now() + delay, std::move(task));
     }
     m_changed.notify_all();
@@ -45,7 +36,7 @@ void NotificationThread::run(std::function<void()> task)
         task();
         return;
     }
-    // Shared with the task, so that a task dropped by stop() leaves a broken promise, not a wait.
+    // Shared with the task, so that a task dropped unrun leaves a broken promise, not a wait.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     post([task = std::move(task), done] {

@@ -14,13 +14,10 @@ namespace velto {
 class NotificationThread {
 public:
     NotificationThread();
+    // Ends the thread after the task that runs now; tasks not yet run are dropped.
     ~NotificationThread();
     NotificationThread(const NotificationThread&) = delete;
     NotificationThread& operator=(const NotificationThread&) = delete;
-
-    // Ends the thread after the task that runs now; tasks not yet run, and tasks posted later, are
-    // dropped.
-    void stop();
 
     void post(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     // Runs the task on the thread and returns when it has run (at once when called on the thread).

@@ -12,6 +12,7 @@ public:
     int EnumerateTls(Velto::TlInfoList& list) override
     {
         checkFault("CTlFactory::EnumerateTls");
+        Emulation::instance().requireInitialized();
         list = Emulation::instance().transportLayers();
         return int(list.size());
     }
@@ -19,6 +20,7 @@ public:
     Velto::ITransportLayer* CreateTl(const Velto::CTlInfo& info) override
     {
         checkFault("CTlFactory::CreateTl", info.GetFriendlyName().c_str());
+        Emulation::instance().requireInitialized();
         return Emulation::instance().createTransportLayer(info);
     }
 
@@ -38,17 +40,17 @@ namespace Velto {
 
 void VeltoInitialize()
 {
-    velto::Emulation::initialize();
+    velto::Emulation::instance().initialize();
 }
 
 void VeltoTerminate()
 {
-    velto::Emulation::terminate();
+    velto::Emulation::instance().terminate();
 }
 
 CTlFactory& CTlFactory::GetInstance()
 {
-    velto::Emulation::instance();  // throws when the SDK is not initialised
+    velto::Emulation::instance().requireInitialized();
     static velto::TlFactory* factory = new velto::TlFactory();
     return *factory;
 }

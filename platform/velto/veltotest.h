@@ -2,7 +2,9 @@
 // the emulation, the faults it injects, and what it can observe. Never used by the product.
 //
 // Cameras are named by their full name (CInfoBase::GetFullName), transport layers by their name in
-// the description. The description format is documented in platform/velto/README.md.
+// the description. The description format is documented in platform/velto/README.md. The emulated
+// cameras exist whether or not a client has initialised the SDK, so test control works at any
+// time; like real cameras they keep their settings across client sessions until reset.
 //
 // Test pattern. Every frame is a pure function of the pixel position and the frame number, so a
 // test can recompute any byte. For frame number n (GrabResult::GetFrameNumber, ChunkFrameCounter)
@@ -40,10 +42,10 @@ namespace veltotest {
 
 // ---- The emulated world --------------------------------------------------------------------------
 
-// Replaces every transport layer and camera with those of a description (JSON text). Cameras that
-// are not in the new description are lost (their removal callbacks run, as for Unplug); cameras
-// that are in both are re-plugged fresh. InvalidArgumentException for a bad description, which
-// then changes nothing.
+// Replaces every transport layer and camera with those of a description (JSON text). Every camera
+// plugged in before is lost (its removal callbacks run, as for Unplug); the new ones start fresh,
+// with the faults of the new description only. InvalidArgumentException for a bad description,
+// which then changes nothing.
 VELTO_API void LoadDescription(const std::string& json);
 // The same from a file.
 VELTO_API void LoadDescriptionFile(const std::string& path);
