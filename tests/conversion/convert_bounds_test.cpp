@@ -7,6 +7,7 @@
 #include <string>
 
 #include "conversion/formatconverter.h"
+#include "conversion/primitives.h"
 
 namespace {
 
@@ -76,6 +77,26 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ConvertBounds, ::testing::ValuesIn(kOutOfBo
                              return name;
                          });
 
+void ConvertIntoExactBuffers(CFormatConverter& converter, int32_t s, int32_t t, int32_t width, int32_t level) {
+    const int32_t height = 6;
+    const bool planarSource = Descriptor(s).isPlanar;
+    const int32_t srcStride = planarSource ? width : static_cast<int32_t>(converter.GetStride(s, width));
+    const int32_t srcSize = planarSource ? width * height + 2 * (width / 2) * (height / 2) : srcStride * height;
+    const int32_t dstWidth = static_cast<int32_t>(RoundWidth(Descriptor(t), width));
+    const int32_t dstStride = static_cast<int32_t>(converter.GetStride(t, dstWidth));
+    const auto bitCount = static_cast<uint16_t>(Descriptor(t).bitsPerPixel);
+    const int32_t dstSize = static_cast<int32_t>(ImageSizeOf(Descriptor(t), dstWidth, height, bitCount));
+    for (int32_t dstHeight : {height, -height}) {
+        const Buffer src(static_cast<size_t>(srcSize), 0x55);
+        Buffer dst(static_cast<size_t>(dstSize));
+        const HRESULT hr = converter.Convert(src.bytes.get(), srcSize, width, height, srcStride, s, dst.bytes.get(),
+                                             dstSize, dstWidth, dstHeight, dstStride, t);
+        // Width 1 is below some chains' minimum; then nothing is written.
+        EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
+            << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level;
+    }
+}
+
 // What the pins do: a same-format copy with equal geometry, and a conversion into a sample of
 // the negotiated size, whose width may be rounded up.
 TEST(ConvertBoundsAccepted, TheSystemsOwnRequests) {
@@ -103,36 +124,23 @@ TEST(ConvertBoundsAccepted, TheSystemsOwnRequests) {
 }
 
 // Every supported cell at odd widths into exactly sized, rounded-up destinations, both row
-// orders: nothing may land outside.
+// orders, at every dispatch level the processor runs: nothing may land outside.
 TEST(ConvertBoundsAccepted, EveryCellAtAnOddWidthStaysInside) {
     CFormatConverter converter;
-    for (int32_t width : {1, 3, 13}) {
-        for (int32_t s = 0; s < kFormatCount; ++s) {
-            for (int32_t t = 0; t < kFormatCount; ++t) {
-                if (!converter.CanConvert(s, t)) {
-                    continue;
-                }
-                const bool planarSource = Descriptor(s).isPlanar;
-                const int32_t height = 6;
-                const int32_t srcStride = planarSource ? width : static_cast<int32_t>(converter.GetStride(s, width));
-                const int32_t srcSize = planarSource ? width * height + 2 * (width / 2) * (height / 2)
-                                                     : srcStride * height;
-                const int32_t dstWidth = static_cast<int32_t>(RoundWidth(Descriptor(t), width));
-                const int32_t dstStride = static_cast<int32_t>(converter.GetStride(t, dstWidth));
-                const int32_t dstSize = static_cast<int32_t>(ImageSizeOf(Descriptor(t), dstWidth, height,
-                                                                         static_cast<uint16_t>(Descriptor(t).bitsPerPixel)));
-                for (int32_t dstHeight : {height, -height}) {
-                    const Buffer src(static_cast<size_t>(srcSize), 0x55);
-                    Buffer dst(static_cast<size_t>(dstSize));
-                    const HRESULT hr = converter.Convert(src.bytes.get(), srcSize, width, height, srcStride, s,
-                                                         dst.bytes.get(), dstSize, dstWidth, dstHeight, dstStride, t);
-                    // Width 1 is below some chains' minimum; then nothing is written.
-                    EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
-                        << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width;
+    const int32_t processorLevel = prim::DispatchLevel();
+    for (int32_t level = 0; level <= processorLevel; ++level) {
+        prim::SetDispatchLevel(level);
+        for (int32_t width : {1, 3, 13, 37}) {
+            for (int32_t s = 0; s < kFormatCount; ++s) {
+                for (int32_t t = 0; t < kFormatCount; ++t) {
+                    if (converter.CanConvert(s, t)) {
+                        ConvertIntoExactBuffers(converter, s, t, width, level);
+                    }
                 }
             }
         }
     }
+    prim::SetDispatchLevel(processorLevel);
 }
 
 }  // namespace

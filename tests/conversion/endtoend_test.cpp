@@ -23,7 +23,7 @@ struct Sweep {
     int32_t width, height;
     int32_t sourcePadding;  // bytes past each packed source row
     bool topDownRgb;        // negative destination heights
-    bool processorLevel;    // false: level 0, exact; true: the level Init chose, colour within one
+    int32_t level;          // 0 must match exactly; the vector levels may differ by one in colour
 };
 
 std::string Name(const CFormatConverter& converter, int32_t index) {
@@ -119,18 +119,21 @@ bool SamePicture(const model::Frame& a, const model::Frame& b) {
 class ConversionSweep : public ::testing::TestWithParam<Sweep> {
 protected:
     void SetUp() override {
-        if (!GetParam().processorLevel) {
-            prim::SetDispatchLevel(0);
+        if (GetParam().level > ProcessorLevel()) {
+            GTEST_SKIP() << "this processor does not run level " << GetParam().level;
         }
+        prim::SetDispatchLevel(GetParam().level);
     }
-    void TearDown() override { prim::SetDispatchLevel(cpu::DispatchLevelFor(cpu::FeatureMask())); }
+    void TearDown() override { prim::SetDispatchLevel(ProcessorLevel()); }
+
+    static int32_t ProcessorLevel() { return cpu::DispatchLevelFor(cpu::FeatureMask()); }
 
     // Converts and compares; returns the converted frame.
     model::Frame Check(const model::Frame& source, int32_t targetFormat, const std::string& what) {
         model::Frame target = Destination(m_converter, targetFormat, GetParam());
         const model::Expected expected = model::Convert(source, target);
         EXPECT_EQ(ConvertFrame(m_converter, source, target), S_OK) << what;
-        const int tolerance = GetParam().processorLevel && expected.arithmetic ? 1 : 0;
+        const int tolerance = GetParam().level > 0 && expected.arithmetic ? 1 : 0;
         const std::string difference = Difference(target.bytes, expected.bytes, tolerance);
         EXPECT_EQ(difference, "") << what;
         return target;
@@ -167,10 +170,10 @@ TEST_P(ConversionSweep, EverySupportedCellMatchesThePixelModel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Geometries, ConversionSweep,
-    ::testing::Values(Sweep{"PaddedSourceLevel0", 16, 4, 4, false, false},
-                      Sweep{"TopDownRgbLevel0", 24, 6, 0, true, false},
-                      Sweep{"PaddedSourceProcessorLevel", 32, 4, 8, false, true},
-                      Sweep{"TopDownRgbProcessorLevel", 40, 6, 0, true, true}),
+    ::testing::Values(Sweep{"PaddedSourceLevel0", 16, 4, 4, false, 0}, Sweep{"TopDownRgbLevel0", 24, 6, 0, true, 0},
+                      Sweep{"PaddedSourceLevel1", 32, 4, 8, false, 1}, Sweep{"TopDownRgbLevel1", 40, 6, 0, true, 1},
+                      Sweep{"PaddedSourceLevel2", 48, 4, 4, false, 2}, Sweep{"TopDownRgbLevel2", 56, 6, 0, true, 2},
+                      Sweep{"PaddedSourceLevel3", 64, 4, 12, false, 3}, Sweep{"TopDownRgbLevel3", 72, 6, 0, true, 3}),
     [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 }  // namespace
