@@ -19,8 +19,7 @@ function(quorin_delay_import_library target dll_target)
     DEPENDS ${dll_target}
     COMMENT "Delay-import library of ${dll_name}.dll"
     VERBATIM)
-  add_custom_target(${target}_generate DEPENDS ${lib})
-  add_library(${target} INTERFACE)
-  target_link_libraries(${target} INTERFACE ${lib})
-  add_dependencies(${target} ${target}_generate)
+  # An imported library (not an interface one) keeps its place on the link line of its user.
+  add_library(${target} STATIC IMPORTED)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${lib})
 endfunction()
