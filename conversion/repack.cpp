@@ -91,17 +91,19 @@ void LumaOf422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSte
 
 template <int kLumaOffset>
 void GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    // Each pixel becomes its luma and a neutral chroma byte.
-    constexpr uint32_t kNeutralChroma = 128u << (8 * (1 - kLumaOffset)) | 128u << (8 * (3 - kLumaOffset));
+    // Each pixel becomes its luma and a neutral chroma byte; two pixels make one word.
+    constexpr uint8_t kNeutral = 128;
+    constexpr uint32_t kNeutralPair = uint32_t{kNeutral} << (8 * (1 - kLumaOffset)) |
+                                      uint32_t{kNeutral} << (8 * (3 - kLumaOffset));
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         int32_t x = 0;
         for (; x + 1 < width; x += 2) {
             const uint32_t luma = uint32_t{s[x]} << (8 * kLumaOffset) | uint32_t{s[x + 1]} << (8 * (2 + kLumaOffset));
-            StoreWord(d + 2 * x, luma | kNeutralChroma);
+            StoreWord(d + 2 * x, luma | kNeutralPair);
         }
         if (x < width) {
             d[2 * x + kLumaOffset] = s[x];
-            d[2 * x + 1 - kLumaOffset] = 128;
+            d[2 * x + 1 - kLumaOffset] = kNeutral;
         }
     });
 }
