@@ -159,7 +159,7 @@ constexpr ConversionFunction kUyvyToYv12 = &ToPlanes<&T::UyvyToPlanar, ChromaOrd
 constexpr ConversionFunction kUyvyToI420 = &ToPlanes<&T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>;
 constexpr ConversionFunction kUyvyToY41p = &Routine<repack::UyvyToY41p>;
 constexpr ConversionFunction kUyvyToBgra32 = &OpaquePrimitive<&T::UyvyToBgra>;
-constexpr ConversionFunction kYuy2ToUyvy = &Primitive<&T::SwapPairs>;
+constexpr ConversionFunction kSwapPairs = &Primitive<&T::SwapPairs>;  // UYVY <-> YUY2
 constexpr ConversionFunction kYuy2ToYvyu = &Routine<repack::SwapChroma>;
 constexpr ConversionFunction kYuy2ToY41p = &Routine<repack::Yuy2ToY41p>;
 constexpr ConversionFunction kYuy2ToBgra32 = &OpaquePrimitive<&T::Yuy2ToBgra>;
@@ -172,13 +172,19 @@ struct Target {
 };
 
 constexpr Target kFromUyvy[] = {
-    {kYuy2, &Primitive<&T::SwapPairs>}, {kYvyu, kUyvyToYvyu},   {kYv12, kUyvyToYv12},
-    {kI420, kUyvyToI420},               {kY41p, kUyvyToY41p},   {kRgb32, kUyvyToBgra32},
-    {kRgb24, &UyvyToBgr24},             {kY800, &Routine<repack::OddBytes>}, {kRgb8, &Routine<repack::OddBytes>},
+    {kYuy2, kSwapPairs},
+    {kYvyu, kUyvyToYvyu},
+    {kYv12, kUyvyToYv12},
+    {kI420, kUyvyToI420},
+    {kY41p, kUyvyToY41p},
+    {kRgb32, kUyvyToBgra32},
+    {kRgb24, &UyvyToBgr24},
+    {kY800, &Routine<repack::OddBytes>},
+    {kRgb8, &Routine<repack::OddBytes>},
 };
 
 constexpr Target kFromYuy2[] = {
-    {kUyvy, kYuy2ToUyvy},
+    {kUyvy, kSwapPairs},
     {kYvyu, kYuy2ToYvyu},
     {kYv12, &ToPlanes<&T::Yuy2ToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
     {kI420, &ToPlanes<&T::Yuy2ToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>},
@@ -240,7 +246,7 @@ template <prim::PackedFn T::*kToYuy2, prim::PackedToPlanarFn T::*kToYv12, prim::
 struct FromRgb {
     static constexpr ConversionFunction kEncode = &Primitive<kToYuy2>;
     static constexpr Target kTargets[] = {
-        {kUyvy, kVia422<kEncode, kYuy2ToUyvy>},
+        {kUyvy, kVia422<kEncode, kSwapPairs>},
         {kYuy2, kEncode},
         {kYvyu, kVia422<kEncode, kYuy2ToYvyu>},
         {kYv12, &ToPlanes<kToYv12, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
