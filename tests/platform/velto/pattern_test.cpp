@@ -1,0 +1,163 @@
+// The test pattern of every pixel format, recomputed from the formula in veltotest.h, with line
+// padding, and moving from frame to frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/platform/velto/veltofixture.h"
+
+namespace veltotests {
+namespace {
+
+// ---- The documented formula, written out again independently of the SDK -------------------------
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+Rgb SamplesAt(uint32_t x, uint32_t y, uint64_t n)
+{
+    const uint32_t r = uint32_t((y + 2 * n) % 256);
+    return {uint8_t((x + r) % 256), uint8_t((x % 256) ^ r), uint8_t((x + 256 - r) % 256)};
+}
+
+// The filter colour at (x, y) for a Bayer pattern named by its first line, e.g. "RG".
+uint8_t BayerAt(const std::string& firstLine, uint32_t x, uint32_t y, uint64_t n)
+{
+    const std::string secondLine = firstLine == "RG" ? "GB" : firstLine == "BG" ? "GR" : firstLine == "GR" ? "BG" : "RG";
+    const char site = (y % 2 ? secondLine : firstLine)[x % 2];
+    const Rgb s = SamplesAt(x, y, n);
+    return site == 'R' ? s.r : site == 'G' ? s.g : s.b;
+}
+
+struct Format {
+    const char* name;
+    uint32_t bits;
+};
+
+// One line of `pixels` pixels of which the first `width` are the image.
+std::vector<uint8_t> ExpectedLine(const std::string& format, uint32_t width, uint32_t pixels, uint32_t y, uint64_t n)
+{
+    std::vector<uint8_t> line;
+    const auto in = [width](uint32_t x) { return x < width; };
+    const auto put16 = [&line](uint32_t v) {
+        line.push_back(uint8_t(v));
+        line.push_back(uint8_t(v >> 8));
+    };
+    const auto sample = [&](uint32_t x) { return in(x) ? SamplesAt(x, y, n) : Rgb{0, 0, 0}; };
+    for (uint32_t x = 0; x < pixels; ++x) {
+        const Rgb s = sample(x);
+        if (format == "Mono8")
+            line.push_back(s.r);
+        else if (format == "Mono10" || format == "Mono12" || format == "Mono16")
+            put16(uint32_t(s.r) << (std::stoi(format.substr(4)) - 8));
+        else if (format.rfind("Bayer", 0) == 0 && format.size() == 8)
+            line.push_back(in(x) ? BayerAt(format.substr(5, 2), x, y, n) : 0);
+        else if (format == "BayerRG12")
+            put16(in(x) ? uint32_t(BayerAt("RG", x, y, n)) << 4 : 0);
+        else if (format == "RGB8Packed" || format == "YUV444Packed")
+            line.insert(line.end(), {s.r, s.g, s.b});
+        else if (format == "BGR8Packed")
+            line.insert(line.end(), {s.b, s.g, s.r});
+        else if (format == "RGBA8Packed")
+            line.insert(line.end(), {s.r, s.g, s.b, uint8_t(in(x) ? 255 : 0)});
+        else if (format == "BGRA8Packed")
+            line.insert(line.end(), {s.b, s.g, s.r, uint8_t(in(x) ? 255 : 0)});
+        else if (format == "YUV422Packed" && x % 2 == 0)
+            line.insert(line.end(), {s.g, s.r, s.b, sample(x + 1).r});
+        else if ((format == "YUV422_YUYV_Packed" || format == "YCbCr422_8") && x % 2 == 0)
+            line.insert(line.end(), {s.r, s.g, sample(x + 1).r, s.b});
+        else if (format == "YUV411Packed" && x % 8 == 0) {
+            const Rgb second = sample(x + 4);
+            line.insert(line.end(), {s.g, s.r, s.b, sample(x + 1).r, second.g, sample(x + 2).r, second.b,
+                                     sample(x + 3).r, sample(x + 4).r, sample(x + 5).r, sample(x + 6).r,
+                                     sample(x + 7).r});
+        }
+    }
+    return line;
+}
+
+struct PatternCase {
+    Format format;
+    uint32_t padding;
+    friend std::ostream& operator<<(std::ostream& out, const PatternCase& c)
+    {
+        return out << c.format.name << " padding " << c.padding;
+    }
+};
+
+class PatternTest : public VeltoTest, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(PatternTest, EveryByteFollowsTheFormula)
+{
+    const PatternCase& c = GetParam();
+    const uint32_t width = 36, height = 10;
+    veltotest::LoadDescription(OneLayer(Camera("1", width, height, std::string("[\"") + c.format.name + "\"]",
+                                               R"("linePadding": )" + std::to_string(c.padding) +
+                                                   R"(, "timing": {"asFastAsPossible": true})")));
+    OpenedCamera camera(FullName("QT-1", "1"));
+    const uint32_t pixels = width + c.padding;
+    const size_t lineBytes = size_t(pixels) * c.format.bits / 8;
+    EXPECT_EQ(camera.integer("PayloadSize"), int64_t(lineBytes * height));
+    camera.prepare(2);
+    camera.execute("AcquisitionStart");
+
+    std::vector<uint8_t> previous;
+    for (int frame = 0; frame < 3; ++frame) {
+        const Velto::GrabResult result = camera.next();
+        ASSERT_EQ(result.Status(), Velto::Grabbed);
+        EXPECT_EQ(Velto::BitPerPixel(result.GetPixelType()), c.format.bits);
+        EXPECT_EQ(result.GetPaddingX(), c.padding);
+        EXPECT_EQ(result.GetSizeX(), width);
+        EXPECT_EQ(result.GetSizeY(), height);
+        ASSERT_EQ(result.GetPayloadSize(), lineBytes * height);
+        const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
+        for (uint32_t y = 0; y < height; ++y) {
+            std::vector<uint8_t> expected = ExpectedLine(c.format.name, width, pixels, y, result.GetFrameNumber());
+            expected.resize(lineBytes);  // a 4:1:1 line ends after its bytes, mid-group
+            ASSERT_EQ(std::vector<uint8_t>(bytes + y * lineBytes, bytes + (y + 1) * lineBytes), expected)
+                << "line " << y << " of frame " << result.GetFrameNumber();
+        }
+        std::vector<uint8_t> image(bytes, bytes + result.GetPayloadSize());
+        EXPECT_NE(image, previous);  // the pattern moves
+        previous = std::move(image);
+        camera.requeue(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, PatternTest,
+    ::testing::Values(PatternCase{{"Mono8", 8}, 0}, PatternCase{{"Mono8", 8}, 3}, PatternCase{{"Mono10", 16}, 0},
+                      PatternCase{{"Mono12", 16}, 0}, PatternCase{{"Mono16", 16}, 2},
+                      PatternCase{{"BayerRG8", 8}, 0}, PatternCase{{"BayerGR8", 8}, 0},
+                      PatternCase{{"BayerGB8", 8}, 0}, PatternCase{{"BayerBG8", 8}, 2},
+                      PatternCase{{"BayerRG12", 16}, 0}, PatternCase{{"RGB8Packed", 24}, 0},
+                      PatternCase{{"BGR8Packed", 24}, 1}, PatternCase{{"RGBA8Packed", 32}, 0},
+                      PatternCase{{"BGRA8Packed", 32}, 2}, PatternCase{{"YUV411Packed", 12}, 0},
+                      PatternCase{{"YUV411Packed", 12}, 3}, PatternCase{{"YUV422Packed", 16}, 0},
+                      PatternCase{{"YUV422Packed", 16}, 1}, PatternCase{{"YUV444Packed", 24}, 0},
+                      PatternCase{{"YUV422_YUYV_Packed", 16}, 2}, PatternCase{{"YCbCr422_8", 16}, 0}));
+
+TEST_F(VeltoTest, AFrameIsOneCopyAndTheSameNumberGivesTheSameImage)
+{
+    // The pattern repeats every 128 frames: frame n and frame n + 128 are equal.
+    veltotest::LoadDescription(
+        OneLayer(Camera("1", 16, 300, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
+    OpenedCamera camera(FullName("QT-1", "1"));
+    camera.prepare(2);
+    camera.execute("AcquisitionStart");
+    std::vector<std::vector<uint8_t>> images;
+    for (int frame = 0; frame <= 128; ++frame) {
+        const Velto::GrabResult result = camera.next();
+        ASSERT_EQ(result.GetFrameNumber(), uint64_t(frame));
+        const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
+        if (frame == 0 || frame == 1 || frame == 128)
+            images.emplace_back(bytes, bytes + result.GetPayloadSize());
+        camera.requeue(result);
+    }
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_EQ(images[0], images[2]);
+}
+
+}  // namespace
+}  // namespace veltotests
