@@ -180,31 +180,37 @@ void GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
     });
 }
 
+// Four 3-byte pixels are three words; the partial group at a row's end goes bytewise.
 void Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        // Four-byte loads; the last pixel is read bytewise so as not to pass the row's end.
         int32_t x = 0;
-        for (; x + 1 < width; ++x) {
-            StoreWord(d + 4 * x, LoadWord(s + 3 * x) | kOpaqueAlpha);
+        for (; x + 4 <= width; x += 4, s += 12, d += 16) {
+            const uint32_t a = LoadWord(s), b = LoadWord(s + 4), c = LoadWord(s + 8);
+            StoreWord(d, a | kOpaqueAlpha);
+            StoreWord(d + 4, (a >> 24 | b << 8) | kOpaqueAlpha);
+            StoreWord(d + 8, (b >> 16 | c << 16) | kOpaqueAlpha);
+            StoreWord(d + 12, c >> 8 | kOpaqueAlpha);
         }
-        if (x < width) {
-            StoreWord(d + 4 * x, s[3 * x] | s[3 * x + 1] << 8 | s[3 * x + 2] << 16 | kOpaqueAlpha);
+        for (; x < width; ++x, s += 3, d += 4) {
+            StoreWord(d, s[0] | s[1] << 8 | s[2] << 16 | kOpaqueAlpha);
         }
     });
 }
 
 void Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
-        // Four-byte stores, each overlapping the next pixel's first byte; the last pixel is
-        // written bytewise so as not to pass the row's end.
         int32_t x = 0;
-        for (; x + 1 < width; ++x) {
-            StoreWord(d + 3 * x, LoadWord(s + 4 * x));
+        for (; x + 4 <= width; x += 4, s += 16, d += 12) {
+            const uint32_t p0 = LoadWord(s) & 0xFFFFFF, p1 = LoadWord(s + 4) & 0xFFFFFF;
+            const uint32_t p2 = LoadWord(s + 8) & 0xFFFFFF, p3 = LoadWord(s + 12) & 0xFFFFFF;
+            StoreWord(d, p0 | p1 << 24);
+            StoreWord(d + 4, p1 >> 8 | p2 << 16);
+            StoreWord(d + 8, p2 >> 16 | p3 << 8);
         }
-        if (x < width) {
-            d[3 * x] = s[4 * x];
-            d[3 * x + 1] = s[4 * x + 1];
-            d[3 * x + 2] = s[4 * x + 2];
+        for (; x < width; ++x, s += 4, d += 3) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
         }
     });
 }
