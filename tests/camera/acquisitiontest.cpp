@@ -1,0 +1,393 @@
+// Acquisition through the emulated cameras: preparation, the acquisition thread, frame hand-off,
+// grab-result statuses, trigger mode.
+#include "tests/camera/camerafixture.h"
+
+#include "camera/nodeaccess.h"
+
+using namespace cameratest;
+
+namespace {
+
+class AcquisitionTest : public CameraTest {
+protected:
+    // Opens the one camera of the description and registers two recording callbacks.
+    void Open(const CameraSpec& spec)
+    {
+        m_spec = spec;
+        Load(Description({spec}));
+        m_camera = std::make_unique<CQuorinCamera>();
+        ASSERT_EQ(Select(*m_camera, 0), S_OK);
+        m_camera->AddSampleCallback(&m_first);
+        m_camera->AddSampleCallback(&m_second);
+    }
+
+    GenApi::INodeMap* NodeMap()
+    {
+        const auto lock = m_camera->LockCamera();
+        return m_camera->GetDeviceNodeMap();
+    }
+
+    veltotest::CameraState State() { return veltotest::GetCameraState(FullName(m_spec)); }
+
+    // Polls the emulation until the condition holds, for at most 10 s.
+    template <class Condition>
+    bool Eventually(Condition condition)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (condition())
+                return true;
+            Sleep(10);
+        }
+        return condition();
+    }
+
+    void TearDown() override
+    {
+        m_camera.reset();
+        CameraTest::TearDown();
+    }
+
+    CameraSpec m_spec;
+    RecordingSampleCallback m_first;
+    RecordingSampleCallback m_second;
+    std::unique_ptr<CQuorinCamera> m_camera;
+};
+
+const std::string Chunks = R"("chunkModeActive": true)";
+
+// The open device's address as "%p" writes it in the log.
+std::string DeviceText(CQuorinCamera& camera)
+{
+    Velto::IVeltoDevice* device = nullptr;
+    camera.GetActiveDevice(&device);
+    char text[32];
+    // The C runtime's own formatting, as the log's.
+    _snprintf(text, sizeof text, "%p", static_cast<void*>(device));
+    return text;
+}
+
+// The emulation's test pattern (platform/velto/veltotest.h): sample c0, c1 or c2 of pixel (x, y)
+// in frame n.
+uint8_t PatternSample(int component, uint32_t x, uint32_t y, uint64_t n)
+{
+    const uint32_t r = uint32_t((y + 2 * n) % 256);
+    switch (component) {
+    case 0:
+        return uint8_t((x + r) % 256);
+    case 1:
+        return uint8_t((x % 256) ^ r);
+    default:
+        return uint8_t((x - r) % 256);
+    }
+}
+
+// Holds its first frame for longer than the release waits for the acquisition thread, then reads
+// the whole frame.
+class SlowFirstFrame : public ISampleOutputCallback {
+public:
+    HRESULT OutputSample(const uint8_t* buffer, uint32_t, int32_t height, int32_t stride, uint32_t) override
+    {
+        if (m_calls++ > 0)
+            return S_OK;
+        SetEvent(m_entered.get());
+        Sleep(10500);
+        m_copy.assign(buffer, buffer + size_t(height) * size_t(stride));
+        m_returned = true;
+        return S_OK;
+    }
+
+    UniqueHandle m_entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<int> m_calls{0};
+    std::atomic<bool> m_returned{false};
+    std::vector<uint8_t> m_copy;
+};
+
+}  // namespace
+
+TEST_F(AcquisitionTest, PreparingTwiceStartsOneThread)
+{
+    Open({});
+    EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    m_camera->ReleaseAcquisition();
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 1u);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped AcquisitionThread for "), 1u);
+    m_camera->ReleaseAcquisition();  // releasing again does nothing
+
+    CQuorinCamera closed;
+    EXPECT_EQ(closed.PrepareAcquisition(), E_UNEXPECTED);
+}
+
+TEST_F(AcquisitionTest, StartingBeforePreparationDeliversFromThePreparationOn)
+{
+    Open({});
+    EXPECT_EQ(m_camera->StartAcquisition(), S_OK);
+    EXPECT_TRUE(State().acquiring);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Started acquisition on "), 1u);
+    Sleep(100);
+    EXPECT_TRUE(m_first.Frames().empty());
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    EXPECT_TRUE(m_first.WaitForFrames(3, 5000));
+    EXPECT_EQ(m_camera->StopAcquisition(), S_OK);
+    m_camera->ReleaseAcquisition();
+}
+
+TEST_F(AcquisitionTest, PayloadSizeZeroIsRefused)
+{
+    Open({.extra = R"("payloadSize": 0)"});
+    EXPECT_EQ(m_camera->PrepareAcquisition(), E_FAIL);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 32, "Apply settings on "), 1u);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 0u);
+}
+
+TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
+{
+    struct Case {
+        const char* pixelFormat;
+        int64_t width;
+        uint32_t padding;
+        int32_t stride;
+        uint32_t formatIndex;
+        int bytesPerPixel;
+    };
+    for (const Case& c : {Case{"Mono8", 640, 0, 640, 15, 1}, Case{"Mono8", 640, 2, 642, 15, 1},
+                          Case{"BGR8Packed", 641, 0, 1923, 14, 3}}) {
+        SCOPED_TRACE(std::string(c.pixelFormat) + " " + std::to_string(c.width) + " + " + std::to_string(c.padding));
+        RecordingSampleCallback frames;
+        Load(Description({{.width = c.width,
+                           .pixelFormats = {c.pixelFormat},
+                           .extra = Chunks + ", \"linePadding\": " + std::to_string(c.padding)}}));
+        CQuorinCamera camera;
+        ASSERT_EQ(Select(camera, 0), S_OK);
+        camera.AddSampleCallback(&frames);
+        {
+            const auto lock = camera.LockCamera();
+            frames.ReadFrameCounterFrom(camera.GetDeviceNodeMap());
+        }
+        frames.KeepPixels();
+        ASSERT_EQ(camera.PrepareAcquisition(), S_OK);
+        ASSERT_EQ(camera.StartAcquisition(), S_OK);
+        ASSERT_TRUE(frames.WaitForFrames(1, 5000));
+        camera.StopAcquisition();
+        camera.ReleaseAcquisition();
+
+        const RecordedFrame frame = frames.Frames().front();
+        EXPECT_EQ(frame.width, uint32_t(c.width));
+        EXPECT_EQ(frame.height, 480);
+        EXPECT_EQ(frame.stride, c.stride);
+        EXPECT_EQ(frame.formatIndex, c.formatIndex);
+        // The first and the last pixel of the last line sit where the stride says.
+        ASSERT_GE(frame.frameCounter, 0);
+        const uint64_t n = uint64_t(frame.frameCounter);
+        const size_t lastLine = size_t(frame.height - 1) * size_t(frame.stride);
+        const uint32_t lastX = uint32_t(c.width - 1);
+        EXPECT_EQ(frame.pixels[lastLine], PatternSample(c.bytesPerPixel == 1 ? 0 : 2, 0, 479, n));
+        EXPECT_EQ(frame.pixels[lastLine + size_t(lastX) * size_t(c.bytesPerPixel)],
+                  PatternSample(c.bytesPerPixel == 1 ? 0 : 2, lastX, 479, n));
+        if (c.padding) {
+            EXPECT_EQ(frame.pixels[lastLine + size_t(c.width) * size_t(c.bytesPerPixel)], 0) << "padding is 0";
+        }
+    }
+}
+
+TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
+{
+    Open({});
+    m_first.ThrowAfterRecording();
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    EXPECT_TRUE(m_second.WaitForFrames(5, 5000));
+    EXPECT_TRUE(m_first.WaitForFrames(5, 5000));
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+}
+
+TEST_F(AcquisitionTest, UnfilledResultsAreQueuedAgainWithoutDelivery)
+{
+    Open({});
+    // More than the ten buffers, so that delivery resumes only if every one was queued again.
+    veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .result = 1, .count = 12, .nullBuffer = true});
+    veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .result = 13, .count = 12, .status = Velto::Failed});
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    ASSERT_TRUE(m_first.WaitForFrames(3, 10000));
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+    EXPECT_EQ(m_first.Frames().size(), State().resultsFilled - 24);
+}
+
+TEST_F(AcquisitionTest, OtherStatusesTakeBuffersOutOfCirculation)
+{
+    Open({});
+    veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .count = 10, .status = Velto::Canceled});
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    // With no buffer left in the queue the sensor's frames are lost.
+    ASSERT_TRUE(Eventually([&] { return State().resultsFilled == 10 && State().framesLost >= 5; }));
+    EXPECT_TRUE(m_first.Frames().empty());
+    EXPECT_EQ(State().resultsFilled, 10u);
+
+    m_camera->ReleaseAcquisition();
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    EXPECT_TRUE(m_first.WaitForFrames(3, 5000)) << "a new preparation brings the buffers back";
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+}
+
+TEST_F(AcquisitionTest, FrameLargerThanItsBufferIsNotHandedOver)
+{
+    Open({.pixelFormats = {"Mono8", "BGRA8Packed"}});
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    // Re-configured behind the camera layer's back after preparation: 320 x 240 BGRA fills the
+    // 640 x 480 Mono8 buffers exactly, but at the prepared width a line is 2560 bytes.
+    GenApi::INodeMap* nodeMap = NodeMap();
+    ASSERT_EQ(SetNodeInteger(nodeMap, "Width", 320), S_OK);
+    ASSERT_EQ(SetNodeInteger(nodeMap, "Height", 240), S_OK);
+    ASSERT_EQ(SetNodeEnumString(nodeMap, "PixelFormat", "BGRA8Packed"), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    ASSERT_TRUE(Eventually([&] { return State().resultsFilled >= 12; })) << "buffers keep circulating";
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+    EXPECT_TRUE(m_first.Frames().empty());
+    EXPECT_GE(CountLogStartingWith(AcquisitionCategory, 256, "Frame on "), 12u);
+}
+
+TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind)
+{
+    struct Case {
+        const char* failure;
+        std::function<void(const std::string& camera)> inject;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"registration out of memory",
+         [](const std::string& camera) { veltotest::SetRegistrationMemoryLimit(camera, 5 * 640 * 480); },
+         "Failed to prepare acquisition (queue buffer) on "},
+        {"queueing fails",
+         [](const std::string& camera) {
+             veltotest::InjectFault({.target = "IStreamGrabber::QueueBuffer", .scope = camera,
+                                     .description = "Queue full", .count = 1});
+         },
+         "Failed to prepare acquisition (queue buffer) on "},
+    };
+    Open({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        veltotest::ClearLog();
+        c.inject(FullName(m_spec));
+        EXPECT_EQ(m_camera->PrepareAcquisition(), E_FAIL);
+        EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 256, c.message), 1u);
+        EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 0u);
+        veltotest::ClearFaults();
+        // The grab and the registrations of the failed attempt are gone: a new one starts clean.
+        ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+        ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+        const size_t before = m_first.Frames().size();
+        EXPECT_TRUE(m_first.WaitForFrames(before + 3, 5000));
+        m_camera->StopAcquisition();
+        m_camera->ReleaseAcquisition();
+    }
+}
+
+TEST_F(AcquisitionTest, ReleaseWaitsForACallbackThatOutlastsTheWait)
+{
+    SlowFirstFrame slow;
+    Load(Description({{}}));
+    CQuorinCamera camera;
+    ASSERT_EQ(Select(camera, 0), S_OK);
+    camera.AddSampleCallback(&slow);
+    ASSERT_EQ(camera.PrepareAcquisition(), S_OK);
+    ASSERT_EQ(camera.StartAcquisition(), S_OK);
+    ASSERT_EQ(WaitForSingleObject(slow.m_entered.get(), 5000), WAIT_OBJECT_0);
+    camera.StopAcquisition();
+    camera.ReleaseAcquisition();
+    // The buffers were given back only after the callback had read its frame.
+    EXPECT_TRUE(slow.m_returned);
+    EXPECT_EQ(slow.m_copy.size(), 640u * 480u);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 256, "AcquisitionThread for "), 1u);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped AcquisitionThread for "), 1u);
+}
+
+TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers)
+{
+    Open({});
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    veltotest::InjectFault({.target = "IStreamGrabber::DeregisterBuffer", .scope = FullName(m_spec),
+                            .description = "Deregistration refused"});
+    m_camera->ReleaseAcquisition();
+    // Each of the ten buffers was tried, not only the first.
+    EXPECT_EQ(CountLog(AcquisitionCategory, 256, "Failed to deregister buffer on " + DeviceText(*m_camera) +
+                                                     ": Deregistration refused"),
+              10u);
+    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped/released acquisition on "), 1u);
+}
+
+TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
+{
+    Open({});
+    GenApi::INodeMap* nodeMap = NodeMap();
+    ASSERT_EQ(SetNodeEnumString(nodeMap, "TriggerSource", "Line1"), S_OK);
+    ASSERT_EQ(m_camera->SetTriggerMode(1), S_OK);
+    EXPECT_EQ(m_camera->IsTriggerModeOn(), 1);
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    Sleep(200);
+    EXPECT_TRUE(m_first.Frames().empty()) << "no frame without a trigger";
+
+    m_camera->ExecuteSoftwareTrigger();
+    ASSERT_TRUE(m_first.WaitForFrames(1, 5000));
+    Sleep(200);
+    EXPECT_EQ(m_first.Frames().size(), 1u);
+    GenICam::gcstring source;
+    EXPECT_EQ(GetNodeEnumString(nodeMap, "TriggerSource", source), S_OK);
+    EXPECT_EQ(source, "Line1");
+
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+    ASSERT_EQ(m_camera->SetTriggerMode(0), S_OK);
+    EXPECT_EQ(m_camera->IsTriggerModeOn(), 0);
+}
+
+TEST_F(AcquisitionTest, CameraWithoutTriggerMode)
+{
+    Open({.extra = R"("omit": ["TriggerMode"])"});
+    EXPECT_EQ(m_camera->SetTriggerMode(1), E_NOTIMPL);
+    EXPECT_EQ(m_camera->IsTriggerModeOn(), 0);
+    EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    m_camera->ReleaseAcquisition();
+}
+
+TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecond)
+{
+    // Readout, link and exposure allow well above 200 frames per second; the limit sets 200.
+    Open({.extra = Chunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
+                               "exposure": {"min": 35, "max": 1000000, "value": 1000})"});
+    ASSERT_EQ(m_camera->SetCameraFormat(15, 640, 480, 200), S_OK);
+    GenApi::INodeMap* nodeMap = NodeMap();
+    double resultingRate = 0;
+    ASSERT_EQ(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate), S_OK);
+    ASSERT_NEAR(resultingRate, 200.0, 1e-9);
+    m_first.ReadFrameCounterFrom(nodeMap);
+    m_second.ReadFrameCounterFrom(nodeMap);
+
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    Sleep(10000);
+    ASSERT_EQ(m_camera->StopAcquisition(), S_OK);
+    m_camera->ReleaseAcquisition();
+
+    const veltotest::CameraState state = State();
+    EXPECT_EQ(state.framesLost, 0u) << "the callbacks kept up";
+    const std::vector<RecordedFrame> first = m_first.Frames();
+    const std::vector<RecordedFrame> second = m_second.Frames();
+    EXPECT_EQ(first.size(), state.resultsFilled);
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_GT(first.size(), 1000u) << "about 2000 frames in 10 s";
+    for (size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(first[i].frameCounter, second[i].frameCounter) << "frame " << i;
+        if (i > 0) {
+            ASSERT_EQ(first[i].frameCounter, first[i - 1].frameCounter + 1) << "frame " << i;
+        }
+    }
+    std::printf("delivered %zu frames at 200 fps in 10 s\n", first.size());
+}
