@@ -13,7 +13,7 @@ std::string CameraJson(const EmulatedCamera& camera) {
        << R"(, "widthIncrement": 2, "heightIncrement": 2, "minWidth": 16, "minHeight": 16},)"
        << R"( "pixelFormats": [)";
   const char* separator = "";
-  for (const char* format : camera.pixelFormats) {
+  for (const std::string& format : camera.pixelFormats) {
     json << separator << '"' << format << '"';
     separator = ", ";
   }

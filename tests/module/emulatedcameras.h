@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // The default colour camera (BayerRG8, BGR8Packed, YUV422Packed, Mono8 up to 1920 x 1200) and the
 // default Mono8 camera, by full name.
@@ -11,9 +12,12 @@ inline const std::string kDefaultColourCamera = "QuorinGigE#QC-1920C#40000001";
 inline const std::string kDefaultMonoCamera = "QuorinUsb#QM-1280U#50000001";
 
 struct EmulatedCamera {
+  EmulatedCamera(std::string model, std::vector<std::string> pixelFormats)
+      : model(std::move(model)), pixelFormats(std::move(pixelFormats)) {}
+
   std::string model;
-  std::string serial;
-  std::initializer_list<const char*> pixelFormats;  // the first is the current one
+  std::vector<std::string> pixelFormats;  // the first is the current one
+  std::string serial = "1";
   int width = 64;
   int height = 48;
   // Frames per second the camera runs at when nothing limits it more (0: as fast as possible).

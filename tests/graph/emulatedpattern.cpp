@@ -1,0 +1,79 @@
+#include "tests/graph/emulatedpattern.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "conversion/formatconverter.h"
+#include "pins/videoformat.h"
+
+namespace {
+
+constexpr uint64_t kPatternPeriod = 128;
+
+struct Samples {
+  uint8_t c0, c1, c2;
+};
+
+Samples SamplesAt(int x, int y, uint64_t n) {
+  const int r = static_cast<int>((y + 2 * n) % 256);
+  return {static_cast<uint8_t>((x + r) & 0xFF), static_cast<uint8_t>((x & 0xFF) ^ r),
+          static_cast<uint8_t>((x - r) & 0xFF)};
+}
+
+}  // namespace
+
+std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int height,
+                                  uint64_t n) {
+  std::vector<uint8_t> frame;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Samples s = SamplesAt(x, y, n);
+      if (pixelFormat == "Mono8") {
+        frame.push_back(s.c0);
+      } else if (pixelFormat == "BayerRG8") {
+        const bool evenX = x % 2 == 0, evenY = y % 2 == 0;
+        frame.push_back(evenX && evenY ? s.c0 : !evenX && !evenY ? s.c2 : s.c1);
+      } else if (pixelFormat == "BGR8Packed") {
+        frame.insert(frame.end(), {s.c2, s.c1, s.c0});
+      } else if (pixelFormat == "YUV422Packed") {
+        const Samples pair = SamplesAt(x & ~1, y, n);
+        frame.insert(frame.end(), {x % 2 == 0 ? pair.c1 : pair.c2, s.c0});
+      } else {
+        throw std::invalid_argument("no pattern for " + pixelFormat);
+      }
+    }
+  }
+  return frame;
+}
+
+uint32_t FormatIndexOfPixelFormat(const std::string& pixelFormat) {
+  if (pixelFormat == "Mono8") return 15;         // Y800
+  if (pixelFormat == "BayerRG8") return 21;      // BYRG
+  if (pixelFormat == "BGR8Packed") return 14;    // RGB24
+  if (pixelFormat == "YUV422Packed") return 0;   // UYVY
+  throw std::invalid_argument("no format index for " + pixelFormat);
+}
+
+std::optional<uint64_t> MatchingPatternFrame(const std::string& pixelFormat, int width, int height,
+                                             const AM_MEDIA_TYPE& delivered,
+                                             const std::vector<uint8_t>& bytes) {
+  CFormatConverter converter;
+  const BITMAPINFOHEADER* header = BitmapHeaderOf(delivered);
+  if (!header) return std::nullopt;
+  const int32_t target = converter.IndexFromMediaType(&delivered);
+  const auto source = static_cast<int32_t>(FormatIndexOfPixelFormat(pixelFormat));
+  const auto sourceStride = static_cast<int32_t>(converter.GetStride(source, width));
+  const auto targetStride = static_cast<int32_t>(converter.GetStride(target, header->biWidth));
+  std::vector<uint8_t> expected(bytes.size());
+  for (uint64_t n = 0; n < kPatternPeriod; ++n) {
+    std::vector<uint8_t> frame = PatternFrame(pixelFormat, width, height, n);
+    if (FAILED(converter.Convert(frame.data(), static_cast<int32_t>(frame.size()), width, height,
+                                 sourceStride, source, expected.data(),
+                                 static_cast<int32_t>(expected.size()), header->biWidth,
+                                 header->biHeight, targetStride, target))) {
+      return std::nullopt;
+    }
+    if (expected == bytes) return n;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,243 @@
+// Streaming through real graphs: capture to the null renderer and preview to the sample grabber at
+// once, for cameras of every kind into the common targets, with the delivered pixels checked
+// against the emulated pattern; time stamps, quality messages and frame statistics.
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/formatconverter.h"
+#include "tests/graph/emulatedpattern.h"
+#include "tests/module/emulatedcameras.h"
+#include "tests/module/sourcemodule.h"
+#include "tests/support/cominit.h"
+#include "tests/support/systemfilters.h"
+#include "tests/support/testgraph.h"
+#include "tests/support/testsinkfilter.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr double kFrameRate = 100;
+constexpr REFERENCE_TIME kInterval = 100000;  // 100 frames per second
+
+// The subtype of a format index, as the conversion library's table gives it.
+GUID SubtypeOf(int32_t formatIndex) {
+  CFormatConverter converter;
+  AM_MEDIA_TYPE mediaType = {};
+  EXPECT_EQ(converter.BuildMediaType(formatIndex, kWidth, kHeight, kFrameRate, &mediaType, FALSE),
+            S_OK);
+  converter.FreeMediaTypeFormat(&mediaType);
+  return mediaType.subtype;
+}
+
+// Polls the grabber until it has buffered a sample (it buffers the latest one).
+bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  do {
+    long size = 0;
+    if (grabber->GetCurrentBuffer(&size, nullptr) == S_OK && size > 0) {
+      bytes.resize(size);
+      if (grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bytes.data())) == S_OK) {
+        return true;
+      }
+    }
+    Sleep(10);
+  } while (GetTickCount64() < deadline);
+  return false;
+}
+
+class Streaming : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(m_graph.Result(), S_OK); }
+  void TearDown() override {
+    m_graph.Clear();
+    ResetCameras();
+  }
+
+  void AddSource(const char* pixelFormat) {
+    EmulatedCamera camera("QC-64", {pixelFormat});
+    camera.frameRate = kFrameRate;
+    LoadCameras({camera});
+    ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
+    ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
+  }
+
+  ComPtr<IAMDroppedFrames> DroppedFrames() {
+    ComPtr<IPin> capture;
+    EXPECT_EQ(m_source->FindPin(L"Capture", &capture), S_OK);
+    ComPtr<IAMDroppedFrames> frames;
+    EXPECT_EQ(capture.As(&frames), S_OK);
+    return frames;
+  }
+
+  ScopedComInit m_com;
+  TestGraph m_graph;
+  ComPtr<IBaseFilter> m_source;
+};
+
+struct StreamCase {
+  const char* pixelFormat;
+  int32_t target;  // format index of the subtype the sample grabber asks for
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out) {
+  *out << c.pixelFormat << " to format " << c.target;
+}
+
+class StreamingInto : public Streaming, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
+  const StreamCase& c = GetParam();
+  AddSource(c.pixelFormat);
+
+  ComPtr<IBaseFilter> nullRenderer, grabberFilter;
+  ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_PPV_ARGS(&nullRenderer)), S_OK);
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_PPV_ARGS(&grabberFilter)), S_OK);
+  ComPtr<ISampleGrabber> grabber;
+  ASSERT_EQ(grabberFilter.As(&grabber), S_OK);
+  AM_MEDIA_TYPE wanted = {};
+  wanted.majortype = MEDIATYPE_Video;
+  wanted.subtype = SubtypeOf(c.target);
+  wanted.formattype = FORMAT_VideoInfo;
+  ASSERT_EQ(grabber->SetMediaType(&wanted), S_OK);
+  ASSERT_EQ(grabber->SetBufferSamples(TRUE), S_OK);
+  ASSERT_EQ(m_graph.Add(nullRenderer.Get(), L"Null renderer"), S_OK);
+  ASSERT_EQ(m_graph.Add(grabberFilter.Get(), L"Sample grabber"), S_OK);
+
+  ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, nullRenderer.Get()), S_OK);
+  ASSERT_EQ(m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr,
+                                 grabberFilter.Get()), S_OK);
+  AM_MEDIA_TYPE connected = {};
+  ASSERT_EQ(grabber->GetConnectedMediaType(&connected), S_OK);
+  EXPECT_EQ(connected.subtype, wanted.subtype);
+
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes, 10000));
+  EXPECT_TRUE(MatchingPatternFrame(c.pixelFormat, kWidth, kHeight, connected, bytes).has_value());
+  ComPtr<IAMDroppedFrames> frames = DroppedFrames();
+  // The capture stream into the null renderer runs too.
+  long delivered = 0;
+  for (int i = 0; i < 500 && delivered == 0; ++i, Sleep(10)) {
+    ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
+  }
+  EXPECT_GT(delivered, 0);
+  CoTaskMemFree(connected.pbFormat);
+  EXPECT_EQ(m_graph.Stop(), S_OK);
+}
+
+std::vector<StreamCase> AllCases() {
+  // RGB24, RGB32, YUY2, UYVY, I420, YV12, Y800, RGB8.
+  const int32_t targets[] = {14, 12, 3, 0, 8, 7, 15, 18};
+  std::vector<StreamCase> cases;
+  for (const char* pixelFormat : {"BayerRG8", "Mono8", "YUV422Packed", "BGR8Packed"}) {
+    for (int32_t target : targets) {
+      if (target != static_cast<int32_t>(FormatIndexOfPixelFormat(pixelFormat))) {
+        cases.push_back({pixelFormat, target});
+      }
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, StreamingInto, testing::ValuesIn(AllCases()),
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                           return std::string(info.param.pixelFormat) + "To" +
+                                  std::to_string(info.param.target);
+                         });
+
+class StreamingToSink : public Streaming {
+ protected:
+  void Connect(SinkOptions options = {}) {
+    AddSource("Mono8");
+    options.acceptedSubtypes = std::vector<GUID>{MEDIASUBTYPE_RGB24};
+    m_sink = CTestSinkFilter::Create(options);
+    ASSERT_EQ(m_graph.Add(m_sink.Get(), L"Sink"), S_OK);
+    ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_sink.Get()), S_OK);
+  }
+
+  ComPtr<CTestSinkFilter> m_sink;
+};
+
+TEST_F(StreamingToSink, SamplesCarrySyntheticTimesFromZero) {
+  Connect();
+  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+  const auto samples = m_sink->Log().Samples();
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(samples[i].timeResult, S_OK);
+    EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(i) * kInterval);
+    EXPECT_EQ(samples[i].stop, static_cast<REFERENCE_TIME>(i + 1) * kInterval);
+    EXPECT_EQ(samples[i].mediaTimeResult, S_OK);
+    EXPECT_EQ(samples[i].mediaStart, static_cast<LONGLONG>(i));
+    EXPECT_EQ(samples[i].mediaStop, static_cast<LONGLONG>(i + 1));
+  }
+  // They start from 0 again after a stop.
+  ASSERT_EQ(m_graph.Stop(), S_OK);
+  m_sink->Log().Clear();
+  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
+  EXPECT_EQ(m_sink->Log().Samples()[0].start, 0);
+}
+
+TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {
+  Connect();
+  struct Case {
+    long proportion;
+    REFERENCE_TIME spacing;
+  };
+  for (const Case& c : {Case{500, 2 * kInterval}, Case{0, 10000000}}) {
+    SCOPED_TRACE(c.proportion);
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
+    ASSERT_EQ(m_sink->Input().NotifyUpstream(Quality{Famine, c.proportion, 0, 0}), S_OK);
+    // The sample being filled when the message came may still have the old spacing.
+    const size_t seen = m_sink->Log().Count();
+    ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 10000));
+    const auto samples = m_sink->Log().Samples();
+    const ReceivedSample& last = samples[seen + 2];
+    const ReceivedSample& before = samples[seen + 1];
+    EXPECT_EQ(last.start - before.start, c.spacing);
+    EXPECT_EQ(last.stop - last.start, kInterval);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    m_sink->Log().Clear();
+  }
+}
+
+TEST_F(StreamingToSink, DroppedFramesKeepCountingAcrossStopAndRunDeliveredOnesRestart) {
+  SinkOptions options;
+  options.ownAllocator = true;
+  Connect(options);
+  ComPtr<IAMDroppedFrames> frames = DroppedFrames();
+  long dropped = -1, delivered = -1;
+  ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+  EXPECT_EQ(dropped, 0);
+
+  long droppedBefore = 0;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    m_sink->Log().Clear();
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+    // Without buffers every frame is dropped.
+    ASSERT_EQ(m_sink->Input().OwnAllocator()->Decommit(), S_OK);
+    for (int i = 0; i < 500 && dropped <= droppedBefore; ++i, Sleep(10)) {
+      ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+    }
+    EXPECT_GT(dropped, droppedBefore);
+    ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
+    EXPECT_EQ(static_cast<size_t>(delivered), m_sink->Log().Count());
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    ASSERT_EQ(frames->GetNumDropped(&droppedBefore), S_OK);
+  }
+}
+
+}  // namespace
