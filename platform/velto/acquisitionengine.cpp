@@ -8,9 +8,10 @@
 namespace velto {
 
 AcquisitionEngine::AcquisitionEngine(const CameraDescription& description, const CameraSettings& settings,
-                                     std::function<void(uint64_t)> onFramesMade)
+                                     std::function<void()> onScriptedUnplug)
     : m_timing(description.timing),
-      m_onFramesMade(std::move(onFramesMade)),
+      m_unplugAfterFrames(description.unplugAfterFrames),
+      m_onScriptedUnplug(std::move(onScriptedUnplug)),
       m_settings(settings),
       m_periodNs(framePeriodNs(settings))
 {
@@ -209,8 +210,12 @@ void AcquisitionEngine::run()
         } else {
             ++m_counters.framesLost;
         }
-        if (m_onFramesMade)
-            m_onFramesMade(m_counters.framesMade);
+        if (m_unplugAfterFrames && m_counters.framesMade == *m_unplugAfterFrames) {
+            m_halted = true;
+            m_acquiring = false;
+            if (m_onScriptedUnplug)
+                m_onScriptedUnplug();
+        }
     }
 }
 

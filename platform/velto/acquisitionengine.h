@@ -41,10 +41,10 @@ struct AcquisitionCounters {
 
 class AcquisitionEngine {
 public:
-    // onFramesMade runs on the engine's thread after each frame with the number made so far; it
-    // must not block.
+    // With description.unplugAfterFrames the engine stops for good after that many frames and then
+    // calls onScriptedUnplug on its own thread (which must not block).
     AcquisitionEngine(const CameraDescription& description, const CameraSettings& settings,
-                      std::function<void(uint64_t framesMade)> onFramesMade);
+                      std::function<void()> onScriptedUnplug);
     ~AcquisitionEngine();
     AcquisitionEngine(const AcquisitionEngine&) = delete;
     AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
@@ -89,7 +89,8 @@ private:
                                    const DescribedGrabResultFault* fault, int64_t timestamp, uint64_t frameNumber);
 
     const SensorTiming m_timing;
-    const std::function<void(uint64_t)> m_onFramesMade;
+    const std::optional<uint64_t> m_unplugAfterFrames;
+    const std::function<void()> m_onScriptedUnplug;
     const Clock::time_point m_origin = Clock::now();
 
     mutable std::mutex m_mutex;

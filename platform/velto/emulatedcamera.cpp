@@ -8,10 +8,10 @@
 namespace velto {
 
 EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> description, bool heldByOtherApplication,
-                               std::function<void(uint64_t)> onFramesMade)
+                               std::function<void()> onScriptedUnplug)
     : m_description(std::move(description)),
       m_fullName(m_description->fullName()),
-      m_engine(*m_description, initialSettings(*m_description), std::move(onFramesMade)),
+      m_engine(*m_description, initialSettings(*m_description), std::move(onScriptedUnplug)),
       m_features(*m_description, m_engine),
       m_registrationLimit(m_description->registrationMemoryLimit.value_or(-1)),
       m_heldByOtherApplication(heldByOtherApplication)

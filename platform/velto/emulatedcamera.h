@@ -21,9 +21,9 @@ class Device;
 
 class EmulatedCamera {
 public:
-    // onFramesMade: see AcquisitionEngine.
+    // onScriptedUnplug: see AcquisitionEngine.
     EmulatedCamera(std::shared_ptr<const CameraDescription> description, bool heldByOtherApplication,
-                   std::function<void(uint64_t framesMade)> onFramesMade);
+                   std::function<void()> onScriptedUnplug);
     ~EmulatedCamera();
     EmulatedCamera(const EmulatedCamera&) = delete;
     EmulatedCamera& operator=(const EmulatedCamera&) = delete;

@@ -189,18 +189,12 @@ std::shared_ptr<Emulation::CameraSlot> Emulation::newSlot(CameraDescription desc
 void Emulation::plugIn(const std::shared_ptr<CameraSlot>& slot)
 {
     std::weak_ptr<CameraSlot> weak = slot;
-    std::function<void(uint64_t)> onFramesMade;
-    if (slot->description->unplugAfterFrames)
-        onFramesMade = [this, weak](uint64_t framesMade) { this->onFramesMade(weak, framesMade); };
     slot->camera = std::make_shared<EmulatedCamera>(slot->description, slot->heldByOtherApplication,
-                                                    std::move(onFramesMade));
+                                                    [this, weak] { scriptedUnplug(weak); });
 }
 
-void Emulation::onFramesMade(const std::weak_ptr<CameraSlot>& weak, uint64_t framesMade)
+void Emulation::scriptedUnplug(const std::weak_ptr<CameraSlot>& weak)
 {
-    const std::shared_ptr<CameraSlot> slot = weak.lock();
-    if (!slot || framesMade != *slot->description->unplugAfterFrames)
-        return;
     // On the engine's thread: the unplug itself waits for that thread, so it runs elsewhere.
     m_notifications.post([this, weak] {
         const std::shared_ptr<CameraSlot> slot = weak.lock();

@@ -78,7 +78,7 @@ private:
 
     // Runs the camera's removal callbacks on the notification thread and waits for them.
     void announceRemoval(std::shared_ptr<EmulatedCamera> camera);
-    void onFramesMade(const std::weak_ptr<CameraSlot>& slot, uint64_t framesMade);
+    void scriptedUnplug(const std::weak_ptr<CameraSlot>& slot);
 
     const EmulationDescription m_startDescription;
     NotificationThread m_notifications;

@@ -84,11 +84,11 @@ struct Fault {
     // An operation ("IVeltoDevice::Open", the full list is in README.md) or a feature name
     // ("Width", also the stream grabber's "MaxBufferSize" and the transport layer's
     // "MigrationModeEnable").
-    std::string target;
+    std::string target = {};
     // The camera's full name; for transport-layer operations the transport layer's name; empty:
     // any (operations only).
-    std::string scope;
-    std::string description;
+    std::string scope = {};
+    std::string description = {};
     GenApi::FaultKind kind = GenApi::FaultKind::Generic;
     // Feature faults only: which accesses throw.
     GenApi::FaultAccess access = GenApi::FaultAccess::Any;
@@ -101,7 +101,7 @@ VELTO_API void InjectFault(const Fault& fault);
 // Replaces grab results of a camera. Results are counted per camera from this call: result 1 is
 // the next buffer the camera fills.
 struct GrabResultFault {
-    std::string camera;
+    std::string camera = {};
     uint64_t result = 1;  // the first result affected
     int count = 1;        // consecutive results affected
     Velto::EGrabStatus status = Velto::Failed;
@@ -136,9 +136,9 @@ VELTO_API CameraState GetCameraState(const std::string& fullName);
 // ---- The log sink --------------------------------------------------------------------------------
 
 struct LogRecord {
-    std::string category;
+    std::string category = {};
     uint32_t level = 0;
-    std::string text;
+    std::string text = {};
     uint32_t threadId = 0;
 };
 // The most recent messages (at most the last 10000), oldest first.

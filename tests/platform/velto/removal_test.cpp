@@ -1,0 +1,180 @@
+// Unplugging and re-plugging: removal callbacks on the SDK's own thread, what a lost device still
+// allows, and scripted unplugs.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "tests/platform/velto/veltofixture.h"
+
+namespace veltotests {
+namespace {
+
+using namespace Velto;
+
+// Records removal callbacks: how often, on which thread, with which device.
+class RemovalRecorder {
+public:
+    void OnDeviceRemoved(IVeltoDevice* device)
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_calls;
+        m_device = device;
+        m_threadId = GetCurrentThreadId();
+        m_called.notify_all();
+    }
+    bool WaitForCall(int milliseconds)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_called.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_calls > 0; });
+    }
+    int calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    IVeltoDevice* device()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_device;
+    }
+    DWORD threadId()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_threadId;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_called;
+    int m_calls = 0;
+    IVeltoDevice* m_device = nullptr;
+    DWORD m_threadId = 0;
+};
+
+class RemovalTest : public VeltoTest {
+protected:
+    void SetUp() override
+    {
+        veltotest::LoadDescription(
+            OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"lineTimeNs": 1000}, "chunkModeActive": true)") +
+                     "," + Camera("2", 16, 4)));
+    }
+
+    static bool Listed(const std::string& fullName)
+    {
+        ITransportLayer* layer = LayerOf(fullName);
+        if (layer)
+            CTlFactory::GetInstance().ReleaseTl(layer);
+        return layer != nullptr;
+    }
+
+    const std::string kName = FullName("QT-1", "1");
+};
+
+TEST_F(RemovalTest, TheCallbackRunsOnceOnAThreadOfTheSdk)
+{
+    OpenedCamera camera(kName);
+    RemovalRecorder recorder, deregistered;
+    RegisterRemovalCallback(&camera.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
+    const DeviceCallbackHandle handle =
+        RegisterRemovalCallback(&camera.device(), deregistered, &RemovalRecorder::OnDeviceRemoved);
+    EXPECT_NE(handle, 0u);
+    EXPECT_TRUE(camera.device().DeregisterRemovalCallback(handle));
+    EXPECT_FALSE(camera.device().DeregisterRemovalCallback(handle));
+    camera.prepare(4);
+    camera.execute("AcquisitionStart");
+    camera.next();
+
+    veltotest::Unplug(kName);
+    EXPECT_EQ(recorder.calls(), 1);  // Unplug returns after the callbacks
+    EXPECT_EQ(recorder.device(), &camera.device());
+    EXPECT_NE(recorder.threadId(), GetCurrentThreadId());
+    EXPECT_EQ(deregistered.calls(), 0);
+    EXPECT_TRUE(camera.device().IsRemoved());
+    veltotest::Unplug(kName);  // already gone: nothing more
+    EXPECT_EQ(recorder.calls(), 1);
+}
+
+TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp)
+{
+    OpenedCamera camera(kName);
+    GenApi::CIntegerPtr width = camera.features()->GetNode("Width");
+    camera.prepare(4);
+    camera.execute("AcquisitionStart");
+    camera.next();
+    veltotest::Unplug(kName);
+
+    try {
+        width->GetValue();
+        FAIL() << "read a feature of a lost device";
+    } catch (const GenICam::RuntimeException& e) {
+        EXPECT_STREQ(e.GetDescription(), "The device has been removed");
+    }
+    EXPECT_FALSE(camera.grabber().GetWaitObject().Wait(100));  // no frames after the removal
+    EXPECT_FALSE(veltotest::GetCameraState(kName).plugged);
+    EXPECT_FALSE(Listed(kName));
+    // The fixture's release (cancel, retrieve, deregister, finish, close, destroy) must not throw.
+}
+
+TEST_F(RemovalTest, AReplugedCameraNeedsANewDevice)
+{
+    OpenedCamera old(kName);
+    old.set("Width", int64_t(8));
+    veltotest::Unplug(kName);
+    EXPECT_THROW(veltotest::InjectFault({.target = "Width", .scope = kName}), GenICam::InvalidArgumentException);
+    veltotest::Replug(kName);
+    EXPECT_TRUE(Listed(kName));
+    EXPECT_TRUE(old.device().IsRemoved());
+
+    OpenedCamera fresh(kName);
+    EXPECT_EQ(fresh.integer("Width"), 16);  // back to its description's settings
+    fresh.prepare(2);
+    fresh.execute("AcquisitionStart");
+    EXPECT_EQ(fresh.next().Status(), Grabbed);
+}
+
+TEST_F(RemovalTest, OtherCamerasStayUntouched)
+{
+    OpenedCamera first(kName), second(FullName("QT-1", "2"));
+    RemovalRecorder recorder;
+    RegisterRemovalCallback(&second.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
+    veltotest::Unplug(kName);
+    EXPECT_EQ(recorder.calls(), 0);
+    EXPECT_EQ(second.integer("Width"), 16);
+}
+
+TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay)
+{
+    veltotest::LoadDescription(OneLayer(Camera(
+        "1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true}, "unplugAfterFrames": 5, "replugAfterMs": 50)")));
+    const std::string name = FullName("QT-1", "1");
+    OpenedCamera camera(name);
+    RemovalRecorder recorder;
+    RegisterRemovalCallback(&camera.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
+    camera.prepare(8);
+    camera.execute("AcquisitionStart");
+    ASSERT_TRUE(recorder.WaitForCall(5000));
+    EXPECT_NE(recorder.threadId(), GetCurrentThreadId());
+
+    int results = 0;
+    GrabResult result;
+    while (camera.grabber().RetrieveResult(result))
+        results += result.Status() == Grabbed;
+    EXPECT_EQ(results, 5);
+
+    bool back = false;
+    for (int i = 0; i < 500 && !back; ++i) {
+        back = veltotest::GetCameraState(name).plugged;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(back);
+}
+
+}  // namespace
+}  // namespace veltotests
