@@ -1,0 +1,248 @@
+// Injected faults: SDK operations and feature accesses throwing, replaced grab results, buffer
+// registration running out of memory, and the same faults from a description.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/platform/velto/veltofixture.h"
+
+namespace veltotests {
+namespace {
+
+using namespace Velto;
+using GenApi::FaultAccess;
+using GenApi::FaultKind;
+
+const std::string kName = FullName("QT-1", "1");
+
+// The SDK objects of one camera, brought up to a stage.
+class Rig {
+public:
+    enum Stage { Layer, Device, Opened, Streaming, Prepared };
+
+    explicit Rig(Stage stage)
+    {
+        m_layer = LayerOf(kName, &m_info);
+        if (stage >= Device)
+            m_device = m_layer->CreateDevice(m_info);
+        if (stage >= Opened)
+            m_device->Open();
+        if (stage >= Streaming)
+            grabber().Open();
+        if (stage >= Prepared) {
+            GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(int64_t(m_memory.size()));
+            grabber().PrepareGrab();
+            m_handle = grabber().RegisterBuffer(m_memory.data(), m_memory.size());
+        }
+    }
+    ~Rig()
+    {
+        if (m_device)
+            m_layer->DestroyDevice(m_device);
+        CTlFactory::GetInstance().ReleaseTl(m_layer);
+    }
+
+    CTlFactory& factory() { return CTlFactory::GetInstance(); }
+    ITransportLayer& layer() { return *m_layer; }
+    const CDeviceInfo& info() const { return m_info; }
+    IVeltoDevice& device() { return *m_device; }
+    IStreamGrabber& grabber() { return *m_device->GetStreamGrabber(0); }
+    StreamBufferHandle handle() const { return m_handle; }
+    std::vector<uint8_t>& memory() { return m_memory; }
+
+private:
+    CDeviceInfo m_info;
+    ITransportLayer* m_layer = nullptr;
+    IVeltoDevice* m_device = nullptr;
+    std::vector<uint8_t> m_memory = std::vector<uint8_t>(16 * 4 + 40);
+    StreamBufferHandle m_handle = nullptr;
+};
+
+struct OperationCase {
+    const char* operation;
+    const char* scope;  // a camera, a layer, or nothing
+    Rig::Stage stage;
+    std::function<void(Rig&)> call;
+    friend std::ostream& operator<<(std::ostream& out, const OperationCase& c) { return out << c.operation; }
+};
+
+class OperationFaultTest : public VeltoTest, public ::testing::WithParamInterface<OperationCase> {
+protected:
+    void SetUp() override
+    {
+        veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("chunkModeActive": true)")));
+    }
+};
+
+TEST_P(OperationFaultTest, ThrowsTheInjectedException)
+{
+    const OperationCase& c = GetParam();
+    Rig rig(c.stage);
+    veltotest::InjectFault({.target = c.operation, .scope = c.scope, .description = std::string("injected ") + c.operation,
+                            .kind = FaultKind::Timeout, .count = 1});
+    try {
+        c.call(rig);
+        FAIL() << "no exception";
+    } catch (const GenICam::GenericException& e) {
+        EXPECT_NE(dynamic_cast<const GenICam::TimeoutException*>(&e), nullptr);
+        EXPECT_EQ(std::string(e.GetDescription()), std::string("injected ") + c.operation);
+    }
+}
+
+const OperationCase kOperations[] = {
+    {"CTlFactory::EnumerateTls", "", Rig::Layer, [](Rig& r) { TlInfoList l; r.factory().EnumerateTls(l); }},
+    {"CTlFactory::CreateTl", "GigE", Rig::Layer,
+     [](Rig& r) { TlInfoList l; r.factory().EnumerateTls(l); r.factory().CreateTl(l[0]); }},
+    {"ITransportLayer::EnumerateDevices", "GigE", Rig::Layer,
+     [](Rig& r) { DeviceInfoList l; r.layer().EnumerateDevices(l); }},
+    {"ITransportLayer::CreateDevice", "GigE", Rig::Layer, [](Rig& r) { r.layer().CreateDevice(r.info()); }},
+    {"ITransportLayer::DestroyDevice", "GigE", Rig::Device, [](Rig& r) { r.layer().DestroyDevice(&r.device()); }},
+    {"IVeltoDevice::Open", kName.c_str(), Rig::Device, [](Rig& r) { r.device().Open(); }},
+    {"IVeltoDevice::Close", kName.c_str(), Rig::Opened, [](Rig& r) { r.device().Close(); }},
+    {"IVeltoDevice::GetNodeMap", kName.c_str(), Rig::Opened, [](Rig& r) { r.device().GetNodeMap(); }},
+    {"IVeltoDevice::GetTLNodeMap", kName.c_str(), Rig::Device, [](Rig& r) { r.device().GetTLNodeMap(); }},
+    {"IVeltoDevice::GetStreamGrabber", kName.c_str(), Rig::Device, [](Rig& r) { r.device().GetStreamGrabber(0); }},
+    {"IVeltoDevice::CreateChunkParser", kName.c_str(), Rig::Opened, [](Rig& r) { r.device().CreateChunkParser(); }},
+    {"IVeltoDevice::RegisterRemovalCallback", kName.c_str(), Rig::Device,
+     [](Rig& r) { r.device().RegisterRemovalCallback([](IVeltoDevice*) {}); }},
+    {"IVeltoDevice::DeregisterRemovalCallback", kName.c_str(), Rig::Device,
+     [](Rig& r) { r.device().DeregisterRemovalCallback(1); }},
+    {"IStreamGrabber::Open", kName.c_str(), Rig::Opened, [](Rig& r) { r.grabber().Open(); }},
+    {"IStreamGrabber::Close", kName.c_str(), Rig::Streaming, [](Rig& r) { r.grabber().Close(); }},
+    {"IStreamGrabber::GetNodeMap", kName.c_str(), Rig::Streaming, [](Rig& r) { r.grabber().GetNodeMap(); }},
+    {"IStreamGrabber::PrepareGrab", kName.c_str(), Rig::Streaming, [](Rig& r) { r.grabber().PrepareGrab(); }},
+    {"IStreamGrabber::RegisterBuffer", kName.c_str(), Rig::Streaming,
+     [](Rig& r) { r.grabber().RegisterBuffer(r.memory().data(), 1); }},
+    {"IStreamGrabber::DeregisterBuffer", kName.c_str(), Rig::Prepared,
+     [](Rig& r) { r.grabber().DeregisterBuffer(r.handle()); }},
+    {"IStreamGrabber::QueueBuffer", kName.c_str(), Rig::Prepared,
+     [](Rig& r) { r.grabber().QueueBuffer(r.handle(), nullptr); }},
+    {"IStreamGrabber::CancelGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().CancelGrab(); }},
+    {"IStreamGrabber::RetrieveResult", kName.c_str(), Rig::Prepared,
+     [](Rig& r) { GrabResult result; r.grabber().RetrieveResult(result); }},
+    {"IStreamGrabber::FinishGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().FinishGrab(); }},
+    {"WaitObject::Wait", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().GetWaitObject().Wait(0); }},
+    {"IChunkParser::AttachBuffer", kName.c_str(), Rig::Opened,
+     [](Rig& r) { r.device().CreateChunkParser()->AttachBuffer(r.memory().data(), r.memory().size()); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, OperationFaultTest, ::testing::ValuesIn(kOperations));
+
+class FaultTest : public VeltoTest {
+protected:
+    void SetUp() override
+    {
+        veltotest::LoadDescription(
+            OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})") + "," +
+                     Camera("2", 16, 4)));
+    }
+};
+
+TEST_F(FaultTest, CountsAndScopesLimitAnOperationFault)
+{
+    veltotest::InjectFault({.target = "IVeltoDevice::Open", .scope = FullName("QT-1", "2"), .description = "busy",
+                            .count = 2});
+    OpenedCamera unaffected(kName);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        CDeviceInfo info;
+        ITransportLayer* layer = LayerOf(FullName("QT-1", "2"), &info);
+        IVeltoDevice* device = layer->CreateDevice(info);
+        EXPECT_THROW(device->Open(), GenICam::GenericException);
+        layer->DestroyDevice(device);
+        CTlFactory::GetInstance().ReleaseTl(layer);
+    }
+    EXPECT_NO_THROW(OpenedCamera(FullName("QT-1", "2")));
+    EXPECT_THROW(veltotest::InjectFault({.target = "IVeltoDevice::Opne"}), GenICam::InvalidArgumentException);
+}
+
+TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses)
+{
+    OpenedCamera camera(kName);
+    veltotest::InjectFault({.target = "Width", .scope = kName, .description = "no width today",
+                            .kind = FaultKind::Access, .access = FaultAccess::Write, .count = 1});
+    try {
+        camera.set("Width", int64_t(8));
+        FAIL() << "no exception";
+    } catch (const GenICam::AccessException& e) {
+        EXPECT_STREQ(e.GetDescription(), "no width today");
+    }
+    EXPECT_EQ(camera.integer("Width"), 16);  // reads go on, and the write took nothing
+    camera.set("Width", int64_t(8));
+
+    veltotest::InjectFault({.target = "MaxBufferSize", .scope = kName, .description = "grabber"});
+    EXPECT_THROW(GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue(),
+                 GenICam::GenericException);
+    veltotest::InjectFault({.target = "MigrationModeEnable", .scope = kName, .description = "layer"});
+    EXPECT_THROW(GenApi::CBooleanPtr(camera.device().GetTLNodeMap()->GetNode("MigrationModeEnable"))->GetValue(),
+                 GenICam::GenericException);
+    EXPECT_THROW(veltotest::InjectFault({.target = "Widht", .scope = kName}), GenICam::InvalidArgumentException);
+
+    veltotest::ClearFaults();
+    EXPECT_NO_THROW(GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue());
+}
+
+TEST_F(FaultTest, ChosenGrabResultsAreReplaced)
+{
+    OpenedCamera camera(kName);
+    camera.prepare(2);
+    veltotest::InjectGrabResultFault({.camera = kName, .result = 2, .errorDescription = "cable"});
+    veltotest::InjectGrabResultFault({.camera = kName, .result = 3, .nullBuffer = true});
+    veltotest::InjectGrabResultFault({.camera = kName, .result = 4, .count = 2, .status = Canceled});
+    camera.execute("AcquisitionStart");
+    std::vector<int> statuses;
+    for (int i = 0; i < 6; ++i) {
+        const GrabResult result = camera.next();
+        statuses.push_back(result.Status());
+        if (i == 1) {
+            EXPECT_STREQ(result.GetErrorDescription().c_str(), "cable");
+        }
+        EXPECT_EQ(result.Buffer() == nullptr, i == 2) << "result " << i + 1;
+        EXPECT_NE(result.Handle(), nullptr);
+        camera.requeue(result);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{Grabbed, Failed, Grabbed, Canceled, Canceled, Grabbed}));
+}
+
+TEST_F(FaultTest, RegistrationRunsOutOfMemoryAtTheLimit)
+{
+    OpenedCamera camera(kName);
+    std::vector<uint8_t> a(100), b(100), c(100);
+    GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(100);
+    veltotest::SetRegistrationMemoryLimit(kName, 250);
+    camera.grabber().RegisterBuffer(a.data(), a.size());
+    camera.grabber().RegisterBuffer(b.data(), b.size());
+    EXPECT_THROW(camera.grabber().RegisterBuffer(c.data(), c.size()), GenICam::BadAllocException);
+    veltotest::ClearFaults();
+    EXPECT_NO_THROW(camera.grabber().RegisterBuffer(c.data(), c.size()));
+}
+
+TEST_F(VeltoTest, ADescriptionScriptsTheSameFaults)
+{
+    veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"(
+        "timing": {"asFastAsPossible": true},
+        "registrationMemoryLimit": 10,
+        "faults": [{"target": "IVeltoDevice::Open", "description": "first open fails", "kind": "Runtime", "count": 1},
+                   {"target": "Height", "access": "write", "description": "fixed height"}],
+        "grabResults": [{"result": 1, "status": 4, "errorDescription": "scripted"}])")));
+    CDeviceInfo info;
+    ITransportLayer* layer = LayerOf(kName, &info);
+    IVeltoDevice* device = layer->CreateDevice(info);
+    EXPECT_THROW(device->Open(), GenICam::RuntimeException);
+    layer->DestroyDevice(device);
+    CTlFactory::GetInstance().ReleaseTl(layer);
+
+    OpenedCamera camera(kName);
+    EXPECT_THROW(camera.set("Height", int64_t(2)), GenICam::GenericException);
+    std::vector<uint8_t> memory(64);
+    GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(64);
+    EXPECT_THROW(camera.grabber().RegisterBuffer(memory.data(), memory.size()), GenICam::BadAllocException);
+    veltotest::SetRegistrationMemoryLimit(kName, -1);
+    camera.prepare(1);
+    camera.execute("AcquisitionStart");
+    const GrabResult result = camera.next();
+    EXPECT_EQ(result.Status(), Failed);
+    EXPECT_STREQ(result.GetErrorDescription().c_str(), "scripted");
+}
+
+}  // namespace
+}  // namespace veltotests
