@@ -65,7 +65,7 @@ CQuorinCamera::~CQuorinCamera()
         std::lock_guard guard(m_configCallbackLock);
         m_configCallbacks.clear();
     }
-    // A removal report still waiting for the lock gets through before the members go.
+    // A removal report that holds the camera lock right now finishes before the members go.
     std::lock_guard guard(m_cameraLock);
 }
 
@@ -74,7 +74,6 @@ HRESULT CQuorinCamera::EnumerateCameras()
     LogCamera(LogLevel::Enumeration, "Enumerating cameras");
     m_cameras.clear();
     m_transportLayers.clear();
-    HRESULT hr = S_OK;
     const bool listed = GuardedStep(
         CameraLogCategory(),
         [&] {
@@ -102,8 +101,7 @@ HRESULT CQuorinCamera::EnumerateCameras()
             }
         },
         "Failed to initialize camera list: %hs");
-    if (!listed)
-        hr = E_FAIL;
+    const HRESULT hr = listed ? S_OK : E_FAIL;
     LogCamera(LogLevel::Enumeration, "Enumerated cameras, hr=0x%X", unsigned(hr));
     return hr;
 }

@@ -202,6 +202,20 @@ TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
     m_camera->ReleaseAcquisition();
 }
 
+TEST_F(AcquisitionTest, BuffersCirculateWithNoCallbackRegistered)
+{
+    Load(Description({m_spec}));
+    CQuorinCamera camera;
+    ASSERT_EQ(Select(camera, 0), S_OK);
+    ASSERT_EQ(camera.PrepareAcquisition(), S_OK);
+    ASSERT_EQ(camera.StartAcquisition(), S_OK);
+    // More results than buffers: each one was queued again.
+    EXPECT_TRUE(Eventually([&] { return State().resultsFilled >= 15; }));
+    camera.StopAcquisition();
+    camera.ReleaseAcquisition();
+    EXPECT_EQ(State().framesLost, 0u);
+}
+
 TEST_F(AcquisitionTest, UnfilledResultsAreQueuedAgainWithoutDelivery)
 {
     Open({});
