@@ -84,8 +84,10 @@ TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne)
     // A position outside the list leaves the open camera open.
     EXPECT_EQ(Select(camera, 2), E_INVALIDARG);
     Velto::IVeltoDevice* device = nullptr;
-    EXPECT_EQ(camera.GetActiveDevice(&device), S_OK);
-    EXPECT_NE(device, nullptr);
+    ASSERT_EQ(camera.GetActiveDevice(&device), S_OK);
+    bool migration = false;
+    EXPECT_EQ(GetNodeBoolean(device->GetTLNodeMap(), "MigrationModeEnable", &migration), S_OK);
+    EXPECT_TRUE(migration) << "switched on at opening";
 }
 
 TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupportedOne)
