@@ -29,7 +29,7 @@ STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
 }
 
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& streamTime) {
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_clockLock);
   if (!m_pClock) return VFW_E_NO_CLOCK;
   const HRESULT hr = m_pClock->GetTime(&streamTime);
   if (FAILED(hr)) return hr;
@@ -101,14 +101,14 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
 }
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* clock) {
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_clockLock);
   m_pClock = clock;
   return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock) {
   if (!clock) return E_POINTER;
-  CAutoLock lock(m_pLock);
+  CAutoLock lock(&m_clockLock);
   ComPtr<IReferenceClock> copy = m_pClock;
   *clock = copy.Detach();
   return S_OK;

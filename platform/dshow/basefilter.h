@@ -61,8 +61,11 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
  protected:
   volatile FILTER_STATE m_State = State_Stopped;
+  // The clock has a lock of its own: streaming threads read it while a state change that waits
+  // for them holds the filter lock.
+  CCritSec m_clockLock;
   Microsoft::WRL::ComPtr<IReferenceClock> m_pClock;
-  REFERENCE_TIME m_tStart = 0;
+  volatile REFERENCE_TIME m_tStart = 0;
   CCritSec* const m_pLock;
   std::wstring m_name;
   // The graph owns its filters: a filter keeps no reference to it or to its event sink.

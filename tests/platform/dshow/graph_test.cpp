@@ -166,7 +166,7 @@ TEST_F(KitGraphTest, UnregistrationRemovesKeysAndCategoryEntriesAndMayBeRepeated
   EXPECT_EQ(L"<absent>", ReadRegistryString(ClassKey(), nullptr));
   EXPECT_FALSE(Contains(DeviceNames(CLSID_VideoInputDeviceCategory), kKitTestSourceName));
   EXPECT_FALSE(Contains(DeviceNames(CLSID_LegacyAmFilterCategory), kKitTestSourceName));
-  EXPECT_EQ(0, RunRegsvr32(SourceDllPath(), true)) << "removing what is gone succeeds";
+  EXPECT_EQ(S_OK, CallRegistrationEntry(SourceDllPath(), true)) << "removing what is gone succeeds";
   ASSERT_EQ(0, RunRegsvr32(SourceDllPath(), false));
   EXPECT_EQ(kKitTestSourceName, ReadRegistryString(ClassKey(), nullptr));
 }
