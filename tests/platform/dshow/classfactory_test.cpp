@@ -49,12 +49,15 @@ CUnknown* ObjectWithFailure(IUnknown* outer, HRESULT* result) {
 std::vector<std::pair<BOOL, CLSID>> initCalls;
 void RecordInit(BOOL loading, const CLSID* clsid) { initCalls.emplace_back(loading, *clsid); }
 
-// {0D5E2A61-4C3B-47F0-9A18-6E2B7C9D0A11} and the next three.
-constexpr CLSID kThing = {0x0d5e2a61, 0x4c3b, 0x47f0, {0x9a, 0x18, 0x6e, 0x2b, 0x7c, 0x9d, 0x0a, 0x11}};
-constexpr CLSID kFailWithResult = {0x0d5e2a61, 0x4c3b, 0x47f0, {0x9a, 0x18, 0x6e, 0x2b, 0x7c, 0x9d, 0x0a, 0x12}};
-constexpr CLSID kFailSilently = {0x0d5e2a61, 0x4c3b, 0x47f0, {0x9a, 0x18, 0x6e, 0x2b, 0x7c, 0x9d, 0x0a, 0x13}};
-constexpr CLSID kObjectWithFailure = {0x0d5e2a61, 0x4c3b, 0x47f0, {0x9a, 0x18, 0x6e, 0x2b, 0x7c, 0x9d, 0x0a, 0x14}};
-constexpr CLSID kUnknownClass = {0x0d5e2a61, 0x4c3b, 0x47f0, {0x9a, 0x18, 0x6e, 0x2b, 0x7c, 0x9d, 0x0a, 0x15}};
+// {0D5E2A61-4C3B-47F0-9A18-6E2B7C9D0Axx}
+constexpr CLSID TestClass(BYTE last) {
+  return {0x0d5e2a61, 0x4c3b, 0x47f0, {0x9a, 0x18, 0x6e, 0x2b, 0x7c, 0x9d, 0x0a, last}};
+}
+constexpr CLSID kThing = TestClass(0x11);
+constexpr CLSID kFailWithResult = TestClass(0x12);
+constexpr CLSID kFailSilently = TestClass(0x13);
+constexpr CLSID kObjectWithFailure = TestClass(0x14);
+constexpr CLSID kUnknownClass = TestClass(0x15);
 
 // A controlling unknown that counts the references its inner object forwards to it.
 class CountingOuter : public IUnknown {

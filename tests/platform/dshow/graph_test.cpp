@@ -153,10 +153,11 @@ class KitGraphTest : public ::testing::Test {
 std::unique_ptr<ScopedRegsvr32> KitGraphTest::registration;
 
 TEST_F(KitGraphTest, RegistrationWritesServerKeysAndBothCategories) {
+  const std::wstring serverKey = ClassKey() + L"\\InprocServer32";
   EXPECT_EQ(kKitTestSourceName, ReadRegistryString(ClassKey(), nullptr));
-  EXPECT_TRUE(SameFile(SourceDllPath(), ReadRegistryString(ClassKey() + L"\\InprocServer32", nullptr)))
+  EXPECT_TRUE(SameFile(SourceDllPath(), ReadRegistryString(serverKey, nullptr)))
       << "InprocServer32 is the DLL's own path";
-  EXPECT_EQ(L"Both", ReadRegistryString(ClassKey() + L"\\InprocServer32", L"ThreadingModel"));
+  EXPECT_EQ(L"Both", ReadRegistryString(serverKey, L"ThreadingModel"));
   EXPECT_TRUE(Contains(DeviceNames(CLSID_VideoInputDeviceCategory), kKitTestSourceName));
   EXPECT_TRUE(Contains(DeviceNames(CLSID_LegacyAmFilterCategory), kKitTestSourceName));
 }
@@ -222,6 +223,8 @@ TEST_F(KitGraphTest, SampleGrabberGetsTheStampedSamplesOfTheTypeItAsksFor) {
     ASSERT_EQ(S_OK, graph.Add(source.Get(), L"Source"));
     ASSERT_EQ(S_OK, graph.Add(grabberFilter.Get(), L"Grabber"));
     ASSERT_EQ(S_OK, graph.Add(renderer.Get(), L"Null renderer"));
+    // No category: for the capture category Wine's builder puts a Smart Tee in front, which
+    // settles the type with the source before the grabber has a say.
     ASSERT_EQ(S_OK, graph.RenderStream(nullptr, source.Get(), grabberFilter.Get(), renderer.Get()));
     EXPECT_TRUE(FedBy(grabberFilter.Get(), source.Get()));
 
@@ -314,6 +317,7 @@ TEST_P(KitGraphTypeTest, ConnectsWithTheFirstOfferedTypeTheSinkAccepts) {
   TestGraph graph;
   ASSERT_EQ(S_OK, graph.Add(source.Get(), L"Source"));
   ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
+  // No category, so that no Smart Tee stands between the two (see the grabber test).
   ASSERT_EQ(S_OK, graph.RenderStream(nullptr, source.Get(), nullptr, sink.Get()));
   const CMediaType connection = ConnectionType(&sink->Input());
   EXPECT_EQ(GetParam().subtype, connection.subtype);
@@ -383,6 +387,7 @@ TEST_P(KitGraphAllocatorTest, SamplesComeFromTheNegotiatedAllocator) {
   TestGraph graph;
   ASSERT_EQ(S_OK, graph.Add(source.Get(), L"Source"));
   ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
+  // Directly connected: a Smart Tee would negotiate the allocator instead of the sink.
   ASSERT_EQ(S_OK, graph.RenderStream(nullptr, source.Get(), nullptr, sink.Get()));
 
   ComPtr<IMemAllocator> allocator = sink->Input().NotifiedAllocator();
