@@ -19,7 +19,9 @@ function(quorin_delay_import_library target dll_target)
     DEPENDS ${dll_target}
     COMMENT "Delay-import library of ${dll_name}.dll"
     VERBATIM)
-  # An imported library (not an interface one) keeps its place on the link line of its user.
+  add_custom_target(${target}_generate DEPENDS ${lib})
+  # An imported library (not an interface one) keeps its place on the link line of its user, who
+  # also depends on ${target}_generate.
   add_library(${target} STATIC IMPORTED)
   set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${lib})
 endfunction()
