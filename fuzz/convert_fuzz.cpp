@@ -1,0 +1,76 @@
+// Drives CFormatConverter::Convert with arbitrary format indices, sizes, strides, heights and
+// dispatch levels over heap blocks of exactly the sizes it is told, so that the sanitizers catch
+// any byte read or written outside them. Convert must either reject a request or stay inside.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "conversion/cpuinfo.h"
+#include "conversion/formatconverter.h"
+#include "conversion/primitives.h"
+
+namespace {
+
+// Frames above this are not allocated; a request that claims a larger buffer is skipped, as
+// passing a smaller block than claimed would break Convert's contract, not test it.
+constexpr int64_t kMaxFrameBytes = int64_t{1} << 20;
+
+// Mostly values near the interesting edges, sometimes anything at all.
+int32_t Dimension(FuzzedDataProvider& in, int32_t nearRange) {
+    return in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-nearRange, nearRange) : in.ConsumeIntegral<int32_t>();
+}
+
+// A size at or around what the geometry needs, or anything.
+int64_t Size(FuzzedDataProvider& in, int32_t height, int32_t stride) {
+    if (in.ConsumeBool()) {
+        return in.ConsumeIntegral<int32_t>();
+    }
+    const int64_t needed = std::abs(int64_t{height}) * std::abs(int64_t{stride});
+    return needed + in.ConsumeIntegralInRange<int32_t>(-64, 4096);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // One converter for the whole run: its scratch buffers carry over between frames as in a pin.
+    static CFormatConverter converter;
+    static const int32_t topLevel = cpu::DispatchLevelFor(cpu::FeatureMask());
+
+    FuzzedDataProvider in(data, size);
+    prim::SetDispatchLevel(in.ConsumeIntegralInRange<int32_t>(0, topLevel));
+    const int32_t srcIndex = in.ConsumeIntegralInRange<int32_t>(-2, 25);
+    const int32_t dstIndex = in.ConsumeIntegralInRange<int32_t>(-2, 25);
+    const int32_t width = Dimension(in, 80);
+    const int32_t srcHeight = Dimension(in, 40);
+    const int32_t srcStride = Dimension(in, 400);
+    const int32_t dstWidth = in.ConsumeBool() ? width : Dimension(in, 80);
+    const int32_t dstHeight = in.ConsumeBool() ? srcHeight : Dimension(in, 40);
+    const int32_t dstStride = Dimension(in, 400);
+    const int64_t srcSize = Size(in, srcHeight, srcStride);
+    const int64_t dstSize = Size(in, dstHeight, dstStride);
+    if (srcSize > kMaxFrameBytes || dstSize > kMaxFrameBytes || srcSize < INT32_MIN || dstSize < INT32_MIN) {
+        return 0;
+    }
+
+    const auto srcBytes = static_cast<size_t>(std::max<int64_t>(srcSize, 0));
+    const auto dstBytes = static_cast<size_t>(std::max<int64_t>(dstSize, 0));
+    const std::unique_ptr<uint8_t[]> src(new uint8_t[srcBytes]);
+    const std::unique_ptr<uint8_t[]> dst(new uint8_t[dstBytes]);
+    const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
+    for (size_t i = 0; i < srcBytes; ++i) {
+        src[i] = pixels.empty() ? static_cast<uint8_t>(i) : pixels[i % pixels.size()];
+    }
+    std::memset(dst.get(), 0xCD, dstBytes);
+    // With a negative stride the pointer names the highest row and the buffer lies below it.
+    const int64_t dstRow = std::abs(int64_t{dstStride});
+    uint8_t* dstPointer = dstStride < 0 && dstSize >= dstRow ? dst.get() + (dstSize - dstRow) : dst.get();
+
+    converter.Convert(src.get(), static_cast<int32_t>(srcSize), width, srcHeight, srcStride, srcIndex, dstPointer,
+                      static_cast<int32_t>(dstSize), dstWidth, dstHeight, dstStride, dstIndex);
+    return 0;
+}
