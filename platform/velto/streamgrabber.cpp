@@ -19,7 +19,7 @@ StreamGrabber::StreamGrabber(Device& device) : m_device(device), m_features("Str
     m_features.addInteger({.name = "MaxBufferSize",
                            .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.",
                                     .toolTip = {}},
-                           .value = 1, .min = 1});
+                           .value = 0, .min = 0});
     m_features.addInteger({.name = "MaxNumBuffer",
                            .text = {.displayName = {}, .description = "Most buffers that can be registered.",
                                     .toolTip = {}},
@@ -66,7 +66,7 @@ void StreamGrabber::Open()
             GENICAM_THROW(LogicalErrorException, "The stream grabber of %s is open already", m_device.scope().c_str());
     }
     m_device.camera().claimStream(this);
-    m_features.setInteger("MaxBufferSize", std::max<int64_t>(1, m_device.camera().features().payloadSize()));
+    m_features.setInteger("MaxBufferSize", m_device.camera().features().payloadSize());
     std::lock_guard lock(m_mutex);
     m_open = true;
 }
