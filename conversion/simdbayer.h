@@ -43,9 +43,9 @@ void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uin
         const V green = Isa::Select(sites, cross, centre);
         const V other = Isa::Select(sites, diagonal, vertical);
         if (redRow) {
-            Isa::StoreTriplets(out + 3 * x, other, green, own);
+            StoreTriplets<Isa>(out + 3 * x, other, green, own);
         } else {
-            Isa::StoreTriplets(out + 3 * x, own, green, other);
+            StoreTriplets<Isa>(out + 3 * x, own, green, other);
         }
     };
     const int32_t lastBlock = width - 1 - 16;

@@ -52,12 +52,12 @@ inline Bgr16 Decode16(V lumaLow, V lumaHigh, const ChromaTerms& chroma) {
 struct RgbPixels {
     static constexpr int kBytes = 3;
     template <class Isa>
-    static void Put(uint8_t* d, const Bgr16& c, V) { Isa::StoreTriplets(d, c.r, c.g, c.b); }
+    static void Put(uint8_t* d, const Bgr16& c, V) { StoreTriplets<Isa>(d, c.r, c.g, c.b); }
 };
 struct BgrPixels {
     static constexpr int kBytes = 3;
     template <class Isa>
-    static void Put(uint8_t* d, const Bgr16& c, V) { Isa::StoreTriplets(d, c.b, c.g, c.r); }
+    static void Put(uint8_t* d, const Bgr16& c, V) { StoreTriplets<Isa>(d, c.b, c.g, c.r); }
 };
 struct BgraPixels {
     static constexpr int kBytes = 4;
@@ -176,7 +176,7 @@ int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
             for (int i = 0; i < 2; ++i) {
                 const V y = Isa::Load(luma[i] + x);
                 const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(y, zero)), DecodeLuma(_mm_unpackhi_epi8(y, zero)), terms);
-                Isa::StoreTriplets(d[i] + 3 * x, c.b, c.g, c.r);
+                StoreTriplets<Isa>(d[i] + 3 * x, c.b, c.g, c.r);
             }
         }
         if (vectorWidth < width) {

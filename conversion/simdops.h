@@ -63,6 +63,10 @@ constexpr std::array<int8_t, 16> ShuffleControl(int out, int in, Source source) 
     return control;
 }
 
+// Output byte j of 48 interleaved bytes is channel j % 3 of pixel j / 3; channels 0 and 1 taken
+// from 32 bytes of (channel 0, channel 1) pairs, channel 2 elsewhere (-1).
+constexpr int PairedTripletSource(int j) { return j % 3 == 2 ? -1 : 2 * (j / 3) + j % 3; }
+
 inline V FromArray(const std::array<int8_t, 16>& bytes) {
     return _mm_loadu_si128(reinterpret_cast<const V*>(bytes.data()));
 }
@@ -86,16 +90,16 @@ struct Sse3 {
     }
 
     // Three planes of 16 bytes into 48 bytes of 3-byte pixels (c0, c1, c2).
-    static void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
+    static void InterleaveTriplets(V c0, V c1, V c2, V out[3]) {
         V quads[4];
         InterleaveQuads(c0, c1, c2, _mm_setzero_si128(), quads);
         V packed[4];
         for (int i = 0; i < 4; ++i) {
             packed[i] = DropFourthBytes(quads[i]);
         }
-        Store(dst, _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12)));
-        Store(dst + 16, _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8)));
-        Store(dst + 32, _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4)));
+        out[0] = _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12));
+        out[1] = _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8));
+        out[2] = _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4));
     }
 
     // 16 pixels of kBytes (3 or 4) bytes into four registers of four pixels each, in the form
@@ -187,14 +191,17 @@ struct Ssse3 : Sse3 {
 
     static V AddPairs32(V a, V b) { return _mm_hadd_epi32(a, b); }
 
-    static void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
-        const V planes[3] = {c0, c1, c2};
-        for (int out = 0; out < 3; ++out) {
-            V merged = _mm_setzero_si128();
-            for (int plane = 0; plane < 3; ++plane) {
-                merged = _mm_or_si128(merged, _mm_shuffle_epi8(planes[plane], FromArray(kTripletControls[out][plane])));
+    // The first two planes are paired up first, which leaves seven shuffles instead of nine.
+    static void InterleaveTriplets(V c0, V c1, V c2, V out[3]) {
+        const V pairs[2] = {_mm_unpacklo_epi8(c0, c1), _mm_unpackhi_epi8(c0, c1)};
+        for (int o = 0; o < 3; ++o) {
+            V merged = _mm_shuffle_epi8(c2, FromArray(kTripletControls[o][2]));
+            for (int half = 0; half < 2; ++half) {
+                if (kTripletUses[o][half]) {
+                    merged = _mm_or_si128(merged, _mm_shuffle_epi8(pairs[half], FromArray(kTripletControls[o][half])));
+                }
             }
-            Store(dst + 16 * out, merged);
+            out[o] = merged;
         }
     }
 
@@ -242,15 +249,28 @@ struct Ssse3 : Sse3 {
     }
 
 private:
-    // [out][plane]: where the bytes of each plane go in the three output registers.
+    // [out][source]: where the paired registers (source 0: pixels 0..7, 1: pixels 8..15) and
+    // plane 2 go in the three output registers.
     static constexpr auto kTripletControls = [] {
         std::array<std::array<std::array<int8_t, 16>, 3>, 3> controls{};
         for (int out = 0; out < 3; ++out) {
-            for (int plane = 0; plane < 3; ++plane) {
-                controls[out][plane] = ShuffleControl(out, 0, [plane](int j) { return j % 3 == plane ? j / 3 : -1; });
+            for (int half = 0; half < 2; ++half) {
+                controls[out][half] = ShuffleControl(out, half, PairedTripletSource);
             }
+            controls[out][2] = ShuffleControl(out, 0, [](int j) { return j % 3 == 2 ? j / 3 : -1; });
         }
         return controls;
+    }();
+    static constexpr auto kTripletUses = [] {
+        std::array<std::array<bool, 2>, 3> uses{};
+        for (int out = 0; out < 3; ++out) {
+            for (int i = 0; i < 16; ++i) {
+                if (const int from = PairedTripletSource(16 * out + i); from >= 0) {
+                    uses[out][from / 16] = true;
+                }
+            }
+        }
+        return uses;
     }();
 
     // [out][in]: byte j of the result is byte j + 2, j or j - 2 of the source by its place.
@@ -272,6 +292,14 @@ struct Sse41 : Ssse3 {
     static V Select(V mask, V a, V b) { return _mm_blendv_epi8(b, a, mask); }
 };
 #endif
+
+// Three planes of 16 bytes stored as 48 bytes of 3-byte pixels (c0, c1, c2).
+template <class Isa>
+void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
+    V out[3];
+    Isa::InterleaveTriplets(c0, c1, c2, out);
+    Store(dst, out[0]), Store(dst + 16, out[1]), Store(dst + 32, out[2]);
+}
 
 }  // namespace
 }  // namespace prim::simd

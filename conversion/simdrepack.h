@@ -164,7 +164,7 @@ int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* d
         const uint8_t* p2 = rows::At(src[2], srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         WalkRow<16>(static_cast<size_t>(width), kNoStreaming, [&](size_t x, bool) {
-            Isa::StoreTriplets(d + 3 * x, Isa::Load(p0 + x), Isa::Load(p1 + x), Isa::Load(p2 + x));
+            StoreTriplets<Isa>(d + 3 * x, Isa::Load(p0 + x), Isa::Load(p1 + x), Isa::Load(p2 + x));
         });
     }
     return kOk;
