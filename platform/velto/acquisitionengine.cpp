@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/velto/chunklayout.h"
-#include "platform/velto/pixeltypes.h"
 
 namespace velto {
 
@@ -172,9 +171,10 @@ void AcquisitionEngine::run()
             m_wake.wait(lock);
             continue;
         }
+        const bool bufferReady = m_sink && m_sink->hasQueuedBuffer();
         if (m_timing.asFastAsPossible) {
             // Unthrottled: a frame as soon as there is a buffer for it.
-            if (!m_sink || !m_sink->hasQueuedBuffer()) {
+            if (!bufferReady) {
                 m_wake.wait(lock);
                 continue;
             }
@@ -182,34 +182,10 @@ void AcquisitionEngine::run()
             m_wake.wait_until(lock, m_origin + std::chrono::nanoseconds(*due));
             continue;
         }
-
-        if (m_settings.triggerMode)
-            m_triggers.pop_front();
-        m_lastFrameNs = *due;
-        m_nextFrameNs = *due + m_periodNs;
-        const uint64_t frameNumber = m_counters.framesMade++;
-        if (m_settings.singleFrame)
-            m_acquiring = false;
-
-        FrameSink* sink = m_sink;
-        FrameSink::Slot slot;
-        if (sink && sink->takeQueuedBuffer(slot)) {
-            const uint64_t result = ++m_counters.resultsFilled;
-            const DescribedGrabResultFault* fault = resultFault(result);
-            const std::optional<DescribedGrabResultFault> faultCopy =
-                fault ? std::optional(*fault) : std::nullopt;
-            const CameraSettings settings = m_settings;
-            m_filling = true;
-            lock.unlock();
-            const Velto::GrabResult::Fields fields =
-                fill(slot, settings, faultCopy ? &*faultCopy : nullptr, *due, frameNumber);
-            lock.lock();
-            sink->deliver(fields);
-            m_filling = false;
-            m_fillDone.notify_all();
-        } else {
-            ++m_counters.framesLost;
-        }
+        if (!bufferReady && !m_settings.triggerMode)
+            loseFramesDueBy(*due, deviceNow());
+        else
+            makeFrame(lock, *due);
         if (m_unplugAfterFrames && m_counters.framesMade == *m_unplugAfterFrames) {
             m_halted = true;
             m_acquiring = false;
@@ -217,6 +193,50 @@ void AcquisitionEngine::run()
                 m_onScriptedUnplug();
         }
     }
+}
+
+void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now)
+{
+    // All at once, so that a fast sensor without buffers does not spin through each frame.
+    uint64_t count = m_settings.singleFrame ? 1 : uint64_t((now - due) / m_periodNs) + 1;
+    if (m_unplugAfterFrames)
+        count = std::min(count, *m_unplugAfterFrames - m_counters.framesMade);
+    m_counters.framesMade += count;
+    m_counters.framesLost += count;
+    m_lastFrameNs = due + int64_t(count - 1) * m_periodNs;
+    m_nextFrameNs = *m_lastFrameNs + m_periodNs;
+    if (m_settings.singleFrame)
+        m_acquiring = false;
+}
+
+void AcquisitionEngine::makeFrame(std::unique_lock<std::mutex>& lock, int64_t due)
+{
+    if (m_settings.triggerMode)
+        m_triggers.pop_front();
+    m_lastFrameNs = due;
+    m_nextFrameNs = due + m_periodNs;
+    const uint64_t frameNumber = m_counters.framesMade++;
+    if (m_settings.singleFrame)
+        m_acquiring = false;
+
+    FrameSink* sink = m_sink;
+    FrameSink::Slot slot;
+    if (!sink || !sink->takeQueuedBuffer(slot)) {
+        ++m_counters.framesLost;
+        return;
+    }
+    const uint64_t result = ++m_counters.resultsFilled;
+    const DescribedGrabResultFault* fault = resultFault(result);
+    const std::optional<DescribedGrabResultFault> faultCopy = fault ? std::optional(*fault) : std::nullopt;
+    const CameraSettings settings = m_settings;
+    // The sink stays attached while we write: detachSink waits for m_filling.
+    m_filling = true;
+    lock.unlock();
+    const Velto::GrabResult::Fields fields = fill(slot, settings, faultCopy ? &*faultCopy : nullptr, due, frameNumber);
+    lock.lock();
+    sink->deliver(fields);
+    m_filling = false;
+    m_fillDone.notify_all();
 }
 
 Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, const CameraSettings& settings,

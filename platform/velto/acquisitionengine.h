@@ -84,6 +84,10 @@ private:
     void run();
     // Under m_mutex: the device time of the next frame due, or nullopt when none is.
     std::optional<int64_t> nextFrameDue() const;
+    // Under m_mutex: the frames due from `due` to `now` find no buffer.
+    void loseFramesDueBy(int64_t due, int64_t now);
+    // Takes m_mutex held; lets go of it while the frame is written.
+    void makeFrame(std::unique_lock<std::mutex>& lock, int64_t due);
     const DescribedGrabResultFault* resultFault(uint64_t result) const;
     Velto::GrabResult::Fields fill(const FrameSink::Slot& slot, const CameraSettings& settings,
                                    const DescribedGrabResultFault* fault, int64_t timestamp, uint64_t frameNumber);

@@ -4,6 +4,7 @@
 // chunk features the chunk parser fills.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ private:
     AcquisitionEngine& m_engine;
     GenApi::CNodeMapBuilder m_map;
     std::vector<std::string> m_features;  // every value feature added, for markRemoved
-    bool m_removed = false;
+    std::atomic<bool> m_removed = false;
 };
 
 }  // namespace velto
