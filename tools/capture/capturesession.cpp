@@ -1,0 +1,213 @@
+#include "tools/capture/capturesession.h"
+
+#include <uuids.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "tools/capture/aviwriter.h"
+#include "tools/capture/cameras.h"
+#include "tools/capture/capturegraph.h"
+#include "tools/capture/consolestop.h"
+#include "tools/capture/devices.h"
+#include "tools/capture/errortext.h"
+#include "tools/capture/formatrequest.h"
+#include "tools/capture/frametally.h"
+#include "tools/capture/nullsink.h"
+#include "tools/capture/pngwriter.h"
+#include "tools/capture/progress.h"
+#include "tools/capture/sinkfilter.h"
+#include "tools/capture/sourcepins.h"
+#include "tools/capture/subtypenames.h"
+#include "tools/capture/videoformat.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// A device that delivers nothing for this long is reported instead of waited for.
+constexpr double kSilenceLimitSeconds = 10;
+
+std::unique_ptr<FrameWriter> OpenWriter(const CaptureOptions& options) {
+  switch (options.output) {
+    case OutputKind::Avi:
+      return std::make_unique<AviWriter>(options.outputPath);
+    case OutputKind::Png:
+      return std::make_unique<PngWriter>(options.outputPath);
+    case OutputKind::Null:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+std::wstring RefusalHint(const CaptureOptions& options) {
+  switch (options.output) {
+    case OutputKind::Png:
+      return L"PNG files take RGB24, RGB32, ARGB32 or 8-bit grey (Y800)";
+    case OutputKind::Avi:
+      return L"AVI files take uncompressed video";
+    case OutputKind::Null:
+      return L"the null renderer takes any video";
+  }
+  return L"";
+}
+
+class DroppedFrames {
+ public:
+  explicit DroppedFrames(IPin* capturePin) {
+    if (capturePin) capturePin->QueryInterface(IID_PPV_ARGS(&m_counter));
+  }
+  // The device's count runs from before this capture: only what it adds is this capture's.
+  void Start() { m_baseline = Read().value_or(0); }
+  std::optional<long> SinceStart() const {
+    const std::optional<long> now = Read();
+    if (!now) return std::nullopt;
+    return *now - m_baseline;
+  }
+
+ private:
+  std::optional<long> Read() const {
+    long dropped = 0;
+    if (!m_counter || FAILED(m_counter->GetNumDropped(&dropped))) return std::nullopt;
+    return dropped;
+  }
+
+  ComPtr<IAMDroppedFrames> m_counter;
+  long m_baseline = 0;
+};
+
+struct Outcome {
+  std::optional<std::wstring> failure;
+  bool interrupted = false;
+  bool streamEnded = false;
+};
+
+// Runs the graph until something ends the capture, showing progress meanwhile.
+Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames& dropped,
+                     const CaptureOptions& options, ProgressState& progress) {
+  ConsoleStop stop;
+  ProgressDisplay display;
+  const ULONGLONG start = GetTickCount64();
+  const HANDLE waits[] = {tally.Done(), stop.Requested(), graph.EventSignal()};
+  Outcome outcome;
+  for (;;) {
+    WaitForMultipleObjects(waits[2] ? 3 : 2, waits, FALSE, 100);
+    progress.frames = tally.Frames();
+    progress.seconds = (GetTickCount64() - start) / 1000.0;
+    progress.frameRate = tally.MeasuredRate();
+    progress.dropped = dropped.SinceStart();
+
+    if (std::optional<std::wstring> event = graph.TakeStoppingEvent()) {
+      outcome.failure = event;
+      break;
+    }
+    if (WaitForSingleObject(tally.Done(), 0) == WAIT_OBJECT_0) break;
+    if (stop.WasRequested()) {
+      outcome.interrupted = true;
+      break;
+    }
+    if (options.secondsLimit && progress.seconds >= *options.secondsLimit) break;
+    if (tally.SecondsSinceLastFrame() >= kSilenceLimitSeconds) {
+      outcome.failure = tally.Frames() ? L"the device stopped delivering frames"
+                                       : L"the device delivered no frame";
+      *outcome.failure += L" for ten seconds; the capture stopped";
+      break;
+    }
+    display.Update(progress);
+  }
+  display.Finish(progress);
+  if (!outcome.failure) outcome.failure = tally.Failure();
+  outcome.streamEnded = tally.StreamEnded();
+  return outcome;
+}
+
+void PrintSummary(const ProgressState& progress, const Outcome& outcome, const VideoFormat& format,
+                  const FrameWriter* writer) {
+  const wchar_t* ending = outcome.failure     ? L"stopped by a failure"
+                          : outcome.interrupted ? L"stopped by Ctrl+C"
+                          : outcome.streamEnded ? L"the device ended its stream"
+                                                : L"done";
+  wprintf(L"Captured %llu frames in %.1f s (%ls)\n", (unsigned long long)progress.frames,
+          progress.seconds, ending);
+  wprintf(L"  format:        %ls\n", DescribeFormat(format).c_str());
+  wprintf(L"  measured rate: %.2f frames/s\n", progress.frameRate);
+  if (progress.dropped) {
+    wprintf(L"  dropped:       %ld frames\n", *progress.dropped);
+  } else {
+    wprintf(L"  dropped:       not reported by the device\n");
+  }
+  wprintf(L"  written to:    %ls\n", writer ? writer->Destination().c_str() : L"nothing (null renderer)");
+  fflush(stdout);
+}
+
+}  // namespace
+
+int RunCapture(const CaptureOptions& options) {
+  const std::vector<CaptureDevice> devices = ListCaptureDevices();
+  const CaptureDevice& device = FindCaptureDevice(devices, options.device);
+  const ComPtr<IBaseFilter> source = CreateDeviceFilter(device);
+  const std::wstring camera = ChooseCamera(source.Get(), device.name, options.camera);
+  const ComPtr<IPin> capturePin = FindCapturePin(source.Get());
+  if (!capturePin) throw CaptureError(L"the device \"" + device.name + L"\" has no output pin");
+
+  const FormatRequest request{options.subtype, options.size, options.frameRate};
+  ApplyFormatRequest(capturePin.Get(), request);
+
+  // The tally and the writer outlive the graph, whose filters use them.
+  FrameTally tally(options.frameLimit);
+  const std::unique_ptr<FrameWriter> writer = OpenWriter(options);
+  CaptureGraph graph;
+  graph.Add(source.Get(), L"Capture device");
+
+  ComPtr<CFrameSinkFilter> sink;
+  std::optional<NullSink> nullSink;
+  HRESULT connected;
+  if (writer) {
+    sink = CFrameSinkFilter::Create(writer.get(), &tally, options.subtype);
+    graph.Add(sink.Get(), L"Recorder");
+    connected = graph.RenderCapture(source.Get(), nullptr, sink.Get());
+  } else {
+    nullSink.emplace(&tally, options.subtype);
+    graph.Add(nullSink->Grabber(), L"Frame counter");
+    graph.Add(nullSink->Renderer(), L"Null renderer");
+    connected = graph.RenderCapture(source.Get(), nullSink->Grabber(), nullSink->Renderer());
+  }
+  if (FAILED(connected)) {
+    const std::wstring wanted = request.Empty() ? L"" : L" " + request.Describe();
+    throw CaptureError(L"format refused: \"" + device.name + L"\" offers no" + wanted +
+                       L" format the output can take (" + RefusalHint(options) + L"): " +
+                       HResultText(connected));
+  }
+  const std::optional<CMediaType> type = sink ? sink->ConnectionType() : nullSink->ConnectionType();
+  const std::optional<VideoFormat> format = type ? ReadVideoFormat(*type) : std::nullopt;
+  if (!format) throw CaptureError(L"the device connected with a format that is not video");
+  if (writer) writer->Begin(*format);
+
+  wprintf(L"Capturing from \"%ls\"%ls%ls: %ls\n", device.name.c_str(),
+          camera.empty() ? L"" : L", camera ", camera.c_str(), DescribeFormat(*format).c_str());
+  if (options.size && (options.size->width != format->Width() ||
+                       options.size->height != format->Height())) {
+    wprintf(L"  (the device delivers %ldx%ld instead of the %ldx%ld asked for)\n", format->Width(),
+            format->Height(), options.size->width, options.size->height);
+  }
+  fflush(stdout);
+
+  DroppedFrames dropped(capturePin.Get());
+  dropped.Start();
+  ProgressState progress;
+  progress.frameLimit = options.frameLimit;
+  progress.secondsLimit = options.secondsLimit;
+  graph.Run();
+  const Outcome outcome = RunUntilDone(graph, tally, dropped, options, progress);
+  graph.Stop();
+  progress.dropped = dropped.SinceStart();
+  if (sink) sink->FinishWriting();
+
+  PrintSummary(progress, outcome, *format, writer.get());
+  if (outcome.failure) {
+    fwprintf(stderr, L"quorin-capture: %ls\n", outcome.failure->c_str());
+    return 1;
+  }
+  return 0;
+}
