@@ -98,11 +98,12 @@ std::string Folder()
     return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
+// A file of this process's own in the temporary folder.
 std::string TempFile(const char* name)
 {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + name;
+    const std::string path = std::string(folder) + std::to_string(GetCurrentProcessId()) + "_" + name;
     DeleteFileA(path.c_str());
     return path;
 }
