@@ -4,38 +4,10 @@
 
 namespace velto {
 
-void throwFaultKind(GenApi::FaultKind kind, const std::string& description)
-{
-    using GenApi::FaultKind;
-    const char* text = description.c_str();
-    switch (kind) {
-    case FaultKind::Runtime:
-        throw GenICam::RuntimeException(text);
-    case FaultKind::LogicalError:
-        throw GenICam::LogicalErrorException(text);
-    case FaultKind::OutOfRange:
-        throw GenICam::OutOfRangeException(text);
-    case FaultKind::Access:
-        throw GenICam::AccessException(text);
-    case FaultKind::InvalidArgument:
-        throw GenICam::InvalidArgumentException(text);
-    case FaultKind::Timeout:
-        throw GenICam::TimeoutException(text);
-    case FaultKind::BadAlloc:
-        throw GenICam::BadAllocException(text);
-    case FaultKind::Generic:
-        break;
-    }
-    throw GenICam::GenericException(text);
-}
+namespace {
 
-OperationFaults& OperationFaults::instance()
-{
-    static OperationFaults* faults = new OperationFaults();
-    return *faults;
-}
-
-const std::vector<std::string_view>& OperationFaults::operations()
+// The operations that can be faulted.
+const std::vector<std::string_view>& operations()
 {
     static const std::vector<std::string_view> names = {
         "CTlFactory::EnumerateTls",
@@ -66,6 +38,39 @@ const std::vector<std::string_view>& OperationFaults::operations()
         "IChunkParser::AttachBuffer",
     };
     return names;
+}
+
+}  // namespace
+
+void throwFaultKind(GenApi::FaultKind kind, const std::string& description)
+{
+    using GenApi::FaultKind;
+    const char* text = description.c_str();
+    switch (kind) {
+    case FaultKind::Runtime:
+        throw GenICam::RuntimeException(text);
+    case FaultKind::LogicalError:
+        throw GenICam::LogicalErrorException(text);
+    case FaultKind::OutOfRange:
+        throw GenICam::OutOfRangeException(text);
+    case FaultKind::Access:
+        throw GenICam::AccessException(text);
+    case FaultKind::InvalidArgument:
+        throw GenICam::InvalidArgumentException(text);
+    case FaultKind::Timeout:
+        throw GenICam::TimeoutException(text);
+    case FaultKind::BadAlloc:
+        throw GenICam::BadAllocException(text);
+    case FaultKind::Generic:
+        break;
+    }
+    throw GenICam::GenericException(text);
+}
+
+OperationFaults& OperationFaults::instance()
+{
+    static OperationFaults* faults = new OperationFaults();
+    return *faults;
 }
 
 bool OperationFaults::isOperation(std::string_view target)

@@ -19,8 +19,7 @@ class OperationFaults {
 public:
     static OperationFaults& instance();
 
-    // Operations that can be faulted, by name.
-    static const std::vector<std::string_view>& operations();
+    // True for an operation name ("Class::Method"), false for a feature name.
     static bool isOperation(std::string_view target);
 
     // InvalidArgumentException for an unknown operation.

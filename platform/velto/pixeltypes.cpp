@@ -1,12 +1,15 @@
 #include "platform/velto/pixeltypes.h"
 
-#include <iterator>
-
 namespace velto {
 
 namespace {
 
 using namespace Velto;
+
+struct PixelFormatName {
+    std::string_view name;  // the PixelFormat entry
+    EPixelType type;
+};
 
 constexpr PixelFormatName kFormats[] = {
     {"Mono8", PixelType_Mono8},
@@ -31,16 +34,6 @@ constexpr PixelFormatName kFormats[] = {
 
 }  // namespace
 
-const PixelFormatName* knownPixelFormatsBegin()
-{
-    return std::begin(kFormats);
-}
-
-const PixelFormatName* knownPixelFormatsEnd()
-{
-    return std::end(kFormats);
-}
-
 std::optional<EPixelType> pixelTypeFromName(std::string_view name)
 {
     for (const PixelFormatName& format : kFormats)
@@ -55,7 +48,7 @@ namespace Velto {
 
 uint32_t BitPerPixel(EPixelType pixelType)
 {
-    for (const velto::PixelFormatName& format : velto::kFormats)
+    for (const auto& format : velto::kFormats)
         if (format.type == pixelType)
             return (uint32_t(pixelType) >> 16) & 0xFF;
     GENICAM_THROW(InvalidArgumentException, "BitPerPixel: 0x%08X is no pixel type", unsigned(pixelType));

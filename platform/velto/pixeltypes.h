@@ -8,15 +8,7 @@
 
 namespace velto {
 
-struct PixelFormatName {
-    std::string_view name;  // the PixelFormat entry
-    Velto::EPixelType type;
-};
-
-// Every known format, in a fixed order.
-const PixelFormatName* knownPixelFormatsBegin();
-const PixelFormatName* knownPixelFormatsEnd();
-
+// The pixel type of a PixelFormat entry name, or nullopt for a format the emulation does not know.
 std::optional<Velto::EPixelType> pixelTypeFromName(std::string_view name);
 
 // Bytes of one line of `pixels` pixels (4:1:1 lines are cut after pixels * 12 / 8 bytes).
