@@ -47,9 +47,7 @@ CameraSettings initialSettings(const CameraDescription& description)
     settings.controls.limitEnabled = hasLimit && description.has("AcquisitionFrameRateEnable") &&
                                      description.frameRateEnable;
     settings.controls.limitFps = hasLimit ? description.frameRate.value : 0.0;
-    settings.triggerMode = false;
     settings.triggerSource = description.triggerSources.front();
-    settings.singleFrame = false;
     return settings;
 }
 
