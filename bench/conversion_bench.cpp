@@ -129,7 +129,8 @@ std::string Name(int32_t index) {
 struct Chain {
     int32_t src, dst;
     std::string name;
-    bool colour;  // arithmetic on the samples, not only moving them
+    bool colour;   // arithmetic on the samples, not only moving them
+    bool flipped;  // Convert turns the rows over (between top-down and bottom-up layouts)
     int32_t srcStride, dstStride;
     size_t srcBytes, dstBytes;
 };
@@ -144,6 +145,7 @@ std::vector<Chain> AllChains() {
             }
             Chain c{src, dst, Pair(Name(src), Name(dst)),
                     IsBayer(src) ? src != dst : (IsYuv(src) && IsRgb(dst)) || (IsRgb(src) && (IsYuv(dst) || IsGrey(dst))),
+                    Descriptor(src).isFourcc != Descriptor(dst).isFourcc,
                     static_cast<int32_t>(converter.GetStride(src, kWidth)),
                     static_cast<int32_t>(converter.GetStride(dst, kWidth)), 0, 0};
             c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
@@ -154,8 +156,9 @@ std::vector<Chain> AllChains() {
     return chains;
 }
 
-// One conversion of a frame from src to dst, as a peer library does it.
-using PeerCall = std::function<void(const uint8_t* src, uint8_t* dst)>;
+// One conversion of a frame from src to dst, as a peer library does it; a negative height asks
+// for the rows turned over.
+using PeerCall = std::function<void(const uint8_t* src, uint8_t* dst, int height)>;
 
 struct Plane3 {
     uint8_t *y, *u, *v;
@@ -165,13 +168,14 @@ Plane3 I420Planes(const uint8_t* frame) {
     return {y, y + kWidth * kHeight, y + kWidth * kHeight * 5 / 4};
 }
 
-// libyuv's forms of the chains it has; YV12 passes its planes swapped.
+// libyuv's forms of the chains it has; YV12 passes its planes swapped. A negative height
+// turns the frame over as Convert does between top-down and bottom-up layouts.
 std::map<std::string, PeerCall> LibyuvCalls() {
     using namespace libyuv;
-    const int w = kWidth, h = kHeight;
+    const int w = kWidth;
     std::map<std::string, PeerCall> calls;
     const auto copy = [=](int rowBytes) {
-        return [=](const uint8_t* s, uint8_t* d) { CopyPlane(s, rowBytes, d, rowBytes, rowBytes, h); };
+        return [=](const uint8_t* s, uint8_t* d, int ht) { CopyPlane(s, rowBytes, d, rowBytes, rowBytes, ht); };
     };
     for (const char* name : {"UYVY>UYVY", "YUY2>YUY2", "YVYU>YVYU"}) {
         calls[name] = copy(2 * w);
@@ -183,68 +187,68 @@ std::map<std::string, PeerCall> LibyuvCalls() {
         calls[name] = copy(w);
     }
     const auto fromI420 = [=](bool swapped, auto convert) {
-        return [=](const uint8_t* s, uint8_t* d) {
+        return [=](const uint8_t* s, uint8_t* d, int ht) {
             const Plane3 p = I420Planes(s);
-            convert(p.y, swapped ? p.v : p.u, swapped ? p.u : p.v, d);
+            convert(p.y, swapped ? p.v : p.u, swapped ? p.u : p.v, d, ht);
         };
     };
     const auto toI420 = [=](bool swapped, auto convert) {
-        return [=](const uint8_t* s, uint8_t* d) {
+        return [=](const uint8_t* s, uint8_t* d, int ht) {
             const Plane3 p = I420Planes(d);
-            convert(s, p.y, swapped ? p.v : p.u, swapped ? p.u : p.v);
+            convert(s, p.y, swapped ? p.v : p.u, swapped ? p.u : p.v, ht);
         };
     };
     for (const bool yv12 : {false, true}) {
         const std::string planar = yv12 ? "YV12" : "I420";
-        calls[Pair(planar, planar)] = fromI420(false, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d) {
+        calls[Pair(planar, planar)] = fromI420(false, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
             const Plane3 o = I420Planes(d);
-            I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, h);
+            I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, ht);
         });
-        calls[Pair(planar, yv12 ? "I420" : "YV12")] = fromI420(true, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d) {
+        calls[Pair(planar, yv12 ? "I420" : "YV12")] = fromI420(true, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
             const Plane3 o = I420Planes(d);
-            I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, h);
+            I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, ht);
         });
-        calls[Pair(planar, "UYVY")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d) {
-            I420ToUYVY(y, w, u, w / 2, v, w / 2, d, 2 * w, w, h);
+        calls[Pair(planar, "UYVY")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
+            I420ToUYVY(y, w, u, w / 2, v, w / 2, d, 2 * w, w, ht);
         });
-        calls[Pair(planar, "YUY2")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d) {
-            I420ToYUY2(y, w, u, w / 2, v, w / 2, d, 2 * w, w, h);
+        calls[Pair(planar, "YUY2")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
+            I420ToYUY2(y, w, u, w / 2, v, w / 2, d, 2 * w, w, ht);
         });
-        calls[Pair(planar, "RGB32")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d) {
-            I420ToARGB(y, w, u, w / 2, v, w / 2, d, 4 * w, w, h);
+        calls[Pair(planar, "RGB32")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
+            I420ToARGB(y, w, u, w / 2, v, w / 2, d, 4 * w, w, ht);
         });
-        calls[Pair(planar, "RGB24")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d) {
-            I420ToRGB24(y, w, u, w / 2, v, w / 2, d, 3 * w, w, h);
+        calls[Pair(planar, "RGB24")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
+            I420ToRGB24(y, w, u, w / 2, v, w / 2, d, 3 * w, w, ht);
         });
-        calls[Pair("UYVY", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v) {
-            UYVYToI420(s, 2 * w, y, w, u, w / 2, v, w / 2, w, h);
+        calls[Pair("UYVY", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v, int ht) {
+            UYVYToI420(s, 2 * w, y, w, u, w / 2, v, w / 2, w, ht);
         });
-        calls[Pair("YUY2", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v) {
-            YUY2ToI420(s, 2 * w, y, w, u, w / 2, v, w / 2, w, h);
+        calls[Pair("YUY2", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v, int ht) {
+            YUY2ToI420(s, 2 * w, y, w, u, w / 2, v, w / 2, w, ht);
         });
-        calls[Pair("RGB32", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v) {
-            ARGBToI420(s, 4 * w, y, w, u, w / 2, v, w / 2, w, h);
+        calls[Pair("RGB32", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v, int ht) {
+            ARGBToI420(s, 4 * w, y, w, u, w / 2, v, w / 2, w, ht);
         });
-        calls[Pair("RGB24", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v) {
-            RGB24ToI420(s, 3 * w, y, w, u, w / 2, v, w / 2, w, h);
+        calls[Pair("RGB24", planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v, int ht) {
+            RGB24ToI420(s, 3 * w, y, w, u, w / 2, v, w / 2, w, ht);
         });
         for (const char* grey : {"Y800", "RGB8"}) {
-            calls[Pair(grey, planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v) {
-                I400ToI420(s, w, y, w, u, w / 2, v, w / 2, w, h);
+            calls[Pair(grey, planar)] = toI420(yv12, [=](const uint8_t* s, uint8_t* y, uint8_t* u, uint8_t* v, int ht) {
+                I400ToI420(s, w, y, w, u, w / 2, v, w / 2, w, ht);
             });
         }
     }
-    calls["UYVY>RGB32"] = [=](const uint8_t* s, uint8_t* d) { UYVYToARGB(s, 2 * w, d, 4 * w, w, h); };
-    calls["YUY2>RGB32"] = [=](const uint8_t* s, uint8_t* d) { YUY2ToARGB(s, 2 * w, d, 4 * w, w, h); };
-    calls["UYVY>Y800"] = [=](const uint8_t* s, uint8_t* d) { UYVYToY(s, 2 * w, d, w, w, h); };
-    calls["YUY2>Y800"] = [=](const uint8_t* s, uint8_t* d) { YUY2ToY(s, 2 * w, d, w, w, h); };
-    calls["RGB32>YUY2"] = [=](const uint8_t* s, uint8_t* d) { ARGBToYUY2(s, 4 * w, d, 2 * w, w, h); };
-    calls["RGB32>UYVY"] = [=](const uint8_t* s, uint8_t* d) { ARGBToUYVY(s, 4 * w, d, 2 * w, w, h); };
-    calls["RGB32>RGB24"] = [=](const uint8_t* s, uint8_t* d) { ARGBToRGB24(s, 4 * w, d, 3 * w, w, h); };
-    calls["RGB24>RGB32"] = [=](const uint8_t* s, uint8_t* d) { RGB24ToARGB(s, 3 * w, d, 4 * w, w, h); };
-    calls["RGB32>Y800"] = [=](const uint8_t* s, uint8_t* d) { ARGBToJ400(s, 4 * w, d, w, w, h); };
-    calls["RGB24>Y800"] = [=](const uint8_t* s, uint8_t* d) { RGB24ToJ400(s, 3 * w, d, w, w, h); };
-    calls["Y800>RGB32"] = [=](const uint8_t* s, uint8_t* d) { J400ToARGB(s, w, d, 4 * w, w, h); };
+    calls["UYVY>RGB32"] = [=](const uint8_t* s, uint8_t* d, int ht) { UYVYToARGB(s, 2 * w, d, 4 * w, w, ht); };
+    calls["YUY2>RGB32"] = [=](const uint8_t* s, uint8_t* d, int ht) { YUY2ToARGB(s, 2 * w, d, 4 * w, w, ht); };
+    calls["UYVY>Y800"] = [=](const uint8_t* s, uint8_t* d, int ht) { UYVYToY(s, 2 * w, d, w, w, ht); };
+    calls["YUY2>Y800"] = [=](const uint8_t* s, uint8_t* d, int ht) { YUY2ToY(s, 2 * w, d, w, w, ht); };
+    calls["RGB32>YUY2"] = [=](const uint8_t* s, uint8_t* d, int ht) { ARGBToYUY2(s, 4 * w, d, 2 * w, w, ht); };
+    calls["RGB32>UYVY"] = [=](const uint8_t* s, uint8_t* d, int ht) { ARGBToUYVY(s, 4 * w, d, 2 * w, w, ht); };
+    calls["RGB32>RGB24"] = [=](const uint8_t* s, uint8_t* d, int ht) { ARGBToRGB24(s, 4 * w, d, 3 * w, w, ht); };
+    calls["RGB24>RGB32"] = [=](const uint8_t* s, uint8_t* d, int ht) { RGB24ToARGB(s, 3 * w, d, 4 * w, w, ht); };
+    calls["RGB32>Y800"] = [=](const uint8_t* s, uint8_t* d, int ht) { ARGBToJ400(s, 4 * w, d, w, w, ht); };
+    calls["RGB24>Y800"] = [=](const uint8_t* s, uint8_t* d, int ht) { RGB24ToJ400(s, 3 * w, d, w, w, ht); };
+    calls["Y800>RGB32"] = [=](const uint8_t* s, uint8_t* d, int ht) { J400ToARGB(s, w, d, 4 * w, w, ht); };
     calls["RGB8>RGB32"] = calls["Y800>RGB32"];
     calls["UYVY>RGB8"] = calls["UYVY>Y800"];
     calls["YUY2>RGB8"] = calls["YUY2>Y800"];
@@ -253,10 +257,11 @@ std::map<std::string, PeerCall> LibyuvCalls() {
     return calls;
 }
 
-// OpenCV's forms of Bayer to BGR (bilinear, its default) and BGR to grey.
+// OpenCV's forms of Bayer to BGR (bilinear, its default) and BGR to grey. Its matrices cannot
+// walk rows upward, so these never turn the frame over.
 std::map<std::string, PeerCall> OpenCvCalls() {
     const auto convert = [](int srcType, int dstType, int code) -> PeerCall {
-        return [=](const uint8_t* s, uint8_t* d) {
+        return [=](const uint8_t* s, uint8_t* d, int) {
             const cv::Mat from(kHeight, kWidth, srcType, const_cast<uint8_t*>(s));
             cv::Mat to(kHeight, kWidth, dstType, d);
             cv::cvtColor(from, to, code);
@@ -299,13 +304,14 @@ void RunChain(benchmark::State& state, const Chain& chain, int32_t level, Mode m
     }
 }
 
-void RunPeer(benchmark::State& state, const PeerCall& call, size_t srcBytes, size_t dstBytes, Mode mode,
-             int libyuvMask) {
+void RunPeer(benchmark::State& state, const PeerCall& call, const Chain& chain, size_t srcBytes, size_t dstBytes,
+             Mode mode, int libyuvMask) {
     libyuv::MaskCpuFlags(libyuvMask);
     const Frames frames(srcBytes, dstBytes, mode);
+    const int height = chain.flipped ? -kHeight : kHeight;
     size_t i = 0;
     for (auto _ : state) {
-        call(frames.Source(i), frames.Destination(i));
+        call(frames.Source(i), frames.Destination(i), height);
         benchmark::ClobberMemory();
         ++i;
     }
@@ -331,22 +337,22 @@ void Register(const std::vector<Chain>& chains) {
             }
             // memcpy moving as many bytes as the chain reads and writes.
             const size_t half = (chain.srcBytes + chain.dstBytes) / 2;
-            const PeerCall copy = [half](const uint8_t* s, uint8_t* d) { std::memcpy(d, s, half); };
+            const PeerCall copy = [half](const uint8_t* s, uint8_t* d, int) { std::memcpy(d, s, half); };
             benchmark::RegisterBenchmark(Key("memcpy", chain.name, "-", mode).c_str(), [=](benchmark::State& s) {
-                RunPeer(s, copy, half, half, mode, kLibyuvFull);
+                RunPeer(s, copy, chain, half, half, mode, kLibyuvFull);
             });
             if (const auto it = libyuv.find(chain.name); it != libyuv.end()) {
                 for (const auto& [variant, mask] : {std::pair{"full", kLibyuvFull}, std::pair{"sse41", kLibyuvSse41}}) {
                     benchmark::RegisterBenchmark(Key("libyuv", chain.name, variant, mode).c_str(),
                                                  [=, call = it->second](benchmark::State& s) {
-                                                     RunPeer(s, call, chain.srcBytes, chain.dstBytes, mode, mask);
+                                                     RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, mask);
                                                  });
                 }
             }
             if (const auto it = opencv.find(chain.name); it != opencv.end()) {
                 benchmark::RegisterBenchmark(Key("opencv", chain.name, "-", mode).c_str(),
                                              [=, call = it->second](benchmark::State& s) {
-                                                 RunPeer(s, call, chain.srcBytes, chain.dstBytes, mode, kLibyuvFull);
+                                                 RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, kLibyuvFull);
                                              });
             }
         }

@@ -14,38 +14,46 @@ namespace {
 
 // ---- Decoding -------------------------------------------------------------------------------
 
-// Chroma contributions of 8 pairs, in 1/16 units.
+// Samples enter scaled by 256 (a byte moved to the high half of its 16-bit lane), chroma made
+// signed by flipping its top bit, and leave the high halves of the products in 1/16 units. The
+// constants and the luma bias (which also carries the -16 of limited-range luma) were chosen by
+// trying every (Y, U, V): they keep each channel within one of the scalar results, with a bias
+// for the rounded scalar decoders (UYVY, 4:2:0) and one for the truncating YUY2 decoders.
+constexpr int16_t kLumaScale = 4767;                     // 1.164 * 16 * 256
+constexpr int16_t kBlueFromCb = 8261, kRedFromCr = 6537;  // 2.017 and 1.596, * 16 * 256 / 65536
+constexpr int16_t kGreenFromCb = -1605, kGreenFromCr = -3330;
+constexpr int16_t kRoundedLumaBias = -289, kTruncatedLumaBias = -297;
+
+// Chroma contributions of 8 pixels whose 4 pairs each share one (Cb, Cr).
 struct ChromaTerms {
     V r, g, b;
 };
 
-inline ChromaTerms DecodeChroma(V u, V v) {
-    const V cb = _mm_slli_epi16(_mm_sub_epi16(u, Splat16(128)), 7);
-    const V cr = _mm_slli_epi16(_mm_sub_epi16(v, Splat16(128)), 7);
-    return {_mm_mulhi_epi16(cr, Splat16(13074)),
-            _mm_add_epi16(_mm_mulhi_epi16(cb, Splat16(-3211)), _mm_mulhi_epi16(cr, Splat16(-6660))),
-            _mm_mulhi_epi16(cb, Splat16(16523))};
+// uv: (Cb - 128) << 8 and (Cr - 128) << 8 alternating, one pair of words per pixel pair.
+template <class Isa>
+ChromaTerms DecodeChroma(V uv) {
+    const V blueRed = _mm_mulhi_epi16(uv, _mm_setr_epi16(kBlueFromCb, kRedFromCr, kBlueFromCb, kRedFromCr,
+                                                          kBlueFromCb, kRedFromCr, kBlueFromCb, kRedFromCr));
+    const V green = _mm_mulhi_epi16(uv, _mm_setr_epi16(kGreenFromCb, kGreenFromCr, kGreenFromCb, kGreenFromCr,
+                                                        kGreenFromCb, kGreenFromCr, kGreenFromCb, kGreenFromCr));
+    return {Isa::RepeatOddWords(blueRed), _mm_add_epi16(green, Isa::SwapWordPairs(green)),
+            Isa::RepeatEvenWords(blueRed)};
 }
 
-// Luma of 8 pixels in 1/16 units, with the rounding half already added.
-inline V DecodeLuma(V y) {
-    return _mm_add_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(y, Splat16(16)), 7), Splat16(9535)), Splat16(8));
-}
+// Luma of 8 pixels given as Y << 8, in 1/16 units with the bias added.
+inline V DecodeLuma(V lumaHigh, V bias) { return _mm_add_epi16(_mm_mulhi_epu16(lumaHigh, Splat16(kLumaScale)), bias); }
 
-// One channel of 16 pixels whose chroma is shared by pairs.
-inline V DecodeChannel(V lumaLow, V lumaHigh, V chroma) {
-    const V low = _mm_srai_epi16(_mm_adds_epi16(lumaLow, _mm_unpacklo_epi16(chroma, chroma)), 4);
-    const V high = _mm_srai_epi16(_mm_adds_epi16(lumaHigh, _mm_unpackhi_epi16(chroma, chroma)), 4);
-    return _mm_packus_epi16(low, high);
-}
+inline V DecodeChannel(V luma, V chroma) { return _mm_srai_epi16(_mm_adds_epi16(luma, chroma), 4); }
 
 struct Bgr16 {
     V b, g, r;
 };
 
-inline Bgr16 Decode16(V lumaLow, V lumaHigh, const ChromaTerms& chroma) {
-    return {DecodeChannel(lumaLow, lumaHigh, chroma.b), DecodeChannel(lumaLow, lumaHigh, chroma.g),
-            DecodeChannel(lumaLow, lumaHigh, chroma.r)};
+// 16 pixels from the luma of each half and the chroma terms of each half.
+inline Bgr16 Decode16(V lumaLow, V lumaHigh, const ChromaTerms& low, const ChromaTerms& high) {
+    return {_mm_packus_epi16(DecodeChannel(lumaLow, low.b), DecodeChannel(lumaHigh, high.b)),
+            _mm_packus_epi16(DecodeChannel(lumaLow, low.g), DecodeChannel(lumaHigh, high.g)),
+            _mm_packus_epi16(DecodeChannel(lumaLow, low.r), DecodeChannel(lumaHigh, high.r))};
 }
 
 // How decoded pixels are stored.
@@ -71,14 +79,17 @@ struct BgraPixels {
     }
 };
 
-// The 16-bit luma and chroma words of 16 packed 4:2:2 pixels (32 bytes).
+// The samples of 8 packed 4:2:2 pixels (16 bytes) in the high halves of their lanes, chroma
+// signed.
 struct UyvySamples {
-    static V Luma(V v) { return _mm_srli_epi16(v, 8); }
-    static V Chroma(V v) { return _mm_and_si128(v, LowBytes16()); }
+    static constexpr int16_t kLumaBias = kRoundedLumaBias;
+    static V Luma(V v) { return _mm_and_si128(v, Splat16(0xFF00)); }
+    static V Chroma(V v) { return _mm_xor_si128(_mm_slli_epi16(v, 8), Splat16(0x8000)); }
 };
 struct Yuy2Samples {
-    static V Luma(V v) { return _mm_and_si128(v, LowBytes16()); }
-    static V Chroma(V v) { return _mm_srli_epi16(v, 8); }
+    static constexpr int16_t kLumaBias = kTruncatedLumaBias;
+    static V Luma(V v) { return _mm_slli_epi16(v, 8); }
+    static V Chroma(V v) { return _mm_xor_si128(_mm_and_si128(v, Splat16(0xFF00)), Splat16(0x8000)); }
 };
 
 // `rest(s, d, n)` converts the last n pixels of a row with the scalar form. A lone last pixel
@@ -89,15 +100,16 @@ void Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSte
     const int32_t vectorWidth = width & ~15;
     const int32_t restStart = width - vectorWidth == 1 ? vectorWidth - 2 : vectorWidth;
     const V alphas = Splat8(alpha);
+    const V bias = Splat16(Samples::kLumaBias);
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
             const V a = Isa::Load(s + 2 * x), b = Isa::Load(s + 2 * x + 16);
-            const V chroma = _mm_packus_epi16(Samples::Chroma(a), Samples::Chroma(b));  // U, V alternating
-            const ChromaTerms terms = DecodeChroma(_mm_and_si128(chroma, LowBytes16()), _mm_srli_epi16(chroma, 8));
             Pixels::template Put<Isa>(d + Pixels::kBytes * x,
-                                      Decode16(DecodeLuma(Samples::Luma(a)), DecodeLuma(Samples::Luma(b)), terms),
+                                      Decode16(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
+                                               DecodeChroma<Isa>(Samples::Chroma(a)),
+                                               DecodeChroma<Isa>(Samples::Chroma(b))),
                                       alphas);
         }
         if (restStart < width) {
@@ -165,17 +177,20 @@ int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
     }
     const int32_t vectorWidth = width & ~15;
     const V zero = _mm_setzero_si128();
+    const V bias = Splat16(kRoundedLumaBias);
     for (int32_t block = 0; block < height / 2; ++block) {
         const uint8_t* luma[2] = {rows::At(src[0], srcStep[0], 2 * block), rows::At(src[0], srcStep[0], 2 * block + 1)};
         const uint8_t* cb = rows::At(src[1], srcStep[1], block);
         const uint8_t* cr = rows::At(src[2], srcStep[2], block);
         uint8_t* d[2] = {rows::At(dst, dstStep, 2 * block), rows::At(dst, dstStep, 2 * block + 1)};
         for (int32_t x = 0; x < vectorWidth; x += 16) {
-            const ChromaTerms terms =
-                DecodeChroma(_mm_unpacklo_epi8(Load8(cb + x / 2), zero), _mm_unpacklo_epi8(Load8(cr + x / 2), zero));
+            const V chroma = _mm_unpacklo_epi8(Load8(cb + x / 2), Load8(cr + x / 2));  // Cb, Cr alternating
+            const ChromaTerms low = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpacklo_epi8(zero, chroma), Splat16(0x8000)));
+            const ChromaTerms high = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpackhi_epi8(zero, chroma), Splat16(0x8000)));
             for (int i = 0; i < 2; ++i) {
                 const V y = Isa::Load(luma[i] + x);
-                const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(y, zero)), DecodeLuma(_mm_unpackhi_epi8(y, zero)), terms);
+                const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(zero, y), bias),
+                                         DecodeLuma(_mm_unpackhi_epi8(zero, y), bias), low, high);
                 StoreTriplets<Isa>(d[i] + 3 * x, c.b, c.g, c.r);
             }
         }

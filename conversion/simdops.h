@@ -81,6 +81,11 @@ struct Sse3 {
 
     static V SwapBytePairs(V v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
 
+    // Per pair of 16-bit words (w0, w1): (w0, w0), (w1, w1) and (w1, w0).
+    static V RepeatEvenWords(V v) { return Words<_MM_SHUFFLE(2, 2, 0, 0)>(v); }
+    static V RepeatOddWords(V v) { return Words<_MM_SHUFFLE(3, 3, 1, 1)>(v); }
+    static V SwapWordPairs(V v) { return Words<_MM_SHUFFLE(2, 3, 0, 1)>(v); }
+
     // (a0 + a1, a2 + a3, b0 + b1, b2 + b3) of 32-bit lanes.
     static V AddPairs32(V a, V b) {
         const __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
@@ -150,6 +155,9 @@ struct Sse3 {
     }
 
 protected:
+    template <int kOrder>
+    static V Words(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, kOrder), kOrder); }
+
     // [reg][place]: 0xFF where byte i of register reg is at place (0..2) of its 3-byte pixel.
     static constexpr auto kPlaceMasks = [] {
         std::array<std::array<std::array<int8_t, 16>, 3>, 3> masks{};
@@ -190,6 +198,10 @@ struct Ssse3 : Sse3 {
     }
 
     static V AddPairs32(V a, V b) { return _mm_hadd_epi32(a, b); }
+
+    static V RepeatEvenWords(V v) { return WordShuffle<0, 0>(v); }
+    static V RepeatOddWords(V v) { return WordShuffle<1, 1>(v); }
+    static V SwapWordPairs(V v) { return WordShuffle<1, 0>(v); }
 
     // The first two planes are paired up first, which leaves seven shuffles instead of nine.
     static void InterleaveTriplets(V c0, V c1, V c2, V out[3]) {
@@ -249,6 +261,16 @@ struct Ssse3 : Sse3 {
     }
 
 private:
+    // Each pair of words becomes (word kFirst, word kSecond) of that pair.
+    template <int kFirst, int kSecond>
+    static V WordShuffle(V v) {
+        static constexpr std::array<int8_t, 16> kControl = ShuffleControl(0, 0, [](int j) {
+            const int pair = j / 4, word = (j / 2) % 2 ? kSecond : kFirst;
+            return 4 * pair + 2 * word + j % 2;
+        });
+        return _mm_shuffle_epi8(v, FromArray(kControl));
+    }
+
     // [out][source]: where the paired registers (source 0: pixels 0..7, 1: pixels 8..15) and
     // plane 2 go in the three output registers.
     static constexpr auto kTripletControls = [] {
