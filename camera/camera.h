@@ -8,6 +8,9 @@
 //
 // Locks, in this order: the camera lock (re-entrant, LockCamera), then the configuration-callback
 // lock. The acquisition thread takes neither.
+//
+// SDK and GenApi exceptions never leave an operation. Exhausted memory leaves it as the COM error
+// _com_error(E_OUTOFMEMORY), except from the list accessors, which return E_OUTOFMEMORY.
 #pragma once
 
 #include <windows.h>
@@ -64,7 +67,6 @@ public:
     std::unique_lock<CriticalSection> LockCamera() { return std::unique_lock<CriticalSection>(m_cameraLock); }
 
     // ---- Camera list and selection (cameramanager.cpp) ----
-    // Memory exhaustion while opening is raised as _com_error(E_OUTOFMEMORY).
 
     // Opens the camera at a list position, closing the open one first. The caller holds the camera
     // lock. S_OK, E_INVALIDARG (no such position), E_FAIL (it could not be opened).
