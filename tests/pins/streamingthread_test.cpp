@@ -1,0 +1,167 @@
+// The pins' streaming thread seen from inside the process: a filter built directly on the camera
+// layer, fed with frames by the test (the camera's own are failed by the emulation), delivering to
+// a test sink that can hold samples.
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "filter/sourcefilter.h"
+#include "module/classids.h"
+#include "platform/dshow/modulestate.h"
+#include "platform/velto/veltotest.h"
+#include "tests/module/emulatedcameras.h"
+#include "tests/support/cominit.h"
+#include "tests/support/testgraph.h"
+#include "tests/support/testsinkfilter.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+
+std::vector<uint8_t> Frame(uint8_t value) { return std::vector<uint8_t>(kWidth * kHeight, value); }
+
+bool AllBytesAre(const std::vector<BYTE>& data, uint8_t value) {
+  return !data.empty() && std::all_of(data.begin(), data.end(), [&](BYTE b) { return b == value; });
+}
+
+// Waits for `condition` for up to 20 seconds.
+template <class Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 2000; ++i, Sleep(10)) {
+    if (condition()) return true;
+  }
+  return condition();
+}
+
+class FedSource : public testing::Test {
+ protected:
+  void SetUp() override {
+    EmulatedCamera camera("QC-64", {"Mono8"});
+    LoadCameras({camera});
+    // The camera's own frames never arrive: the test hands over every frame itself.
+    veltotest::GrabResultFault fault;
+    fault.camera = camera.FullName();
+    fault.count = 1 << 30;
+    veltotest::InjectGrabResultFault(fault);
+
+    HRESULT hr = S_OK;
+    m_filter = new CQuorinGenICamSourceFilter(nullptr, &hr, CLSID_QuorinGenICamSource);
+    ASSERT_EQ(hr, S_OK);
+    m_filterReference = static_cast<IBaseFilter*>(m_filter);
+    m_capture = static_cast<CQuorinGenICamCapturePin*>(m_filter->GetPin(0));
+
+    SinkOptions options;
+    options.acceptedSubtypes = std::vector<GUID>{m_y800};
+    options.blocking = true;
+    options.keepData = true;
+    m_sink = CTestSinkFilter::Create(options);
+  }
+
+  void TearDown() override {
+    m_sink->Input().SetBlocking(false);
+    m_sink->Stop();
+    m_filterReference.Reset();
+    ResetCameras();
+  }
+
+  void Hand(const std::vector<uint8_t>& frame) {
+    EXPECT_EQ(static_cast<ISampleOutputCallback*>(m_capture)->OutputSample(frame.data(), kWidth,
+                                                                           kHeight, kWidth, 15),
+              S_OK);
+  }
+
+  const GUID m_y800 = {0x30303859, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  ScopedComInit m_com;
+  CQuorinGenICamSourceFilter* m_filter = nullptr;
+  ComPtr<IBaseFilter> m_filterReference;
+  CQuorinGenICamCapturePin* m_capture = nullptr;
+  ComPtr<CTestSinkFilter> m_sink;
+};
+
+// Connected in a graph.
+class StreamingThread : public FedSource {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FedSource::SetUp());
+    ASSERT_EQ(m_graph.Add(m_filter, L"Source"), S_OK);
+    ASSERT_EQ(m_graph.Add(m_sink.Get(), L"Sink"), S_OK);
+    ASSERT_EQ(m_graph.Graph()->ConnectDirect(m_capture, &m_sink->Input(), nullptr), S_OK);
+  }
+  void TearDown() override {
+    m_sink->Input().SetBlocking(false);
+    m_graph.Clear();
+    FedSource::TearDown();
+  }
+
+  TestGraph m_graph;
+};
+
+// Connected and run without a graph, so that the source can stop while the sink keeps holding
+// a sample (a graph stops the sink first).
+class StoppedSource : public FedSource {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(FedSource::SetUp());
+    ASSERT_EQ(m_capture->Connect(&m_sink->Input(), nullptr), S_OK);
+  }
+};
+
+TEST_F(StreamingThread, MediaTypePositionsOutsideTheOfferAreRefused) {
+  CMediaType type;
+  EXPECT_EQ(m_capture->GetMediaType(-1, &type), E_INVALIDARG);
+  EXPECT_EQ(m_capture->GetMediaType(36, &type), VFW_S_NO_MORE_ITEMS);
+  EXPECT_EQ(m_capture->GetMediaType(35, &type), S_OK);
+  EXPECT_EQ(m_capture->GetMediaType(0, nullptr), E_POINTER);
+}
+
+TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksGiveOneSampleOfTheLatest) {
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  Hand(Frame(0x11));
+  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // now held in the sink
+  Hand(Frame(0x22));
+  Hand(Frame(0x33));
+  m_sink->Input().SetBlocking(false);
+
+  ASSERT_TRUE(m_sink->Log().WaitForCount(2, 10000));
+  EXPECT_FALSE(m_sink->Log().WaitForCount(3, 500));
+  const auto samples = m_sink->Log().Samples();
+  EXPECT_TRUE(AllBytesAre(samples[0].data, 0x11));
+  EXPECT_TRUE(AllBytesAre(samples[1].data, 0x33));
+  EXPECT_EQ(samples[1].mediaStart, 1);
+}
+
+TEST_F(StoppedSource, ThreadThatOutlivesTheStopKeepsTheFilterUntilItEnds) {
+  ASSERT_EQ(m_sink->Run(0), S_OK);
+  ASSERT_EQ(m_filter->Run(0), S_OK);
+  Hand(Frame(0x11));
+  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
+
+  // The thread stays in delivery past the stop's wait.
+  EXPECT_EQ(m_filter->Stop(), S_OK);
+  const LONG withFilter = KitLiveObjects();
+  ASSERT_EQ(m_capture->Disconnect(), S_OK);
+  IBaseFilter* const filter = m_filterReference.Get();
+  m_filter = nullptr;
+  m_capture = nullptr;
+  // Left after the test's own: the sink's pin's reference to the capture pin, and the streaming
+  // thread's.
+  filter->AddRef();
+  m_filterReference.Reset();
+  EXPECT_EQ(filter->Release(), 2u) << "the streaming thread holds no reference";
+
+  m_sink->Input().SetBlocking(false);
+  ASSERT_EQ(m_sink->Stop(), S_OK);
+  ASSERT_EQ(m_sink->Input().Disconnect(), S_OK);
+  // The filter and its two pins go once the thread has ended.
+  EXPECT_TRUE(Eventually([&] { return KitLiveObjects() == withFilter - 3; }));
+}
+
+}  // namespace
