@@ -103,21 +103,23 @@ void CQuorinCamera::ReadTriggerMode()
 
 void CQuorinCamera::ReleaseAcquisition()
 {
-    std::lock_guard guard(m_cameraLock);
-    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
-    if (!m_thread || !m_streamGrabber)
-        return;
-    m_stopThread = 1;
-    // The thread reads the buffers and the stream grabber until it ends: nothing is given back
-    // before that, however long a sample callback keeps it.
-    if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
-        LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
-                       static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
-        WaitForSingleObject(m_thread.get(), INFINITE);
-    }
-    m_thread.reset();
-    TearDownGrab();
-    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
+    RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
+        if (!m_thread || !m_streamGrabber)
+            return;
+        m_stopThread = 1;
+        // The thread reads the buffers and the stream grabber until it ends: nothing is given back
+        // before that, however long a sample callback keeps it.
+        if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
+            LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
+                           static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
+            WaitForSingleObject(m_thread.get(), INFINITE);
+        }
+        m_thread.reset();
+        TearDownGrab();
+        LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
+    });
 }
 
 void CQuorinCamera::TearDownGrab()
@@ -185,22 +187,24 @@ void CQuorinCamera::RunAcquisitionLoop()
 HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char* doneMessage,
                                                  const char* failureMessage)
 {
-    std::lock_guard guard(m_cameraLock);
-    HRESULT hr = E_FAIL;
-    if (!m_device)
+    return RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        HRESULT hr = E_FAIL;
+        if (!m_device)
+            return hr;
+        GuardedStep(
+            AcquisitionLogCategory(),
+            [&] {
+                GenApi::CCommandPtr node;
+                if (SUCCEEDED(GetNodeCommand(m_device->GetNodeMap(), command, node)) && node.IsValid()) {
+                    node->Execute(true);
+                    hr = S_OK;
+                    LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
+                }
+            },
+            failureMessage, static_cast<void*>(m_device));
         return hr;
-    GuardedStep(
-        AcquisitionLogCategory(),
-        [&] {
-            GenApi::CCommandPtr node;
-            if (SUCCEEDED(GetNodeCommand(m_device->GetNodeMap(), command, node)) && node.IsValid()) {
-                node->Execute(true);
-                hr = S_OK;
-                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
-            }
-        },
-        failureMessage, static_cast<void*>(m_device));
-    return hr;
+    });
 }
 
 HRESULT CQuorinCamera::StartAcquisition()
@@ -217,42 +221,46 @@ HRESULT CQuorinCamera::StopAcquisition()
 
 HRESULT CQuorinCamera::SetTriggerMode(int32_t mode)
 {
-    std::lock_guard guard(m_cameraLock);
-    HRESULT hr = E_FAIL;
-    if (!m_device)
+    return RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        HRESULT hr = E_FAIL;
+        if (!m_device)
+            return hr;
+        const char* value = mode == 1 ? "On" : "Off";
+        GuardedStep(
+            AcquisitionLogCategory(), [&] { hr = SetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", value); },
+            "Failed to set trigger mode %hs: %hs", value);
+        if (hr == S_OK)
+            m_triggerMode = mode;
         return hr;
-    const char* value = mode == 1 ? "On" : "Off";
-    GuardedStep(
-        AcquisitionLogCategory(), [&] { hr = SetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", value); },
-        "Failed to set trigger mode %hs: %hs", value);
-    if (hr == S_OK)
-        m_triggerMode = mode;
-    return hr;
+    });
 }
 
 void CQuorinCamera::ExecuteSoftwareTrigger()
 {
-    std::lock_guard guard(m_cameraLock);
-    if (!m_triggerMode || !m_device)
-        return;
-    void* device = m_device;
-    GenApi::INodeMap* nodeMap = nullptr;
-    int64_t source = 0;
-    if (!GuardedStep(
-            AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs", device) ||
-        FAILED(GetNodeEnumInteger(nodeMap, "TriggerSource", source)))
-        return;
-    GuardedStep(
-        AcquisitionLogCategory(),
-        [&] {
-            GenApi::CCommandPtr trigger;
-            if (SUCCEEDED(SetNodeEnumString(nodeMap, "TriggerSource", "Software")) &&
-                SUCCEEDED(GetNodeCommand(nodeMap, "TriggerSoftware", trigger)) && trigger.IsValid())
-                trigger->Execute(true);
-        },
-        "Failed to trigger on %p: %hs", device);
-    // Also after a failed trigger: the camera keeps the source it had.
-    SetNodeEnumInteger(nodeMap, "TriggerSource", source);
+    RaisingOutOfMemory([&] {
+        std::lock_guard guard(m_cameraLock);
+        if (!m_triggerMode || !m_device)
+            return;
+        void* device = m_device;
+        GenApi::INodeMap* nodeMap = nullptr;
+        int64_t source = 0;
+        if (!GuardedStep(
+                AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs", device) ||
+            FAILED(GetNodeEnumInteger(nodeMap, "TriggerSource", source)))
+            return;
+        GuardedStep(
+            AcquisitionLogCategory(),
+            [&] {
+                GenApi::CCommandPtr trigger;
+                if (SUCCEEDED(SetNodeEnumString(nodeMap, "TriggerSource", "Software")) &&
+                    SUCCEEDED(GetNodeCommand(nodeMap, "TriggerSoftware", trigger)) && trigger.IsValid())
+                    trigger->Execute(true);
+            },
+            "Failed to trigger on %p: %hs", device);
+        // Also after a failed trigger: the camera keeps the source it had.
+        SetNodeEnumInteger(nodeMap, "TriggerSource", source);
+    });
 }
 
 int32_t CQuorinCamera::IsTriggerModeOn()
