@@ -50,15 +50,12 @@ void CaptureGraph::Add(IBaseFilter* filter, const wchar_t* name) {
                 std::wstring(L"the filter \"") + name + L"\" cannot join the graph");
 }
 
-HRESULT CaptureGraph::RenderCapture(IBaseFilter* source, IBaseFilter* intermediate,
+HRESULT CaptureGraph::RenderCapture(IPin* capturePin, IBaseFilter* intermediate,
                                     IBaseFilter* renderer) {
-  HRESULT hr = m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, source,
-                                       intermediate, renderer);
-  // Devices that name no pin category: their first video output.
-  if (hr == E_FAIL || hr == E_INVALIDARG) {
-    hr = m_builder->RenderStream(nullptr, &MEDIATYPE_Video, source, intermediate, renderer);
-  }
-  return hr;
+  // Rendered from the pin rather than from the filter with the capture category: for a category
+  // the builder may put a smart tee in front, which takes the pin's first type whatever the
+  // renderer accepts.
+  return m_builder->RenderStream(nullptr, &MEDIATYPE_Video, capturePin, intermediate, renderer);
 }
 
 void CaptureGraph::Run() {

@@ -19,9 +19,9 @@ class CaptureGraph {
   CaptureGraph& operator=(const CaptureGraph&) = delete;
 
   void Add(IBaseFilter* filter, const wchar_t* name);
-  // Connects the source's capture stream (its capture-category pin, else any video output pin)
-  // through the optional intermediate filter to the renderer. The result of the builder.
-  HRESULT RenderCapture(IBaseFilter* source, IBaseFilter* intermediate, IBaseFilter* renderer);
+  // Connects the source's capture pin through the optional intermediate filter to the renderer,
+  // the first of the pin's types that both accept. The result of the builder.
+  HRESULT RenderCapture(IPin* capturePin, IBaseFilter* intermediate, IBaseFilter* renderer);
 
   // Throws CaptureError when the graph does not reach the running state within ten seconds.
   void Run();

@@ -15,6 +15,7 @@
 #include "tools/capture/formatrequest.h"
 #include "tools/capture/frametally.h"
 #include "tools/capture/nullsink.h"
+#include "tools/capture/pinformats.h"
 #include "tools/capture/pngwriter.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/sinkfilter.h"
@@ -166,12 +167,16 @@ int RunCapture(const CaptureOptions& options) {
   if (writer) {
     sink = CFrameSinkFilter::Create(writer.get(), &tally, options.subtype);
     graph.Add(sink.Get(), L"Recorder");
-    connected = graph.RenderCapture(source.Get(), nullptr, sink.Get());
+    connected = graph.RenderCapture(capturePin.Get(), nullptr, sink.Get());
   } else {
     nullSink.emplace(&tally, options.subtype);
     graph.Add(nullSink->Grabber(), L"Frame counter");
     graph.Add(nullSink->Renderer(), L"Null renderer");
-    connected = graph.RenderCapture(source.Get(), nullSink->Grabber(), nullSink->Renderer());
+    connected = graph.RenderCapture(capturePin.Get(), nullSink->Grabber(), nullSink->Renderer());
+  }
+  if (FAILED(connected) && OfferedMediaTypes(capturePin.Get()).empty()) {
+    throw CaptureError(L"no camera: \"" + device.name + L"\" offers no format at all (is a camera "
+                       L"connected and free?)");
   }
   if (FAILED(connected)) {
     const std::wstring wanted = request.Empty() ? L"" : L" " + request.Describe();

@@ -19,17 +19,19 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-void PrintCameras(IQuorinGenICamSource* source) {
+// Whether a camera was marked as the open one.
+bool PrintCameras(IQuorinGenICamSource* source) {
   const std::vector<CameraEntry> cameras = ListCameras(source);
   if (cameras.empty()) {
     wprintf(L"      (no camera found)\n");
-    return;
+    return false;
   }
   const std::optional<std::wstring> selected = SelectedCamera(source);
   for (size_t i = 0; i < cameras.size(); ++i) {
     wprintf(L"    %c camera %zu: %ls  [%ls]\n", selected == cameras[i].identifier ? L'*' : L' ', i,
             cameras[i].friendlyName.c_str(), cameras[i].identifier.c_str());
   }
+  return selected.has_value();
 }
 
 const wchar_t* HeaderName(const GUID& formatType) {
@@ -44,19 +46,20 @@ void PrintDevices(const std::vector<CaptureDevice>& devices) {
     return;
   }
   wprintf(L"Video capture devices:\n");
+  bool marked = false;
   for (size_t i = 0; i < devices.size(); ++i) {
     wprintf(L"  %zu: %ls\n", i, devices[i].name.c_str());
     // A device that cannot be opened is listed all the same: the listing is for finding out.
     try {
       const ComPtr<IBaseFilter> filter = CreateDeviceFilter(devices[i]);
       if (const ComPtr<IQuorinGenICamSource> source = CameraSelection(filter.Get())) {
-        PrintCameras(source.Get());
+        marked |= PrintCameras(source.Get());
       }
     } catch (const CaptureError& error) {
       wprintf(L"      (%ls)\n", error.Message().c_str());
     }
   }
-  wprintf(L"(* marks the camera a device opens by itself)\n");
+  if (marked) wprintf(L"(* marks the camera a device opens by itself)\n");
 }
 
 void PrintFormats(IBaseFilter* filter, const std::wstring& deviceName, const std::wstring& camera) {
