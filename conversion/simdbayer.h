@@ -21,12 +21,14 @@ inline V AlternateLanes(bool firstSet) {
 
 // One interior row: its own colour is red or blue, alternating with green.
 template <class Isa>
-void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* out, int32_t width,
-                 bool redRow, bool greenAtEvenColumns) {
+void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t srcStep, uint8_t* out,
+                 int32_t dstStep, int32_t width, bool redRow, bool greenAtEvenColumns) {
     // Lanes of a block at an even column: 0xFF at the sites of the row's own colour (red or blue).
     const V evenBlockSites = AlternateLanes(!greenAtEvenColumns);
     const V oddBlockSites = AlternateLanes(greenAtEvenColumns);
     const auto block = [&](int32_t x) {
+        PrefetchTwoRowsAhead(down + x, srcStep, 16);
+        PrefetchTwoRowsAhead(out + 3 * x, dstStep, 48);
         const V u = Isa::Load(up + x), d = Isa::Load(down + x);
         const V left = Isa::Load(mid + x - 1), centre = Isa::Load(mid + x), right = Isa::Load(mid + x + 1);
         const V upLeft = Isa::Load(up + x - 1), upRight = Isa::Load(up + x + 1);
@@ -76,7 +78,7 @@ int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
         // are the other parity.
         const bool greenAtEvenColumns = (redColumn == 0) != redRow;
         DemosaicRow<Isa>(rows::At(src, srcStep, y - 1), rows::At(src, srcStep, y), rows::At(src, srcStep, y + 1),
-                         rows::At(dst, dstStep, y), width, redRow, greenAtEvenColumns);
+                         srcStep, rows::At(dst, dstStep, y), dstStep, width, redRow, greenAtEvenColumns);
     }
     return 0;
 }

@@ -105,6 +105,8 @@ void Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSte
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
+            PrefetchTwoRowsAhead(s + 2 * x, srcStep, 32);
+            PrefetchTwoRowsAhead(d + Pixels::kBytes * x, dstStep, 16 * Pixels::kBytes);
             const V a = Isa::Load(s + 2 * x), b = Isa::Load(s + 2 * x + 16);
             Pixels::template Put<Isa>(d + Pixels::kBytes * x,
                                       Decode16(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
@@ -188,6 +190,8 @@ int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
             const ChromaTerms low = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpacklo_epi8(zero, chroma), Splat16(0x8000)));
             const ChromaTerms high = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpackhi_epi8(zero, chroma), Splat16(0x8000)));
             for (int i = 0; i < 2; ++i) {
+                PrefetchTwoRowsAhead(luma[i] + x, srcStep[0], 16);
+                PrefetchTwoRowsAhead(d[i] + 3 * x, dstStep, 48);
                 const V y = Isa::Load(luma[i] + x);
                 const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(zero, y), bias),
                                          DecodeLuma(_mm_unpackhi_epi8(zero, y), bias), low, high);
@@ -263,6 +267,8 @@ void EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
+            PrefetchTwoRowsAhead(s + kBytes * x, srcStep, 16 * kBytes);
+            PrefetchTwoRowsAhead(d + 2 * x, dstStep, 32);
             V words[8];
             LoadWords<Isa, kBytes>(s + kBytes * x, words);
             V sums[8];
@@ -319,6 +325,10 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
         uint8_t* cb = rows::At(dst[kCbPlane], dstStep[kCbPlane], block);
         uint8_t* cr = rows::At(dst[kCrPlane], dstStep[kCrPlane], block);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
+            for (int i = 0; i < 2; ++i) {
+                PrefetchTwoRowsAhead(s[i] + kBytes * x, srcStep, 16 * kBytes);
+                PrefetchTwoRowsAhead(luma[i] + x, dstStep[0], 16);
+            }
             V top[8], bottom[8], sums[8];
             LoadWords<Isa, kBytes>(s[0] + kBytes * x, top);
             LoadWords<Isa, kBytes>(s[1] + kBytes * x, bottom);
@@ -353,6 +363,8 @@ int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
+            PrefetchTwoRowsAhead(s + kBytes * x, srcStep, 16 * kBytes);
+            PrefetchTwoRowsAhead(d + x, dstStep, 16);
             V words[8];
             LoadWords<Isa, kBytes>(s + kBytes * x, words);
             Store(d + x, WeighPixels<Isa, 12>(words, weights, _mm_setzero_si128()));
