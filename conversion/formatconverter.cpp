@@ -37,9 +37,14 @@ bool StaysInsideBuffers(const ConvertRequest& r, const FormatDescriptor& source,
         return false;
     }
     if (target.isPlanar) {
-        // The planes are laid out at the destination width. A negative stride with a negative
-        // height would place them above the pointer, outside the buffer.
-        return r.dstSize >= planes::FrameBytes(r.dstWidth, dstRows) && !(r.dstStride < 0 && r.dstHeight < 0);
+        // The planes are laid out at the destination width. With a negative stride they start at
+        // the lowest of the rows the stride describes, so they must fit in those rows; a negative
+        // height as well would place them above the pointer, outside the buffer.
+        const int64_t planeBytes = planes::FrameBytes(r.dstWidth, dstRows);
+        if (r.dstStride < 0) {
+            return r.dstHeight > 0 && planeBytes <= dstRows * -r.dstStride;
+        }
+        return r.dstSize >= planeBytes;
     }
     return std::abs(r.dstStride) >= RowBytes(target, r.width);
 }

@@ -39,8 +39,8 @@ public:
     // malformed, unsupported, or would read or write a byte outside either buffer; E_OUTOFMEMORY
     // when an intermediate buffer cannot be had and E_FAIL when the frame is below a step's
     // minimum size, the destination then partly or wholly unwritten. With a negative destination
-    // stride the destination pointer names the row at the highest address and the buffer extends
-    // below it.
+    // stride the destination pointer names the row at the highest address: the buffer ends with
+    // that row.
     HRESULT Convert(const uint8_t* src, int32_t srcSize, int32_t width, int32_t srcHeight, int32_t srcStride,
                     int32_t srcIndex, uint8_t* dst, int32_t dstSize, int32_t dstWidth, int32_t dstHeight,
                     int32_t dstStride, int32_t dstIndex);

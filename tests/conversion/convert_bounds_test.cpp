@@ -29,6 +29,11 @@ struct Request {
     int32_t dstIndex, dstWidth, dstHeight, dstStride, dstSize;
 };
 
+// With a negative stride the pointer names the highest row, the last one in the buffer.
+uint8_t* DestinationPointer(Buffer& dst, int32_t stride) {
+    return dst.bytes.get() + (stride < 0 ? dst.size - static_cast<size_t>(-stride) : 0);
+}
+
 void PrintTo(const Request& r, std::ostream* out) {
     *out << r.what;
 }
@@ -49,6 +54,7 @@ const Request kOutOfBounds[] = {
     {"planar destination smaller than its planes", kRgb24, 16, 4, 48, 4 * 48, kYv12, 16, 4, 16, 64},
     {"planar destination narrower than the source", kY800, 16, 4, 16, 64, kI420, 8, 4, 12, 48},
     {"planar destination upward with a negative height", kRgb24, 16, 4, 48, 4 * 48, kYv12, 16, -4, -24, 96},
+    {"planar destination upward, planes longer than its rows", kRgb24, 16, 4, 48, 4 * 48, kI420, 16, 4, -20, 96},
     {"negative source stride", kY800, 16, 4, -16, 64, kY800, 16, 4, 16, 64},
     {"negative source height", kY800, 16, -4, 16, 64, kRgb24, 16, 4, 48, 4 * 48},
 };
@@ -62,8 +68,7 @@ TEST_P(ConvertBounds, IsRejectedWithoutTouchingTheDestination) {
     const Request& r = GetParam();
     const Buffer src(static_cast<size_t>(r.srcSize), 0x55);
     Buffer dst(static_cast<size_t>(r.dstSize));
-    // With a negative stride the pointer names the highest row.
-    uint8_t* dstPointer = dst.bytes.get() + (r.dstStride < 0 ? (std::abs(r.dstHeight) - 1) * -r.dstStride : 0);
+    uint8_t* dstPointer = DestinationPointer(dst, r.dstStride);
     EXPECT_EQ(m_converter.Convert(src.bytes.get(), r.srcSize, r.width, r.srcHeight, r.srcStride, r.srcIndex, dstPointer,
                                   r.dstSize, r.dstWidth, r.dstHeight, r.dstStride, r.dstIndex),
               E_INVALIDARG);
@@ -114,7 +119,7 @@ TEST(ConvertBoundsAccepted, TheSystemsOwnRequests) {
     for (const Request& r : accepted) {
         const Buffer src(static_cast<size_t>(r.srcSize), 0x55);
         Buffer dst(static_cast<size_t>(r.dstSize));
-        uint8_t* dstPointer = dst.bytes.get() + (r.dstStride < 0 ? (std::abs(r.dstHeight) - 1) * -r.dstStride : 0);
+        uint8_t* dstPointer = DestinationPointer(dst, r.dstStride);
         EXPECT_EQ(converter.Convert(src.bytes.get(), r.srcSize, r.width, r.srcHeight, r.srcStride, r.srcIndex,
                                     dstPointer, r.dstSize, r.dstWidth, r.dstHeight, r.dstStride, r.dstIndex),
                   S_OK)
