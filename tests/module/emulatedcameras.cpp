@@ -19,8 +19,8 @@ std::string CameraJson(const EmulatedCamera& camera) {
   }
   json << "]";
   if (camera.frameRate > 0) {
-    json << R"(, "frameRate": {"min": 1, "max": )" << camera.frameRate << R"(, "value": )"
-         << camera.frameRate << R"(, "enable": true})";
+    json << R"(, "frameRate": {"min": 1, "max": 100000, "value": )" << camera.frameRate
+         << R"(, "enable": true})";
   } else {
     json << R"(, "timing": {"lineTimeNs": 1, "linkBytesPerSecond": 1000000000000, "asFastAsPossible": true})";
   }

@@ -20,7 +20,8 @@ struct EmulatedCamera {
   std::string serial = "1";
   int width = 64;
   int height = 48;
-  // Frames per second the camera runs at when nothing limits it more (0: as fast as possible).
+  // The frame-rate limit the camera starts with (0: none, and the sensor as fast as possible).
+  // Its default exposure allows 100 frames per second.
   double frameRate = 100;
   std::string extraJson;  // further members of the camera's description, e.g. "\"linePadding\": 2"
 
