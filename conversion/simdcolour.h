@@ -1,7 +1,7 @@
-// Vector forms of the colour primitives. The decoders work in 16-bit lanes (luma and chroma
-// differences scaled by 128, high halves of the products) and may differ from the scalar forms by
-// one per channel; the encoders and the grey reduction use 32-bit multiply-adds with the scalar
-// weights and give the same bytes. Rows are taken in blocks of 16 pixels; the rest of each row,
+// Vector forms of the colour primitives. The decoders work in 16-bit lanes (high halves of
+// products) and may differ from the scalar forms by one per channel. The encoders' chroma uses
+// 32-bit multiply-adds with the scalar weights and gives the same bytes; their luma and the grey
+// reduction do too at level 1, and from SSSE3 on use byte multiply-adds within one of them. Rows are taken in blocks of 16 pixels; the rest of each row,
 // and any call the vector loop cannot take, goes to the scalar form.
 #pragma once
 
@@ -208,53 +208,27 @@ int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
 
 // ---- Encoding -------------------------------------------------------------------------------
 
-// 16 pixels as eight registers of 16-bit words (B, G, R, G), two pixels each.
-template <class Isa, int kBytes>
-void LoadWords(const uint8_t* src, V words[8]) {
-    V groups[4];
-    Isa::template LoadPixels<kBytes>(src, groups);
-    for (int g = 0; g < 4; ++g) {
-        words[2 * g] = Isa::template PixelWords<kBytes>(groups[g], 0);
-        words[2 * g + 1] = Isa::template PixelWords<kBytes>(groups[g], 1);
-    }
-}
-
-// (weights . pixel + bias) >> kShift of 16 pixels, saturated to bytes.
-template <class Isa, int kShift>
-V WeighPixels(const V words[8], V weights, V bias) {
-    V sums[4];
-    for (int g = 0; g < 4; ++g) {
-        const V dot = Isa::AddPairs32(_mm_madd_epi16(words[2 * g], weights), _mm_madd_epi16(words[2 * g + 1], weights));
-        sums[g] = _mm_srai_epi32(_mm_add_epi32(dot, bias), kShift);
-    }
-    return _mm_packus_epi16(_mm_packs_epi32(sums[0], sums[1]), _mm_packs_epi32(sums[2], sums[3]));
-}
-
-// Luma weights for (B, G, R, G): the green weight 33030 is split over its two copies.
-inline V LumaWeights() { return _mm_setr_epi16(6423, 16515, 16843, 16515, 6423, 16515, 16843, 16515); }
-inline V LumaBias() { return Splat32(1081344); }
-
+// Luma of 16 pixels held as four quads.
 template <class Isa>
-V Luma16(const V words[8]) {
-    return WeighPixels<Isa, 16>(words, LumaWeights(), LumaBias());
+V Luma16(const V quads[4]) {
+    return _mm_packus_epi16(Isa::Luma8(quads[0], quads[1]), Isa::Luma8(quads[2], quads[3]));
 }
 
-// Chroma of eight pixel sums s[0..7] (each register holding one sum in both halves, as words
-// (B, G, R, G)): bytes Cb0, Cr0, Cb1, Cr1, ... with the 128 offset folded into the bias.
+// Chroma of eight pixel sums over 2^(kShift - 16) pixels, from four registers of pair sums
+// (B, G, R, x) with the scalar weights and rounding, so the same values as level 0; the 128 offset
+// is folded into the bias. Bytes Cb0, Cb1, Cr0, Cr1, Cb2, Cb3, Cr2, Cr3, ...
 template <class Isa, int kShift>
-V Chroma8(const V sums[8]) {
-    const V weights = _mm_setr_epi16(28770, -19071, -9699, 0, -4653, -24117, 28770, 0);
+V Chroma8(const V sums[4]) {
+    const V cbWeights = _mm_setr_epi16(28770, -19071, -9699, 0, 28770, -19071, -9699, 0);
+    const V crWeights = _mm_setr_epi16(-4653, -24117, 28770, 0, -4653, -24117, 28770, 0);
     const V bias = Splat32((1 << (kShift - 3)) + (128 << kShift));  // the scalar rounding, an eighth
     V pairs[4];
     for (int k = 0; k < 4; ++k) {
-        const V dot = Isa::AddPairs32(_mm_madd_epi16(sums[2 * k], weights), _mm_madd_epi16(sums[2 * k + 1], weights));
-        pairs[k] = _mm_srai_epi32(_mm_add_epi32(dot, bias), kShift);
+        const V dots = Isa::AddPairs32(_mm_madd_epi16(sums[k], cbWeights), _mm_madd_epi16(sums[k], crWeights));
+        pairs[k] = _mm_srai_epi32(_mm_add_epi32(dots, bias), kShift);
     }
     return _mm_packus_epi16(_mm_packs_epi32(pairs[0], pairs[1]), _mm_packs_epi32(pairs[2], pairs[3]));
 }
-
-// A register of two pixels' words summed into both halves.
-inline V SumHalves(V words) { return _mm_add_epi16(words, _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2))); }
 
 // BGR or BGRA to YUY2; whole pairs in the vector loop, the rest (with a lone last pixel and the
 // pair before it) scalar.
@@ -269,14 +243,13 @@ void EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
         for (int32_t x = 0; x < vectorWidth; x += 16) {
             PrefetchTwoRowsAhead(s + kBytes * x, srcStep, 16 * kBytes);
             PrefetchTwoRowsAhead(d + 2 * x, dstStep, 32);
-            V words[8];
-            LoadWords<Isa, kBytes>(s + kBytes * x, words);
-            V sums[8];
-            for (int k = 0; k < 8; ++k) {
-                sums[k] = SumHalves(words[k]);
+            V quads[4], sums[4];
+            Isa::template LoadQuads<kBytes>(s + kBytes * x, quads);
+            for (int k = 0; k < 4; ++k) {
+                sums[k] = Isa::PairSums(quads[k]);
             }
-            const V luma = Luma16<Isa>(words);
-            const V chroma = Chroma8<Isa, 17>(sums);
+            const V luma = Luma16<Isa>(quads);
+            const V chroma = Isa::AlternateChromaPairs(Chroma8<Isa, 17>(sums));
             Store(d + 2 * x, _mm_unpacklo_epi8(luma, chroma));
             Store(d + 2 * x + 16, _mm_unpackhi_epi8(luma, chroma));
         }
@@ -318,28 +291,27 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
     }
     constexpr int kCrPlane = 3 - kCbPlane;
     const int32_t vectorWidth = width & ~15;
-    const V zero = _mm_setzero_si128();
     for (int32_t block = 0; block < height / 2; ++block) {
         const uint8_t* s[2] = {rows::At(src, srcStep, 2 * block), rows::At(src, srcStep, 2 * block + 1)};
         uint8_t* luma[2] = {rows::At(dst[0], dstStep[0], 2 * block), rows::At(dst[0], dstStep[0], 2 * block + 1)};
         uint8_t* cb = rows::At(dst[kCbPlane], dstStep[kCbPlane], block);
         uint8_t* cr = rows::At(dst[kCrPlane], dstStep[kCrPlane], block);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
+            V top[4], bottom[4], sums[4];
             for (int i = 0; i < 2; ++i) {
                 PrefetchTwoRowsAhead(s[i] + kBytes * x, srcStep, 16 * kBytes);
                 PrefetchTwoRowsAhead(luma[i] + x, dstStep[0], 16);
             }
-            V top[8], bottom[8], sums[8];
-            LoadWords<Isa, kBytes>(s[0] + kBytes * x, top);
-            LoadWords<Isa, kBytes>(s[1] + kBytes * x, bottom);
+            Isa::template LoadQuads<kBytes>(s[0] + kBytes * x, top);
+            Isa::template LoadQuads<kBytes>(s[1] + kBytes * x, bottom);
             Store(luma[0] + x, Luma16<Isa>(top));
             Store(luma[1] + x, Luma16<Isa>(bottom));
-            for (int k = 0; k < 8; ++k) {
-                sums[k] = SumHalves(_mm_add_epi16(top[k], bottom[k]));
+            for (int k = 0; k < 4; ++k) {
+                sums[k] = _mm_add_epi16(Isa::PairSums(top[k]), Isa::PairSums(bottom[k]));
             }
-            const V chroma = Chroma8<Isa, 18>(sums);  // Cb, Cr alternating
-            Store8(cb + x / 2, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
-            Store8(cr + x / 2, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
+            const V chroma = Isa::SplitChromaPairs(Chroma8<Isa, 18>(sums));  // eight Cb, eight Cr
+            Store8(cb + x / 2, chroma);
+            Store8(cr + x / 2, _mm_srli_si128(chroma, 8));
         }
         if (vectorWidth < width) {
             uint8_t* rest[3];
@@ -357,7 +329,6 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
 template <class Isa, int kBytes, typename Rest>
 int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
              Rest rest) {
-    const V weights = _mm_setr_epi16(467, 2404, 1225, 0, 467, 2404, 1225, 0);
     const int32_t vectorWidth = width & ~15;
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
@@ -365,9 +336,9 @@ int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
         for (int32_t x = 0; x < vectorWidth; x += 16) {
             PrefetchTwoRowsAhead(s + kBytes * x, srcStep, 16 * kBytes);
             PrefetchTwoRowsAhead(d + x, dstStep, 16);
-            V words[8];
-            LoadWords<Isa, kBytes>(s + kBytes * x, words);
-            Store(d + x, WeighPixels<Isa, 12>(words, weights, _mm_setzero_si128()));
+            V quads[4];
+            Isa::template LoadQuads<kBytes>(s + kBytes * x, quads);
+            Store(d + x, _mm_packus_epi16(Isa::Gray8(quads[0], quads[1]), Isa::Gray8(quads[2], quads[3])));
         }
         if (vectorWidth < width) {
             rest(s + kBytes * vectorWidth, d + vectorWidth, width - vectorWidth);

@@ -117,30 +117,55 @@ struct Sse3 {
         out[2] = _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4));
     }
 
-    // 16 pixels of kBytes (3 or 4) bytes into four registers of four pixels each, in the form
-    // that PixelWords reads.
+    // 16 pixels of kBytes (3 or 4) bytes as four registers of four 4-byte pixels (B, G, R, x),
+    // x being the fourth byte or 0.
     template <int kBytes>
-    static void LoadPixels(const uint8_t* src, V groups[4]) {
+    static void LoadQuads(const uint8_t* src, V quads[4]) {
         if constexpr (kBytes == 4) {
             for (int i = 0; i < 4; ++i) {
-                groups[i] = Load(src + 16 * i);
+                quads[i] = Load(src + 16 * i);
             }
         } else {
             const V a = Load(src), b = Load(src + 16), c = Load(src + 32);
-            groups[0] = SpreadTriplets(a);
-            groups[1] = SpreadTriplets(_mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4)));
-            groups[2] = SpreadTriplets(_mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8)));
-            groups[3] = SpreadTriplets(_mm_srli_si128(c, 4));
+            quads[0] = SpreadTriplets(a);
+            quads[1] = SpreadTriplets(_mm_or_si128(_mm_srli_si128(a, 12), _mm_slli_si128(b, 4)));
+            quads[2] = SpreadTriplets(_mm_or_si128(_mm_srli_si128(b, 8), _mm_slli_si128(c, 8)));
+            quads[3] = SpreadTriplets(_mm_srli_si128(c, 4));
         }
     }
 
-    // Pixels 2 * half and 2 * half + 1 of a group as 16-bit words (B, G, R, G) each: the green
-    // twice, so that one multiply-add can weigh it by more than a 16-bit factor.
-    template <int kBytes>
-    static V PixelWords(V group, int half) {
-        const V words = half == 0 ? _mm_unpacklo_epi8(group, _mm_setzero_si128())
-                                  : _mm_unpackhi_epi8(group, _mm_setzero_si128());
-        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(1, 2, 1, 0)), _MM_SHUFFLE(1, 2, 1, 0));
+    // Limited-range luma of the 8 pixels of two quads as 16-bit words, with the scalar weights:
+    // the same values as level 0.
+    static V Luma8(V q0, V q1) {
+        const V weights = _mm_setr_epi16(6423, 16515, 16843, 16515, 6423, 16515, 16843, 16515);
+        return WeighQuads<16>(q0, q1, weights, Splat32(1081344));
+    }
+
+    // Full-range grey of the 8 pixels of two quads, as level 0.
+    static V Gray8(V q0, V q1) {
+        return WeighQuads<12>(q0, q1, _mm_setr_epi16(467, 2404, 1225, 0, 467, 2404, 1225, 0), _mm_setzero_si128());
+    }
+
+    // 16-bit sums (B, G, R, x) of the pixel pairs (0, 1) and (2, 3) of a quad.
+    static V PairSums(V quads) {
+        const V zero = _mm_setzero_si128();
+        const V low = _mm_unpacklo_epi8(quads, zero), high = _mm_unpackhi_epi8(quads, zero);
+        const V first = _mm_add_epi16(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2)));
+        const V second = _mm_add_epi16(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2)));
+        return _mm_unpacklo_epi64(first, second);
+    }
+
+    // Bytes (Cb0, Cb1, Cr0, Cr1, Cb2, Cb3, Cr2, Cr3, ...) reordered to all eight Cb then all
+    // eight Cr, or to Cb and Cr alternating.
+    static V SplitChromaPairs(V v) {
+        const V words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+        return _mm_shuffle_epi32(words, _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    static V AlternateChromaPairs(V v) {
+        const V kept = _mm_and_si128(v, Splat32(static_cast<int>(0xFF0000FFu)));
+        const V up = _mm_slli_epi32(_mm_and_si128(v, Splat32(0x0000FF00)), 8);
+        const V down = _mm_srli_epi32(_mm_and_si128(v, Splat32(0x00FF0000)), 8);
+        return _mm_or_si128(kept, _mm_or_si128(up, down));
     }
 
     // Exchanges bytes 0 and 2 of each of the 16 three-byte pixels held in r[0..2].
@@ -165,6 +190,23 @@ struct Sse3 {
     }
 
 protected:
+    // (weights . pixel + bias) >> kShift of the 8 pixels of two quads, as 16-bit words. The
+    // pixels become words (B, G, R, G): the green twice, so that one multiply-add can weigh it by
+    // more than a 16-bit factor.
+    template <int kShift>
+    static V WeighQuads(V q0, V q1, V weights, V bias) {
+        const V zero = _mm_setzero_si128();
+        const auto dots = [&](V quads) {
+            const auto words = [](V w) {
+                return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(1, 2, 1, 0)), _MM_SHUFFLE(1, 2, 1, 0));
+            };
+            const V sums = AddPairs32(_mm_madd_epi16(words(_mm_unpacklo_epi8(quads, zero)), weights),
+                                      _mm_madd_epi16(words(_mm_unpackhi_epi8(quads, zero)), weights));
+            return _mm_srai_epi32(_mm_add_epi32(sums, bias), kShift);
+        };
+        return _mm_packs_epi32(dots(q0), dots(q1));
+    }
+
     template <int kOrder>
     static V Words(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, kOrder), kOrder); }
 
@@ -227,34 +269,44 @@ struct Ssse3 : Sse3 {
         }
     }
 
-    // The groups keep 3-byte pixels in bytes 0..11; PixelWords picks them out directly.
     template <int kBytes>
-    static void LoadPixels(const uint8_t* src, V groups[4]) {
+    static void LoadQuads(const uint8_t* src, V quads[4]) {
         if constexpr (kBytes == 4) {
-            Sse3::LoadPixels<4>(src, groups);
+            Sse3::LoadQuads<4>(src, quads);
         } else {
+            static constexpr std::array<int8_t, 16> kSpread =
+                ShuffleControl(0, 0, [](int j) { return j % 4 == 3 ? -1 : j / 4 * 3 + j % 4; });
             const V a = Load(src), b = Load(src + 16), c = Load(src + 32);
-            groups[0] = a;
-            groups[1] = _mm_alignr_epi8(b, a, 12);
-            groups[2] = _mm_alignr_epi8(c, b, 8);
-            groups[3] = _mm_srli_si128(c, 4);
+            const V spread = FromArray(kSpread);
+            quads[0] = _mm_shuffle_epi8(a, spread);
+            quads[1] = _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread);
+            quads[2] = _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread);
+            quads[3] = _mm_shuffle_epi8(_mm_srli_si128(c, 4), spread);
         }
     }
 
-    template <int kBytes>
-    static V PixelWords(V group, int half) {
-        static constexpr auto kControls = [] {
-            std::array<std::array<int8_t, 16>, 2> controls{};
-            for (int h = 0; h < 2; ++h) {
-                controls[h] = ShuffleControl(0, 0, [h](int j) {
-                    constexpr int kChannel[4] = {0, 1, 2, 1};  // B, G, R, G
-                    const int pixel = 2 * h + j / 8;
-                    return j % 2 ? -1 : pixel * kBytes + kChannel[(j / 2) % 4];
-                });
-            }
-            return controls;
-        }();
-        return _mm_shuffle_epi8(group, FromArray(kControls[half]));
+    // Byte multiply-adds on samples made signed (x - 128), with weights at a scale of 256 whose
+    // offset the bias takes back. The weights and biases were chosen by trying every (B, G, R):
+    // each result stays within one of level 0 (luma 25, 129, 66 for the exact 6423, 33030, 16843
+    // / 256; grey 29, 150, 77 for 467, 2404, 1225 / 16), at half the work of the exact sums.
+    static V Luma8(V q0, V q1) { return WeighBytes(q0, q1, _mm_set1_epi32(0x00428119), 32372); }
+    static V Gray8(V q0, V q1) { return WeighBytes(q0, q1, _mm_set1_epi32(0x004D961D), 32768); }
+
+    static V PairSums(V quads) {
+        static constexpr std::array<int8_t, 16> kPairs =
+            ShuffleControl(0, 0, [](int j) { return j / 8 * 8 + (j % 8) / 2 + (j % 2) * 4; });
+        return _mm_maddubs_epi16(_mm_shuffle_epi8(quads, FromArray(kPairs)), _mm_set1_epi8(1));
+    }
+
+    static V SplitChromaPairs(V v) {
+        static constexpr std::array<int8_t, 16> kSplit =
+            ShuffleControl(0, 0, [](int j) { return (j % 8) / 2 * 4 + (j / 8) * 2 + j % 2; });
+        return _mm_shuffle_epi8(v, FromArray(kSplit));
+    }
+    static V AlternateChromaPairs(V v) {
+        static constexpr std::array<int8_t, 16> kAlternate =
+            ShuffleControl(0, 0, [](int j) { return j / 4 * 4 + (j % 4) / 2 + (j % 2) * 2; });
+        return _mm_shuffle_epi8(v, FromArray(kAlternate));
     }
 
     static void ReverseTriplets(V r[3]) {
@@ -271,6 +323,13 @@ struct Ssse3 : Sse3 {
     }
 
 private:
+    static V WeighBytes(V q0, V q1, V weights, int bias) {
+        const V sign = _mm_set1_epi8(static_cast<char>(0x80));
+        const V sums = _mm_hadd_epi16(_mm_maddubs_epi16(weights, _mm_xor_si128(q0, sign)),
+                                      _mm_maddubs_epi16(weights, _mm_xor_si128(q1, sign)));
+        return _mm_srli_epi16(_mm_add_epi16(sums, Splat16(bias)), 8);
+    }
+
     // Each pair of words becomes (word kFirst, word kSecond) of that pair.
     template <int kFirst, int kSecond>
     static V WordShuffle(V v) {

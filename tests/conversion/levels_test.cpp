@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "conversion/bayer.h"
@@ -125,8 +126,8 @@ struct PackedPrimitive {
 
 constexpr PackedPrimitive kPacked[] = {
     {"UyvyToRgb", &Table::UyvyToRgb, 2, 3, 1},   {"Yuy2ToBgr", &Table::Yuy2ToBgr, 2, 3, 1},
-    {"BgrToYuy2", &Table::BgrToYuy2, 3, 2, 0},   {"BgraToYuy2", &Table::BgraToYuy2, 4, 2, 0},
-    {"BgrToGray", &Table::BgrToGray, 3, 1, 0},   {"BgraToGray", &Table::BgraToGray, 4, 1, 0},
+    {"BgrToYuy2", &Table::BgrToYuy2, 3, 2, 1},   {"BgraToYuy2", &Table::BgraToYuy2, 4, 2, 1},
+    {"BgrToGray", &Table::BgrToGray, 3, 1, 1},   {"BgraToGray", &Table::BgraToGray, 4, 1, 1},
     {"CopyPlane", &Table::CopyPlane, 1, 1, 0},   {"SwapPairs", &Table::SwapPairs, 2, 2, 0},
 };
 
@@ -201,17 +202,18 @@ struct ToPlanarPrimitive {
     const char* name;
     prim::PackedToPlanarFn Table::*fn;
     int32_t srcBytes;
+    int tolerance;
 };
 
 TEST_P(Levels, PackedToPlanarMatchesLevel0) {
     constexpr ToPlanarPrimitive kPrimitives[] = {
-        {"BgrToI420", &Table::BgrToI420, 3},       {"BgraToI420", &Table::BgraToI420, 4},
-        {"BgrToYv12", &Table::BgrToYv12, 3},       {"BgraToYv12", &Table::BgraToYv12, 4},
-        {"UyvyToPlanar", &Table::UyvyToPlanar, 2}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 2}};
+        {"BgrToI420", &Table::BgrToI420, 3, 1},       {"BgraToI420", &Table::BgraToI420, 4, 1},
+        {"BgrToYv12", &Table::BgrToYv12, 3, 1},       {"BgraToYv12", &Table::BgraToYv12, 4, 1},
+        {"UyvyToPlanar", &Table::UyvyToPlanar, 2, 0}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 2, 0}};
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPrimitives) {
             Plane src(size.width * p.srcBytes, size.height, Pad(rng), Upward(rng), rng);
-            ExpectLikeLevel0(Describe(p.name, size, seed), Planes420(size, rng, Upward(rng)), 0,
+            ExpectLikeLevel0(Describe(p.name, size, seed), Planes420(size, rng, Upward(rng)), p.tolerance,
                              [&](const Table& t, std::vector<Plane>& out) {
                                  uint8_t* const planes[3] = {out[0].Row0(), out[1].Row0(), out[2].Row0()};
                                  const int32_t steps[3] = {out[0].Step(), out[1].Step(), out[2].Step()};
@@ -368,6 +370,31 @@ TEST_P(Levels, DecodersStayWithinOneForEverySample) {
         ok = ok && compare("I420ToBgr", u, kWidth * 3 * 2 * kRows);
         if (!ok) {
             return;
+        }
+    }
+}
+
+// Every (B, G, R): one frame per B, whose row r has G = r and whose pixel x has R = x. Grey and
+// YUY2 luma depend on the pixel alone; YUY2 chroma on the pair, which holds (x, x + 1).
+TEST_P(Levels, EncodersStayWithinOneForEveryColour) {
+    constexpr int32_t kSide = 256;
+    std::vector<uint8_t> bgr(kSide * 3 * kSide), expected(kSide * 2 * kSide), got(expected.size());
+    for (int32_t b = 0; b < 256; ++b) {
+        for (int32_t g = 0; g < kSide; ++g) {
+            for (int32_t r = 0; r < kSide; ++r) {
+                uint8_t* p = &bgr[(g * kSide + r) * 3];
+                p[0] = static_cast<uint8_t>(b), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r);
+            }
+        }
+        for (const auto& [name, fn, dstBytes] : {std::tuple{"BgrToGray", &Table::BgrToGray, 1},
+                                                 std::tuple{"BgrToYuy2", &Table::BgrToYuy2, 2}}) {
+            (prim::kLevel0.*fn)(bgr.data(), kSide * 3, expected.data(), kSide * dstBytes, kSide, kSide);
+            (prim::Active().*fn)(bgr.data(), kSide * 3, got.data(), kSide * dstBytes, kSide, kSide);
+            for (size_t i = 0; i < size_t(kSide * dstBytes * kSide); ++i) {
+                if (std::abs(int(got[i]) - int(expected[i])) > 1) {
+                    FAIL() << name << " B " << b << " byte " << i << ": " << int(got[i]) << ", level 0 " << int(expected[i]);
+                }
+            }
         }
     }
 }
