@@ -78,7 +78,12 @@ const CaptureDevice& FindCaptureDevice(const std::vector<CaptureDevice>& devices
 
 ComPtr<IBaseFilter> CreateDeviceFilter(const CaptureDevice& device) {
   ComPtr<IBaseFilter> filter;
-  ThrowIfFailed(device.moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter)),
-                L"the device \"" + device.name + L"\" cannot be opened");
+  const HRESULT hr = device.moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter));
+  // A camera device that finds no free camera refuses to be created at all.
+  if (FAILED(hr)) {
+    throw CaptureError(L"no camera: the device \"" + device.name + L"\" cannot be opened (is a "
+                       L"camera connected, and not in use by another program?): " +
+                       HResultText(hr));
+  }
   return filter;
 }

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The capture host as a user runs it: captures from the module's first device to AVI, PNG and the
+# null renderer, stops on Ctrl+C, and fails with a message and a non-zero status where it must.
+# Files are checked with the real readers: ffprobe for AVI, ImageMagick for PNG (pixels against
+# the emulated camera's test pattern, see platform/velto/veltotest.h).
+#
+# usage: capture_test.sh WINE_RUNNER HOST_EXE MODULE FFPROBE CONVERT
+set -u
+run=$1 host=$2 module=$3 ffprobe=$4 convert=$5
+device="Quorin GenICam Source"
+
+work=$(mktemp -d "$PWD/capture_test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# host_run NAME ARGS...: runs the host; NAME.out holds stdout, NAME.err stderr (without the console's
+# carriage returns), NAME.status the exit status.
+host_run() {
+  local name=$1
+  shift
+  timeout 120 "$run" "$host" "$@" >"$name.out.raw" 2>"$name.err.raw"
+  echo $? >"$name.status"
+  tr -d '\r' <"$name.out.raw" >"$name.out"
+  tr -d '\r' <"$name.err.raw" >"$name.err"
+}
+status_of() { cat "$1.status"; }
+# The frame count the host reports in its summary.
+reported_frames() { sed -n 's/^Captured \([0-9]*\) frames.*/\1/p' "$1.out"; }
+avi_field() { "$ffprobe" -v error -count_frames -select_streams v:0 -show_entries "stream=$2" \
+  -of default=noprint_wrappers=1:nokey=1 "$1"; }
+show() { echo "--- $1:"; cat "$1.out" "$1.err"; }
+
+"$run" regsvr32 /s "$("$run" winepath -w "$module" | tr -d '\r')" || fail "regsvr32 of the module"
+
+# --- listing -----------------------------------------------------------------------------------
+host_run list --list
+for entry in "$device" "$device 2" "$device 3" "$device 4"; do
+  grep -q "^  [0-9]*: $entry\$" list.out || fail "--list does not show \"$entry\""
+done
+grep -q "camera 0: QC-1920C (40000001)" list.out || fail "--list does not show the colour camera"
+grep -q "camera 1: QM-1280U (50000001)" list.out || fail "--list does not show the mono camera"
+host_run formats --formats --device "$device"
+grep -q "BYRG 1920x1200" formats.out || fail "--formats does not show the camera's own format"
+grep -q "RGB24 1920x1200" formats.out || fail "--formats does not show the RGB24 type it offers"
+[ "$(status_of list)" = 0 ] && [ "$(status_of formats)" = 0 ] || { show list; show formats; }
+
+# --- AVI: codec, size and frame count as the host reports them -----------------------------------
+# subtype | size | ffprobe pixel format
+while IFS='|' read -r subtype size pix_fmt; do
+  name=avi_$subtype
+  host_run "$name" --device "$device" --subtype "$subtype" --size "$size" --frames 12 \
+    --output "$name.avi"
+  if [ "$(status_of "$name")" != 0 ]; then fail "$name: exit $(status_of "$name")"; show "$name"; continue; fi
+  got="$(avi_field "$name.avi" codec_name),$(avi_field "$name.avi" pix_fmt)"
+  got="$got,$(avi_field "$name.avi" width)x$(avi_field "$name.avi" height)"
+  got="$got,$(avi_field "$name.avi" nb_read_frames),$(reported_frames "$name")"
+  [ "$got" = "rawvideo,$pix_fmt,$size,12,12" ] || fail "$name: ffprobe reads $got"
+done <<'TABLE'
+RGB24|640x400|bgr24
+Y800|320x240|gray
+YUY2|160x120|yuyv422
+TABLE
+
+# --- PNG: whole numbered files that decode to the test pattern ----------------------------------
+# Frame n of the pattern at (x, y), with r = (y + 2n) mod 256: R = (x + r), G = x xor r,
+# B = (x - r), grey = (x + r), all mod 256. Each picture is checked against the r it starts with.
+check_pattern() {  # FILE CHANNELS: prints the r of row 0, or fails
+  local file=$1 channels=$2 width
+  width=$("$convert" "$file" -format '%w' info:)
+  "$convert" "$file" -depth 8 "$([ "$channels" = 3 ] && echo rgb || echo gray):-" | od -An -v -tu1 |
+    awk -v w="$width" -v c="$channels" '
+      function xor(a, b,   r, bit) { r = 0; for (bit = 1; bit < 256; bit *= 2)
+        if ((int(a / bit) % 2) != (int(b / bit) % 2)) r += bit; return r }
+      { for (i = 1; i <= NF; i++) v[n++] = $i }
+      # Counts the pixels that differ from the pattern, rows taken top-down (dir 1) or bottom-up.
+      function mismatches(dir,   p, x, y, r, bad) {
+        bad = 0
+        for (p = 0; p < n / c; p++) {
+          x = p % w; y = int(p / w); r = ((r0 + dir * y) % 256 + 256) % 256
+          if (v[p * c] != (x + r) % 256) bad++
+          else if (c == 3 && (v[p * c + 1] != xor(x % 256, r) || v[p * c + 2] != (x - r + 512) % 256)) bad++
+        }
+        return bad
+      }
+      END {
+        r0 = v[0]
+        if (mismatches(1) == 0) { print r0; exit 0 }
+        if (mismatches(-1) == 0) print "upside down"; else print mismatches(1) " pixels differ"
+        exit 1
+      }'
+}
+while IFS='|' read -r subtype channels; do
+  name=png_$subtype
+  mkdir -p "$name"
+  host_run "$name" --device "$device" --subtype "$subtype" --size 64x32 --frames 3 \
+    --output "$name/frame.png"
+  if [ "$(status_of "$name")" != 0 ]; then fail "$name: exit $(status_of "$name")"; show "$name"; continue; fi
+  files=$(cd "$name" && ls)
+  [ "$files" = "$(printf 'frame-%06d.png\n' 0 1 2)" ] || fail "$name: files are $files"
+  starts=""
+  for file in "$name"/frame-*.png; do
+    [ "$("$convert" "$file" -format '%wx%h' info:)" = 64x32 ] || fail "$file: not 64x32"
+    start=$(check_pattern "$file" "$channels") || fail "$file: not the test pattern ($start)"
+    starts="$starts $start"
+  done
+  [ "$(echo $starts | tr ' ' '\n' | sort -u | wc -l)" = 3 ] || fail "$name: frames repeat ($starts)"
+done <<'TABLE'
+RGB24|3
+Y800|1
+TABLE
+
+# --- null renderer ----------------------------------------------------------------------------
+host_run null --device "$device" --null --frames 40
+[ "$(status_of null)" = 0 ] && [ "$(reported_frames null)" = 40 ] || { fail "null renderer"; show null; }
+grep -q "dropped: *[0-9]* frames" null.out || fail "null renderer: no dropped-frame count"
+
+# --- Ctrl+C: the file is complete and holds what the host reports -------------------------------
+"$run" "$host" --device "$device" --subtype RGB24 --size 64x32 --output interrupted.avi \
+  >interrupted.out.raw 2>interrupted.err &
+pid=$!
+for _ in $(seq 100); do
+  [ "$(stat -c %s interrupted.avi 2>/dev/null || echo 0)" -gt 100000 ] && break
+  sleep 0.1
+done
+kill -INT $pid
+( sleep 30; kill -KILL $pid 2>/dev/null ) & watchdog=$!
+wait $pid
+echo $? >interrupted.status
+kill $watchdog 2>/dev/null
+tr -d '\r' <interrupted.out.raw >interrupted.out
+frames=$(reported_frames interrupted)
+if [ "$(status_of interrupted)" != 0 ] || ! grep -q "stopped by Ctrl+C" interrupted.out; then
+  fail "Ctrl+C: exit $(status_of interrupted)"; show interrupted
+elif [ "$(avi_field interrupted.avi nb_read_frames)" != "$frames" ] || [ "${frames:-0}" -lt 1 ]; then
+  fail "Ctrl+C: the AVI holds $(avi_field interrupted.avi nb_read_frames) frames, the host said $frames"
+fi
+
+# --- errors: a message naming what failed and a non-zero status ---------------------------------
+echo '{"transportLayers": []}' >no_cameras.json
+errors=0
+# status | text on stderr | environment | arguments
+while IFS='|' read -r status text environment arguments; do
+  eval "args=($arguments)"
+  name=error_$((++errors))
+  (if [ -n "$environment" ]; then export "$environment"; fi; host_run "$name" "${args[@]}")
+  got=$(status_of "$name")
+  if [ "$got" != "$status" ] || ! grep -q -- "$text" "$name.err"; then
+    fail "($arguments): exit $got, expected $status and \"$text\""; show "$name"
+  fi
+done <<TABLE
+2|unknown option||--bogus
+2|--frames needs a whole number||--frames 0
+2|ending in .avi or .png||--output capture.mkv
+1|no video capture device is named||--device "No Such Device" --frames 1
+1|file not writable||--device "$device" --frames 1 --output missing/folder/x.avi
+1|format refused||--device "$device" --frames 1 --subtype MJPG --output refused.avi
+1|no camera|VELTO_EMULATION=$work/no_cameras.json|--device "$device" --frames 1 --output none.avi
+TABLE
+[ ! -e missing ] || fail "an unwritable output left something behind"
+[ ! -e refused.avi ] && [ ! -e none.avi ] || fail "a refused capture left an AVI file behind"
+
+if [ $failures -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
+echo "all checks passed"
