@@ -2,9 +2,6 @@
 # emulated cameras. Shared by the module, pin, filter and graph tests; whichever folder comes first
 # defines it.
 if(NOT TARGET quorin_test_sourcemodule)
-  if(NOT TARGET quorin_test_support)
-    quorin_optional_subdirectory(tests/support)
-  endif()
   add_library(quorin_test_sourcemodule STATIC
     ${CMAKE_CURRENT_LIST_DIR}/sourcemodule.cpp
     ${CMAKE_CURRENT_LIST_DIR}/emulatedcameras.cpp)
