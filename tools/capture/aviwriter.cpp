@@ -1,9 +1,29 @@
 #include "tools/capture/aviwriter.h"
 
+#include <cmath>
 #include <vector>
 
 #include "tools/capture/errortext.h"
 #include "tools/capture/subtypenames.h"
+
+namespace {
+
+// The stream's rate as dwRate / dwScale: whole frame rates (333333 x 100 ns is 30 frames per
+// second) as such, others in 100-ns units.
+void SetRate(REFERENCE_TIME frameInterval, AVISTREAMINFOW* info) {
+  // A type without a rate is written as 30 frames per second.
+  const double rate = frameInterval > 0 ? 1e7 / frameInterval : 30;
+  const double whole = std::round(rate);
+  if (whole >= 1 && std::fabs(rate - whole) < whole * 1e-5) {
+    info->dwRate = static_cast<DWORD>(whole);
+    info->dwScale = 1;
+  } else {
+    info->dwRate = 10000000;
+    info->dwScale = static_cast<DWORD>(frameInterval);
+  }
+}
+
+}  // namespace
 
 AviWriter::AviWriter(std::wstring path) : m_path(std::move(path)) {
   const HRESULT hr = AVIFileOpenW(&m_file, m_path.c_str(), OF_CREATE | OF_WRITE, nullptr);
@@ -28,9 +48,7 @@ void AviWriter::Begin(const VideoFormat& format) {
   AVISTREAMINFOW info = {};
   info.fccType = streamtypeVIDEO;
   info.fccHandler = header.biCompression == BI_RGB ? 0 : header.biCompression;
-  // The nominal rate of the connection; a type without one is written as 30 frames per second.
-  info.dwScale = format.frameInterval > 0 ? static_cast<DWORD>(format.frameInterval) : 333333;
-  info.dwRate = 10000000;
+  SetRate(format.frameInterval, &info);
   info.dwSuggestedBufferSize = header.biSizeImage;
   info.dwQuality = static_cast<DWORD>(-1);
   info.rcFrame = {0, 0, format.Width(), format.Height()};

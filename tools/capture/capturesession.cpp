@@ -86,8 +86,8 @@ struct Outcome {
 
 // Runs the graph until something ends the capture, showing progress meanwhile.
 Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames& dropped,
-                     const CaptureOptions& options, ProgressState& progress) {
-  ConsoleStop stop;
+                     const ConsoleStop& stop, const CaptureOptions& options,
+                     ProgressState& progress) {
   ProgressDisplay display;
   const ULONGLONG start = GetTickCount64();
   const HANDLE waits[] = {tally.Done(), stop.Requested(), graph.EventSignal()};
@@ -145,6 +145,8 @@ void PrintSummary(const ProgressState& progress, const Outcome& outcome, const V
 }  // namespace
 
 int RunCapture(const CaptureOptions& options) {
+  // From the start, so that Ctrl+C while the graph is built still ends with a complete file.
+  const ConsoleStop stop;
   const std::vector<CaptureDevice> devices = ListCaptureDevices();
   const CaptureDevice& device = FindCaptureDevice(devices, options.device);
   const ComPtr<IBaseFilter> source = CreateDeviceFilter(device);
@@ -204,7 +206,7 @@ int RunCapture(const CaptureOptions& options) {
   progress.frameLimit = options.frameLimit;
   progress.secondsLimit = options.secondsLimit;
   graph.Run();
-  const Outcome outcome = RunUntilDone(graph, tally, dropped, options, progress);
+  const Outcome outcome = RunUntilDone(graph, tally, dropped, stop, options, progress);
   graph.Stop();
   progress.dropped = dropped.SinceStart();
   if (sink) sink->FinishWriting();
