@@ -117,6 +117,9 @@ struct Sse3 {
         out[2] = _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4));
     }
 
+    // Each of 16 bytes three times over, as 48 bytes.
+    static void TripleBytes(V v, V out[3]) { InterleaveTriplets(v, v, v, out); }
+
     // 16 pixels of kBytes (3 or 4) bytes as four registers of four 4-byte pixels (B, G, R, x),
     // x being the fourth byte or 0.
     template <int kBytes>
@@ -266,6 +269,19 @@ struct Ssse3 : Sse3 {
                 }
             }
             out[o] = merged;
+        }
+    }
+
+    static void TripleBytes(V v, V out[3]) {
+        static constexpr auto kControls = [] {
+            std::array<std::array<int8_t, 16>, 3> controls{};
+            for (int o = 0; o < 3; ++o) {
+                controls[o] = ShuffleControl(o, 0, [](int j) { return j / 3; });
+            }
+            return controls;
+        }();
+        for (int o = 0; o < 3; ++o) {
+            out[o] = _mm_shuffle_epi8(v, FromArray(kControls[o]));
         }
     }
 

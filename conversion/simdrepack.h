@@ -158,6 +158,8 @@ int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* d
     if (!src || !src[0] || !src[1] || !src[2] || !dst || width < 16 || height < 1) {
         return scalar::InterleaveGray3(src, srcStep, dst, dstStep, width, height);
     }
+    // The chains pass one grey plane three times, which needs a third of the shuffling.
+    const bool onePlane = src[0] == src[1] && src[1] == src[2];
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* p0 = rows::At(src[0], srcStep, row);
         const uint8_t* p1 = rows::At(src[1], srcStep, row);
@@ -166,7 +168,13 @@ int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* d
         WalkRow<16>(static_cast<size_t>(width), kNoStreaming, [&](size_t x, bool) {
             PrefetchTwoRowsAhead(p0 + x, srcStep, 16);
             PrefetchTwoRowsAhead(d + 3 * x, dstStep, 48);
-            StoreTriplets<Isa>(d + 3 * x, Isa::Load(p0 + x), Isa::Load(p1 + x), Isa::Load(p2 + x));
+            V out[3];
+            if (onePlane) {
+                Isa::TripleBytes(Isa::Load(p0 + x), out);
+            } else {
+                Isa::InterleaveTriplets(Isa::Load(p0 + x), Isa::Load(p1 + x), Isa::Load(p2 + x), out);
+            }
+            Store(d + 3 * x, out[0]), Store(d + 3 * x + 16, out[1]), Store(d + 3 * x + 32, out[2]);
         });
     }
     return kOk;

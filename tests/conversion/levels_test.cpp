@@ -241,19 +241,24 @@ TEST_P(Levels, FillAndInterleaveMatchLevel0) {
         for (int i = 0; i < 4; ++i) {
             grey.emplace_back(size.width, size.height, pad, upward, rng);
         }
-        const uint8_t* planes[4] = {grey[0].Row0(), grey[1].Row0(), grey[2].Row0(), grey[3].Row0()};
-        ExpectLikeLevel0(Describe("InterleaveGray3", size, seed),
-                         {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
-                         [&](const Table& t, std::vector<Plane>& out) {
-                             return t.InterleaveGray3(planes, grey[0].Step(), out[0].Row0(), out[0].Step(), size.width,
-                                                      size.height);
-                         });
-        ExpectLikeLevel0(Describe("InterleaveGray4", size, seed),
-                         {Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)}, 0,
-                         [&](const Table& t, std::vector<Plane>& out) {
-                             return t.InterleaveGray4(planes, grey[0].Step(), out[0].Row0(), out[0].Step(), size.width,
-                                                      size.height);
-                         });
+        // Four planes, and one plane passed four times as the chains do.
+        const uint8_t* distinct[4] = {grey[0].Row0(), grey[1].Row0(), grey[2].Row0(), grey[3].Row0()};
+        const uint8_t* same[4] = {grey[0].Row0(), grey[0].Row0(), grey[0].Row0(), grey[0].Row0()};
+        for (const uint8_t* const* planes : {distinct, same}) {
+            const std::string kind = planes == same ? " one plane" : "";
+            ExpectLikeLevel0(Describe("InterleaveGray3", size, seed) + kind,
+                             {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.InterleaveGray3(planes, grey[0].Step(), out[0].Row0(), out[0].Step(),
+                                                          size.width, size.height);
+                             });
+            ExpectLikeLevel0(Describe("InterleaveGray4", size, seed) + kind,
+                             {Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.InterleaveGray4(planes, grey[0].Step(), out[0].Row0(), out[0].Step(),
+                                                          size.width, size.height);
+                             });
+        }
     });
 }
 
