@@ -2,7 +2,6 @@
 
 #include <oleauto.h>
 
-#include <cwctype>
 
 #include "tools/capture/errortext.h"
 #include "tools/capture/options.h"

@@ -20,7 +20,6 @@
 #include "tools/capture/progress.h"
 #include "tools/capture/sinkfilter.h"
 #include "tools/capture/sourcepins.h"
-#include "tools/capture/subtypenames.h"
 #include "tools/capture/videoformat.h"
 
 using Microsoft::WRL::ComPtr;

@@ -4,7 +4,6 @@
 #include <uuids.h>
 
 #include <cwchar>
-#include <cwctype>
 #include <optional>
 
 #include "tools/capture/errortext.h"

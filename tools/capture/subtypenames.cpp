@@ -69,10 +69,3 @@ std::wstring SubtypeName(const GUID& subtype) {
   StringFromGUID2(subtype, text, ARRAYSIZE(text));
   return text;
 }
-
-bool IsRgbSubtype(const GUID& subtype) {
-  for (const NamedSubtype& known : kRgbSubtypes) {
-    if (*known.subtype == subtype) return true;
-  }
-  return false;
-}

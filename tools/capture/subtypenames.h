@@ -12,6 +12,3 @@ std::optional<GUID> SubtypeFromName(const std::wstring& name);
 
 // The name of a subtype: a known RGB name, its four-character code, or the GUID in braces.
 std::wstring SubtypeName(const GUID& subtype);
-
-// Whether a subtype is one of the uncompressed RGB layouts (bottom-up when biHeight > 0).
-bool IsRgbSubtype(const GUID& subtype);
