@@ -1,8 +1,9 @@
 // Vector forms of the colour primitives. The decoders work in 16-bit lanes (high halves of
 // products) and may differ from the scalar forms by one per channel. The encoders' chroma uses
-// 32-bit multiply-adds with the scalar weights and gives the same bytes; their luma and the grey
-// reduction do too at level 1, and from SSSE3 on use byte multiply-adds within one of them. Rows are taken in blocks of 16 pixels; the rest of each row,
-// and any call the vector loop cannot take, goes to the scalar form.
+// 32-bit multiply-adds with the scalar weights and gives the same bytes; so do their luma and
+// the grey reduction at level 1, while from SSSE3 on those use byte multiply-adds within one of
+// them. Rows are taken in blocks of 16 pixels; the rest of each row, and any call the vector
+// loop cannot take, goes to the scalar form.
 #pragma once
 
 #include "rowaccess.h"
@@ -19,9 +20,10 @@ namespace {
 // constants and the luma bias (which also carries the -16 of limited-range luma) were chosen by
 // trying every (Y, U, V): they keep each channel within one of the scalar results, with a bias
 // for the rounded scalar decoders (UYVY, 4:2:0) and one for the truncating YUY2 decoders.
-constexpr int16_t kLumaScale = 4767;                     // 1.164 * 16 * 256
-constexpr int16_t kBlueFromCb = 8261, kRedFromCr = 6537;  // 2.017 and 1.596, * 16 * 256 / 65536
-constexpr int16_t kGreenFromCb = -1605, kGreenFromCr = -3330;
+// Each factor times 4096: 16 for the units, 256 for the scaled input.
+constexpr int16_t kLumaScale = 4767;                      // 1.164
+constexpr int16_t kBlueFromCb = 8261, kRedFromCr = 6537;  // 2.017, 1.596
+constexpr int16_t kGreenFromCb = -1605, kGreenFromCr = -3330;  // -0.392, -0.813
 constexpr int16_t kRoundedLumaBias = -289, kTruncatedLumaBias = -297;
 
 // Chroma contributions of 8 pixels whose 4 pairs each share one (Cb, Cr).

@@ -96,8 +96,7 @@ void CopyRow(const uint8_t* src, uint8_t* dst, size_t n, bool streaming) {
     }
 }
 
-template <class Isa>
-void FillRow(uint8_t* dst, size_t n, V fill, bool streaming) {
+inline void FillRow(uint8_t* dst, size_t n, V fill, bool streaming) {
     if (n >= 64) {
         WalkRow<64>(n, streaming ? StreamingStart<1>(dst) : kNoStreaming, [&](size_t i, bool stream) {
             for (size_t k = i; k < i + 64; k += 16) {
@@ -140,10 +139,10 @@ int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, i
     const bool streaming = StreamsPastCache(frameBytes);
     const V fill = Splat8(value);
     if (dstStep == width) {
-        FillRow<Isa>(dst, frameBytes, fill, streaming);
+        FillRow(dst, frameBytes, fill, streaming);
     } else {
         for (int32_t row = 0; row < height; ++row) {
-            FillRow<Isa>(rows::At(dst, dstStep, row), static_cast<size_t>(width), fill, streaming);
+            FillRow(rows::At(dst, dstStep, row), static_cast<size_t>(width), fill, streaming);
         }
     }
     if (streaming) {
