@@ -77,6 +77,40 @@ class DroppedFrames {
   long m_baseline = 0;
 };
 
+// The graph's end: the recording sink for files, the counting null renderer otherwise.
+class Renderer {
+ public:
+  Renderer(FrameWriter* writer, FrameTally* tally, std::optional<GUID> subtype) {
+    if (writer) {
+      m_sink = CFrameSinkFilter::Create(writer, tally, subtype);
+    } else {
+      m_null.emplace(tally, subtype);
+    }
+  }
+
+  // The builder's result.
+  HRESULT Connect(CaptureGraph& graph, IPin* capturePin) {
+    if (m_sink) {
+      graph.Add(m_sink.Get(), L"Recorder");
+      return graph.RenderCapture(capturePin, nullptr, m_sink.Get());
+    }
+    graph.Add(m_null->Grabber(), L"Frame counter");
+    graph.Add(m_null->Renderer(), L"Null renderer");
+    return graph.RenderCapture(capturePin, m_null->Grabber(), m_null->Renderer());
+  }
+  std::optional<CMediaType> ConnectionType() {
+    return m_sink ? m_sink->ConnectionType() : m_null->ConnectionType();
+  }
+  // After the graph stopped.
+  void FinishWriting() {
+    if (m_sink) m_sink->FinishWriting();
+  }
+
+ private:
+  ComPtr<CFrameSinkFilter> m_sink;
+  std::optional<NullSink> m_null;
+};
+
 struct Outcome {
   std::optional<std::wstring> failure;
   bool interrupted = false;
@@ -162,19 +196,8 @@ int RunCapture(const CaptureOptions& options) {
   CaptureGraph graph;
   graph.Add(source.Get(), L"Capture device");
 
-  ComPtr<CFrameSinkFilter> sink;
-  std::optional<NullSink> nullSink;
-  HRESULT connected;
-  if (writer) {
-    sink = CFrameSinkFilter::Create(writer.get(), &tally, options.subtype);
-    graph.Add(sink.Get(), L"Recorder");
-    connected = graph.RenderCapture(capturePin.Get(), nullptr, sink.Get());
-  } else {
-    nullSink.emplace(&tally, options.subtype);
-    graph.Add(nullSink->Grabber(), L"Frame counter");
-    graph.Add(nullSink->Renderer(), L"Null renderer");
-    connected = graph.RenderCapture(capturePin.Get(), nullSink->Grabber(), nullSink->Renderer());
-  }
+  Renderer renderer(writer.get(), &tally, options.subtype);
+  const HRESULT connected = renderer.Connect(graph, capturePin.Get());
   if (FAILED(connected) && OfferedMediaTypes(capturePin.Get()).empty()) {
     throw CaptureError(L"no camera: \"" + device.name + L"\" offers no format at all (is a camera "
                        L"connected and free?)");
@@ -185,7 +208,7 @@ int RunCapture(const CaptureOptions& options) {
                        L" format the output can take (" + RefusalHint(options) + L"): " +
                        HResultText(connected));
   }
-  const std::optional<CMediaType> type = sink ? sink->ConnectionType() : nullSink->ConnectionType();
+  const std::optional<CMediaType> type = renderer.ConnectionType();
   const std::optional<VideoFormat> format = type ? ReadVideoFormat(*type) : std::nullopt;
   if (!format) throw CaptureError(L"the device connected with a format that is not video");
   if (writer) writer->Begin(*format);
@@ -208,7 +231,7 @@ int RunCapture(const CaptureOptions& options) {
   const Outcome outcome = RunUntilDone(graph, tally, dropped, stop, options, progress);
   graph.Stop();
   progress.dropped = dropped.SinceStart();
-  if (sink) sink->FinishWriting();
+  renderer.FinishWriting();
 
   PrintSummary(progress, outcome, *format, writer.get());
   if (outcome.failure) {
