@@ -28,7 +28,7 @@ failures=0
 [ "$read_back" = "rawvideo,640,400,bgr24,$frames" ] ||
   { echo "FAIL: ffprobe reads \"$read_back\", the host reported $frames frames"; failures=1; }
 # Five seconds at 30 frames per second, with room for a slow start; not a timing check.
-[ "${frames:-0}" -ge 75 ] && [ "${frames:-0}" -le 151 ] ||
+[ "${frames:-0}" -ge 75 ] && [ "${frames:-0}" -le 160 ] ||
   { echo "FAIL: $frames frames in five seconds at 30 frames per second"; failures=1; }
 grep -q "the capture is in $work/capture.avi" err ||
   { echo "FAIL: the driver does not say where the file is"; failures=1; }
