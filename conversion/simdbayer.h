@@ -27,8 +27,8 @@ void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int
     const V evenBlockSites = AlternateLanes(!greenAtEvenColumns);
     const V oddBlockSites = AlternateLanes(greenAtEvenColumns);
     const auto block = [&](int32_t x) {
-        PrefetchTwoRowsAhead(down + x, srcStep, 16);
-        PrefetchTwoRowsAhead(out + 3 * x, dstStep, 48);
+        PrefetchTwoRowsAhead(down + x, srcStep);
+        PrefetchTwoRowsAhead(out + 3 * x, dstStep);
         const V u = Isa::Load(up + x), d = Isa::Load(down + x);
         const V left = Isa::Load(mid + x - 1), centre = Isa::Load(mid + x), right = Isa::Load(mid + x + 1);
         const V upLeft = Isa::Load(up + x - 1), upRight = Isa::Load(up + x + 1);

@@ -107,8 +107,8 @@ void Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSte
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
-            PrefetchTwoRowsAhead(s + 2 * x, srcStep, 32);
-            PrefetchTwoRowsAhead(d + Pixels::kBytes * x, dstStep, 16 * Pixels::kBytes);
+            PrefetchTwoRowsAhead(s + 2 * x, srcStep);
+            PrefetchTwoRowsAhead(d + Pixels::kBytes * x, dstStep);
             const V a = Isa::Load(s + 2 * x), b = Isa::Load(s + 2 * x + 16);
             Pixels::template Put<Isa>(d + Pixels::kBytes * x,
                                       Decode16(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
@@ -192,8 +192,8 @@ int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
             const ChromaTerms low = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpacklo_epi8(zero, chroma), Splat16(0x8000)));
             const ChromaTerms high = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpackhi_epi8(zero, chroma), Splat16(0x8000)));
             for (int i = 0; i < 2; ++i) {
-                PrefetchTwoRowsAhead(luma[i] + x, srcStep[0], 16);
-                PrefetchTwoRowsAhead(d[i] + 3 * x, dstStep, 48);
+                PrefetchTwoRowsAhead(luma[i] + x, srcStep[0]);
+                PrefetchTwoRowsAhead(d[i] + 3 * x, dstStep);
                 const V y = Isa::Load(luma[i] + x);
                 const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(zero, y), bias),
                                          DecodeLuma(_mm_unpackhi_epi8(zero, y), bias), low, high);
@@ -243,8 +243,8 @@ void EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
-            PrefetchTwoRowsAhead(s + kBytes * x, srcStep, 16 * kBytes);
-            PrefetchTwoRowsAhead(d + 2 * x, dstStep, 32);
+            PrefetchTwoRowsAhead(s + kBytes * x, srcStep);
+            PrefetchTwoRowsAhead(d + 2 * x, dstStep);
             V quads[4], sums[4];
             Isa::template LoadQuads<kBytes>(s + kBytes * x, quads);
             for (int k = 0; k < 4; ++k) {
@@ -301,8 +301,8 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
         for (int32_t x = 0; x < vectorWidth; x += 16) {
             V top[4], bottom[4], sums[4];
             for (int i = 0; i < 2; ++i) {
-                PrefetchTwoRowsAhead(s[i] + kBytes * x, srcStep, 16 * kBytes);
-                PrefetchTwoRowsAhead(luma[i] + x, dstStep[0], 16);
+                PrefetchTwoRowsAhead(s[i] + kBytes * x, srcStep);
+                PrefetchTwoRowsAhead(luma[i] + x, dstStep[0]);
             }
             Isa::template LoadQuads<kBytes>(s[0] + kBytes * x, top);
             Isa::template LoadQuads<kBytes>(s[1] + kBytes * x, bottom);
@@ -336,8 +336,8 @@ int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += 16) {
-            PrefetchTwoRowsAhead(s + kBytes * x, srcStep, 16 * kBytes);
-            PrefetchTwoRowsAhead(d + x, dstStep, 16);
+            PrefetchTwoRowsAhead(s + kBytes * x, srcStep);
+            PrefetchTwoRowsAhead(d + x, dstStep);
             V quads[4];
             Isa::template LoadQuads<kBytes>(s + kBytes * x, quads);
             Store(d + x, _mm_packus_epi16(Isa::Gray8(quads[0], quads[1]), Isa::Gray8(quads[2], quads[3])));

@@ -44,13 +44,14 @@ inline void InterleaveQuads(V c0, V c1, V c2, V c3, V out[4]) {
 }
 
 // Hardware prefetchers follow rows walked downward in memory poorly, which is how Convert writes
-// bottom-up frames. Asking for a block's bytes two rows ahead in the walking direction recovers
-// most of that and costs next to nothing walking upward. Prefetches never fault, so the rows
-// past the frame's end need no care; the address is formed as an integer for the same reason.
-inline void PrefetchTwoRowsAhead(const uint8_t* block, int32_t step, int32_t blockBytes) {
+// bottom-up frames. Asking for a block's start two rows ahead in the walking direction recovers
+// most of that and costs next to nothing walking upward; consecutive blocks of at most 64 bytes
+// start in every cache line of a row, so one prefetch per block covers it. Prefetches never
+// fault, so the rows past the frame's end need no care; the address is formed as an integer for
+// the same reason.
+inline void PrefetchTwoRowsAhead(const uint8_t* block, int32_t step) {
     const uintptr_t ahead = reinterpret_cast<uintptr_t>(block) + 2 * static_cast<intptr_t>(step);
     _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(ahead + blockBytes - 1), _MM_HINT_T0);
 }
 
 // The exact rounded average of four bytes, (a + b + c + d + 2) >> 2, from the two pair averages

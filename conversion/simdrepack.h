@@ -165,8 +165,8 @@ int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* d
         const uint8_t* p2 = rows::At(src[2], srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         WalkRow<16>(static_cast<size_t>(width), kNoStreaming, [&](size_t x, bool) {
-            PrefetchTwoRowsAhead(p0 + x, srcStep, 16);
-            PrefetchTwoRowsAhead(d + 3 * x, dstStep, 48);
+            PrefetchTwoRowsAhead(p0 + x, srcStep);
+            PrefetchTwoRowsAhead(d + 3 * x, dstStep);
             V out[3];
             if (onePlane) {
                 Isa::TripleBytes(Isa::Load(p0 + x), out);
@@ -194,7 +194,7 @@ int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* d
         uint8_t* d = rows::At(dst, dstStep, row);
         WalkRow<16>(static_cast<size_t>(width), streaming ? StreamingStart<4>(d) : kNoStreaming,
                     [&](size_t x, bool stream) {
-                        PrefetchTwoRowsAhead(p[0] + x, srcStep, 16);
+                        PrefetchTwoRowsAhead(p[0] + x, srcStep);
                         V quads[4];
                         InterleaveQuads(Isa::Load(p[0] + x), Isa::Load(p[1] + x), Isa::Load(p[2] + x),
                                         Isa::Load(p[3] + x), quads);
