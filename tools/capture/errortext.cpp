@@ -1,5 +1,7 @@
 #include "tools/capture/errortext.h"
 
+#include <vfwmsgs.h>
+
 #include <cwchar>
 
 namespace {
@@ -10,17 +12,26 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
-std::wstring SystemText(HRESULT hr) {
-  wchar_t buffer[512] = {};
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, hr, 0, buffer, ARRAYSIZE(buffer), nullptr);
-  if (length == 0) {
-    // DirectShow's codes live in quartz.dll's message table.
-    if (HMODULE quartz = GetModuleHandleW(L"quartz.dll")) {
-      length = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, quartz,
-                              hr, 0, buffer, ARRAYSIZE(buffer), nullptr);
-    }
+// DirectShow's own codes, which the system's message table does not hold.
+const wchar_t* DirectShowText(HRESULT hr) {
+  switch (hr) {
+    case VFW_E_INVALIDMEDIATYPE: return L"the media type is not valid for it";
+    case VFW_E_TYPE_NOT_ACCEPTED: return L"the media type was not accepted";
+    case VFW_E_NO_ACCEPTABLE_TYPES: return L"the pins have no media type in common";
+    case VFW_E_CANNOT_CONNECT: return L"no combination of filters could make the connection";
+    case VFW_E_NOT_CONNECTED: return L"the pin is not connected";
+    case VFW_E_NOT_STOPPED: return L"the graph is not stopped";
+    case VFW_E_WRONG_STATE: return L"the filter is in the wrong state for it";
+    case VFW_E_NOT_FOUND: return L"not found";
+    default: return nullptr;
   }
+}
+
+std::wstring SystemText(HRESULT hr) {
+  if (const wchar_t* text = DirectShowText(hr)) return text;
+  wchar_t buffer[512] = {};
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, hr, 0, buffer, ARRAYSIZE(buffer), nullptr);
   std::wstring text(buffer, length);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
                            text.back() == L'.')) {

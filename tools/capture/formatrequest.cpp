@@ -121,6 +121,7 @@ void ApplyFormatRequest(IPin* capturePin, const FormatRequest& request) {
   const HRESULT hr = config->SetFormat(&type);
   if (FAILED(hr)) {
     throw CaptureError(L"format refused: the device does not accept " +
-                       DescribeFormat(*ReadVideoFormat(type)) + L": " + HResultText(hr));
+                       DescribeFormat(*ReadVideoFormat(type)) + L" (--formats lists what it "
+                       L"offers): " + HResultText(hr));
   }
 }
