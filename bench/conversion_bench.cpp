@@ -361,15 +361,19 @@ void Register(const std::vector<Chain>& chains) {
 
 // ---- Summary --------------------------------------------------------------------------------
 
-// Keeps the seconds per frame of every finished benchmark next to the console report.
+// Keeps the seconds per frame of every finished benchmark next to the console report; with
+// --benchmark_repetitions the median of the repetitions, which a busy machine disturbs least.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (!run.error_occurred && run.iterations > 0) {
-                m_seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (run.error_occurred || run.iterations <= 0 || (aggregate && run.aggregate_name != "median")) {
+                continue;
             }
+            // The median comes after the single repetitions and replaces them.
+            m_seconds[run.run_name.str()] = run.real_accumulated_time / static_cast<double>(run.iterations);
         }
     }
     // Seconds per frame, 0 when not measured.
@@ -437,7 +441,8 @@ void PrintSummary(const Collector& results, const std::vector<Chain>& chains) {
 
 int main(int argc, char** argv) {
     cv::setNumThreads(1);
-    // Short runs by default: there are several hundred benchmarks. --benchmark_min_time overrides.
+    // Short runs by default: there are several hundred benchmarks. --benchmark_min_time overrides;
+    // --benchmark_repetitions=3 gives steadier figures on a shared machine.
     std::vector<char*> args(argv, argv + argc);
     std::string minTime = "--benchmark_min_time=0.05";
     if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "--benchmark_min_time"); })) {
