@@ -5,6 +5,7 @@
 
 #include "module/classids.h"
 #include "module/createinstance.h"
+#include "module/filterentries.h"
 #include "platform/dshow/factorytemplate.h"
 
 namespace {
@@ -34,6 +35,8 @@ const AMOVIESETUP_FILTER kFilterSetup[] = {
 };
 
 }  // namespace
+
+std::span<const AMOVIESETUP_FILTER> FilterEntries() { return kFilterSetup; }
 
 CFactoryTemplate g_Templates[] = {
     {kFilterSetup[0].strName, kFilterSetup[0].clsID, CreateInstance, nullptr, &kFilterSetup[0]},

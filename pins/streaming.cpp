@@ -51,8 +51,11 @@ HRESULT CQuorinGenICamOutputPin::OutputSample(const uint8_t* buffer, uint32_t wi
   try {
     const auto index = static_cast<int32_t>(formatIndex);
     const auto bytes = static_cast<int32_t>(size);
+    // The copy keeps the handed height's sign: a top-down frame of an RGB row (negative height)
+    // is stored bottom-up, the order the converter reads RGB rows in; any other frame is copied
+    // as it is.
     m_converter.Convert(buffer, bytes, static_cast<int32_t>(width), rows, rowBytes, index,
-                        m_frameBuffer.get(), bytes, static_cast<int32_t>(width), rows, rowBytes,
+                        m_frameBuffer.get(), bytes, static_cast<int32_t>(width), height, rowBytes,
                         index);
   } catch (...) {
     // The frame is kept with whatever was copied.

@@ -138,6 +138,31 @@ TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksGiveOneSampleOfTheLates
   EXPECT_EQ(samples[1].mediaStart, 1);
 }
 
+TEST_F(StreamingThread, TopDownRgbFramesAreDeliveredAsBottomUpBitmaps) {
+  // An RGB24 frame whose row y holds the value y, handed top-down (negative height); the Y800
+  // connection of the fixture is replaced by an RGB24 one.
+  m_graph.Clear();
+  SinkOptions options;
+  options.acceptedSubtypes = std::vector<GUID>{MEDIASUBTYPE_RGB24};
+  options.keepData = true;
+  m_sink = CTestSinkFilter::Create(options);
+  ASSERT_EQ(m_graph.Add(m_filter, L"Source"), S_OK);
+  ASSERT_EQ(m_graph.Add(m_sink.Get(), L"Sink"), S_OK);
+  ASSERT_EQ(m_graph.Graph()->ConnectDirect(m_capture, &m_sink->Input(), nullptr), S_OK);
+  std::vector<uint8_t> frame(kWidth * 3 * kHeight);
+  for (int y = 0; y < kHeight; ++y) std::fill_n(&frame[y * kWidth * 3], kWidth * 3, y);
+
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  EXPECT_EQ(static_cast<ISampleOutputCallback*>(m_capture)->OutputSample(
+                frame.data(), kWidth, -kHeight, kWidth * 3, 14), S_OK);
+  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
+  const std::vector<BYTE> data = m_sink->Log().Samples()[0].data;
+  ASSERT_EQ(data.size(), frame.size());
+  // A positive-height RGB24 bitmap stores its top row last.
+  EXPECT_EQ(data.front(), kHeight - 1);
+  EXPECT_EQ(data.back(), 0);
+}
+
 TEST_F(StoppedSource, ThreadThatOutlivesTheStopKeepsTheFilterUntilItEnds) {
   ASSERT_EQ(m_sink->Run(0), S_OK);
   ASSERT_EQ(m_filter->Run(0), S_OK);
