@@ -1,5 +1,6 @@
 #include "tests/graph/emulatedpattern.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -18,6 +19,15 @@ Samples SamplesAt(int x, int y, uint64_t n) {
   const int r = static_cast<int>((y + 2 * n) % 256);
   return {static_cast<uint8_t>((x + r) & 0xFF), static_cast<uint8_t>((x & 0xFF) ^ r),
           static_cast<uint8_t>((x - r) & 0xFF)};
+}
+
+std::vector<uint8_t> RowsReversed(const std::vector<uint8_t>& frame, int32_t stride, int height) {
+  std::vector<uint8_t> reversed(frame.size());
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(&frame[static_cast<size_t>(y) * stride], stride,
+                &reversed[static_cast<size_t>(height - 1 - y) * stride]);
+  }
+  return reversed;
 }
 
 }  // namespace
@@ -67,6 +77,8 @@ std::optional<uint64_t> MatchingPatternFrame(const std::string& pixelFormat, int
   std::vector<uint8_t> expected(bytes.size());
   for (uint64_t n = 0; n < kPatternPeriod; ++n) {
     std::vector<uint8_t> frame = PatternFrame(pixelFormat, width, height, n);
+    // The camera sends rows top-down; the converter reads RGB rows bottom-up.
+    if (!Descriptor(source).isFourcc) frame = RowsReversed(frame, sourceStride, height);
     if (FAILED(converter.Convert(frame.data(), static_cast<int32_t>(frame.size()), width, height,
                                  sourceStride, source, expected.data(),
                                  static_cast<int32_t>(expected.size()), header->biWidth,

@@ -18,8 +18,9 @@ std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int
 // The format index that carries the camera pixel format unconverted.
 uint32_t FormatIndexOfPixelFormat(const std::string& pixelFormat);
 
-// The frame number (modulo the pattern's period of 128) whose frame, converted into the
-// connection type `delivered` describes, equals `bytes`; none when no frame does.
+// The frame number (modulo the pattern's period of 128) whose picture, converted into the
+// connection type `delivered` describes, equals `bytes`; none when no frame does. The picture's
+// top row is the pattern's row 0, whatever the row order of the formats involved.
 std::optional<uint64_t> MatchingPatternFrame(const std::string& pixelFormat, int width, int height,
                                              const AM_MEDIA_TYPE& delivered,
                                              const std::vector<uint8_t>& bytes);
