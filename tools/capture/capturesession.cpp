@@ -229,9 +229,12 @@ int RunCapture(const CaptureOptions& options) {
   progress.secondsLimit = options.secondsLimit;
   graph.Run();
   const Outcome outcome = RunUntilDone(graph, tally, dropped, stop, options, progress);
+  tally.Close();
   graph.Stop();
-  progress.dropped = dropped.SinceStart();
   renderer.FinishWriting();
+  // A frame being written when the capture ended is in the file: the summary counts it.
+  progress.frames = tally.Frames();
+  progress.dropped = dropped.SinceStart();
 
   PrintSummary(progress, outcome, *format, writer.get());
   if (outcome.failure) {

@@ -20,6 +20,8 @@ class FrameTally {
   bool Wants() const { return !m_done.IsSet(); }
   // One frame recorded; reaching the limit ends the capture.
   void Count();
+  // The capture ends: frames still on their way are not recorded.
+  void Close() { m_done.Set(); }
   // The source ended its stream: nothing more will come.
   void EndOfStream();
   // Recording failed: the first message is kept and the capture ends.
