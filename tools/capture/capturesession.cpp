@@ -143,9 +143,10 @@ Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames
     }
     if (options.secondsLimit && progress.seconds >= *options.secondsLimit) break;
     if (tally.SecondsSinceLastFrame() >= kSilenceLimitSeconds) {
-      outcome.failure = tally.Frames() ? L"the device stopped delivering frames"
-                                       : L"the device delivered no frame";
-      *outcome.failure += L" for ten seconds; the capture stopped";
+      outcome.failure = tally.Frames() ? L"the device stopped delivering frames for ten seconds "
+                                         L"(was the camera unplugged?); the capture stopped"
+                                       : L"the device delivered no frame for ten seconds; the "
+                                         L"capture stopped";
       break;
     }
     display.Update(progress);
