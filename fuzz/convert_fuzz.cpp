@@ -17,12 +17,38 @@
 namespace {
 
 // Frames above this are not allocated; a request that claims a larger buffer is skipped, as
-// passing a smaller block than claimed would break Convert's contract, not test it.
-constexpr int64_t kMaxFrameBytes = int64_t{1} << 20;
+// passing a smaller block than claimed would break Convert's contract, not test it. It leaves
+// room for the frames above 1 MiB that the copy writes with cache-bypassing stores.
+constexpr int64_t kMaxFrameBytes = int64_t{4} << 20;
 
-// Mostly values near the interesting edges, sometimes anything at all.
+// Mostly values near the interesting edges, now and then those of large frames or anything.
 int32_t Dimension(FuzzedDataProvider& in, int32_t nearRange) {
-    return in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-nearRange, nearRange) : in.ConsumeIntegral<int32_t>();
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 0:
+        return in.ConsumeIntegral<int32_t>();
+    case 1:
+        return in.ConsumeIntegralInRange<int32_t>(-2048, 2048);
+    default:
+        return in.ConsumeIntegralInRange<int32_t>(-nearRange, nearRange);
+    }
+}
+
+// The input's remaining bytes repeated over the source frame.
+void FillFrom(const std::vector<uint8_t>& pixels, uint8_t* frame, size_t bytes) {
+    if (bytes == 0) {
+        return;
+    }
+    if (pixels.empty()) {
+        std::memset(frame, 0x5A, bytes);
+        return;
+    }
+    size_t filled = std::min(pixels.size(), bytes);
+    std::memcpy(frame, pixels.data(), filled);
+    while (filled < bytes) {
+        const size_t more = std::min(filled, bytes - filled);
+        std::memcpy(frame + filled, frame, more);
+        filled += more;
+    }
 }
 
 // A size at or around what the geometry needs, or anything.
@@ -61,10 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto dstBytes = static_cast<size_t>(std::max<int64_t>(dstSize, 0));
     const std::unique_ptr<uint8_t[]> src(new uint8_t[srcBytes]);
     const std::unique_ptr<uint8_t[]> dst(new uint8_t[dstBytes]);
-    const std::vector<uint8_t> pixels = in.ConsumeRemainingBytes<uint8_t>();
-    for (size_t i = 0; i < srcBytes; ++i) {
-        src[i] = pixels.empty() ? static_cast<uint8_t>(i) : pixels[i % pixels.size()];
-    }
+    FillFrom(in.ConsumeRemainingBytes<uint8_t>(), src.get(), srcBytes);
     std::memset(dst.get(), 0xCD, dstBytes);
     // With a negative stride the pointer names the highest row and the buffer lies below it.
     const int64_t dstRow = std::abs(int64_t{dstStride});
