@@ -32,7 +32,7 @@ class BstrHolder {
 
 }  // namespace
 
-ComPtr<IQuorinGenICamSource> CameraSelection(IBaseFilter* filter) {
+ComPtr<IQuorinGenICamSource> CameraSelection(IUnknown* filter) {
   ComPtr<IQuorinGenICamSource> source;
   if (FAILED(filter->QueryInterface(IID_PPV_ARGS(&source)))) return nullptr;
   return source;
@@ -89,7 +89,7 @@ CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& spec)
   return *chosen;
 }
 
-std::wstring ChooseCamera(IBaseFilter* source, const std::wstring& deviceName,
+std::wstring ChooseCamera(IUnknown* source, const std::wstring& deviceName,
                           const std::wstring& spec) {
   const ComPtr<IQuorinGenICamSource> selection = CameraSelection(source);
   if (!selection) {

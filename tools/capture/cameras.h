@@ -18,7 +18,7 @@ struct CameraEntry {
 };
 
 // The interface when the filter offers it, else null.
-Microsoft::WRL::ComPtr<IQuorinGenICamSource> CameraSelection(IBaseFilter* filter);
+Microsoft::WRL::ComPtr<IQuorinGenICamSource> CameraSelection(IUnknown* filter);
 
 std::vector<CameraEntry> ListCameras(IQuorinGenICamSource* source);
 
@@ -32,5 +32,5 @@ CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& spec)
 // For a capture from `filter`: opens the camera `spec` names, or with an empty spec keeps the one
 // the filter opened by itself. The camera's friendly name, or an empty name for devices without
 // camera selection. Throws CaptureError ("no camera: ...") when no camera is open.
-std::wstring ChooseCamera(IBaseFilter* filter, const std::wstring& deviceName,
+std::wstring ChooseCamera(IUnknown* filter, const std::wstring& deviceName,
                           const std::wstring& spec);
