@@ -54,6 +54,19 @@ void CQuorinCamera::DeregisterGrabBuffers()
     }
 }
 
+namespace {
+
+// The camera's packed BGR formats travel in the RGB rows (RGB32, RGB24), which a positive
+// height describes as bottom-up; the camera's lines come top-down, so they go with a negative one.
+int32_t HandOverHeight(uint32_t formatIndex, int32_t height)
+{
+    constexpr uint32_t Rgb32 = 12;
+    constexpr uint32_t Rgb24 = 14;
+    return formatIndex == Rgb32 || formatIndex == Rgb24 ? -height : height;
+}
+
+}  // namespace
+
 void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, uint32_t formatIndex)
 {
     if (m_chunkParser && m_chunkModeActive)
@@ -79,8 +92,8 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, uint32_t forma
     }
     for (size_t i = 0; i < m_sampleCallbacks.size(); ++i) {
         try {
-            m_sampleCallbacks[i]->OutputSample(static_cast<const uint8_t*>(result.Buffer()), width, height,
-                                               int32_t(stride), formatIndex);
+            m_sampleCallbacks[i]->OutputSample(static_cast<const uint8_t*>(result.Buffer()), width,
+                                               HandOverHeight(formatIndex, height), int32_t(stride), formatIndex);
         } catch (const GenICam::GenericException&) {
             // A failing callback keeps neither the others nor the next frames from being delivered.
         }

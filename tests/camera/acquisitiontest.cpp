@@ -2,6 +2,8 @@
 // grab-result statuses, trigger mode.
 #include "tests/camera/camerafixture.h"
 
+#include <cstdlib>
+
 #include "camera/nodeaccess.h"
 
 using namespace cameratest;
@@ -149,9 +151,10 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
         int32_t stride;
         uint32_t formatIndex;
         int bytesPerPixel;
+        int32_t height;  // negative: the top-down lines of an RGB row
     };
-    for (const Case& c : {Case{"Mono8", 640, 0, 640, 15, 1}, Case{"Mono8", 640, 2, 642, 15, 1},
-                          Case{"BGR8Packed", 641, 0, 1923, 14, 3}}) {
+    for (const Case& c : {Case{"Mono8", 640, 0, 640, 15, 1, 480}, Case{"Mono8", 640, 2, 642, 15, 1, 480},
+                          Case{"BGR8Packed", 641, 0, 1923, 14, 3, -480}}) {
         SCOPED_TRACE(std::string(c.pixelFormat) + " " + std::to_string(c.width) + " + " + std::to_string(c.padding));
         RecordingSampleCallback frames;
         Load(Description({{.width = c.width,
@@ -173,13 +176,13 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
 
         const RecordedFrame frame = frames.Frames().front();
         EXPECT_EQ(frame.width, uint32_t(c.width));
-        EXPECT_EQ(frame.height, 480);
+        EXPECT_EQ(frame.height, c.height);
         EXPECT_EQ(frame.stride, c.stride);
         EXPECT_EQ(frame.formatIndex, c.formatIndex);
         // The first and the last pixel of the last line sit where the stride says.
         ASSERT_GE(frame.frameCounter, 0);
         const uint64_t n = uint64_t(frame.frameCounter);
-        const size_t lastLine = size_t(frame.height - 1) * size_t(frame.stride);
+        const size_t lastLine = size_t(std::abs(frame.height) - 1) * size_t(frame.stride);
         const uint32_t lastX = uint32_t(c.width - 1);
         EXPECT_EQ(frame.pixels[lastLine], PatternSample(c.bytesPerPixel == 1 ? 0 : 2, 0, 479, n));
         EXPECT_EQ(frame.pixels[lastLine + size_t(lastX) * size_t(c.bytesPerPixel)],
