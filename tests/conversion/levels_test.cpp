@@ -413,6 +413,7 @@ TEST_P(Levels, DemosaicIsIdenticalToScalar) {
             ExpectLikeLevel0(Describe("BayerToBgr24", size, seed) + " phase " + std::to_string(phase),
                              {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
                              [&](const Table& t, std::vector<Plane>& out) {
+                                 // The demosaic is not in the table: the level 0 run is the scalar one.
                                  const auto demosaic = &t == &prim::kLevel0 ? BayerToBgr24 : BayerToBgr24AtLevel;
                                  return demosaic(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width,
                                                  size.height, phase);
