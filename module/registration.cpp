@@ -1,7 +1,9 @@
 // Registration of the module: the kit's COM server keys for every entry, then the four filter
 // entries moved from the DirectShow Filters category into the video capture source category,
-// where hosts look for capture devices. Problems are reported on the debugger output.
+// where hosts look for capture devices, and the type library embedded in the module's file.
+// Problems are reported on the debugger output.
 #include <windows.h>
+#include <oleauto.h>
 #include <strmif.h>
 #include <uuids.h>
 
@@ -9,9 +11,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "module/filterentries.h"
+#include "platform/dshow/modulestate.h"
 #include "platform/dshow/registration.h"
+#include "quorin.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -58,6 +63,34 @@ REGFILTER2 CaptureSourceRecord(const AMOVIESETUP_FILTER& entry) {
   return record;
 }
 
+// The ANSI form of a path, for messages only.
+std::string NarrowPath(const wchar_t* path) {
+  char narrow[MAX_PATH * 2];
+  if (!WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, sizeof(narrow), nullptr, nullptr)) {
+    return {};
+  }
+  return narrow;
+}
+
+// The path is taken in UTF-16 straight away, so that a folder name outside the ANSI code page
+// still names this file; a path cut at MAX_PATH would name another one and counts as a failure.
+HRESULT RegisterEmbeddedTypeLibrary() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(g_hInst, path, MAX_PATH);
+  if (length == 0 || length == MAX_PATH) {
+    LogRegistration("GetModulehandle failed. Err=%#x!\n", GetLastError());
+    return E_HANDLE;
+  }
+  // Held only to be released: the registration is what is wanted.
+  ComPtr<ITypeLib> loaded;
+  const HRESULT hr = LoadTypeLibEx(path, REGKIND_REGISTER, loaded.GetAddressOf());
+  if (FAILED(hr)) {
+    LogRegistration("LoadTypeLibEx for '%s' failed with Error %#x!\n", NarrowPath(path).c_str(),
+                    hr);
+  }
+  return hr;
+}
+
 }  // namespace
 
 STDAPI DllRegisterServer() {
@@ -102,7 +135,8 @@ STDAPI DllRegisterServer() {
                       static_cast<int>(i + 1), registered);
     }
   }
-  return hr;
+  mapper.Reset();
+  return RegisterEmbeddedTypeLibrary();
 }
 
 STDAPI DllUnregisterServer() {
@@ -112,6 +146,12 @@ STDAPI DllUnregisterServer() {
     return com.Result();
   }
   int failures = 0;
+  const HRESULT typeLibrary =
+      UnRegisterTypeLib(LIBID_QuorinGenICamSource, 1, 0, LOCALE_NEUTRAL, SYS_WIN64);
+  if (FAILED(typeLibrary)) {
+    LogRegistration("UnregisterTypeLib failed with Error %#x!\n", typeLibrary);
+    ++failures;
+  }
   ComPtr<IFilterMapper2> mapper;
   if (FAILED(CreateFilterMapper(&mapper))) {
     ++failures;
