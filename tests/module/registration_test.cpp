@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/classids.h"
 #include "tests/module/emulatedcameras.h"
+#include "tests/module/refusingfiltermapper.h"
 #include "tests/module/sourcemodule.h"
 #include "tests/support/cominit.h"
 #include "tests/support/devices.h"
@@ -237,6 +239,42 @@ TEST(Registration, UnregistrationCountsWhatWasAlreadyGone) {
     EXPECT_NE(LoadRegisteredLibrary(&library), S_OK);
     EXPECT_FALSE(Lists(DeviceNames(CLSID_VideoInputDeviceCategory), kEntries[0]));
   }
+}
+
+// Unregisters the module at the end of a test that registered it by its entry point.
+class UnregisterAtEnd {
+ public:
+  explicit UnregisterAtEnd(std::wstring modulePath) : m_modulePath(std::move(modulePath)) {}
+  ~UnregisterAtEnd() { CallRegistrationEntry(m_modulePath, true); }
+  UnregisterAtEnd(const UnregisterAtEnd&) = delete;
+  UnregisterAtEnd& operator=(const UnregisterAtEnd&) = delete;
+
+ private:
+  const std::wstring m_modulePath;
+};
+
+// The filter mapper refuses entry 3 in the video capture source category (the kit's
+// registration in the DirectShow Filters category goes through). Wine's class registry has no
+// per-user classes over the machine's, so the stand-in is registered in this process, where the
+// module's registration runs by its entry point.
+TEST(Registration, RefusedThirdEntryLeavesTheOthersAndTheTypeLibraryRegistered) {
+  ScopedComInit com;
+  const std::wstring modulePath = PathBesideExecutable(kSourceModuleFile);
+  const UnregisterAtEnd cleanup(modulePath);
+  {
+    const ScopedRefusingFilterMapper refusing;
+    ASSERT_EQ(refusing.Result(), S_OK);
+    EXPECT_EQ(CallRegistrationEntry(modulePath, false), S_OK);
+  }
+  const auto capture = DeviceNames(CLSID_VideoInputDeviceCategory);
+  for (size_t i = 0; i < kEntries.size(); ++i) {
+    EXPECT_EQ(Lists(capture, kEntries[i]), i != 2) << testing::PrintToString(kEntries[i]);
+  }
+  ComPtr<ITypeLib> library;
+  EXPECT_EQ(LoadRegisteredLibrary(&library), S_OK);
+  library.Reset();
+  // The instance that never was registered is the one counted failure.
+  EXPECT_EQ(CallRegistrationEntry(modulePath, true), S_FALSE);
 }
 
 }  // namespace
