@@ -124,18 +124,17 @@ STDAPI DllRegisterServer() {
     const HRESULT registered =
         mapper->RegisterFilter(*entries[i].clsID, entries[i].strName, nullptr,
                                &CLSID_VideoInputDeviceCategory, entries[i].strName, &record);
-    if (i == 0) {
-      hr = registered;
-      if (FAILED(hr)) {
-        LogRegistration("IFilterMapper2::RegisterFilter failed with Error %#x!\n", hr);
-        return hr;
-      }
-    } else if (FAILED(registered)) {
+    if (FAILED(registered) && i == 0) {
+      LogRegistration("IFilterMapper2::RegisterFilter failed with Error %#x!\n", registered);
+      return registered;
+    }
+    if (FAILED(registered)) {
       LogRegistration("IFilterMapper2::RegisterFilter %d failed with Error %#x!\n",
                       static_cast<int>(i + 1), registered);
     }
   }
   mapper.Reset();
+  // A library that cannot be registered leaves the filters registered; its result is the answer.
   return RegisterEmbeddedTypeLibrary();
 }
 
