@@ -157,6 +157,35 @@ TEST(Registration, TypeLibraryFromTheModuleDescribesTheCustomInterfaces) {
     EXPECT_EQ(kind, kTypes[i].kind) << i;
   }
 
+  // A device address fits the alias on a 64-bit host.
+  ComPtr<ITypeInfo> alias;
+  ASSERT_EQ(library->GetTypeInfo(2, &alias), S_OK);
+  TYPEATTR* aliasAttributes = nullptr;
+  ASSERT_EQ(alias->GetTypeAttr(&aliasAttributes), S_OK);
+  EXPECT_EQ(aliasAttributes->tdescAlias.vt, VT_I8);
+  alias->ReleaseTypeAttr(aliasAttributes);
+
+  // The creatable class is the filter's, with the camera-selection interface as its default.
+  ComPtr<ITypeInfo> filterClass;
+  ASSERT_EQ(library->GetTypeInfo(4, &filterClass), S_OK);
+  TYPEATTR* classAttributes = nullptr;
+  ASSERT_EQ(filterClass->GetTypeAttr(&classAttributes), S_OK);
+  EXPECT_EQ(classAttributes->guid, CLSID_QuorinGenICamSource);
+  const UINT implementedCount = classAttributes->cImplTypes;
+  filterClass->ReleaseTypeAttr(classAttributes);
+  ASSERT_EQ(implementedCount, 2u);
+  const wchar_t* const kImplemented[] = {L"IQuorinGenICamSource", L"IQuorinGenICamConfigControl"};
+  for (UINT i = 0; i < implementedCount; ++i) {
+    INT flags = 0;
+    ASSERT_EQ(filterClass->GetImplTypeFlags(i, &flags), S_OK);
+    EXPECT_EQ((flags & IMPLTYPEFLAG_FDEFAULT) != 0, i == 0) << i;
+    HREFTYPE reference = 0;
+    ASSERT_EQ(filterClass->GetRefTypeOfImplType(i, &reference), S_OK);
+    ComPtr<ITypeInfo> implemented;
+    ASSERT_EQ(filterClass->GetRefTypeInfo(reference, &implemented), S_OK);
+    EXPECT_EQ(DocumentationOf(implemented.Get(), MEMBERID_NIL).name, kImplemented[i]) << i;
+  }
+
   // Clients call the camera-selection interface through its vtable: the method order is the
   // contract.
   ComPtr<ITypeInfo> source;
