@@ -45,6 +45,12 @@ host_run formats --formats --device "$device"
 grep -q "BYRG 1920x1200" formats.out || fail "--formats does not show the camera's own format"
 grep -q "RGB24 1920x1200" formats.out || fail "--formats does not show the RGB24 type it offers"
 [ "$(status_of list)" = 0 ] && [ "$(status_of formats)" = 0 ] || { show list; show formats; }
+# The camera chosen by position and by friendly name is the one that streams.
+for camera in 1 "QM-1280U (50000001)"; do
+  host_run chosen --device "$device" --camera "$camera" --frames 2 --null
+  grep -q "camera QM-1280U (50000001): Y800 1280x1024" chosen.out ||
+    { fail "--camera $camera does not capture from the mono camera"; show chosen; }
+done
 
 # --- AVI: codec, size and frame count as the host reports them -----------------------------------
 # subtype | size | ffprobe pixel format
