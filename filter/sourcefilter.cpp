@@ -59,6 +59,9 @@ CQuorinGenICamSourceFilter::~CQuorinGenICamSourceFilter() {
 
 STDMETHODIMP CQuorinGenICamSourceFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
+  if (riid == IID_IQuorinGenICamSource) {
+    return GetInterface(static_cast<IQuorinGenICamSource*>(this), ppv);
+  }
   if (riid == IID_ISpecifyPropertyPages) {
     return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   }

@@ -17,7 +17,8 @@
 
 class CQuorinGenICamSourceFilter : public CBaseFilter,
                                    public CCritSec,
-                                   public ISpecifyPropertyPages {
+                                   public ISpecifyPropertyPages,
+                                   public IQuorinGenICamSource {
  public:
   // `result` becomes E_FAIL when no camera can be opened; the creator destroys such a filter.
   CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid);
@@ -36,6 +37,13 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
 
   // ISpecifyPropertyPages
   STDMETHODIMP GetPages(CAUUID* pages) override;
+
+  // IQuorinGenICamSource: the camera list and the camera choice (cameraselection.cpp).
+  STDMETHODIMP GetCameraCount(LONG* count) override;
+  STDMETHODIMP GetCameraID(LONG index, BSTR* identifier) override;
+  STDMETHODIMP GetSelectedCamera(BSTR* identifier) override;
+  STDMETHODIMP SelectCamera(BSTR identifier) override;
+  STDMETHODIMP GetCameraFriendlyName(LONG index, BSTR* name) override;
 
  private:
   bool OpenFirstFreeCamera();

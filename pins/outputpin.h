@@ -46,6 +46,9 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
   STDMETHODIMP QueryId(LPWSTR* id) override;
 
+  // True from a completed connection until it breaks: the camera's acquisition is prepared.
+  bool HasCompletedConnection() const { return m_connected; }
+
   // IKsPropertySet: the pin category, read-only.
   STDMETHODIMP Set(REFGUID propertySet, DWORD id, void* instanceData, DWORD instanceLength,
                    void* data, DWORD dataLength) override;

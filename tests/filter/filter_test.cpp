@@ -14,6 +14,7 @@
 #include "tests/module/sourcemodule.h"
 #include "tests/support/cominit.h"
 #include "tests/support/testgraph.h"
+#include "tests/support/testsinkfilter.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -100,18 +101,78 @@ TEST_F(SourceFilter, PropertyPagesListCameraSetupFirst) {
 }
 
 TEST_F(SourceFilter, AnswersTheFilterInterfacesAndNotYetTheCameraControls) {
-  for (const IID& iid : {IID_IBaseFilter, IID_IMediaFilter, IID_IPersist, IID_ISpecifyPropertyPages,
-                         IID_IUnknown}) {
+  for (const IID& iid : {__uuidof(IQuorinGenICamSource), IID_IBaseFilter, IID_IMediaFilter,
+                         IID_IPersist, IID_ISpecifyPropertyPages, IID_IUnknown}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), S_OK);
   }
-  for (const IID& iid : {__uuidof(IQuorinGenICamSource), __uuidof(IQuorinGenICamConfigControl),
-                         IID_IAMVideoProcAmp, IID_IAMCameraControl, IID_IAMVideoControl,
-                         IID_IPersistStream}) {
+  for (const IID& iid : {__uuidof(IQuorinGenICamConfigControl), IID_IAMVideoProcAmp,
+                         IID_IAMCameraControl, IID_IAMVideoControl, IID_IPersistStream}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
   }
+}
+
+std::wstring Text(BSTR text) { return text ? std::wstring(text, SysStringLen(text)) : L"(null)"; }
+
+TEST_F(SourceFilter, ListsTheCamerasAndSwitchesBetweenThem) {
+  ComPtr<IQuorinGenICamSource> cameras;
+  ASSERT_EQ(m_filter.As(&cameras), S_OK);
+  LONG count = 0;
+  ASSERT_EQ(cameras->GetCameraCount(&count), S_OK);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(cameras->GetCameraCount(nullptr), E_POINTER);
+
+  BSTR first = nullptr, second = nullptr, name = nullptr, selected = nullptr;
+  ASSERT_EQ(cameras->GetCameraID(0, &first), S_OK);
+  ASSERT_EQ(cameras->GetCameraID(1, &second), S_OK);
+  EXPECT_EQ(cameras->GetCameraFriendlyName(1, &name), S_OK);
+  EXPECT_NE(Text(name), L"");
+  for (LONG outside : {LONG{-1}, count}) {
+    BSTR untouched = nullptr;
+    EXPECT_EQ(cameras->GetCameraID(outside, &untouched), E_INVALIDARG);
+    EXPECT_EQ(cameras->GetCameraFriendlyName(outside, &untouched), E_INVALIDARG);
+    EXPECT_EQ(untouched, nullptr);
+  }
+  // The filter opened the first free camera; it switches to the second on request.
+  ASSERT_EQ(cameras->GetSelectedCamera(&selected), S_OK);
+  EXPECT_EQ(Text(selected), Text(first));
+  SysFreeString(selected);
+  EXPECT_EQ(cameras->SelectCamera(second), S_OK);
+  ASSERT_EQ(cameras->GetSelectedCamera(&selected), S_OK);
+  EXPECT_EQ(Text(selected), Text(second));
+  SysFreeString(selected);
+
+  // An unknown camera leaves the open one open; the empty identifier closes it.
+  BSTR unknown = SysAllocString(L"no such camera");
+  EXPECT_EQ(cameras->SelectCamera(unknown), E_INVALIDARG);
+  ASSERT_EQ(cameras->GetSelectedCamera(&selected), S_OK);
+  SysFreeString(selected);
+  BSTR empty = SysAllocString(L"");
+  EXPECT_EQ(cameras->SelectCamera(empty), E_INVALIDARG);
+  EXPECT_EQ(cameras->GetSelectedCamera(&selected), E_FAIL);
+  EXPECT_EQ(Text(selected), L"");
+  for (BSTR text : {first, second, name, selected, unknown, empty}) SysFreeString(text);
+}
+
+TEST_F(SourceFilter, RefusesAnotherCameraWhileAPinIsConnected) {
+  ComPtr<IQuorinGenICamSource> cameras;
+  ASSERT_EQ(m_filter.As(&cameras), S_OK);
+  BSTR second = nullptr;
+  ASSERT_EQ(cameras->GetCameraID(1, &second), S_OK);
+  {
+    TestGraph graph;
+    ASSERT_EQ(graph.Result(), S_OK);
+    const ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
+    ASSERT_EQ(graph.Add(m_filter.Get(), L"Source"), S_OK);
+    ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
+    ASSERT_EQ(graph.ConnectDirect(m_filter.Get(), sink.Get(), nullptr), S_OK);
+    EXPECT_EQ(cameras->SelectCamera(second), E_UNEXPECTED);
+  }
+  // Once the graph let go of the connection, the choice goes through.
+  EXPECT_EQ(cameras->SelectCamera(second), S_OK);
+  SysFreeString(second);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// IQuorinGenICamSource: hosts list the reachable cameras and switch the filter to another one.
+// Argument errors come before any lock; every camera call runs under the camera-access lock.
+#include "filter/sourcefilter.h"
+
+#include "platform/dshow/autolock.h"
+
+STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraCount(LONG* count) {
+  if (!count) return E_POINTER;
+  const CAutoLock lock(&m_cameraAccessLock);
+  *count = m_camera.GetCameraCount();
+  return S_OK;
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraID(LONG index, BSTR* identifier) {
+  if (!identifier) return E_POINTER;
+  const CAutoLock lock(&m_cameraAccessLock);
+  return m_camera.GetCameraID(index, identifier);
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraFriendlyName(LONG index, BSTR* name) {
+  if (!name) return E_POINTER;
+  const CAutoLock lock(&m_cameraAccessLock);
+  return m_camera.GetCameraFriendlyName(index, name);
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::GetSelectedCamera(BSTR* identifier) {
+  if (!identifier) return E_POINTER;
+  const CAutoLock lock(&m_cameraAccessLock);
+  return m_camera.GetSelectedCameraID(identifier);
+}
+
+STDMETHODIMP CQuorinGenICamSourceFilter::SelectCamera(BSTR identifier) {
+  // A connected pin has the acquisition prepared, whose thread uses the open camera.
+  if (m_pCapturePin->HasCompletedConnection() || m_pPreviewPin->HasCompletedConnection()) {
+    return E_UNEXPECTED;
+  }
+  const CAutoLock lock(&m_cameraAccessLock);
+  return m_camera.SelectCameraByID(identifier);
+}
