@@ -2,8 +2,8 @@
 
 namespace GenApi {
 
-CCategoryNode::CCategoryNode(CNodeMap& map, const CategorySpec& spec, bool isRoot)
-    : CValueNode(map, spec.name, spec.text, spec.visibility, RO, !isRoot)
+CCategoryNode::CCategoryNode(CNodeMap& map, const CategorySpec& definition, bool isRoot)
+    : CValueNode(map, definition.name, definition.text, definition.visibility, RO, !isRoot)
 {
 }
 

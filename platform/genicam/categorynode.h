@@ -8,7 +8,7 @@ namespace GenApi {
 class CCategoryNode : public CValueNode<ICategory> {
 public:
     // The root category is the one node that sits in no category.
-    CCategoryNode(CNodeMap& map, const CategorySpec& spec, bool isRoot);
+    CCategoryNode(CNodeMap& map, const CategorySpec& definition, bool isRoot);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;

@@ -2,9 +2,9 @@
 
 namespace GenApi {
 
-CCommandNode::CCommandNode(CNodeMap& map, const CommandSpec& spec)
-    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
-      m_execute(spec.execute), m_isDone(spec.isDone)
+CCommandNode::CCommandNode(CNodeMap& map, const CommandSpec& definition)
+    : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
+      m_execute(definition.execute), m_isDone(definition.isDone)
 {
 }
 

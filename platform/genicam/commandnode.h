@@ -9,7 +9,7 @@ namespace GenApi {
 
 class CCommandNode : public CValueNode<ICommand> {
 public:
-    CCommandNode(CNodeMap& map, const CommandSpec& spec);
+    CCommandNode(CNodeMap& map, const CommandSpec& definition);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICommand; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;

@@ -6,27 +6,27 @@ namespace GenApi {
 
 namespace {
 
-int64_t initialValue(const EnumerationSpec& spec)
+int64_t initialValue(const EnumerationSpec& definition)
 {
-    if (spec.entries.empty())
+    if (definition.entries.empty())
         return 0;
-    if (spec.value.empty())
-        return spec.entries.front().value;
-    for (const EnumEntrySpec& entry : spec.entries)
-        if (entry.symbolic == spec.value)
+    if (definition.value.empty())
+        return definition.entries.front().value;
+    for (const EnumEntrySpec& entry : definition.entries)
+        if (entry.symbolic == definition.value)
             return entry.value;
-    GENICAM_THROW(InvalidArgumentException, "Enumeration '%s' has no entry '%s' to start on", spec.name.c_str(),
-                  spec.value.c_str());
+    GENICAM_THROW(InvalidArgumentException, "Enumeration '%s' has no entry '%s' to start on", definition.name.c_str(),
+                  definition.value.c_str());
 }
 
 }  // namespace
 
-CEnumEntryNode::CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& spec)
-    : CValueNode(map, nodeName(enumeration, spec.symbolic),
-                 NodeText{spec.text.displayName.empty() ? spec.symbolic : spec.text.displayName,
-                          spec.text.description, spec.text.toolTip},
-                 Beginner, spec.accessMode, false),
-      m_symbolic(spec.symbolic), m_value(spec.value)
+CEnumEntryNode::CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& definition)
+    : CValueNode(map, nodeName(enumeration, definition.symbolic),
+                 NodeText{definition.text.displayName.empty() ? definition.symbolic : definition.text.displayName,
+                          definition.text.description, definition.text.toolTip},
+                 Beginner, definition.accessMode, false),
+      m_symbolic(definition.symbolic), m_value(definition.value)
 {
 }
 
@@ -45,9 +45,9 @@ void CEnumEntryNode::FromString(const gcstring&, bool)
 int64_t CEnumEntryNode::GetValue() { return m_value; }
 gcstring CEnumEntryNode::GetSymbolic() const { return m_symbolic; }
 
-CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& spec, std::vector<CEnumEntryNode*> entries)
-    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
-      m_entries(std::move(entries)), m_value(initialValue(spec), spec.read, spec.cached, spec.written)
+CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& definition, std::vector<CEnumEntryNode*> entries)
+    : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
+      m_entries(std::move(entries)), m_value(initialValue(definition), definition.read, definition.cached, definition.written)
 {
 }
 

@@ -9,7 +9,7 @@ namespace GenApi {
 
 class CEnumEntryNode : public CValueNode<IEnumEntry> {
 public:
-    CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& spec);
+    CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& definition);
 
     // Entries are named after their enumeration so that names stay unique across the map.
     static gcstring nodeName(const gcstring& enumeration, const gcstring& symbolic);
@@ -28,7 +28,7 @@ private:
 class CEnumerationNode : public CValueNode<IEnumeration> {
 public:
     // The entries belong to the map; the enumeration refers to them in order.
-    CEnumerationNode(CNodeMap& map, const EnumerationSpec& spec, std::vector<CEnumEntryNode*> entries);
+    CEnumerationNode(CNodeMap& map, const EnumerationSpec& definition, std::vector<CEnumEntryNode*> entries);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumeration; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;

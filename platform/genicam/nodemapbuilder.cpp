@@ -39,40 +39,40 @@ struct CNodeMapBuilder::Impl {
             GENICAM_THROW(InvalidArgumentException, "The node map already holds a node '%s'", name.c_str());
     }
 
-    // Adds a node made from its spec to the map and to the spec's category.
+    // Adds a node made from its definition to the map and to the definition's category.
     template <class T, class Spec, class... Extra>
-    T* addFeature(const Spec& spec, Extra&&... extra)
+    T* addFeature(const Spec& definition, Extra&&... extra)
     {
         const auto guard = map.lock();
-        CCategoryNode& parent = typed<CCategoryNode>(spec.category);
-        requireFreeName(spec.name);
-        T* added = map.add(std::make_unique<T>(map, spec, std::forward<Extra>(extra)...));
+        CCategoryNode& parent = typed<CCategoryNode>(definition.category);
+        requireFreeName(definition.name);
+        T* added = map.add(std::make_unique<T>(map, definition, std::forward<Extra>(extra)...));
         parent.addFeature(added);
         return added;
     }
 
-    IEnumeration* addEnumeration(const EnumerationSpec& spec)
+    IEnumeration* addEnumeration(const EnumerationSpec& definition)
     {
         const auto guard = map.lock();
-        typed<CCategoryNode>(spec.category);
-        requireFreeName(spec.name);
+        typed<CCategoryNode>(definition.category);
+        requireFreeName(definition.name);
         std::vector<std::unique_ptr<CEnumEntryNode>> entries;
         std::vector<CEnumEntryNode*> order;
-        for (const EnumEntrySpec& entrySpec : spec.entries) {
+        for (const EnumEntrySpec& entrySpec : definition.entries) {
             for (CEnumEntryNode* earlier : order)
                 if (earlier->GetSymbolic() == entrySpec.symbolic || earlier->GetValue() == entrySpec.value)
                     GENICAM_THROW(InvalidArgumentException, "Enumeration '%s' repeats the name or value of entry '%s'",
-                                  spec.name.c_str(), entrySpec.symbolic.c_str());
-            entries.push_back(std::make_unique<CEnumEntryNode>(map, spec.name, entrySpec));
+                                  definition.name.c_str(), entrySpec.symbolic.c_str());
+            entries.push_back(std::make_unique<CEnumEntryNode>(map, definition.name, entrySpec));
             order.push_back(entries.back().get());
             requireFreeName(order.back()->GetName());
         }
-        // Made before anything is added, so that a spec it refuses leaves the map as it was.
-        auto enumeration = std::make_unique<CEnumerationNode>(map, spec, order);
+        // Made before anything is added, so that a definition it refuses leaves the map as it was.
+        auto enumeration = std::make_unique<CEnumerationNode>(map, definition, order);
         for (auto& entry : entries)
             map.add(std::move(entry));
         CEnumerationNode* added = map.add(std::move(enumeration));
-        typed<CCategoryNode>(spec.category).addFeature(added);
+        typed<CCategoryNode>(definition.category).addFeature(added);
         return added;
     }
 
@@ -85,16 +85,16 @@ CNodeMapBuilder::~CNodeMapBuilder() = default;
 
 INodeMap* CNodeMapBuilder::nodeMap() const { return &m_impl->map; }
 
-INode* CNodeMapBuilder::addCategory(const CategorySpec& spec)
+INode* CNodeMapBuilder::addCategory(const CategorySpec& definition)
 {
-    return m_impl->addFeature<CCategoryNode>(spec, false);
+    return m_impl->addFeature<CCategoryNode>(definition, false);
 }
 
-IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& spec) { return m_impl->addFeature<CIntegerNode>(spec); }
-IFloat* CNodeMapBuilder::addFloat(const FloatSpec& spec) { return m_impl->addFeature<CFloatNode>(spec); }
-IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& spec) { return m_impl->addFeature<CBooleanNode>(spec); }
-IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& spec) { return m_impl->addEnumeration(spec); }
-ICommand* CNodeMapBuilder::addCommand(const CommandSpec& spec) { return m_impl->addFeature<CCommandNode>(spec); }
+IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& definition) { return m_impl->addFeature<CIntegerNode>(definition); }
+IFloat* CNodeMapBuilder::addFloat(const FloatSpec& definition) { return m_impl->addFeature<CFloatNode>(definition); }
+IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& definition) { return m_impl->addFeature<CBooleanNode>(definition); }
+IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& definition) { return m_impl->addEnumeration(definition); }
+ICommand* CNodeMapBuilder::addCommand(const CommandSpec& definition) { return m_impl->addFeature<CCommandNode>(definition); }
 
 void CNodeMapBuilder::setAccessMode(const gcstring& name, EAccessMode mode)
 {

@@ -146,12 +146,12 @@ public:
 
     INodeMap* nodeMap() const;
 
-    INode* addCategory(const CategorySpec& spec);
-    IInteger* addInteger(const IntegerSpec& spec);
-    IFloat* addFloat(const FloatSpec& spec);
-    IBoolean* addBoolean(const BooleanSpec& spec);
-    IEnumeration* addEnumeration(const EnumerationSpec& spec);
-    ICommand* addCommand(const CommandSpec& spec);
+    INode* addCategory(const CategorySpec& definition);
+    IInteger* addInteger(const IntegerSpec& definition);
+    IFloat* addFloat(const FloatSpec& definition);
+    IBoolean* addBoolean(const BooleanSpec& definition);
+    IEnumeration* addEnumeration(const EnumerationSpec& definition);
+    ICommand* addCommand(const CommandSpec& definition);
 
     // The owner's changes at run time. A name that is absent (or, for the typed calls, of another
     // kind) throws InvalidArgumentException.

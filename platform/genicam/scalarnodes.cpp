@@ -20,11 +20,11 @@ bool parseNumber(const gcstring& text, T& value)
 
 }  // namespace
 
-CIntegerNode::CIntegerNode(CNodeMap& map, const IntegerSpec& spec)
-    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
-      m_min(0), m_max(0), m_inc(1), m_unit(spec.unit), m_value(spec.value, spec.read, spec.cached, spec.written)
+CIntegerNode::CIntegerNode(CNodeMap& map, const IntegerSpec& definition)
+    : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
+      m_min(0), m_max(0), m_inc(1), m_unit(definition.unit), m_value(definition.value, definition.read, definition.cached, definition.written)
 {
-    setRange(spec.min, spec.max, spec.inc);
+    setRange(definition.min, definition.max, definition.inc);
 }
 
 gcstring CIntegerNode::ToString(bool Verify, bool IgnoreCache)
@@ -111,11 +111,11 @@ void CIntegerNode::requireOnIncrement(int64_t value) const
                         " plus a multiple of the increment " + std::to_string(m_inc));
 }
 
-CFloatNode::CFloatNode(CNodeMap& map, const FloatSpec& spec)
-    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
-      m_min(0.0), m_max(0.0), m_unit(spec.unit), m_value(spec.value, spec.read, spec.cached, spec.written)
+CFloatNode::CFloatNode(CNodeMap& map, const FloatSpec& definition)
+    : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
+      m_min(0.0), m_max(0.0), m_unit(definition.unit), m_value(definition.value, definition.read, definition.cached, definition.written)
 {
-    setRange(spec.min, spec.max);
+    setRange(definition.min, definition.max);
 }
 
 gcstring CFloatNode::ToString(bool Verify, bool IgnoreCache)
@@ -187,9 +187,9 @@ void CFloatNode::requireInRange(double value) const
                         std::to_string(m_max) + "]");
 }
 
-CBooleanNode::CBooleanNode(CNodeMap& map, const BooleanSpec& spec)
-    : CValueNode(map, spec.name, spec.text, spec.visibility, spec.accessMode, true),
-      m_value(spec.value, spec.read, spec.cached, spec.written)
+CBooleanNode::CBooleanNode(CNodeMap& map, const BooleanSpec& definition)
+    : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
+      m_value(definition.value, definition.read, definition.cached, definition.written)
 {
 }
 

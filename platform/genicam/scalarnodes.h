@@ -7,7 +7,7 @@ namespace GenApi {
 
 class CIntegerNode : public CValueNode<IInteger> {
 public:
-    CIntegerNode(CNodeMap& map, const IntegerSpec& spec);
+    CIntegerNode(CNodeMap& map, const IntegerSpec& definition);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;
@@ -36,7 +36,7 @@ private:
 
 class CFloatNode : public CValueNode<IFloat> {
 public:
-    CFloatNode(CNodeMap& map, const FloatSpec& spec);
+    CFloatNode(CNodeMap& map, const FloatSpec& definition);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;
@@ -62,7 +62,7 @@ private:
 
 class CBooleanNode : public CValueNode<IBoolean> {
 public:
-    CBooleanNode(CNodeMap& map, const BooleanSpec& spec);
+    CBooleanNode(CNodeMap& map, const BooleanSpec& definition);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIBoolean; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;

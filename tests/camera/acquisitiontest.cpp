@@ -13,10 +13,10 @@ namespace {
 class AcquisitionTest : public CameraTest {
 protected:
     // Opens the one camera of the description and registers two recording callbacks.
-    void Open(const CameraSpec& spec)
+    void Open(const CameraSpec& setup)
     {
-        m_spec = spec;
-        Load(Description({spec}));
+        m_spec = setup;
+        Load(Description({setup}));
         m_camera = std::make_unique<CQuorinCamera>();
         ASSERT_EQ(Select(*m_camera, 0), S_OK);
         m_camera->AddSampleCallback(&m_first);

@@ -28,8 +28,8 @@ protected:
 
 TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
 {
-    const CameraSpec spec;
-    Load(Description({spec}));
+    const CameraSpec setup;
+    Load(Description({setup}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
     RecordingSampleCallback capture;
@@ -42,7 +42,7 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
     ASSERT_EQ(camera.StartAcquisition(), S_OK);
     ASSERT_TRUE(capture.WaitForFrames(3, 5000));
 
-    veltotest::Unplug(FullName(spec));
+    veltotest::Unplug(FullName(setup));
     const size_t delivered = capture.Frames().size();
     Sleep(200);
     ASSERT_EQ(capture.Frames().size(), delivered) << "no camera frame after the unplugged one";
@@ -66,10 +66,10 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
     BSTR identifier = nullptr;
     EXPECT_EQ(camera.GetSelectedCameraID(&identifier), E_FAIL);
     EXPECT_EQ(std::wstring(UniqueBstr(identifier).get()), L"");
-    EXPECT_EQ(CountLog(CameraCategory, 64, "Releasing camera (unplugged) " + FullName(spec)), 1u);
+    EXPECT_EQ(CountLog(CameraCategory, 64, "Releasing camera (unplugged) " + FullName(setup)), 1u);
 
     // Plugged in again, it opens as any camera; the clients hear of the new device.
-    veltotest::Replug(FullName(spec));
+    veltotest::Replug(FullName(setup));
     ASSERT_EQ(Select(camera, 0), S_OK);
     const std::vector<std::string> events = client->Events();
     ASSERT_GE(events.size(), 3u);
@@ -79,13 +79,13 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
 
 TEST_F(RemovalTest, UnpluggingBeforePreparationHandsOverAnEmptyFrame)
 {
-    const CameraSpec spec;
-    Load(Description({spec}));
+    const CameraSpec setup;
+    Load(Description({setup}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
     RecordingSampleCallback callback;
     camera.AddSampleCallback(&callback);
-    veltotest::Unplug(FullName(spec));
+    veltotest::Unplug(FullName(setup));
     const std::vector<RecordedFrame> frames = callback.Frames();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].width, 0u);

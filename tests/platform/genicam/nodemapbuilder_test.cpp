@@ -244,7 +244,7 @@ TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas)
         [&] { map.addCommand({.name = "PixelFormat"}); },
     };
     for (size_t i = 0; i < refused.size(); ++i)
-        EXPECT_THROW(refused[i](), InvalidArgumentException) << "spec " << i;
+        EXPECT_THROW(refused[i](), InvalidArgumentException) << "definition " << i;
 
     NodeList_t all;
     nodes->GetNodes(all);
