@@ -62,22 +62,22 @@ std::optional<std::wstring> SelectedCamera(IQuorinGenICamSource* source) {
   return text;
 }
 
-CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& spec) {
+CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& choice) {
   const std::vector<CameraEntry> cameras = ListCameras(source);
   if (cameras.empty()) throw CaptureError(L"no camera: the device finds no camera connected");
 
   const CameraEntry* chosen = nullptr;
-  if (const std::optional<size_t> position = ParseListPosition(spec)) {
+  if (const std::optional<size_t> position = ParseListPosition(choice)) {
     if (*position >= cameras.size()) {
-      throw CaptureError(L"there is no camera " + spec + L": the device finds " +
+      throw CaptureError(L"there is no camera " + choice + L": the device finds " +
                          std::to_wstring(cameras.size()) + L" camera(s)");
     }
     chosen = &cameras[*position];
   }
   for (const CameraEntry& camera : cameras) {
-    if (!chosen && (camera.identifier == spec || camera.friendlyName == spec)) chosen = &camera;
+    if (!chosen && (camera.identifier == choice || camera.friendlyName == choice)) chosen = &camera;
   }
-  if (!chosen) throw CaptureError(L"no camera is named \"" + spec + L"\" (see --list)");
+  if (!chosen) throw CaptureError(L"no camera is named \"" + choice + L"\" (see --list)");
 
   if (SelectedCamera(source) == chosen->identifier) return *chosen;
   const BstrHolder identifier(chosen->identifier);
@@ -90,16 +90,16 @@ CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& spec)
 }
 
 std::wstring ChooseCamera(IUnknown* source, const std::wstring& deviceName,
-                          const std::wstring& spec) {
+                          const std::wstring& choice) {
   const ComPtr<IQuorinGenICamSource> selection = CameraSelection(source);
   if (!selection) {
-    if (!spec.empty()) {
+    if (!choice.empty()) {
       throw CaptureError(L"the device \"" + deviceName +
                          L"\" has no cameras to choose from; leave out --camera");
     }
     return L"";
   }
-  if (!spec.empty()) return SelectCamera(selection.Get(), spec).friendlyName;
+  if (!choice.empty()) return SelectCamera(selection.Get(), choice).friendlyName;
   const std::optional<std::wstring> open = SelectedCamera(selection.Get());
   if (!open) {
     throw CaptureError(L"no camera: \"" + deviceName + L"\" has no camera open (none is "

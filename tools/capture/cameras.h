@@ -25,12 +25,12 @@ std::vector<CameraEntry> ListCameras(IQuorinGenICamSource* source);
 // The identifier of the open camera, or nothing when no camera is open.
 std::optional<std::wstring> SelectedCamera(IQuorinGenICamSource* source);
 
-// Opens the camera named by `spec`: its position in the list, its identifier or its friendly
+// Opens the camera named by `choice`: its position in the list, its identifier or its friendly
 // name. Throws CaptureError naming what failed. Returns the camera chosen.
-CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& spec);
+CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& choice);
 
-// For a capture from `filter`: opens the camera `spec` names, or with an empty spec keeps the one
+// For a capture from `filter`: opens the camera `choice` names, or with an empty choice keeps the one
 // the filter opened by itself. The camera's friendly name, or an empty name for devices without
 // camera selection. Throws CaptureError ("no camera: ...") when no camera is open.
 std::wstring ChooseCamera(IUnknown* filter, const std::wstring& deviceName,
-                          const std::wstring& spec);
+                          const std::wstring& choice);

@@ -54,24 +54,24 @@ std::vector<CaptureDevice> ListCaptureDevices() {
 }
 
 const CaptureDevice& FindCaptureDevice(const std::vector<CaptureDevice>& devices,
-                                       const std::wstring& spec) {
+                                       const std::wstring& choice) {
   if (devices.empty()) {
     throw CaptureError(L"no video capture device is installed (is the filter registered? "
                        L"./quorin register does it)");
   }
-  if (spec.empty()) return devices.front();
-  if (const std::optional<size_t> position = ParseListPosition(spec)) {
+  if (choice.empty()) return devices.front();
+  if (const std::optional<size_t> position = ParseListPosition(choice)) {
     if (*position < devices.size()) return devices[*position];
-    throw CaptureError(L"there is no device " + spec + L": " + std::to_wstring(devices.size()) +
+    throw CaptureError(L"there is no device " + choice + L": " + std::to_wstring(devices.size()) +
                        L" device(s) are installed (" + NamesOf(devices) + L")");
   }
   for (const CaptureDevice& device : devices) {
-    if (device.name == spec) return device;
+    if (device.name == choice) return device;
   }
   for (const CaptureDevice& device : devices) {
-    if (_wcsicmp(device.name.c_str(), spec.c_str()) == 0) return device;
+    if (_wcsicmp(device.name.c_str(), choice.c_str()) == 0) return device;
   }
-  throw CaptureError(L"no video capture device is named \"" + spec + L"\" (installed: " +
+  throw CaptureError(L"no video capture device is named \"" + choice + L"\" (installed: " +
                      NamesOf(devices) + L")");
 }
 

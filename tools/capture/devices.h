@@ -16,10 +16,10 @@ struct CaptureDevice {
 // Every device of the video capture category, in the enumerator's order (empty when none).
 std::vector<CaptureDevice> ListCaptureDevices();
 
-// The device named by `spec`: its position in the list, or its friendly name (exact, then
-// ignoring case). An empty spec is the first device. Throws CaptureError when there is none.
+// The device named by `choice`: its position in the list, or its friendly name (exact, then
+// ignoring case). An empty choice is the first device. Throws CaptureError when there is none.
 const CaptureDevice& FindCaptureDevice(const std::vector<CaptureDevice>& devices,
-                                       const std::wstring& spec);
+                                       const std::wstring& choice);
 
 // A new filter object of the device. Throws CaptureError when it cannot be created.
 Microsoft::WRL::ComPtr<IBaseFilter> CreateDeviceFilter(const CaptureDevice& device);

@@ -79,9 +79,9 @@ const std::vector<FakeCamera> kTwoCameras = {
     {L"QuorinUsb#QM-1280U#50000001", L"QM-1280U (50000001)"},
 };
 
-std::wstring ErrorOf(IUnknown* source, const std::wstring& spec) {
+std::wstring ErrorOf(IUnknown* source, const std::wstring& choice) {
   try {
-    ChooseCamera(source, L"Quorin GenICam Source", spec);
+    ChooseCamera(source, L"Quorin GenICam Source", choice);
   } catch (const CaptureError& error) {
     return error.Message();
   }
@@ -89,10 +89,10 @@ std::wstring ErrorOf(IUnknown* source, const std::wstring& spec) {
 }
 
 TEST(ChooseCamera, OpensTheCameraNamedByPositionIdentifierOrFriendlyName) {
-  for (const wchar_t* spec : {L"1", L"QuorinUsb#QM-1280U#50000001", L"QM-1280U (50000001)"}) {
+  for (const wchar_t* choice : {L"1", L"QuorinUsb#QM-1280U#50000001", L"QM-1280U (50000001)"}) {
     FakeCameraSource source(kTwoCameras, 0);
-    EXPECT_EQ(ChooseCamera(&source, L"device", spec), L"QM-1280U (50000001)") << spec;
-    EXPECT_EQ(source.Open(), 1) << spec;
+    EXPECT_EQ(ChooseCamera(&source, L"device", choice), L"QM-1280U (50000001)") << choice;
+    EXPECT_EQ(source.Open(), 1) << choice;
   }
 }
 
@@ -107,7 +107,7 @@ TEST(ChooseCamera, SaysWhatIsMissing) {
   struct Case {
     std::vector<FakeCamera> cameras;
     int open;
-    const wchar_t* spec;
+    const wchar_t* choice;
     const wchar_t* message;
   };
   const Case cases[] = {
@@ -119,8 +119,8 @@ TEST(ChooseCamera, SaysWhatIsMissing) {
   };
   for (const Case& c : cases) {
     FakeCameraSource source(c.cameras, c.open);
-    const std::wstring message = ErrorOf(&source, c.spec);
-    EXPECT_EQ(message.rfind(c.message, 0), 0u) << "\"" << c.spec << "\" gave: " << message.c_str();
+    const std::wstring message = ErrorOf(&source, c.choice);
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << "\"" << c.choice << "\" gave: " << message.c_str();
   }
 }
 
