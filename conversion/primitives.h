@@ -16,6 +16,16 @@ enum : int32_t {
     kPartial = 35,    // an odd width or height left the last column or row unwritten
 };
 
+// The entry check every primitive makes: kNullPointer for a missing operand, kTooSmall for a size
+// below the primitive's minimum, otherwise kOk.
+constexpr int32_t CheckOperands(bool missingOperand, int32_t width, int32_t height, int32_t minWidth,
+                                int32_t minHeight) {
+    if (missingOperand) {
+        return kNullPointer;
+    }
+    return width < minWidth || height < minHeight ? kTooSmall : kOk;
+}
+
 // Steps are byte distances between row starts; a negative step walks upward.
 // Planar operands are three plane pointers with three steps, in the order each primitive names.
 using PackedFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,

@@ -71,11 +71,8 @@ struct BgraWriter {
 template <layout::Pair kPair, Rgb (*Decode)(int32_t, int32_t, int32_t), typename Writer>
 int32_t Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                   int32_t minWidth, Writer write) {
-    if (!src || !dst) {
-        return kNullPointer;
-    }
-    if (width < minWidth || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !dst, width, height, minWidth, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
@@ -117,11 +114,8 @@ uint8_t ChromaR(int32_t sumB, int32_t sumG, int32_t sumR) {
 template <int kPixelBytes>
 int32_t EncodeI420(const uint8_t* src, int32_t srcStep, uint8_t* y, int32_t yStep, uint8_t* cb, int32_t cbStep,
                    uint8_t* cr, int32_t crStep, int32_t width, int32_t height) {
-    if (!src || !y || !cb || !cr) {
-        return kNullPointer;
-    }
-    if (width < 2 || height < 2) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !y || !cb || !cr, width, height, 2, 2); status != kOk) {
+        return status;
     }
     for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {
         const uint8_t* top = rows::At(src, srcStep, 2 * blockRow);
@@ -164,11 +158,8 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
 
 template <int kPixelBytes>
 int32_t EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst) {
-        return kNullPointer;
-    }
-    if (width < 2 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !dst, width, height, 2, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
@@ -193,11 +184,8 @@ int32_t EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 template <int kPixelBytes>
 int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst) {
-        return kNullPointer;
-    }
-    if (width < 1 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !dst, width, height, 1, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
@@ -231,11 +219,8 @@ int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
                   int32_t height) {
-    if (!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst) {
-        return kNullPointer;
-    }
-    if (width < 1 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1); status != kOk) {
+        return status;
     }
     for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {
         const uint8_t* cbRow = rows::At(src[kCb], srcStep[kCb], blockRow);

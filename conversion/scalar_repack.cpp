@@ -1,5 +1,6 @@
 // Level 0 of the byte-moving primitives: copies, fills, grey interleaving and the 4:2:2 and
 // 4:2:0 repacks. Every vector level must produce exactly these bytes.
+#include <algorithm>
 #include <cstring>
 
 #include "pairlayout.h"
@@ -19,16 +20,9 @@ bool Overlap(const uint8_t* a, const uint8_t* b, int32_t length) {
 template <int kPlanes>
 int32_t InterleaveGray(const uint8_t* const src[kPlanes], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                        int32_t height) {
-    if (!src || !dst) {
-        return kNullPointer;
-    }
-    for (int i = 0; i < kPlanes; ++i) {
-        if (!src[i]) {
-            return kNullPointer;
-        }
-    }
-    if (width < 1 || height < 1) {
-        return kTooSmall;
+    const bool missing = !src || !dst || std::find(src, src + kPlanes, nullptr) != src + kPlanes;
+    if (const int32_t status = CheckOperands(missing, width, height, 1, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         uint8_t* d = rows::At(dst, dstStep, row);
@@ -48,11 +42,8 @@ enum Plane { kY = 0, kCr = 1, kCb = 2 };
 template <layout::Pair kPair>
 int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
                        int32_t width, int32_t height) {
-    if (!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb]) {
-        return kNullPointer;
-    }
-    if (width < 2 || height < 2) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb], width, height, 2, 2); status != kOk) {
+        return status;
     }
     for (int32_t pairRow = 0; pairRow < height / 2; ++pairRow) {
         const uint8_t* top = rows::At(src, srcStep, 2 * pairRow);
@@ -76,11 +67,8 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
 template <layout::Pair kPair>
 int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                        int32_t width, int32_t height) {
-    if (!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst) {
-        return kNullPointer;
-    }
-    if (width < 2 || height < 2) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst, width, height, 2, 2); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height / 2 * 2; ++row) {
         const uint8_t* y = rows::At(src[kY], srcStep[kY], row);
@@ -100,11 +88,8 @@ int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], ui
 }  // namespace
 
 int32_t CopyPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst) {
-        return kNullPointer;
-    }
-    if (width < 1 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !dst, width, height, 1, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
@@ -121,11 +106,8 @@ int32_t CopyPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 }
 
 int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!dst) {
-        return kNullPointer;
-    }
-    if (width < 1 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!dst, width, height, 1, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         std::memset(rows::At(dst, dstStep, row), value, static_cast<size_t>(width));
@@ -144,11 +126,8 @@ int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* d
 }
 
 int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]) {
-    if (!data || !order) {
-        return kNullPointer;
-    }
-    if (width < 1 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!data || !order, width, height, 1, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         uint8_t* p = rows::At(data, step, row);
@@ -163,11 +142,8 @@ int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, 
 }
 
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst) {
-        return kNullPointer;
-    }
-    if (width < 2 || height < 1) {
-        return kTooSmall;
+    if (const int32_t status = CheckOperands(!src || !dst, width, height, 2, 1); status != kOk) {
+        return status;
     }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
