@@ -62,6 +62,9 @@ STDMETHODIMP CQuorinGenICamSourceFilter::NonDelegatingQueryInterface(REFIID riid
   if (riid == IID_IQuorinGenICamSource) {
     return GetInterface(static_cast<IQuorinGenICamSource*>(this), ppv);
   }
+  if (riid == IID_IQuorinGenICamConfigControl) {
+    return GetInterface(static_cast<IQuorinGenICamConfigControl*>(this), ppv);
+  }
   if (riid == IID_ISpecifyPropertyPages) {
     return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   }

@@ -18,7 +18,8 @@
 class CQuorinGenICamSourceFilter : public CBaseFilter,
                                    public CCritSec,
                                    public ISpecifyPropertyPages,
-                                   public IQuorinGenICamSource {
+                                   public IQuorinGenICamSource,
+                                   public IQuorinGenICamConfigControl {
  public:
   // `result` becomes E_FAIL when no camera can be opened; the creator destroys such a filter.
   CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid);
@@ -44,6 +45,13 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   STDMETHODIMP GetSelectedCamera(BSTR* identifier) override;
   STDMETHODIMP SelectCamera(BSTR identifier) override;
   STDMETHODIMP GetCameraFriendlyName(LONG index, BSTR* name) override;
+
+  // IQuorinGenICamConfigControl: the active device and the callbacks told of its changes
+  // (configcontrol.cpp).
+  STDMETHODIMP GetActiveDevice(INT_PTR* device) override;
+  STDMETHODIMP SetConfigCallback(IUnknown* client, LONG* cookie) override;
+  STDMETHODIMP RemoveCallback(LONG cookie) override;
+  STDMETHODIMP IsConfigCallbackSet(LONG cookie, VARIANT_BOOL* isSet) override;
 
  private:
   bool OpenFirstFreeCamera();
