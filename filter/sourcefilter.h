@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "camera/camera.h"
+#include "filter/controlobjects.h"
 #include "pins/capturepin.h"
 #include "pins/formatnegotiator.h"
 #include "pins/previewpin.h"
@@ -63,4 +64,6 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   std::unique_ptr<CFormatNegotiator> m_negotiator;
   std::unique_ptr<CQuorinGenICamCapturePin> m_pCapturePin;
   std::unique_ptr<CQuorinGenICamPreviewPin> m_pPreviewPin;
+  // After the camera: detached before the camera and its callback store go.
+  CControlObjects m_controls{this};
 };
