@@ -1,6 +1,6 @@
 // CQuorinGenICamSourceFilter: the source filter every registered entry creates. It owns one
 // camera, opened at construction (the first one that is free), the format negotiator its pins
-// share, and its "Capture" and "Preview" pins.
+// share, its "Capture" and "Preview" pins, and the exposure and gain controls once asked for.
 #pragma once
 
 #include <windows.h>
