@@ -49,10 +49,17 @@ grep -q "^yuv420p 1920x1200\$" entries || fail "no converted yuv420p entry"
 [ "$(grep -c . entries)" = 304 ] || fail "$(grep -c . entries) entries listed, 304 expected"
 
 # --- captures read back with ffprobe ------------------------------------------------------------
+# Without options FFmpeg connects with the first type the pin offers: the camera's own format,
+# which it can decode on a Mono8 camera (on a Bayer camera it cannot: see -pixel_format).
 cat >bayer.json <<'JSON'
 {"transportLayers": [{"name": "GigE", "cameras": [{"model": "QC-640B", "serial": "1",
   "sensor": {"width": 640, "height": 480, "minWidth": 16, "minHeight": 16},
   "pixelFormats": ["BayerRG8"]}]}]}
+JSON
+cat >mono.json <<'JSON'
+{"transportLayers": [{"name": "GigE", "cameras": [{"model": "QC-640M", "serial": "1",
+  "sensor": {"width": 640, "height": 480, "minWidth": 16, "minHeight": 16},
+  "pixelFormats": ["Mono8"]}]}]}
 JSON
 captures=0
 # camera description (empty: the default cameras) | FFmpeg options | ffprobe: pixel format, size
@@ -67,12 +74,13 @@ while IFS='|' read -r description options expected; do
   [ "$got" = "$expected,3" ] || { fail "($description $options): ffprobe reads \"$got\""; show "$name"; }
 done <<'TABLE'
 |-pixel_format bgr24|1920,1200,bgr24
-|-pixel_format bgr24 -video_size 1280x720|1280,720,bgr24
+|-pixel_format bgr24 -video_size 1280x720 -framerate 30|1280,720,bgr24
 |-pixel_format yuv420p -video_size 1920x1080|1920,1080,yuv420p
 bayer.json|-pixel_format bgr24|640,480,bgr24
 bayer.json|-pixel_format yuyv422 -video_size 640x360|640,360,yuyv422
 bayer.json|-pixel_format yuv420p|640,480,yuv420p
 bayer.json|-pixel_format gray -framerate 25|640,480,gray
+mono.json||640,480,gray
 TABLE
 
 if [ $failures -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
