@@ -118,20 +118,11 @@ HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
   if (mediaType) {
     const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
-    if (FAILED(hr)) {
-      WriteBack(now);
-    } else if (pixelFormatChangeAllowed) {
-      // Remembered so that the pin connects with the chosen subtype, not the camera's own.
-      const uint32_t chosen = m_converter.IndexFromSubtype(mediaType->subtype);
-      CameraFormatNow after;
-      const bool converted = SUCCEEDED(ReadCurrentFormat(after)) && after.index != chosen;
-      m_preferredIndex = converted ? chosen : NoFormatIndex;
-    }
+    if (FAILED(hr)) WriteBack(now);
     return hr;
   }
 
   if (!pixelFormatChangeAllowed) return E_INVALIDARG;
-  m_preferredIndex = NoFormatIndex;
   uint32_t defaultIndex = NoFormatIndex;
   uint32_t defaultWidth = 0, defaultHeight = 0;
   double defaultRate = 0.0;
@@ -191,6 +182,15 @@ bool CFormatNegotiator::FindConvertedSource(uint32_t index, int32_t width, int32
     }
   }
   return false;
+}
+
+void CFormatNegotiator::RememberFormatChoice(const AM_MEDIA_TYPE* mediaType) {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  const uint32_t chosen = mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : NoFormatIndex;
+  const bool converted = chosen != NoFormatIndex && SUCCEEDED(ReadCurrentFormat(now)) &&
+                         now.index != chosen;
+  m_preferredIndex = converted ? chosen : NoFormatIndex;
 }
 
 int32_t CFormatNegotiator::CountCapabilities() {

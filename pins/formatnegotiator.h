@@ -39,6 +39,11 @@ class CFormatNegotiator {
   // from.
   HRESULT ApplyMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
 
+  // What the capture pin's SetFormat chose: a subtype the camera delivers converted is offered
+  // first from now on, so that hosts connecting without a type get it; null or one of the
+  // camera's own formats ends that.
+  void RememberFormatChoice(const AM_MEDIA_TYPE* mediaType);
+
   // VIDEOINFOHEADER types: first the (pixel format, size) pairs of the catalogue in catalogue
   // order, the camera's own formats; then, for each of them, its conversion targets at its size
   // and frame rate, each (subtype, size) pair listed once.

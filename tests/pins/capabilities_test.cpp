@@ -171,6 +171,12 @@ TEST_F(CapabilityTest, ConvertedEntryWhileConnectedKeepsThePixelFormatAndReconne
   EXPECT_EQ(DescribedBy(connection).width, 40);
   EXPECT_EQ(CameraFormat().index, kByrg);
   ExpectPattern(sink.Get(), "BayerRG8", 40, 30);
+
+  // The choice holds for a host that connects again without a type.
+  ASSERT_EQ(m_graph.Graph()->RemoveFilter(sink.Get()), S_OK);
+  Connect();
+  ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
+  EXPECT_EQ(DescribedBy(connection).index, kYuy2);
 }
 
 TEST_F(CapabilityTest, LargeSensorListsTheCommonSizesLargestFirstAndStreamsThem) {
