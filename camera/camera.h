@@ -52,6 +52,7 @@ inline constexpr uint32_t MaxFormatSizes = 20;
 // camera takes, largest first.
 struct CameraFormat {
     uint32_t formatIndex = 0;
+    const char* pixelFormatName = nullptr;  // the PixelFormat entry the camera listed for it
     uint32_t sizeCount = 0;
     FormatSize sizes[MaxFormatSizes] = {};
 };
@@ -130,6 +131,9 @@ public:
 
     // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for 3, ... ; "Undefined" for others.
     static const char* PixelFormatName(uint32_t formatIndex, bool usbDevice);
+    // The entry name the camera listed for a catalogue format; PixelFormatName when the catalogue
+    // has none. The caller holds the camera lock.
+    const char* ListedPixelFormatName(uint32_t formatIndex) const;
     // The format index of a PixelFormat entry name, NoFormatIndex when it is not supported.
     static uint32_t FormatIndexFromName(const GenICam::gcstring& name);
 

@@ -1,6 +1,7 @@
 // The camera's format catalogue: which pixel formats, sizes and highest frame rates the open camera
 // offers, the format it stands on, and writing a chosen format back.
 #include <algorithm>
+#include <iterator>
 
 #include "camera/camera.h"
 #include "camera/comerror.h"
@@ -29,21 +30,30 @@ struct StandardSize {
     int64_t height;
 };
 
-// Probed from the last to the first, so that the catalogue lists the largest first.
+// Probed from the last to the first, so that the catalogue lists the largest first. With the
+// camera's largest size they fill 17 of a record's 20 entries.
 constexpr StandardSize StandardSizes[] = {
-    {40, 30},   {80, 60},   {160, 120},  {320, 240},  {640, 480},   {720, 480},
-    {720, 576}, {800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}, {2048, 1536},
+    {40, 30},    {80, 60},    {160, 120},  {320, 240},  {640, 360},   {640, 480},
+    {720, 480},  {720, 576},  {800, 600},  {960, 540},  {1024, 768},  {1280, 720},
+    {1280, 960}, {1600, 1200}, {1920, 1080}, {2048, 1536},
 };
+static_assert(std::size(StandardSizes) + 1 <= MaxFormatSizes);
+
+const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& name)
+{
+    for (const SupportedPixelFormat& format : SupportedPixelFormats) {
+        if (name == format.name)
+            return &format;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 uint32_t CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name)
 {
-    for (const SupportedPixelFormat& format : SupportedPixelFormats) {
-        if (name == format.name)
-            return format.formatIndex;
-    }
-    return NoFormatIndex;
+    const SupportedPixelFormat* format = FindSupportedPixelFormat(name);
+    return format ? format->formatIndex : NoFormatIndex;
 }
 
 const char* CQuorinCamera::PixelFormatName(uint32_t formatIndex, bool usbDevice)
@@ -55,6 +65,17 @@ const char* CQuorinCamera::PixelFormatName(uint32_t formatIndex, bool usbDevice)
             return format.name;
     }
     return "Undefined";
+}
+
+const char* CQuorinCamera::ListedPixelFormatName(uint32_t formatIndex) const
+{
+    // Written back under the name the camera listed: a camera may know row 3 by either name,
+    // whatever its device class.
+    for (const CameraFormat& format : m_formats) {
+        if (format.formatIndex == formatIndex)
+            return format.pixelFormatName;
+    }
+    return PixelFormatName(formatIndex, IsUsbDevice());
 }
 
 HRESULT CQuorinCamera::BuildFormatList()
@@ -92,10 +113,10 @@ HRESULT CQuorinCamera::BuildFormatList()
     if (SUCCEEDED(GetNodeEnumEntryNames(nodeMap, "PixelFormat", names))) {
         // Nothing is merged: a camera offering both names of one row gets two records.
         for (const GenICam::gcstring& name : names) {
-            const uint32_t formatIndex = FormatIndexFromName(name);
-            if (formatIndex != NoFormatIndex) {
+            if (const SupportedPixelFormat* supported = FindSupportedPixelFormat(name)) {
                 CameraFormat format;
-                format.formatIndex = formatIndex;
+                format.formatIndex = supported->formatIndex;
+                format.pixelFormatName = supported->name;
                 m_formats.push_back(format);
             }
         }
@@ -129,7 +150,7 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
         FormatLogCategory(),
         [&] {
             GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            hr = SetNodeEnumString(nodeMap, "PixelFormat", PixelFormatName(format.formatIndex, IsUsbDevice()));
+            hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
             if (FAILED(hr))
                 return;
             int64_t maxWidth = 0;
@@ -145,7 +166,9 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
             format.sizes[0] = {maxWidth, maxHeight, largestFrameRate};
             format.sizeCount = 1;
             for (auto size = std::rbegin(StandardSizes); size != std::rend(StandardSizes); ++size) {
-                if (size->width > maxWidth || size->height > maxHeight)
+                // The largest size is entry 0 already.
+                if (size->width > maxWidth || size->height > maxHeight ||
+                    (size->width == maxWidth && size->height == maxHeight))
                     continue;
                 double frameRate = 0.0;
                 // A size the camera rounds to its increment fails the probe and is left out.
@@ -195,7 +218,7 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
             return E_UNEXPECTED;
         if (formatIndex == NoFormatIndex || width < 1 || height < 1 || frameRate < 0)
             return E_INVALIDARG;
-        const char* name = PixelFormatName(formatIndex, IsUsbDevice());
+        const char* name = ListedPixelFormatName(formatIndex);
         LogFormat(LogLevel::Settings, "Setting format on %p %hs (%d), (%dx%d)@%.0f", static_cast<void*>(m_device), name,
                   formatIndex, width, height, frameRate);
         if (std::none_of(m_formats.begin(), m_formats.end(),
@@ -283,7 +306,7 @@ HRESULT CQuorinCamera::GetCurrentFormat(uint32_t* formatIndex, int32_t* width, i
             *height = int32_t(currentHeight);
             *frameRate = rate;
             LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
-                      PixelFormatName(index, IsUsbDevice()), index, static_cast<long long>(currentWidth),
+                      ListedPixelFormatName(index), index, static_cast<long long>(currentWidth),
                       static_cast<long long>(currentHeight), rate);
             return S_OK;
         } catch (const GenICam::GenericException&) {

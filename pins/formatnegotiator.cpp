@@ -1,6 +1,8 @@
 #include "pins/formatnegotiator.h"
 
 #include <cstdlib>
+#include <set>
+#include <tuple>
 
 #include "camera/camera.h"
 #include "camera/log.h"
@@ -39,11 +41,29 @@ HRESULT CFormatNegotiator::OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaT
   HRESULT hr = ReadCurrentFormat(now);
   if (FAILED(hr)) return hr;
   uint32_t offered = now.index;
-  if (position >= 2) {
-    hr = m_converter.GetTarget(now.index, (position - 2) / 2, &offered);
-    if (FAILED(hr)) return hr;
-  }
+  hr = OfferedIndexAt(now.index, position / 2, &offered);
+  if (FAILED(hr)) return hr;
   return BuildType(offered, now, mediaType, position % 2 == 1);
+}
+
+HRESULT CFormatNegotiator::OfferedIndexAt(uint32_t cameraIndex, int32_t k, uint32_t* index) const {
+  const bool preferred = m_preferredIndex != NoFormatIndex && m_preferredIndex != cameraIndex &&
+                         m_converter.CanConvert(cameraIndex, m_preferredIndex);
+  if (!preferred) {
+    if (k == 0) {
+      *index = cameraIndex;
+      return S_OK;
+    }
+    return m_converter.GetTarget(cameraIndex, k - 1, index);
+  }
+  // The preferred target moves to the front; the others keep their order.
+  if (k <= 1) {
+    *index = k == 0 ? m_preferredIndex : cameraIndex;
+    return S_OK;
+  }
+  const HRESULT hr = m_converter.GetTarget(cameraIndex, k - 2, index);
+  if (FAILED(hr) || *index < m_preferredIndex) return hr;
+  return m_converter.GetTarget(cameraIndex, k - 1, index);
 }
 
 HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType,
@@ -66,6 +86,12 @@ HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType
   if (pixelFormatChangeAllowed && !m_captureConnected && !m_previewConnected) {
     const HRESULT hr = m_camera->SetCameraFormat(target, width, height, rate);
     if (SUCCEEDED(hr)) return S_OK;
+    // A converted capability: the camera goes to the format that entry is delivered from.
+    uint32_t source = NoFormatIndex;
+    if (FindConvertedSource(target, width, height, &source) &&
+        SUCCEEDED(m_camera->SetCameraFormat(source, width, height, rate))) {
+      return S_OK;
+    }
     if (m_converter.CanConvert(currentIndex, target)) {
       return m_camera->SetCameraFormat(currentIndex, width, height, rate);
     }
@@ -112,40 +138,73 @@ HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
                                    static_cast<int32_t>(defaultHeight), defaultRate);
 }
 
-int32_t CFormatNegotiator::CountCapabilities() {
-  CAutoLock lock(&m_lock);
-  int32_t count = 0;
+std::vector<CFormatNegotiator::Capability> CFormatNegotiator::Capabilities() {
+  std::vector<Capability> capabilities;
   const int32_t formats = m_camera->GetFormatCount();
   for (int32_t i = 0; i < formats; ++i) {
     uint32_t index = NoFormatIndex;
-    if (SUCCEEDED(m_camera->GetFormatIndexAt(static_cast<uint32_t>(i), &index))) {
-      count += static_cast<int32_t>(m_camera->GetSizeCount(index));
+    if (FAILED(m_camera->GetFormatIndexAt(static_cast<uint32_t>(i), &index))) continue;
+    const uint32_t sizes = m_camera->GetSizeCount(index);
+    for (uint32_t size = 0; size < sizes; ++size) {
+      Capability own = {index, index, 0, 0, 0.0};
+      if (SUCCEEDED(m_camera->GetSize(index, size, &own.width, &own.height, &own.rate))) {
+        capabilities.push_back(own);
+      }
     }
   }
-  return count;
+
+  // The camera's own entries keep their positions; the converted ones follow.
+  std::set<std::tuple<uint32_t, uint32_t, uint32_t>> listed;
+  for (const Capability& own : capabilities) listed.emplace(own.index, own.width, own.height);
+  const size_t ownCount = capabilities.size();
+  for (size_t i = 0; i < ownCount; ++i) {
+    const Capability own = capabilities[i];
+    const uint32_t targets = m_converter.GetTargetCount(static_cast<int32_t>(own.index));
+    for (uint32_t n = 0; n < targets; ++n) {
+      uint32_t target = NoFormatIndex;
+      if (SUCCEEDED(m_converter.GetTarget(own.index, static_cast<int32_t>(n), &target)) &&
+          listed.emplace(target, own.width, own.height).second) {
+        capabilities.push_back({target, own.index, own.width, own.height, own.rate});
+      }
+    }
+  }
+  return capabilities;
+}
+
+bool CFormatNegotiator::FindConvertedSource(uint32_t index, int32_t width, int32_t height,
+                                            uint32_t* cameraIndex) {
+  for (const Capability& capability : Capabilities()) {
+    if (capability.index == index && capability.cameraIndex != index &&
+        static_cast<int32_t>(capability.width) == width &&
+        static_cast<int32_t>(capability.height) == height) {
+      *cameraIndex = capability.cameraIndex;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CFormatNegotiator::RememberFormatChoice(const AM_MEDIA_TYPE* mediaType) {
+  CAutoLock lock(&m_lock);
+  CameraFormatNow now;
+  const uint32_t chosen = mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : NoFormatIndex;
+  const bool converted = chosen != NoFormatIndex && SUCCEEDED(ReadCurrentFormat(now)) &&
+                         now.index != chosen;
+  m_preferredIndex = converted ? chosen : NoFormatIndex;
+}
+
+int32_t CFormatNegotiator::CountCapabilities() {
+  CAutoLock lock(&m_lock);
+  return static_cast<int32_t>(Capabilities().size());
 }
 
 HRESULT CFormatNegotiator::CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
   CAutoLock lock(&m_lock);
-  if (position < 0) return E_INVALIDARG;
-  const int32_t formats = m_camera->GetFormatCount();
-  int32_t before = 0;
-  for (int32_t i = 0; i < formats; ++i) {
-    uint32_t index = NoFormatIndex;
-    if (FAILED(m_camera->GetFormatIndexAt(static_cast<uint32_t>(i), &index))) continue;
-    const int32_t sizes = static_cast<int32_t>(m_camera->GetSizeCount(index));
-    if (position < before + sizes) {
-      uint32_t width = 0, height = 0;
-      double rate = 0.0;
-      const HRESULT hr = m_camera->GetSize(index, static_cast<uint32_t>(position - before), &width,
-                                           &height, &rate);
-      if (FAILED(hr)) return hr;
-      return m_converter.BuildMediaType(static_cast<int32_t>(index), width, height, rate,
-                                        mediaType, FALSE);
-    }
-    before += sizes;
-  }
-  return E_INVALIDARG;
+  const std::vector<Capability> capabilities = Capabilities();
+  if (position < 0 || static_cast<size_t>(position) >= capabilities.size()) return E_INVALIDARG;
+  const Capability& capability = capabilities[static_cast<size_t>(position)];
+  return m_converter.BuildMediaType(static_cast<int32_t>(capability.index), capability.width,
+                                    capability.height, capability.rate, mediaType, FALSE);
 }
 
 HRESULT CFormatNegotiator::CurrentFormatType(AM_MEDIA_TYPE* mediaType) {

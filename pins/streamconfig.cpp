@@ -81,15 +81,15 @@ STDMETHODIMP CQuorinGenICamCapturePin::SetFormat(AM_MEDIA_TYPE* mediaType) {
   CBasePin* previewPin = m_pFilter->GetPin(1);
   if (!previewPin) return E_FAIL;
 
+  HRESULT hr = VFW_E_INVALIDMEDIATYPE;
   if (!IsConnected() && !previewPin->IsConnected()) {
     // The camera's pixel format may change here.
-    return SUCCEEDED(m_negotiator->ApplyMediaType(mediaType, true)) ? S_OK
-                                                                      : VFW_E_INVALIDMEDIATYPE;
+    if (SUCCEEDED(m_negotiator->ApplyMediaType(mediaType, true))) hr = S_OK;
+  } else if (mediaType && SUCCEEDED(m_negotiator->TestMediaType(mediaType, true))) {
+    hr = ReconnectWith(mediaType, previewPin);
   }
-  if (!mediaType || FAILED(m_negotiator->TestMediaType(mediaType, true))) {
-    return VFW_E_INVALIDMEDIATYPE;
-  }
-  return ReconnectWith(mediaType, previewPin);
+  if (hr == S_OK) m_negotiator->RememberFormatChoice(mediaType);
+  return hr;
 }
 
 HRESULT CQuorinGenICamCapturePin::ReconnectWith(const AM_MEDIA_TYPE* mediaType,

@@ -72,8 +72,8 @@ TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
     ASSERT_EQ(Select(camera, 0), S_OK);
     std::vector<double> frameRates;
     EXPECT_EQ(ListedSizes(camera, 15, &frameRates),
-              (std::vector<Size>{{1000, 1000}, {800, 600}, {720, 576}, {720, 480}, {640, 480}, {320, 240},
-                                 {160, 120}, {80, 60}, {40, 30}}));
+              (std::vector<Size>{{1000, 1000}, {960, 540}, {800, 600}, {720, 576}, {720, 480}, {640, 480},
+                                 {640, 360}, {320, 240}, {160, 120}, {80, 60}, {40, 30}}));
     ASSERT_FALSE(frameRates.empty());
     EXPECT_GT(frameRates.back(), frameRates.front()) << "each size has its own highest frame rate";
 
@@ -86,25 +86,33 @@ TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
 
 TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut)
 {
-    // 720, 80 and 40 are no multiples of 32; the largest size is a standard size and is listed twice.
+    // 720, 80 and 40 are no multiples of 32; the largest size is a standard size and is listed once.
     Load(Description({{.width = 1024, .height = 768, .widthIncrement = 32, .minWidth = 32}}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
-    EXPECT_EQ(ListedSizes(camera, 15),
-              (std::vector<Size>{{1024, 768}, {1024, 768}, {800, 600}, {640, 480}, {320, 240}, {160, 120}}));
+    EXPECT_EQ(ListedSizes(camera, 15), (std::vector<Size>{{1024, 768}, {960, 540}, {800, 600}, {640, 480},
+                                                          {640, 360}, {320, 240}, {160, 120}}));
 }
 
-TEST_F(FormatCatalogueTest, UsbDeviceTakesYCbCr422Under8BitName)
+TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed)
 {
-    Load(Description({{.pixelFormats = {"YCbCr422_8", "Mono8"}, .extra = R"("pixelFormat": "Mono8")"}}, "USB",
-                     "QuorinUsb"));
-    CQuorinCamera camera;
-    ASSERT_EQ(Select(camera, 0), S_OK);
-    ASSERT_EQ(camera.GetFormatCount(), 2);
-    EXPECT_GT(camera.GetSizeCount(3), 0u) << "the probe wrote the name the camera knows";
-    ASSERT_EQ(camera.SetCameraFormat(3, 640, 480, 0), S_OK);
-    EXPECT_EQ(ReadNode<GenICam::gcstring>(camera, "PixelFormat"), "YCbCr422_8");
-    EXPECT_EQ(Current(camera).formatIndex, 3u);
+    struct Case {
+        const char* deviceClass;
+        const char* listed;
+    };
+    for (const Case& c : {Case{"QuorinUsb", "YCbCr422_8"}, Case{"QuorinGigE", "YCbCr422_8"},
+                          Case{"QuorinUsb", "YUV422_YUYV_Packed"}, Case{"QuorinGigE", "YUV422_YUYV_Packed"}}) {
+        SCOPED_TRACE(std::string(c.deviceClass) + " " + c.listed);
+        Load(Description({{.pixelFormats = {c.listed, "Mono8"}, .extra = R"("pixelFormat": "Mono8")"}}, "Cam",
+                         c.deviceClass));
+        CQuorinCamera camera;
+        ASSERT_EQ(Select(camera, 0), S_OK);
+        ASSERT_EQ(camera.GetFormatCount(), 2);
+        EXPECT_GT(camera.GetSizeCount(3), 0u) << "the probe wrote the name the camera knows";
+        ASSERT_EQ(camera.SetCameraFormat(3, 640, 480, 0), S_OK);
+        EXPECT_EQ(ReadNode<GenICam::gcstring>(camera, "PixelFormat"), c.listed);
+        EXPECT_EQ(Current(camera).formatIndex, 3u);
+    }
 }
 
 TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas)

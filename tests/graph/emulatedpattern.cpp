@@ -30,6 +30,11 @@ std::vector<uint8_t> RowsReversed(const std::vector<uint8_t>& frame, int32_t str
   return reversed;
 }
 
+// The two names cameras give the Y0 U Y1 V layout.
+bool IsYuyv(const std::string& pixelFormat) {
+  return pixelFormat == "YUV422_YUYV_Packed" || pixelFormat == "YCbCr422_8";
+}
+
 }  // namespace
 
 std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int height,
@@ -48,6 +53,9 @@ std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int
       } else if (pixelFormat == "YUV422Packed") {
         const Samples pair = SamplesAt(x & ~1, y, n);
         frame.insert(frame.end(), {x % 2 == 0 ? pair.c1 : pair.c2, s.c0});
+      } else if (IsYuyv(pixelFormat)) {
+        const Samples pair = SamplesAt(x & ~1, y, n);
+        frame.insert(frame.end(), {s.c0, x % 2 == 0 ? pair.c1 : pair.c2});
       } else {
         throw std::invalid_argument("no pattern for " + pixelFormat);
       }
@@ -61,6 +69,7 @@ uint32_t FormatIndexOfPixelFormat(const std::string& pixelFormat) {
   if (pixelFormat == "BayerRG8") return 21;      // BYRG
   if (pixelFormat == "BGR8Packed") return 14;    // RGB24
   if (pixelFormat == "YUV422Packed") return 0;   // UYVY
+  if (IsYuyv(pixelFormat)) return 3;             // YUY2
   throw std::invalid_argument("no format index for " + pixelFormat);
 }
 

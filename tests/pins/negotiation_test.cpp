@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "pins/videoformat.h"
@@ -170,35 +172,53 @@ TEST_F(PinTest, StreamConfigDescribesTheCameraNotTheConnection) {
   EXPECT_EQ(config->GetFormat(nullptr), E_INVALIDARG);
 }
 
-TEST_F(PinTest, StreamCapsListEveryCatalogueSizeOfTheCameraFormatsOnly) {
-  CreateSource({"Mono8", "BayerRG8"});
+TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
+  CreateSource({"BayerRG8", "Mono8"});
   ComPtr<IAMStreamConfig> config;
   ASSERT_EQ(m_capture.As(&config), S_OK);
   int count = 0, size = 0;
   ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
   EXPECT_EQ(size, static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)));
-  ASSERT_GE(count, 2);
   EXPECT_EQ(config->GetNumberOfCapabilities(nullptr, &size), E_POINTER);
 
-  std::vector<int32_t> formats;
+  struct Entry {
+    int32_t format;
+    LONG width;
+    LONG height;
+    bool operator==(const Entry&) const = default;
+  };
+  // The catalogue in its order (each format at 64x48 and the one standard size that fits), so
+  // that index-based queries keep their meaning; then the conversions of each of its entries
+  // that are not listed yet: Mono8's targets at each size, and nothing new from BayerRG8.
+  std::vector<Entry> expected = {
+      {kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
+  for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
+    for (int32_t target : CommonTargetsWithout(kY800)) expected.push_back({target, width, height});
+  }
+
+  std::vector<Entry> listed;
+  std::map<std::pair<LONG, LONG>, REFERENCE_TIME> ownInterval;
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
     AM_MEDIA_TYPE* type = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps = {};
     ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
-    const int32_t index = IndexOf(*type);
-    if (formats.empty() || formats.back() != index) formats.push_back(index);
     const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
     ASSERT_NE(header, nullptr);
+    listed.push_back({IndexOf(*type), header->biWidth, header->biHeight});
+    EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
     EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
     EXPECT_EQ(caps.InputSize.cx, header->biWidth);
     EXPECT_EQ(caps.MaxOutputSize.cy, header->biHeight);
     EXPECT_EQ(caps.MinFrameInterval, AvgTimePerFrameOf(*type));
     EXPECT_EQ(caps.MaxFrameInterval, 10000000);
+    // A conversion has the frame-rate range of the camera entry it comes from.
+    const auto key = std::pair{header->biWidth, header->biHeight};
+    if (i < 2) ownInterval[key] = caps.MinFrameInterval;
+    if (i >= 4) EXPECT_EQ(caps.MinFrameInterval, ownInterval[key]);
     DeleteMediaType(type);
   }
-  // Each camera format once, in one run of sizes: never a converted subtype.
-  EXPECT_EQ(formats, (std::vector<int32_t>{kY800, kByrg}));
+  EXPECT_EQ(listed, expected);
 
   AM_MEDIA_TYPE* type = nullptr;
   VIDEO_STREAM_CONFIG_CAPS caps;

@@ -31,7 +31,10 @@ class PinTest : public testing::Test {
 
   // A filter on one camera offering `pixelFormats` (the first is current), added to the graph.
   void CreateSource(std::vector<std::string> pixelFormats) {
-    LoadCameras({EmulatedCamera("QC-64", std::move(pixelFormats))});
+    CreateSource(EmulatedCamera("QC-64", std::move(pixelFormats)));
+  }
+  void CreateSource(const EmulatedCamera& camera) {
+    LoadCameras({camera});
     ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
     ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
     ASSERT_EQ(m_source->FindPin(L"Capture", &m_capture), S_OK);

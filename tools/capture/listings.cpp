@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/dshow/mediatypes.h"
+#include "tools/capture/capabilityorigin.h"
 #include "tools/capture/cameras.h"
 #include "tools/capture/errortext.h"
 #include "tools/capture/pinformats.h"
@@ -78,13 +79,16 @@ void PrintFormats(IBaseFilter* filter, const std::wstring& deviceName, const std
       DeleteMediaType(current);
     }
     const std::vector<StreamCapability> capabilities = StreamCapabilities(config.Get());
-    wprintf(L"  capabilities (IAMStreamConfig), for --subtype, --size and --fps:\n");
+    const std::vector<bool> converted = ConvertedCapabilities(config.Get(), capabilities);
+    wprintf(L"  capabilities (IAMStreamConfig), for --subtype, --size and --fps\n"
+            L"  (camera: the camera's own format; converted: made from another one by the device):\n");
     for (size_t i = 0; i < capabilities.size(); ++i) {
       const std::optional<VideoFormat> format = ReadVideoFormat(capabilities[i].mediaType);
       if (!format) continue;
       const VIDEO_STREAM_CONFIG_CAPS& caps = capabilities[i].caps;
-      wprintf(L"    %3zu: %ls %ldx%ld, %.2f to %.2f frames/s\n", i,
-              SubtypeName(format->subtype).c_str(), format->Width(), format->Height(),
+      wprintf(L"    %3zu: %-9ls %ls %ldx%ld, %.2f to %.2f frames/s\n", i,
+              converted[i] ? L"converted" : L"camera", SubtypeName(format->subtype).c_str(),
+              format->Width(), format->Height(),
               caps.MaxFrameInterval > 0 ? 1e7 / caps.MaxFrameInterval : 0.0,
               caps.MinFrameInterval > 0 ? 1e7 / caps.MinFrameInterval : 0.0);
     }

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "tools/capture/pixelformatnames.h"
 #include "tools/capture/subtypenames.h"
 
 const wchar_t kUsageText[] =
@@ -16,6 +17,8 @@ const wchar_t kUsageText[] =
     L"  --device D           the device: its position in --list or its name (default: the first)\n"
     L"  --camera C           the camera behind the device: position, identifier or name\n"
     L"  --subtype S          media subtype: RGB24, RGB32, YUY2, UYVY, I420, Y800, BYRG ...\n"
+    L"  --pixel-format P     the subtype by FFmpeg's name: bgr24, bgr0, yuyv422, uyvy422,\n"
+    L"                       yuv420p, gray\n"
     L"  --size WxH           frame size, e.g. 640x400\n"
     L"  --fps F              frame rate in frames per second\n"
     L"  --output FILE        FILE.avi: one AVI file (default capture.avi);\n"
@@ -86,6 +89,7 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
   CaptureOptions options;
   bool outputGiven = false;
   bool nullGiven = false;
+  bool pixelFormatGiven = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::wstring option = arguments[i];
     std::optional<std::wstring> inlineValue;
@@ -125,11 +129,23 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
       options.camera = value();
     } else if (option == L"--subtype") {
       const std::wstring name = value();
+      if (pixelFormatGiven) throw UsageError(L"--pixel-format and --subtype exclude each other");
       options.subtype = SubtypeFromName(name);
       if (!options.subtype) {
         throw UsageError(L"--subtype needs a subtype name such as RGB24 or a four-character code "
                          L"such as YUY2, not \"" + name + L"\"");
       }
+    } else if (option == L"--pixel-format") {
+      const std::wstring name = value();
+      if (options.subtype && !pixelFormatGiven) {
+        throw UsageError(L"--pixel-format and --subtype exclude each other");
+      }
+      options.subtype = SubtypeFromPixelFormatName(name);
+      if (!options.subtype) {
+        throw UsageError(L"--pixel-format needs one of " + PixelFormatNames() + L", not \"" + name +
+                         L"\"");
+      }
+      pixelFormatGiven = true;
     } else if (option == L"--size") {
       options.size = ParseSize(value());
     } else if (option == L"--fps") {

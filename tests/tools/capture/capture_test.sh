@@ -42,8 +42,12 @@ done
 grep -q "camera 0: QC-1920C (40000001)" list.out || fail "--list does not show the colour camera"
 grep -q "camera 1: QM-1280U (50000001)" list.out || fail "--list does not show the mono camera"
 host_run formats --formats --device "$device"
-grep -q "BYRG 1920x1200" formats.out || fail "--formats does not show the camera's own format"
-grep -q "RGB24 1920x1200" formats.out || fail "--formats does not show the RGB24 type it offers"
+# The camera's own formats and the converted ones are told apart; listing leaves the camera on
+# its format.
+grep -q ": camera    BYRG 1920x1200" formats.out || fail "--formats does not show the camera's own format"
+grep -q ": converted YUY2 1920x1080" formats.out || fail "--formats does not show a converted entry"
+grep -q "RGB24 1920x1200 at .*VIDEOINFOHEADER\$" formats.out || fail "--formats does not show the RGB24 type it offers"
+grep -q "^ *0: BYRG 1920x1200 at" formats.out || fail "--formats left the camera on another format"
 [ "$(status_of list)" = 0 ] && [ "$(status_of formats)" = 0 ] || { show list; show formats; }
 # The camera chosen by position and by friendly name is the one that streams.
 for camera in 1 "QM-1280U (50000001)"; do
@@ -53,10 +57,10 @@ for camera in 1 "QM-1280U (50000001)"; do
 done
 
 # --- AVI: codec, size and frame count as the host reports them -----------------------------------
-# subtype | size | ffprobe pixel format
-while IFS='|' read -r subtype size pix_fmt; do
+# option | subtype | size | ffprobe pixel format
+while IFS='|' read -r option subtype size pix_fmt; do
   name=avi_$subtype
-  host_run "$name" --device "$device" --subtype "$subtype" --size "$size" --frames 12 \
+  host_run "$name" --device "$device" "$option" "$subtype" --size "$size" --frames 12 \
     --output "$name.avi"
   if [ "$(status_of "$name")" != 0 ]; then fail "$name: exit $(status_of "$name")"; show "$name"; continue; fi
   got="$(avi_field "$name.avi" codec_name),$(avi_field "$name.avi" pix_fmt)"
@@ -64,9 +68,11 @@ while IFS='|' read -r subtype size pix_fmt; do
   got="$got,$(avi_field "$name.avi" nb_read_frames),$(reported_frames "$name")"
   [ "$got" = "rawvideo,$pix_fmt,$size,12,12" ] || fail "$name: ffprobe reads $got"
 done <<'TABLE'
-RGB24|640x400|bgr24
-Y800|320x240|gray
-YUY2|160x120|yuyv422
+--subtype|RGB24|640x400|bgr24
+--subtype|Y800|320x240|gray
+--subtype|YUY2|160x120|yuyv422
+--pixel-format|yuv420p|1280x720|yuv420p
+--pixel-format|uyvy422|640x360|uyvy422
 TABLE
 
 # --- PNG: whole numbered files that decode to the test pattern ----------------------------------
@@ -210,6 +216,8 @@ done <<TABLE
 2|unknown option||--bogus
 2|--frames needs a whole number||--frames 0
 2|ending in .avi or .png||--output capture.mkv
+2|--pixel-format needs one of bgr24, bgr0||--pixel-format rgb48le
+2|exclude each other||--subtype RGB24 --pixel-format bgr24
 1|no video capture device is named||--device "No Such Device" --frames 1
 1|file not writable||--device "$device" --frames 1 --output missing/folder/x.avi
 1|format refused||--device "$device" --frames 1 --subtype MJPG --output refused.avi
