@@ -102,12 +102,13 @@ TEST_F(SourceFilter, PropertyPagesListCameraSetupFirst) {
 
 TEST_F(SourceFilter, AnswersTheFilterInterfacesAndNotYetTheCameraControls) {
   for (const IID& iid : {__uuidof(IQuorinGenICamSource), IID_IBaseFilter, IID_IMediaFilter,
-                         IID_IPersist, IID_ISpecifyPropertyPages, IID_IUnknown}) {
+                         IID_IPersist, IID_ISpecifyPropertyPages, IID_IUnknown,
+                         IID_IPersistStream, IID_IAMVideoControl}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), S_OK);
   }
   for (const IID& iid : {__uuidof(IQuorinGenICamConfigControl), IID_IAMVideoProcAmp,
-                         IID_IAMCameraControl, IID_IAMVideoControl, IID_IPersistStream}) {
+                         IID_IAMCameraControl}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
