@@ -118,6 +118,19 @@ TEST_F(VideoControl, WhileRunningTriggerModeGivesOneFramePerSoftwareTriggerUntil
   EXPECT_TRUE(m_sink->Log().WaitForCount(switched + 2 + 5, 5000)) << "free run did not resume";
 }
 
+TEST_F(VideoControl, ACameraWithoutTriggerModeRefusesItAndStreamsOn) {
+  EmulatedCamera camera("QC-VC", {"Mono8"});
+  camera.extraJson = R"("omit": ["TriggerMode"])";
+  Connect(camera);
+  EXPECT_TRUE(FAILED(m_control->SetMode(m_capture.Get(), kExternalTrigger)));
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  ASSERT_TRUE(m_sink->Log().WaitForCount(3, 5000));
+  EXPECT_TRUE(FAILED(m_control->SetMode(m_capture.Get(), kExternalTrigger | kTrigger)));
+  EXPECT_EQ(Mode(), 0);
+  const size_t refused = Samples();
+  EXPECT_TRUE(m_sink->Log().WaitForCount(refused + 5, 5000)) << "delivery did not resume";
+}
+
 TEST_F(VideoControl, MeasuresTheFrameRateOfItsOwnPinsOnly) {
   EmulatedCamera camera("QC-VC", {"Mono8"});
   camera.frameRate = 50;
