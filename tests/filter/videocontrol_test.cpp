@@ -110,8 +110,13 @@ TEST_F(VideoControl, WhileRunningTriggerModeGivesOneFramePerSoftwareTriggerUntil
   EXPECT_EQ(Mode(), kExternalTrigger);
   const size_t switched = Samples();
   EXPECT_EQ(SamplesSettlingAt(switched + 1), switched + 1);
+  // Further triggers leave TriggerMode alone, which cameras may refuse to change while acquiring.
+  veltotest::InjectFault({.target = "TriggerMode", .scope = m_camera,
+                          .description = "TriggerMode is locked while acquiring",
+                          .access = GenApi::FaultAccess::Write});
   ASSERT_EQ(m_control->SetMode(m_capture.Get(), kExternalTrigger | kTrigger), S_OK);
   EXPECT_EQ(SamplesSettlingAt(switched + 2), switched + 2);
+  veltotest::ClearFaults();
 
   ASSERT_EQ(m_control->SetMode(m_capture.Get(), 0), S_OK);
   EXPECT_EQ(Mode(), 0);
