@@ -45,8 +45,9 @@ struct SourceDevice {
 // The device named on the command line, or the one a state file holds, in its saved state.
 SourceDevice OpenSourceDevice(const CaptureOptions& options) {
   if (!options.loadStatePath.empty()) {
-    LoadedDevice loaded = LoadDeviceState(options.loadStatePath);
-    return {loaded.filter, loaded.name};
+    ComPtr<IBaseFilter> loaded = LoadDeviceState(options.loadStatePath);
+    std::wstring name = RegisteredName(loaded.Get(), L"the device in " + options.loadStatePath);
+    return {std::move(loaded), std::move(name)};
   }
   const std::vector<CaptureDevice> devices = ListCaptureDevices();
   const CaptureDevice& device = FindCaptureDevice(devices, options.device);

@@ -21,7 +21,9 @@ HRESULT OpenFileStream(const std::wstring& path, DWORD mode, ComPtr<IStream>* st
                                 stream->ReleaseAndGetAddressOf());
 }
 
-std::wstring RegisteredName(IBaseFilter* filter, const std::wstring& path) {
+}  // namespace
+
+std::wstring RegisteredName(IBaseFilter* filter, const std::wstring& fallback) {
   CLSID clsid = {};
   LPOLESTR name = nullptr;
   if (SUCCEEDED(filter->GetClassID(&clsid)) &&
@@ -29,10 +31,8 @@ std::wstring RegisteredName(IBaseFilter* filter, const std::wstring& path) {
     const std::unique_ptr<wchar_t, TaskMemFree> owned(name);
     return name;
   }
-  return L"the device saved in " + path;
+  return fallback;
 }
-
-}  // namespace
 
 void SaveDeviceState(IBaseFilter* device, const std::wstring& deviceName,
                      const std::wstring& path) {
@@ -59,17 +59,16 @@ void SaveDeviceState(IBaseFilter* device, const std::wstring& deviceName,
   }
 }
 
-LoadedDevice LoadDeviceState(const std::wstring& path) {
+ComPtr<IBaseFilter> LoadDeviceState(const std::wstring& path) {
   ComPtr<IStream> stream;
   ThrowIfFailed(OpenFileStream(path, STGM_READ | STGM_SHARE_DENY_WRITE, &stream),
                 L"the state file \"" + path + L"\" cannot be read");
-  LoadedDevice device;
-  const HRESULT hr = OleLoadFromStream(stream.Get(), IID_PPV_ARGS(&device.filter));
+  ComPtr<IBaseFilter> device;
+  const HRESULT hr = OleLoadFromStream(stream.Get(), IID_PPV_ARGS(&device));
   if (hr == REGDB_E_CLASSNOTREG) {
     throw CaptureError(L"\"" + path + L"\" is no device state, or names a device that is not "
                        L"registered here");
   }
   ThrowIfFailed(hr, L"\"" + path + L"\" holds no state the device can load");
-  device.name = RegisteredName(device.filter.Get(), path);
   return device;
 }

@@ -14,11 +14,10 @@
 void SaveDeviceState(IBaseFilter* device, const std::wstring& deviceName,
                      const std::wstring& path);
 
-struct LoadedDevice {
-  Microsoft::WRL::ComPtr<IBaseFilter> filter;
-  std::wstring name;  // the name its class is registered under
-};
-
 // A new filter of the class the file names, with the saved state loaded. Throws CaptureError when
 // the file cannot be read or holds no state a registered device takes.
-LoadedDevice LoadDeviceState(const std::wstring& path);
+Microsoft::WRL::ComPtr<IBaseFilter> LoadDeviceState(const std::wstring& path);
+
+// The name the filter's class is registered under, e.g. "Quorin GenICam Source"; `fallback` when
+// it has none.
+std::wstring RegisteredName(IBaseFilter* filter, const std::wstring& fallback);
