@@ -65,7 +65,7 @@ HRESULT CQuorinGenICamSourceFilter::ReadFromStream(IStream* stream) {
 
   char record[kRecordBytes] = {};
   ULONG read = 0;
-  // A file stream reports a short read with S_FALSE.
+  // A short read may come with S_FALSE: only a failure is one.
   HRESULT hr = stream->Read(record, kRecordBytes, &read);
   if (FAILED(hr)) return hr;
   // Nothing after the header: the graph was saved with no camera open.
