@@ -170,9 +170,13 @@ TEST(VideoControlRates, ListTheStandardRatesUpToTheCapabilitysHighestAndThenIt) 
   const std::vector<LONGLONG> standard = {5333333, 2666666, 1333333, 666666, 416666,
                                           400000,  333667,  333333,  200000, 166833,
                                           166666,  100000,  50000,   20000};
+  std::vector<LONGLONG> aboveStandard = standard;
+  aboveStandard.push_back(10010);
   const RateListCase cases[] = {
       {40000, 400000, {5333333, 2666666, 1333333, 666666, 416666, 400000, 400000}},
       {1000000, 10000000, {10000000}},
+      // The last entry is the capability's own; recomputed from its rate it would be 10009.
+      {1001, 10010, aboveStandard},
       // Beyond ten million frames per second the time per frame rounds to 0, "unknown".
       {0.001, 0, standard},
   };
