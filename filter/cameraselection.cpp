@@ -30,10 +30,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::GetSelectedCamera(BSTR* identifier) {
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::SelectCamera(BSTR identifier) {
-  // A connected pin has the acquisition prepared, whose thread uses the open camera.
-  if (m_pCapturePin->HasCompletedConnection() || m_pPreviewPin->HasCompletedConnection()) {
-    return E_UNEXPECTED;
-  }
+  if (IsAnyPinConnected()) return E_UNEXPECTED;
   const CAutoLock lock(&m_cameraAccessLock);
   return m_camera.SelectCameraByID(identifier);
 }

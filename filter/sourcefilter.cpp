@@ -26,7 +26,7 @@ struct TaskMemFree {
 
 CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result,
                                                        REFCLSID clsid)
-    : CBaseFilter(L"Quorin GenICam Source", outer, this, clsid) {
+    : CBaseFilter(L"Quorin GenICam Source", outer, this, clsid), CPersistStream(outer, result) {
   CAutoLock access(&m_cameraAccessLock);
   m_negotiator = std::make_unique<CFormatNegotiator>(&m_camera);
   if (!OpenFirstFreeCamera()) {
@@ -70,6 +70,8 @@ STDMETHODIMP CQuorinGenICamSourceFilter::NonDelegatingQueryInterface(REFIID riid
   if (riid == IID_ISpecifyPropertyPages) {
     return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   }
+  if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
+  if (riid == IID_IAMVideoControl) return GetInterface(static_cast<IAMVideoControl*>(this), ppv);
   return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <ocidl.h>
+#include <strmif.h>
 
 #include <memory>
 
@@ -15,12 +16,15 @@
 #include "pins/previewpin.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/critsec.h"
+#include "platform/dshow/persiststream.h"
 
 class CQuorinGenICamSourceFilter : public CBaseFilter,
                                    public CCritSec,
+                                   public CPersistStream,
                                    public ISpecifyPropertyPages,
                                    public IQuorinGenICamSource,
-                                   public IQuorinGenICamConfigControl {
+                                   public IQuorinGenICamConfigControl,
+                                   public IAMVideoControl {
  public:
   // `result` becomes E_FAIL when no camera can be opened; the creator destroys such a filter.
   CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid);
@@ -54,8 +58,33 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   STDMETHODIMP RemoveCallback(LONG cookie) override;
   STDMETHODIMP IsConfigCallbackSet(LONG cookie, VARIANT_BOOL* isSet) override;
 
+  // IPersist, through IBaseFilter and IPersistStream alike.
+  STDMETHODIMP GetClassID(CLSID* clsid) override { return CBaseFilter::GetClassID(clsid); }
+
+  // IAMVideoControl: trigger mode, software trigger and frame rates (videocontrol.cpp).
+  STDMETHODIMP GetCaps(IPin* pin, LONG* flags) override;
+  STDMETHODIMP SetMode(IPin* pin, LONG mode) override;
+  STDMETHODIMP GetMode(IPin* pin, LONG* mode) override;
+  STDMETHODIMP GetCurrentActualFrameRate(IPin* pin, LONGLONG* timePerFrame) override;
+  STDMETHODIMP GetMaxAvailableFrameRate(IPin* pin, LONG index, SIZE dimensions,
+                                        LONGLONG* timePerFrame) override;
+  STDMETHODIMP GetFrameRateList(IPin* pin, LONG index, SIZE dimensions, LONG* count,
+                                LONGLONG** timesPerFrame) override;
+
+ protected:
+  // The persisted record: the open camera's identifier (persistence.cpp).
+  HRESULT WriteToStream(IStream* stream) override;
+  HRESULT ReadFromStream(IStream* stream) override;
+  int SizeMax() override;
+
  private:
   bool OpenFirstFreeCamera();
+  // A connected pin has the acquisition prepared, whose thread uses the open camera.
+  bool IsAnyPinConnected() const {
+    return m_pCapturePin->HasCompletedConnection() || m_pPreviewPin->HasCompletedConnection();
+  }
+  // The kit's state and connection lock, which this filter is.
+  CCritSec* FilterLock() { return this; }
 
   // Serialises every camera call of the filter's interfaces and of the pins. Declared before
   // what it guards, so that the pins and the negotiator go before the camera they use.

@@ -17,6 +17,7 @@
 #include "camera/uniquehandle.h"
 #include "conversion/formatconverter.h"
 #include "pins/formatnegotiator.h"
+#include "platform/dshow/autolock.h"
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
 
@@ -48,6 +49,12 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
   // True from a completed connection until it breaks: the camera's acquisition is prepared.
   bool HasCompletedConnection() const { return m_connected; }
+
+  // Frames per second delivered since Active; 0 before the first.
+  double AverageFrameRate() {
+    CAutoLock lock(&m_statsLock);
+    return m_averageFrameRate;
+  }
 
   // IKsPropertySet: the pin category, read-only.
   STDMETHODIMP Set(REFGUID propertySet, DWORD id, void* instanceData, DWORD instanceLength,

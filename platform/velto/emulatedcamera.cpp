@@ -45,6 +45,7 @@ void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode)
     if (exclusiveHeld || (mode.Contains(Exclusive) && !m_openers.empty()))
         GENICAM_THROW(AccessException, "The device %s is held exclusively", m_fullName.c_str());
     m_openers.emplace_back(opener, mode);
+    ++m_opens;
     if (takesControl)
         m_controller = opener;
 }
@@ -161,6 +162,7 @@ veltotest::CameraState EmulatedCamera::state() const
     state.plugged = !m_removed;
     state.heldByOtherApplication = m_heldByOtherApplication;
     state.openDevices = int(m_openers.size());
+    state.opens = m_opens;
     for (const auto& [opener, mode] : m_openers)
         if (opener == m_controller)
             state.controllerAccessBits = mode.Bits();

@@ -73,6 +73,7 @@ private:
     bool m_removed = false;
     bool m_heldByOtherApplication;
     std::vector<std::pair<const Device*, Velto::AccessModeSet>> m_openers;
+    uint64_t m_opens = 0;
     const Device* m_controller = nullptr;
     const void* m_streamGrabber = nullptr;
     std::vector<Device*> m_devices;

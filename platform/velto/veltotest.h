@@ -129,6 +129,7 @@ struct CameraState {
     bool plugged = false;
     bool heldByOtherApplication = false;
     int openDevices = 0;                // device objects of this camera that are open
+    uint64_t opens = 0;                 // successful opens of a device object since plugged in
     uint32_t controllerAccessBits = 0;  // AccessModeSet::Bits of the device that has control, 0: none
     bool acquiring = false;
     uint64_t framesMade = 0;      // frames the sensor made since plugged in (the frame counter)

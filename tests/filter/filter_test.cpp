@@ -103,11 +103,13 @@ TEST_F(SourceFilter, PropertyPagesListCameraSetupFirst) {
 TEST_F(SourceFilter, AnswersItsInterfaces) {
   for (const IID& iid : {__uuidof(IQuorinGenICamSource), __uuidof(IQuorinGenICamConfigControl),
                          IID_IAMVideoProcAmp, IID_IAMCameraControl, IID_IBaseFilter, IID_IMediaFilter,
-                         IID_IPersist, IID_ISpecifyPropertyPages, IID_IUnknown}) {
+                         IID_IPersist, IID_IPersistStream, IID_IAMVideoControl,
+                         IID_ISpecifyPropertyPages, IID_IUnknown}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), S_OK);
   }
-  for (const IID& iid : {IID_IAMVideoControl, IID_IPersistStream}) {
+  // The pins' interfaces, not the filter's.
+  for (const IID& iid : {IID_IAMStreamConfig, IID_IAMDroppedFrames}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);

@@ -3,6 +3,7 @@
 #include <uuids.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "tools/capture/consolestop.h"
 #include "tools/capture/devicecontrols.h"
 #include "tools/capture/devices.h"
+#include "tools/capture/devicestate.h"
 #include "tools/capture/errortext.h"
 #include "tools/capture/formatrequest.h"
 #include "tools/capture/frametally.h"
@@ -20,6 +22,7 @@
 #include "tools/capture/pngwriter.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/sinkfilter.h"
+#include "tools/capture/softwaretrigger.h"
 #include "tools/capture/sourcepins.h"
 #include "tools/capture/videoformat.h"
 
@@ -29,6 +32,28 @@ namespace {
 
 // A device that delivers nothing for this long is reported instead of waited for.
 constexpr double kSilenceLimitSeconds = 10;
+
+// Triggered frames come once per interval, however long it is.
+double SilenceLimitSeconds(const CaptureOptions& options) {
+  return std::max(kSilenceLimitSeconds, 2 * options.triggerIntervalMs.value_or(0) / 1000);
+}
+
+struct SourceDevice {
+  ComPtr<IBaseFilter> filter;
+  std::wstring name;
+};
+
+// The device named on the command line, or the one a state file holds, in its saved state.
+SourceDevice OpenSourceDevice(const CaptureOptions& options) {
+  if (!options.loadStatePath.empty()) {
+    ComPtr<IBaseFilter> loaded = LoadDeviceState(options.loadStatePath);
+    std::wstring name = RegisteredName(loaded.Get(), L"the device in " + options.loadStatePath);
+    return {std::move(loaded), std::move(name)};
+  }
+  const std::vector<CaptureDevice> devices = ListCaptureDevices();
+  const CaptureDevice& device = FindCaptureDevice(devices, options.device);
+  return {CreateDeviceFilter(device), device.name};
+}
 
 std::unique_ptr<FrameWriter> OpenWriter(const CaptureOptions& options) {
   switch (options.output) {
@@ -143,11 +168,12 @@ Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames
       break;
     }
     if (options.secondsLimit && progress.seconds >= *options.secondsLimit) break;
-    if (tally.SecondsSinceLastFrame() >= kSilenceLimitSeconds) {
-      outcome.failure = tally.Frames() ? L"the device stopped delivering frames for ten seconds "
-                                         L"(was the camera unplugged?); the capture stopped"
-                                       : L"the device delivered no frame for ten seconds; the "
-                                         L"capture stopped";
+    if (const double limit = SilenceLimitSeconds(options); tally.SecondsSinceLastFrame() >= limit) {
+      const std::wstring seconds = std::to_wstring(static_cast<long long>(limit)) + L" seconds";
+      outcome.failure = tally.Frames() ? L"the device stopped delivering frames for " + seconds +
+                                             L" (was the camera unplugged?); the capture stopped"
+                                       : L"the device delivered no frame for " + seconds +
+                                             L"; the capture stopped";
       break;
     }
     display.Update(progress);
@@ -182,10 +208,12 @@ void PrintSummary(const ProgressState& progress, const Outcome& outcome, const V
 int RunCapture(const CaptureOptions& options) {
   // From the start, so that Ctrl+C while the graph is built still ends with a complete file.
   const ConsoleStop stop;
-  const std::vector<CaptureDevice> devices = ListCaptureDevices();
-  const CaptureDevice& device = FindCaptureDevice(devices, options.device);
-  const ComPtr<IBaseFilter> source = CreateDeviceFilter(device);
+  const SourceDevice device = OpenSourceDevice(options);
+  const ComPtr<IBaseFilter>& source = device.filter;
   const std::wstring camera = ChooseCamera(source.Get(), device.name, options.camera);
+  if (!options.saveStatePath.empty()) {
+    SaveDeviceState(source.Get(), device.name, options.saveStatePath);
+  }
   const ComPtr<IPin> capturePin = FindCapturePin(source.Get());
   if (!capturePin) throw CaptureError(L"the device \"" + device.name + L"\" has no output pin");
 
@@ -214,6 +242,10 @@ int RunCapture(const CaptureOptions& options) {
   const std::optional<CMediaType> type = renderer.ConnectionType();
   const std::optional<VideoFormat> format = type ? ReadVideoFormat(*type) : std::nullopt;
   if (!format) throw CaptureError(L"the device connected with a format that is not video");
+  std::optional<SoftwareTrigger> trigger;
+  if (options.triggerIntervalMs) {
+    trigger.emplace(source.Get(), capturePin.Get(), device.name, *options.triggerIntervalMs);
+  }
   if (writer) writer->Begin(*format);
 
   wprintf(L"Capturing from \"%ls\"%ls%ls: %ls\n", device.name.c_str(),
@@ -231,7 +263,9 @@ int RunCapture(const CaptureOptions& options) {
   progress.frameLimit = options.frameLimit;
   progress.secondsLimit = options.secondsLimit;
   graph.Run();
+  if (trigger) trigger->Start(&tally);
   const Outcome outcome = RunUntilDone(graph, tally, dropped, stop, options, progress);
+  if (trigger) trigger->Stop();
   tally.Close();
   graph.Stop();
   renderer.FinishWriting();

@@ -23,6 +23,7 @@ const wchar_t* DirectShowText(HRESULT hr) {
     case VFW_E_NOT_STOPPED: return L"the graph is not stopped";
     case VFW_E_WRONG_STATE: return L"the filter is in the wrong state for it";
     case VFW_E_NOT_FOUND: return L"not found";
+    case VFW_E_INVALID_FILE_FORMAT: return L"the file is not in a format it reads";
     default: return nullptr;
   }
 }

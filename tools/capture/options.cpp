@@ -29,6 +29,10 @@ const wchar_t kUsageText[] =
     L"  --exposure E         exposure before capturing, in log2 seconds (-6: 1/64 s)\n"
     L"  --gain G             gain before capturing, in the device's units (see --controls)\n"
     L"                       without --frames or --seconds the capture runs until Ctrl+C\n"
+    L"  --trigger software   capture in trigger mode, one software trigger per interval\n"
+    L"  --trigger-every MS   the interval between software triggers in milliseconds\n"
+    L"  --save-state FILE    save the device's state (its camera choice) to FILE\n"
+    L"  --load-state FILE    capture from the device saved in FILE, in its saved state\n"
     L"  --help               this text\n";
 
 namespace {
@@ -72,6 +76,11 @@ LONG ParseInteger(const std::wstring& option, const std::wstring& value) {
   return number;
 }
 
+std::wstring NonEmpty(const std::wstring& option, const std::wstring& value) {
+  if (value.empty()) throw UsageError(option + L" needs a file name");
+  return value;
+}
+
 FrameSize ParseSize(const std::wstring& value) {
   FrameSize size;
   wchar_t separator = 0;
@@ -90,6 +99,7 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
   bool outputGiven = false;
   bool nullGiven = false;
   bool pixelFormatGiven = false;
+  bool softwareTrigger = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::wstring option = arguments[i];
     std::optional<std::wstring> inlineValue;
@@ -160,12 +170,34 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
       options.frameLimit = ParseCount(option, value());
     } else if (option == L"--seconds") {
       options.secondsLimit = ParsePositive(option, value());
+    } else if (option == L"--trigger") {
+      const std::wstring source = value();
+      if (source != L"software") {
+        throw UsageError(L"--trigger takes \"software\", not \"" + source + L"\"");
+      }
+      softwareTrigger = true;
+    } else if (option == L"--trigger-every") {
+      options.triggerIntervalMs = ParsePositive(option, value());
+    } else if (option == L"--save-state") {
+      options.saveStatePath = NonEmpty(option, value());
+    } else if (option == L"--load-state") {
+      options.loadStatePath = NonEmpty(option, value());
     } else {
       throw UsageError(L"unknown option \"" + arguments[i] + L"\"");
     }
   }
 
   if (nullGiven && outputGiven) throw UsageError(L"--null and --output exclude each other");
+  if (softwareTrigger != options.triggerIntervalMs.has_value()) {
+    throw UsageError(L"--trigger software and --trigger-every MS go together");
+  }
+  if (!options.loadStatePath.empty() && !options.device.empty()) {
+    throw UsageError(L"--load-state and --device exclude each other: the file names the device");
+  }
+  if (options.command != Command::Capture && options.command != Command::Help &&
+      (softwareTrigger || !options.saveStatePath.empty() || !options.loadStatePath.empty())) {
+    throw UsageError(L"--trigger, --save-state and --load-state go with a capture");
+  }
   if (nullGiven) {
     options.output = OutputKind::Null;
     options.outputPath.clear();

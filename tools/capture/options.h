@@ -40,10 +40,14 @@ struct CaptureOptions {
   // Set before the capture: IAMCameraControl's exposure (log2 seconds), IAMVideoProcAmp's gain.
   std::optional<LONG> exposure;
   std::optional<LONG> gain;
+  // --trigger software --trigger-every MS: one software trigger per interval.
+  std::optional<double> triggerIntervalMs;
+  std::wstring saveStatePath;  // empty: not saved
+  std::wstring loadStatePath;  // empty: the device comes from --device
 };
 
-// Throws UsageError for unknown options, missing or malformed values and outputs that are
-// neither .avi nor .png.
+// Throws UsageError for unknown options, missing or malformed values, outputs that are neither
+// .avi nor .png, and options that do not go together.
 CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments);
 
 extern const wchar_t kUsageText[];

@@ -8,29 +8,14 @@
 set -u
 run=$1 host=$2 module=$3 ffprobe=$4 convert=$5
 device="Quorin GenICam Source"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 work=$(mktemp -d "$PWD/capture_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# host_run NAME ARGS...: runs the host; NAME.out holds stdout, NAME.err stderr (without the console's
-# carriage returns), NAME.status the exit status.
-host_run() {
-  local name=$1
-  shift
-  timeout 120 "$run" "$host" "$@" >"$name.out.raw" 2>"$name.err.raw"
-  echo $? >"$name.status"
-  tr -d '\r' <"$name.out.raw" >"$name.out"
-  tr -d '\r' <"$name.err.raw" >"$name.err"
-}
-status_of() { cat "$1.status"; }
-# The frame count the host reports in its summary.
-reported_frames() { sed -n 's/^Captured \([0-9]*\) frames.*/\1/p' "$1.out"; }
+. "$here/hostrun.sh"
 avi_field() { "$ffprobe" -v error -count_frames -select_streams v:0 -show_entries "stream=$2" \
   -of default=noprint_wrappers=1:nokey=1 "$1"; }
-show() { echo "--- $1:"; cat "$1.out" "$1.err"; }
 
 "$run" regsvr32 /s "$("$run" winepath -w "$module" | tr -d '\r')" || fail "regsvr32 of the module"
 
