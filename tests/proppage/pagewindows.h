@@ -46,6 +46,7 @@ class PageHost {
   HRESULT Open(IPropertyPage* page, IUnknown* object);
   void Close();
   HWND Window() const { return m_window; }
+  IPropertyPage* Page() const { return m_page.Get(); }
   // The page's dialog: the host's one child.
   HWND PageWindow() const;
   TestPageSite& Site() { return m_site; }
