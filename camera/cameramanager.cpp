@@ -61,10 +61,13 @@ CQuorinCamera::~CQuorinCamera()
         if (LiveCameraObjects().count == 0)
             ReleaseTransportLayers();
     }
+    // The references go back outside the lock: a client's last release may call into us.
+    std::vector<ConfigCallbackEntry> registered;
     {
         std::lock_guard guard(m_configCallbackLock);
-        m_configCallbacks.clear();
+        registered.swap(m_configCallbacks);
     }
+    registered.clear();
     // A removal report that holds the camera lock right now finishes before the members go.
     std::lock_guard guard(m_cameraLock);
 }
@@ -439,11 +442,14 @@ HRESULT CQuorinCamera::AddConfigCallback(IUnknown* client, int32_t* cookie)
 
 HRESULT CQuorinCamera::RemoveConfigCallback(int32_t cookie)
 {
+    // Given back after the lock: a client's last release may call into us.
+    Microsoft::WRL::ComPtr<IQuorinGenICamConfigCallback> removed;
     std::lock_guard guard(m_configCallbackLock);
     const auto entry = std::find_if(m_configCallbacks.begin(), m_configCallbacks.end(),
                                     [&](const ConfigCallbackEntry& e) { return e.cookie == cookie && e.callback; });
     if (entry == m_configCallbacks.end())
         return E_INVALIDARG;
+    removed = std::move(entry->callback);
     m_configCallbacks.erase(entry);
     return S_OK;
 }

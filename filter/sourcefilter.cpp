@@ -62,6 +62,11 @@ STDMETHODIMP CQuorinGenICamSourceFilter::NonDelegatingQueryInterface(REFIID riid
   if (riid == IID_IQuorinGenICamSource) {
     return GetInterface(static_cast<IQuorinGenICamSource*>(this), ppv);
   }
+  if (riid == IID_IQuorinGenICamConfigControl) {
+    return GetInterface(static_cast<IQuorinGenICamConfigControl*>(this), ppv);
+  }
+  if (riid == IID_IAMVideoProcAmp) return m_controls.QueryVideoProcAmp(ppv);
+  if (riid == IID_IAMCameraControl) return m_controls.QueryCameraControl(ppv);
   if (riid == IID_ISpecifyPropertyPages) {
     return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
   }

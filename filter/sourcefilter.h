@@ -1,6 +1,6 @@
 // CQuorinGenICamSourceFilter: the source filter every registered entry creates. It owns one
 // camera, opened at construction (the first one that is free), the format negotiator its pins
-// share, and its "Capture" and "Preview" pins.
+// share, its "Capture" and "Preview" pins, and the exposure and gain controls once asked for.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "camera/camera.h"
+#include "filter/controlobjects.h"
 #include "pins/capturepin.h"
 #include "pins/formatnegotiator.h"
 #include "pins/previewpin.h"
@@ -18,7 +19,8 @@
 class CQuorinGenICamSourceFilter : public CBaseFilter,
                                    public CCritSec,
                                    public ISpecifyPropertyPages,
-                                   public IQuorinGenICamSource {
+                                   public IQuorinGenICamSource,
+                                   public IQuorinGenICamConfigControl {
  public:
   // `result` becomes E_FAIL when no camera can be opened; the creator destroys such a filter.
   CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid);
@@ -45,6 +47,13 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   STDMETHODIMP SelectCamera(BSTR identifier) override;
   STDMETHODIMP GetCameraFriendlyName(LONG index, BSTR* name) override;
 
+  // IQuorinGenICamConfigControl: the active device and the callbacks told of its changes
+  // (configcontrol.cpp).
+  STDMETHODIMP GetActiveDevice(INT_PTR* device) override;
+  STDMETHODIMP SetConfigCallback(IUnknown* client, LONG* cookie) override;
+  STDMETHODIMP RemoveCallback(LONG cookie) override;
+  STDMETHODIMP IsConfigCallbackSet(LONG cookie, VARIANT_BOOL* isSet) override;
+
  private:
   bool OpenFirstFreeCamera();
 
@@ -55,4 +64,6 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   std::unique_ptr<CFormatNegotiator> m_negotiator;
   std::unique_ptr<CQuorinGenICamCapturePin> m_pCapturePin;
   std::unique_ptr<CQuorinGenICamPreviewPin> m_pPreviewPin;
+  // After the camera: detached before the camera and its callback store go.
+  CControlObjects m_controls{this};
 };

@@ -33,6 +33,15 @@ std::vector<EnumEntrySpec> entriesOf(const std::vector<std::string>& names)
     return entries;
 }
 
+// The picture's brightness factor (veltotest.h): proportional to the exposure, doubled for every
+// 100 raw gain units, and 1 at the exposure and gain the camera is described with.
+double brightnessOf(const CameraDescription& description, double exposureUs, int64_t gain)
+{
+    const double described = description.exposureUs.value;
+    const double exposure = exposureUs > 0 && described > 0 ? exposureUs / described : 1.0;
+    return exposure * std::exp2(double(gain - description.gain.value) / 100.0);
+}
+
 }  // namespace
 
 CameraSettings initialSettings(const CameraDescription& description)
@@ -203,7 +212,8 @@ void CameraFeatures::addExposureAndGain()
     }
     if (d.has("GainRaw")) {
         m_map.addInteger({.name = "GainRaw", .category = kAnalog, .text = describe("Gain in raw sensor units."),
-                          .value = d.gain.value, .min = d.gain.min, .max = d.gain.max, .inc = d.gain.increment});
+                          .value = d.gain.value, .min = d.gain.min, .max = d.gain.max, .inc = d.gain.increment,
+                          .written = [this](int64_t) { settingsChanged(); }});
         remember("GainRaw");
     }
 }
@@ -261,6 +271,8 @@ CameraSettings CameraFeatures::settings() const
         s.controls.exposureUs = m_map.getFloat("ExposureTimeAbs");
     else if (has("ExposureTimeRaw"))
         s.controls.exposureUs = double(m_map.getInteger("ExposureTimeRaw")) * m_description.exposureRawTimebaseUs;
+    s.layout.brightness = brightnessOf(m_description, s.controls.exposureUs,
+                                       has("GainRaw") ? m_map.getInteger("GainRaw") : m_description.gain.value);
     if (has("AcquisitionFrameRateEnable"))
         s.controls.limitEnabled = m_map.getBoolean("AcquisitionFrameRateEnable");
     if (has("AcquisitionFrameRateAbs"))

@@ -1,5 +1,8 @@
 #include "platform/velto/testpattern.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "platform/velto/pixeltypes.h"
@@ -55,6 +58,17 @@ uint8_t bayerSample(EPixelType type, uint32_t x, uint32_t r)
     return 0;
 }
 
+// Light samples (everything but the chroma of the YUV formats) after the brightness factor.
+using LightTable = std::array<uint8_t, 256>;
+
+LightTable lightTable(double brightness)
+{
+    LightTable table;
+    for (uint32_t v = 0; v < table.size(); ++v)
+        table[v] = uint8_t(std::min(255.0, std::round(v * std::max(brightness, 0.0))));
+    return table;
+}
+
 void put16(uint8_t*& out, uint32_t value)
 {
     *out++ = uint8_t(value);
@@ -63,20 +77,20 @@ void put16(uint8_t*& out, uint32_t value)
 
 // One line for pattern row r: `width` pixels of pattern, then `pixels - width` pixels of 0.
 // `out` has room for whole chroma groups beyond the line.
-void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, uint8_t* out)
+void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, const LightTable& light, uint8_t* out)
 {
     const auto inImage = [width](uint32_t x) { return x < width; };
     switch (type) {
     case PixelType_Mono8:
         for (uint32_t x = 0; x < pixels; ++x)
-            *out++ = inImage(x) ? samplesAt(x, r).c0 : 0;
+            *out++ = inImage(x) ? light[samplesAt(x, r).c0] : 0;
         return;
     case PixelType_Mono10:
     case PixelType_Mono12:
     case PixelType_Mono16: {
         const uint32_t shift = type == PixelType_Mono10 ? 2 : type == PixelType_Mono12 ? 4 : 8;
         for (uint32_t x = 0; x < pixels; ++x)
-            put16(out, inImage(x) ? uint32_t(samplesAt(x, r).c0) << shift : 0);
+            put16(out, inImage(x) ? uint32_t(light[samplesAt(x, r).c0]) << shift : 0);
         return;
     }
     case PixelType_BayerGR8:
@@ -84,11 +98,11 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, ui
     case PixelType_BayerGB8:
     case PixelType_BayerBG8:
         for (uint32_t x = 0; x < pixels; ++x)
-            *out++ = inImage(x) ? bayerSample(type, x, r) : 0;
+            *out++ = inImage(x) ? light[bayerSample(type, x, r)] : 0;
         return;
     case PixelType_BayerRG12:
         for (uint32_t x = 0; x < pixels; ++x)
-            put16(out, inImage(x) ? uint32_t(bayerSample(type, x, r)) << 4 : 0);
+            put16(out, inImage(x) ? uint32_t(light[bayerSample(type, x, r)]) << 4 : 0);
         return;
     case PixelType_RGB8packed:
     case PixelType_BGR8packed:
@@ -97,8 +111,14 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, ui
     case PixelType_YUV444packed: {
         const bool blueFirst = type == PixelType_BGR8packed || type == PixelType_BGRA8packed;
         const bool alpha = type == PixelType_RGBA8packed || type == PixelType_BGRA8packed;
+        const bool chroma = type == PixelType_YUV444packed;  // U and V carry no light
         for (uint32_t x = 0; x < pixels; ++x) {
-            const Samples s = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
+            Samples s = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
+            s.c0 = light[s.c0];
+            if (!chroma) {
+                s.c1 = light[s.c1];
+                s.c2 = light[s.c2];
+            }
             *out++ = blueFirst ? s.c2 : s.c0;
             *out++ = s.c1;
             *out++ = blueFirst ? s.c0 : s.c2;
@@ -113,7 +133,7 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, ui
         const bool chromaFirst = type == PixelType_YUV422packed;
         for (uint32_t x = 0; x < pixels; x += 2) {
             const Samples s = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
-            const uint8_t y0 = s.c0, y1 = inImage(x + 1) ? samplesAt(x + 1, r).c0 : 0;
+            const uint8_t y0 = light[s.c0], y1 = inImage(x + 1) ? light[samplesAt(x + 1, r).c0] : 0;
             const uint8_t bytes[4] = {chromaFirst ? s.c1 : y0, chromaFirst ? y0 : s.c1, chromaFirst ? s.c2 : y1,
                                       chromaFirst ? y1 : s.c2};
             std::memcpy(out, bytes, 4);
@@ -125,7 +145,7 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, ui
         for (uint32_t x = 0; x < pixels; x += 8) {
             uint8_t y[8];
             for (uint32_t i = 0; i < 8; ++i)
-                y[i] = inImage(x + i) ? samplesAt(x + i, r).c0 : 0;
+                y[i] = inImage(x + i) ? light[samplesAt(x + i, r).c0] : 0;
             const Samples first = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
             const Samples second = inImage(x + 4) ? samplesAt(x + 4, r) : Samples{0, 0, 0};
             const uint8_t group[12] = {first.c1, y[0], first.c2, y[1], second.c1, y[2],
@@ -153,8 +173,9 @@ void TestPattern::prepare(const PatternLayout& layout)
     // Room for whole chroma groups (8 pixels of up to 4 bytes) past the end of the line.
     std::vector<uint8_t> line(size_t(pixels + 8) * 4);
     std::vector<uint8_t> period(m_lineBytes * kRowPeriod);
+    const LightTable light = lightTable(layout.brightness);
     for (uint32_t r = 0; r < kRowPeriod; ++r) {
-        renderLine(layout.pixelType, r, layout.width, pixels, line.data());
+        renderLine(layout.pixelType, r, layout.width, pixels, light, line.data());
         std::memcpy(period.data() + r * m_lineBytes, line.data(), m_lineBytes);
     }
     const size_t lines = size_t(layout.height) + kRowPeriod - kLinesPerFrameStep;

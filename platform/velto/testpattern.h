@@ -2,7 +2,7 @@
 //
 // The pattern repeats every 128 frames and depends on the line only through (y + 2n) mod 256, so
 // a frame is a contiguous window of one pre-rendered image: frame n starts (2n mod 256) lines into
-// it. Rendering happens once per layout; each frame then costs one copy.
+// it. Rendering happens once per layout and brightness; each frame then costs one copy.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,8 @@ struct PatternLayout {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t linePadding = 0;
+    // Light samples are multiplied by it and clipped (veltotest.h); 1 renders the plain pattern.
+    double brightness = 1.0;
 
     bool operator==(const PatternLayout&) const = default;
 };

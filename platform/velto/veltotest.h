@@ -28,6 +28,12 @@
 // down to a multiple of 2 for 4:2:2, of 4 for 4:1:1). A line holds width + line padding pixels;
 // the padding pixels are 0, and a 4:1:1 line is cut after (width + padding) * 12 / 8 bytes.
 // The pattern moves up two lines per frame, so Bayer sites keep their colour.
+//
+// Exposure and gain: at the exposure and gain of its description a camera gives exactly the
+// samples above. Otherwise every light sample (c0, c1, c2 of the mono, Bayer and RGB formats; Y of
+// the YUV formats, whose U and V stay as above) becomes min(255, round(c * b)) before it is stored,
+// with b = (ExposureTimeAbs / described exposure) * 2^((GainRaw - described gain) / 100). A camera
+// without the exposure or gain feature leaves that factor at 1.
 #pragma once
 
 #include <cstddef>

@@ -100,14 +100,14 @@ TEST_F(SourceFilter, PropertyPagesListCameraSetupFirst) {
   EXPECT_EQ(pages->GetPages(nullptr), E_POINTER);
 }
 
-TEST_F(SourceFilter, AnswersTheFilterInterfacesAndNotYetTheCameraControls) {
-  for (const IID& iid : {__uuidof(IQuorinGenICamSource), IID_IBaseFilter, IID_IMediaFilter,
+TEST_F(SourceFilter, AnswersItsInterfaces) {
+  for (const IID& iid : {__uuidof(IQuorinGenICamSource), __uuidof(IQuorinGenICamConfigControl),
+                         IID_IAMVideoProcAmp, IID_IAMCameraControl, IID_IBaseFilter, IID_IMediaFilter,
                          IID_IPersist, IID_ISpecifyPropertyPages, IID_IUnknown}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), S_OK);
   }
-  for (const IID& iid : {__uuidof(IQuorinGenICamConfigControl), IID_IAMVideoProcAmp,
-                         IID_IAMCameraControl, IID_IAMVideoControl, IID_IPersistStream}) {
+  for (const IID& iid : {IID_IAMVideoControl, IID_IPersistStream}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);

@@ -10,6 +10,7 @@
 #include "tools/capture/cameras.h"
 #include "tools/capture/capturegraph.h"
 #include "tools/capture/consolestop.h"
+#include "tools/capture/devicecontrols.h"
 #include "tools/capture/devices.h"
 #include "tools/capture/errortext.h"
 #include "tools/capture/formatrequest.h"
@@ -190,6 +191,7 @@ int RunCapture(const CaptureOptions& options) {
 
   const FormatRequest request{options.subtype, options.size, options.frameRate};
   ApplyFormatRequest(capturePin.Get(), request);
+  ApplyControls(source.Get(), device.name, options);
 
   // The tally and the writer outlive the graph, whose filters use them.
   FrameTally tally(options.frameLimit);

@@ -10,10 +10,13 @@
 
 #include "tools/capture/cameras.h"
 #include "tools/capture/capturesession.h"
+#include "tools/capture/devicecontrols.h"
 #include "tools/capture/devices.h"
 #include "tools/capture/errortext.h"
+#include "tools/capture/formatrequest.h"
 #include "tools/capture/listings.h"
 #include "tools/capture/options.h"
+#include "tools/capture/sourcepins.h"
 
 namespace {
 
@@ -51,6 +54,18 @@ int Run(const CaptureOptions& options) {
       const Microsoft::WRL::ComPtr<IBaseFilter> filter = CreateDeviceFilter(device);
       const std::wstring camera = ChooseCamera(filter.Get(), device.name, options.camera);
       PrintFormats(filter.Get(), device.name, camera);
+      return 0;
+    }
+    case Command::ListControls: {
+      const std::vector<CaptureDevice> devices = ListCaptureDevices();
+      const CaptureDevice& device = FindCaptureDevice(devices, options.device);
+      const Microsoft::WRL::ComPtr<IBaseFilter> filter = CreateDeviceFilter(device);
+      const std::wstring camera = ChooseCamera(filter.Get(), device.name, options.camera);
+      const Microsoft::WRL::ComPtr<IPin> pin = FindCapturePin(filter.Get());
+      if (!pin) throw CaptureError(L"the device \"" + device.name + L"\" has no output pin");
+      ApplyFormatRequest(pin.Get(), {options.subtype, options.size, options.frameRate});
+      ApplyControls(filter.Get(), device.name, options);
+      PrintControls(filter.Get(), pin.Get(), device.name, camera);
       return 0;
     }
     default:

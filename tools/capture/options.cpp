@@ -11,6 +11,8 @@ const wchar_t kUsageText[] =
     L"usage: quorin-capture [options]\n"
     L"  --list               list the video capture devices and the cameras behind them\n"
     L"  --formats            list the formats of the device (with --device, --camera)\n"
+    L"  --controls           list the device's exposure and video controls and the frame rates\n"
+    L"                       of its format (with --device, --camera, --subtype, --size, --fps)\n"
     L"  --device D           the device: its position in --list or its name (default: the first)\n"
     L"  --camera C           the camera behind the device: position, identifier or name\n"
     L"  --subtype S          media subtype: RGB24, RGB32, YUY2, UYVY, I420, Y800, BYRG ...\n"
@@ -21,6 +23,8 @@ const wchar_t kUsageText[] =
     L"  --null               capture to the null renderer (nothing is written)\n"
     L"  --frames N           stop after N frames\n"
     L"  --seconds S          stop after S seconds\n"
+    L"  --exposure E         exposure before capturing, in log2 seconds (-6: 1/64 s)\n"
+    L"  --gain G             gain before capturing, in the device's units (see --controls)\n"
     L"                       without --frames or --seconds the capture runs until Ctrl+C\n"
     L"  --help               this text\n";
 
@@ -51,6 +55,16 @@ double ParsePositive(const std::wstring& option, const std::wstring& value) {
   const double number = std::wcstod(value.c_str(), &end);
   if (value.empty() || *end || !std::isfinite(number) || number <= 0) {
     throw UsageError(option + L" needs a number above 0, not \"" + value + L"\"");
+  }
+  return number;
+}
+
+LONG ParseInteger(const std::wstring& option, const std::wstring& value) {
+  wchar_t* end = nullptr;
+  errno = 0;
+  const long number = std::wcstol(value.c_str(), &end, 10);
+  if (value.empty() || *end || errno == ERANGE) {
+    throw UsageError(option + L" needs a whole number, not \"" + value + L"\"");
   }
   return number;
 }
@@ -98,6 +112,13 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
     } else if (option == L"--formats") {
       flag();
       options.command = Command::ListFormats;
+    } else if (option == L"--controls") {
+      flag();
+      options.command = Command::ListControls;
+    } else if (option == L"--exposure") {
+      options.exposure = ParseInteger(option, value());
+    } else if (option == L"--gain") {
+      options.gain = ParseInteger(option, value());
     } else if (option == L"--device") {
       options.device = value();
     } else if (option == L"--camera") {

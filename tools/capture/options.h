@@ -17,7 +17,7 @@ class UsageError : public CaptureError {
   using CaptureError::CaptureError;
 };
 
-enum class Command { Capture, ListDevices, ListFormats, Help };
+enum class Command { Capture, ListDevices, ListFormats, ListControls, Help };
 enum class OutputKind { Avi, Png, Null };
 
 struct FrameSize {
@@ -37,6 +37,9 @@ struct CaptureOptions {
   // Without either limit the capture runs until Ctrl+C.
   std::optional<uint64_t> frameLimit;
   std::optional<double> secondsLimit;
+  // Set before the capture: IAMCameraControl's exposure (log2 seconds), IAMVideoProcAmp's gain.
+  std::optional<LONG> exposure;
+  std::optional<LONG> gain;
 };
 
 // Throws UsageError for unknown options, missing or malformed values and outputs that are

@@ -44,7 +44,7 @@ std::vector<StreamCapability> StreamCapabilities(IAMStreamConfig* config) {
     AM_MEDIA_TYPE* type = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps = {};
     if (FAILED(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps))) || !type) continue;
-    capabilities.push_back({Adopt(type), caps});
+    capabilities.push_back({Adopt(type), caps, i});
   }
   return capabilities;
 }

@@ -2,6 +2,8 @@
 // padding, and moving from frame to frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "tests/platform/velto/veltofixture.h"
@@ -157,6 +159,77 @@ TEST_F(VeltoTest, AFrameIsOneCopyAndTheSameNumberGivesTheSameImage)
     }
     EXPECT_NE(images[0], images[1]);
     EXPECT_EQ(images[0], images[2]);
+}
+
+// Light samples scale with exposure and gain and clip at 255; YUV chroma stays. Cases start from
+// the described 10000 us and gain 0.
+TEST_F(VeltoTest, ExposureAndGainScaleTheLight)
+{
+    struct Case {
+        const char* format;
+        double exposureUs;
+        int64_t gain;
+        double factor;
+        bool chromaAtEvenBytes;  // U Y V Y: the even bytes carry no light
+    };
+    const Case cases[] = {
+        {"Mono8", 20000.0, 0, 2.0, false},
+        {"RGB8Packed", 10000.0, 100, 2.0, false},
+        {"Mono8", 10000.0, 250, std::exp2(2.5), false},
+        {"YUV422Packed", 5000.0, 0, 0.5, true},
+    };
+    const uint32_t width = 40, height = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        veltotest::LoadDescription(OneLayer(Camera("1", width, height, std::string("[\"") + c.format + "\"]",
+                                                   R"("timing": {"asFastAsPossible": true})")));
+        OpenedCamera camera(FullName("QT-1", "1"));
+        camera.set("ExposureTimeAbs", c.exposureUs);
+        camera.set("GainRaw", c.gain);
+        camera.prepare(2);
+        camera.execute("AcquisitionStart");
+        const Velto::GrabResult result = camera.next();
+        ASSERT_EQ(result.Status(), Velto::Grabbed);
+        const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
+        const size_t lineBytes = result.GetPayloadSize() / height;
+        for (uint32_t y = 0; y < height; ++y) {
+            std::vector<uint8_t> expected = ExpectedLine(c.format, width, width, y, result.GetFrameNumber());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                if (!(c.chromaAtEvenBytes && i % 2 == 0))
+                    expected[i] = uint8_t(std::min(255.0, std::round(expected[i] * c.factor)));
+            }
+            ASSERT_EQ(std::vector<uint8_t>(bytes + y * lineBytes, bytes + (y + 1) * lineBytes), expected) << "line " << y;
+        }
+    }
+}
+
+TEST_F(VeltoTest, AnExposureChangeWhileAcquiringReachesTheNextFrames)
+{
+    // 256 pixels a line hold every sample once: every frame has the same sum.
+    veltotest::LoadDescription(OneLayer(Camera("1", 256, 2, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
+    OpenedCamera camera(FullName("QT-1", "1"));
+    camera.prepare(2);
+    camera.execute("AcquisitionStart");
+    const auto sum = [](const Velto::GrabResult& result) {
+        const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
+        uint64_t total = 0;
+        for (size_t i = 0; i < result.GetPayloadSize(); ++i)
+            total += bytes[i];
+        return total;
+    };
+    Velto::GrabResult result = camera.next();
+    const uint64_t before = sum(result);
+    camera.requeue(result);
+    camera.set("ExposureTimeAbs", 2500.0);
+    // At most the frames already made come out as before.
+    uint64_t after = before;
+    for (int frame = 0; frame < 4 && after * 2 > before; ++frame) {
+        result = camera.next();
+        after = sum(result);
+        camera.requeue(result);
+    }
+    EXPECT_EQ(before, 2u * 255 * 256 / 2);
+    EXPECT_LT(after * 3, before);
 }
 
 }  // namespace

@@ -123,6 +123,33 @@ RGB24|3
 Y800|1
 TABLE
 
+# --- controls: listed with their ranges, and the picture brightens with exposure and gain -------
+host_run controls --controls --device "$device"
+grep -q "Exposure: -14 to 0, step 1, default -6, current -6 (log2 seconds)" controls.out &&
+  grep -q "Brightness: 0 to 500, step 1, default 0, current 0" controls.out &&
+  grep -q "Gain: 0 to 500, step 1, default 0, current 0" controls.out &&
+  grep -q "frame rates" controls.out || { fail "--controls"; show controls; }
+host_run controls_set --controls --device "$device" --exposure -4 --gain 20
+grep -q "Exposure: .* current -4 " controls_set.out && grep -q "Gain: .* current 20$" controls_set.out ||
+  { fail "--controls with --exposure and --gain"; show controls_set; }
+mean_of() {  # ARGS...: the mean grey level (0 to 1) of one Y800 frame captured with ARGS
+  local name=mean_$((++means))
+  mkdir -p "$name"
+  host_run "$name" --device "$device" --subtype Y800 --size 64x32 --frames 1 --output "$name/f.png" "$@"
+  [ "$(status_of "$name")" = 0 ] || { fail "$name ($*): exit $(status_of "$name")"; show "$name"; }
+  "$convert" "$name/f-000000.png" -format '%[fx:mean]' info: 2>/dev/null || echo none
+}
+means=0
+# setting | darker | brighter
+while IFS='|' read -r option darker brighter; do
+  low=$(mean_of "$option" "$darker") high=$(mean_of "$option" "$brighter")
+  awk -v l="$low" -v h="$high" 'BEGIN { exit !(l + 0.05 < h) }' ||
+    fail "$option $darker gives a mean of $low, $option $brighter $high: no brighter"
+done <<'TABLE'
+--exposure|-8|-5
+--gain|0|150
+TABLE
+
 # --- null renderer ----------------------------------------------------------------------------
 host_run null --device "$device" --null --frames 40
 [ "$(status_of null)" = 0 ] && [ "$(reported_frames null)" = 40 ] || { fail "null renderer"; show null; }
@@ -164,6 +191,11 @@ fi
 
 # --- errors: a message naming what failed and a non-zero status ---------------------------------
 echo '{"transportLayers": []}' >no_cameras.json
+cat >no_exposure.json <<'JSON'
+{"transportLayers": [{"name": "GigE", "cameras": [{"model": "QC-NOEXP", "serial": "1",
+  "sensor": {"width": 64, "height": 32}, "pixelFormats": ["Mono8"],
+  "omit": ["ExposureMode", "ExposureTimeAbs", "ExposureTimeRaw"]}]}]}
+JSON
 errors=0
 # status | text on stderr | environment | arguments
 while IFS='|' read -r status text environment arguments; do
@@ -182,6 +214,11 @@ done <<TABLE
 1|file not writable||--device "$device" --frames 1 --output missing/folder/x.avi
 1|format refused||--device "$device" --frames 1 --subtype MJPG --output refused.avi
 1|no camera|VELTO_EMULATION=$work/no_cameras.json|--device "$device" --frames 1 --output none.avi
+2|--exposure needs a whole number||--exposure 1.5
+2|--gain needs a whole number||--gain loud
+1|refused exposure 3 (it takes -14 to 0)||--device "$device" --exposure 3 --frames 1 --null
+1|refused gain 501 (it takes 0 to 500)||--device "$device" --gain 501 --frames 1 --null
+1|has no exposure control|VELTO_EMULATION=$work/no_exposure.json|--device "$device" --exposure -5 --frames 1 --null
 TABLE
 [ ! -e missing ] || fail "an unwritable output left something behind"
 [ ! -e refused.avi ] && [ ! -e none.avi ] || fail "a refused capture left an AVI file behind"
