@@ -152,18 +152,20 @@ void FeatureTree::Rebuild() {
   m_shown.clear();
   m_editor.Show(nullptr);
   bool filled = false;
+  std::string status = "No camera";
   {
     const auto [lock, nodeMap] = m_link->Lock();
     if (nodeMap) {
       try {
         filled = AddFeatures(nodeMap->GetNode(RootCategoryName), TVI_ROOT);
+        status = "Select a feature to see or change it.";
       } catch (const GenICam::GenericException& error) {
-        m_editor.SetStatus(error.GetDescription());
+        status = error.GetDescription();
       }
     }
   }
   EnableWindow(m_tree, filled);
-  if (!filled && m_shown.empty()) m_editor.SetStatus("No camera");
+  m_editor.SetStatus(status);
   SendMessageW(m_tree, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(m_tree, nullptr, TRUE);
 }

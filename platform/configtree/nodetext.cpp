@@ -14,10 +14,16 @@ std::string UnitOf(INode* node) {
   return {};
 }
 
+// Four decimals at most, without trailing zeros: 54.2535, 3906.25, 10000.
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string number = text;
+  if (number.find('.') != std::string::npos) {
+    number.erase(number.find_last_not_of('0') + 1);
+    if (number.back() == '.') number.pop_back();
+  }
+  return number == "-0" ? "0" : number;
 }
 
 }  // namespace
@@ -25,6 +31,8 @@ std::string Number(double value) {
 std::string ValueText(INode* node) {
   const EInterfaceType kind = node->GetPrincipalInterfaceType();
   if (kind == intfICategory || kind == intfICommand || !IsReadable(node)) return {};
+  if (kind == intfIFloat) return Number(CFloatPtr(node)->GetValue());
+  if (kind == intfIBoolean) return CBooleanPtr(node)->GetValue() ? "True" : "False";
   return CValuePtr(node)->ToString().str();
 }
 

@@ -6,7 +6,8 @@
 
 #include "platform/genicam/genapi.h"
 
-// A feature whose value cannot be read shows none.
+// A feature whose value cannot be read shows none; floats with four decimals at most, booleans
+// as True or False.
 std::string ValueText(GenApi::INode* node);
 // "Width: 640", "ExposureTimeAbs: 20000 us", "AcquisitionStart".
 std::string ItemText(GenApi::INode* node);

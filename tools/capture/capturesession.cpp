@@ -19,6 +19,7 @@
 #include "tools/capture/pinformats.h"
 #include "tools/capture/pngwriter.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/setupframe.h"
 #include "tools/capture/sinkfilter.h"
 #include "tools/capture/sourcepins.h"
 #include "tools/capture/videoformat.h"
@@ -185,9 +186,13 @@ int RunCapture(const CaptureOptions& options) {
   const std::vector<CaptureDevice> devices = ListCaptureDevices();
   const CaptureDevice& device = FindCaptureDevice(devices, options.device);
   const ComPtr<IBaseFilter> source = CreateDeviceFilter(device);
-  const std::wstring camera = ChooseCamera(source.Get(), device.name, options.camera);
+  std::wstring camera = ChooseCamera(source.Get(), device.name, options.camera);
   const ComPtr<IPin> capturePin = FindCapturePin(source.Get());
   if (!capturePin) throw CaptureError(L"the device \"" + device.name + L"\" has no output pin");
+  if (options.setup) {
+    ShowSetupFrames(source.Get(), capturePin.Get(), device.name);
+    camera = ChooseCamera(source.Get(), device.name, L"");  // the one the user left open
+  }
 
   const FormatRequest request{options.subtype, options.size, options.frameRate};
   ApplyFormatRequest(capturePin.Get(), request);

@@ -26,6 +26,7 @@ const wchar_t kUsageText[] =
     L"  --exposure E         exposure before capturing, in log2 seconds (-6: 1/64 s)\n"
     L"  --gain G             gain before capturing, in the device's units (see --controls)\n"
     L"                       without --frames or --seconds the capture runs until Ctrl+C\n"
+    L"  --setup              show the device's property pages first, then capture\n"
     L"  --help               this text\n";
 
 namespace {
@@ -119,6 +120,8 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
       options.exposure = ParseInteger(option, value());
     } else if (option == L"--gain") {
       options.gain = ParseInteger(option, value());
+    } else if (option == L"--setup") {
+      options.setup = true;
     } else if (option == L"--device") {
       options.device = value();
     } else if (option == L"--camera") {

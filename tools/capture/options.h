@@ -40,6 +40,8 @@ struct CaptureOptions {
   // Set before the capture: IAMCameraControl's exposure (log2 seconds), IAMVideoProcAmp's gain.
   std::optional<LONG> exposure;
   std::optional<LONG> gain;
+  // Show the device's property pages before capturing.
+  bool setup = false;
 };
 
 // Throws UsageError for unknown options, missing or malformed values and outputs that are
