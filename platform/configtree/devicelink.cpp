@@ -66,7 +66,8 @@ void DeviceLink::UseDevice(INT_PTR device, uint64_t generation) {
 DeviceLink::Locked DeviceLink::Lock() {
   std::unique_lock lock(m_lock);
   GenApi::INodeMap* nodeMap = m_nodeMap;
-  return {std::move(lock), nodeMap};
+  const uint64_t generation = m_generation;
+  return {std::move(lock), nodeMap, generation};
 }
 
 void DeviceLink::SetNodeMap(GenApi::INodeMap* nodeMap) {

@@ -35,10 +35,12 @@ class DeviceLink final : public IQuorinGenICamConfigCallback {
   uint64_t Generation();
   void UseDevice(INT_PTR device, uint64_t generation);
 
-  // The node map of the valid device (null when there is none), usable while the lock is held.
+  // The node map of the valid device (null when there is none), usable while the lock is held,
+  // and the count of changes that it belongs to.
   struct Locked {
     std::unique_lock<std::mutex> lock;
     GenApi::INodeMap* nodeMap;
+    uint64_t generation;
   };
   Locked Lock();
 

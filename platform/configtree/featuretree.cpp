@@ -116,7 +116,7 @@ LRESULT FeatureTree::HandleNotify(NMHDR* header) {
   if (header->idFrom != configtreetest::kTreeId) return 0;
   switch (header->code) {
     case TVN_SELCHANGEDW: {
-      const auto [lock, nodeMap] = m_link->Lock();
+      const auto [lock, nodeMap, generation] = LockShownDevice();
       if (nodeMap) RefreshLocked(nodeMap);
       m_editor.Show(SelectedNode(nodeMap));
       return 0;
@@ -124,7 +124,8 @@ LRESULT FeatureTree::HandleNotify(NMHDR* header) {
     case TVN_GETINFOTIPW: {
       auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(header);
       const size_t index = size_t(tip->lParam);
-      if (index < m_shown.size() && tip->cchTextMax > 0) {
+      const auto [lock, nodeMap, generation] = LockShownDevice();
+      if (nodeMap && index < m_shown.size() && tip->cchTextMax > 0) {
         const std::wstring text = Widen(m_shown[index].node->GetToolTip().str());
         lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
       }
@@ -154,7 +155,8 @@ void FeatureTree::Rebuild() {
   bool filled = false;
   std::string status = "No camera";
   {
-    const auto [lock, nodeMap] = m_link->Lock();
+    const auto [lock, nodeMap, generation] = m_link->Lock();
+    m_shownGeneration = generation;
     if (nodeMap) {
       try {
         filled = AddFeatures(nodeMap->GetNode(RootCategoryName), TVI_ROOT);
@@ -226,7 +228,7 @@ void FeatureTree::UpdateItem(ShownNode& shown) {
 
 HRESULT FeatureTree::Refresh() {
   if (!m_view) return E_UNEXPECTED;
-  const auto [lock, nodeMap] = m_link->Lock();
+  const auto [lock, nodeMap, generation] = LockShownDevice();
   if (!nodeMap) return E_FAIL;
   RefreshLocked(nodeMap);
   m_editor.ShowValue(SelectedNode(nodeMap));
@@ -236,6 +238,12 @@ HRESULT FeatureTree::Refresh() {
 void FeatureTree::RefreshLocked(INodeMap* nodeMap) {
   nodeMap->InvalidateNodes();
   for (ShownNode& shown : m_shown) UpdateItem(shown);
+}
+
+DeviceLink::Locked FeatureTree::LockShownDevice() {
+  DeviceLink::Locked locked = m_link->Lock();
+  if (locked.generation != m_shownGeneration) locked.nodeMap = nullptr;
+  return locked;
 }
 
 INode* FeatureTree::SelectedNode(INodeMap* nodeMap) const {
@@ -250,7 +258,7 @@ INode* FeatureTree::SelectedNode(INodeMap* nodeMap) const {
 }
 
 void FeatureTree::WriteSelected() {
-  const auto [lock, nodeMap] = m_link->Lock();
+  const auto [lock, nodeMap, generation] = LockShownDevice();
   INode* node = SelectedNode(nodeMap);
   if (!node) return;
   const std::string refused = m_editor.Write(node);

@@ -52,6 +52,9 @@ class FeatureTree final : public ConfigTreeControl {
   bool IsShown(GenApi::INode* node) const;
   void UpdateItem(ShownNode& shown);
   void RefreshLocked(GenApi::INodeMap* nodeMap);
+  // The device lock, with the node map only while it is the one the tree shows: a change not yet
+  // handled leaves the shown nodes to a device that may be gone.
+  DeviceLink::Locked LockShownDevice();
   // The selected feature; null without a device or selection. The device lock must be held.
   GenApi::INode* SelectedNode(GenApi::INodeMap* nodeMap) const;
   void WriteSelected();
@@ -61,6 +64,7 @@ class FeatureTree final : public ConfigTreeControl {
   FeatureEditor m_editor;
   int32_t m_level = GenApi::Beginner;
   std::vector<ShownNode> m_shown;  // item lParam k belongs to m_shown[k]
+  uint64_t m_shownGeneration = 0;  // the device change the shown nodes belong to
   Microsoft::WRL::ComPtr<DeviceLink> m_link;
   Microsoft::WRL::ComPtr<IQuorinGenICamSource> m_source;
   Microsoft::WRL::ComPtr<IQuorinGenICamConfigControl> m_channel;

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "module/classids.h"
@@ -32,6 +33,11 @@ namespace {
 const EmulatedCamera kCamera = [] {
   EmulatedCamera camera("QC-T", {"Mono8", "BayerRG8"});
   camera.frameRate = 25;
+  return camera;
+}();
+const EmulatedCamera kWideCamera = [] {
+  EmulatedCamera camera("QC-W", {"Mono8"});
+  camera.width = 128;
   return camera;
 }();
 
@@ -58,7 +64,7 @@ class FeatureTreeOnPage : public testing::Test {
  protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no display: window tests need one (run under Xvfb)";
-    LoadCameras({kCamera});
+    LoadCameras({kCamera, kWideCamera});
     ASSERT_EQ(SourceModule::Get().CreateFilter(&m_filter), S_OK);
     ASSERT_EQ(SourceModule::Get().Create(CLSID_QuorinCameraSetupPage, IID_PPV_ARGS(&m_page)), S_OK);
     ASSERT_EQ(m_host.Open(m_page.Get(), m_filter.Get()), S_OK);
@@ -225,6 +231,26 @@ TEST_F(FeatureTreeOnPage, AnUnplugEmptiesTheTreeAndTheNextCameraFillsItAgain) {
   PickInList(PageControl(IDC_CAMERA_LIST), 0);
   EXPECT_TRUE(IsWindowEnabled(Tree()));
   EXPECT_EQ(TextOf(L"Width"), L"Width: 64");
+}
+
+TEST_F(FeatureTreeOnPage, ACameraChangeOnAnotherThreadIsShownOnceTheWindowHearsOfIt) {
+  const auto width = Find(L"Width");
+  ASSERT_TRUE(width);
+  std::thread host([this] {
+    ComPtr<IQuorinGenICamSource> source;
+    ASSERT_EQ(m_filter.As(&source), S_OK);
+    const std::string name = kWideCamera.FullName();
+    BSTR identifier = SysAllocString(std::wstring(name.begin(), name.end()).c_str());
+    EXPECT_EQ(source->SelectCamera(identifier), S_OK);
+    SysFreeString(identifier);
+  });
+  host.join();
+  // Until the window has heard of the change, its items belong to a device that is gone.
+  TreeView_SelectItem(Tree(), width->handle);
+  EXPECT_EQ(WindowText(Child(kLabelId)), L"");
+
+  PumpMessages();
+  EXPECT_EQ(TextOf(L"Width"), L"Width: 128");
 }
 
 }  // namespace
