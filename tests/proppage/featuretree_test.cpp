@@ -168,6 +168,26 @@ TEST_F(FeatureTreeOnPage, AnEditIsWrittenAtOnceAndDependentValuesFollow) {
   EXPECT_EQ(TextOf(L"ResultingFrameRateAbs"), L"ResultingFrameRateAbs: 12.5 Hz");
 }
 
+TEST_F(FeatureTreeOnPage, CheckBoxesAndButtonsActAtOnce) {
+  Click(L"AcquisitionFrameRateEnable");
+  EXPECT_EQ(SendMessageW(Child(kEditorId), BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageW(Child(kEditorId), BM_CLICK, 0, 0);
+  EXPECT_EQ(TextOf(L"AcquisitionFrameRateEnable"), L"AcquisitionFrameRateEnable: False");
+
+  // Started by hand, the camera locks its size: the field can no longer be written.
+  Click(L"AcquisitionStart");
+  EXPECT_EQ(WindowText(Child(kEditorId)), L"Execute");
+  SendMessageW(Child(kEditorId), BM_CLICK, 0, 0);
+  PumpMessages();
+  EXPECT_TRUE(veltotest::GetCameraState(kCamera.FullName()).acquiring);
+  Click(L"Width");
+  EXPECT_TRUE(GetWindowLongW(Child(kEditorId), GWL_STYLE) & ES_READONLY);
+  Click(L"AcquisitionStop");
+  SendMessageW(Child(kEditorId), BM_CLICK, 0, 0);
+  PumpMessages();
+  EXPECT_FALSE(veltotest::GetCameraState(kCamera.FullName()).acquiring);
+}
+
 TEST_F(FeatureTreeOnPage, ARefusedWriteShowsTheNodesTextAndTheOldValue) {
   Click(L"Width");
   Type(L"65");  // off the increment
