@@ -15,6 +15,12 @@ std::atomic<int32_t> g_alive{0};
 
 }  // namespace
 
+// A library's window classes outlive it unless it takes them away.
+extern "C" BOOL WINAPI DllMain(HINSTANCE library, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH) UnregisterClassW(configtreetest::kViewClass, library);
+  return TRUE;
+}
+
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
 CreateConfigTreeControl(ConfigTreeControl** control) {
   if (!control) return E_POINTER;

@@ -30,6 +30,7 @@ HRESULT FeatureTree::AttachWindow(HWND host) {
     m_link->SetNotifyWindow(nullptr);
     DestroyWindow(m_view);
     m_view = m_tree = nullptr;
+    m_editor = FeatureEditor();  // its windows went with the view
     m_shown.clear();
   }
   if (!host) return S_OK;
