@@ -1,5 +1,7 @@
 #include "proppage/proppage.h"
 
+#include <new>
+
 #include "proppage/pageresources.h"
 
 namespace {
