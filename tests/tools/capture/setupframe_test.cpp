@@ -57,43 +57,52 @@ BOOL CALLBACK FindPage(HWND window, LPARAM data) {
   return TRUE;
 }
 
-// Selects the feature's item in the frame's tree, so that the picture shows its editor.
-void ShowFeature(HWND frame, const std::wstring& name) {
+// The feature tree's own window on the frame's Camera Setup page, or null.
+HWND ViewOf(HWND frame) {
   HWND page = nullptr;
   EnumChildWindows(frame, FindPage, reinterpret_cast<LPARAM>(&page));
-  const HWND view = FindWindowExW(GetDlgItem(page, IDC_CONTROL_FRAME), nullptr,
-                                  configtreetest::kViewClass, nullptr);
-  const HWND tree = GetDlgItem(view, configtreetest::kTreeId);
+  const HWND host = page ? GetDlgItem(page, IDC_CONTROL_FRAME) : nullptr;
+  return host ? FindWindowExW(host, nullptr, configtreetest::kViewClass, nullptr) : nullptr;
+}
+
+std::wstring ItemText(HWND tree, HTREEITEM item) {
+  wchar_t text[128] = L"";
+  TVITEMW query{};
+  query.mask = TVIF_TEXT;
+  query.hItem = item;
+  query.pszText = text;
+  query.cchTextMax = 128;
+  TreeView_GetItem(tree, &query);
+  return text;
+}
+
+// The item of a feature in a category, or null.
+HTREEITEM FindFeature(HWND tree, const std::wstring& name) {
   const std::wstring prefix = name + L":";
   for (HTREEITEM category = TreeView_GetRoot(tree); category;
        category = TreeView_GetNextSibling(tree, category)) {
     for (HTREEITEM item = TreeView_GetChild(tree, category); item;
          item = TreeView_GetNextSibling(tree, item)) {
-      wchar_t text[128] = L"";
-      TVITEMW query{};
-      query.mask = TVIF_TEXT;
-      query.hItem = item;
-      query.pszText = text;
-      query.cchTextMax = 128;
-      TreeView_GetItem(tree, &query);
-      if (wcsncmp(text, prefix.c_str(), prefix.size()) == 0) {
-        TreeView_SelectItem(tree, item);
-        return;
-      }
+      if (ItemText(tree, item).compare(0, prefix.size(), prefix) == 0) return item;
     }
   }
+  return nullptr;
 }
 
 struct FrameSeen {
   std::vector<std::wstring> tabs;
   bool treeFilled = false;
   HRESULT picture = E_FAIL;
+  // After a value was typed into the exposure editor and Enter pressed:
+  std::wstring exposureItem;
+  bool openAfterEnter = false;
 };
 
-// Waits for the frame, reads it, saves its picture (with a path), picks camera `pick` on the
-// Camera Setup page (unless negative), and closes it with OK.
-std::future<FrameSeen> OperateFrame(const wchar_t* picture, int pick) {
-  return std::async(std::launch::async, [picture, pick] {
+// Waits for the frame and reads its tabs. With `explore`: saves its picture with the exposure
+// editor shown, then types an exposure and presses Enter. Picks camera `pick` on the Camera Setup
+// page (unless negative), and closes the frame with OK.
+std::future<FrameSeen> OperateFrame(bool explore, int pick) {
+  return std::async(std::launch::async, [explore, pick] {
     const ScopedComInit com;
     FrameSeen seen;
     FrameSearch search;
@@ -112,21 +121,29 @@ std::future<FrameSeen> OperateFrame(const wchar_t* picture, int pick) {
       SendMessageW(search.tabs, TCM_GETITEMW, tab, reinterpret_cast<LPARAM>(&item));
       seen.tabs.emplace_back(text);
     }
-    HWND page = nullptr;
+    HWND tree = nullptr;
     for (int attempt = 0; attempt < 250 && !seen.treeFilled; ++attempt) {
-      page = nullptr;
-      EnumChildWindows(search.frame, FindPage, reinterpret_cast<LPARAM>(&page));
-      const HWND frame = page ? GetDlgItem(page, IDC_CONTROL_FRAME) : nullptr;
-      const HWND view = frame ? FindWindowExW(frame, nullptr, configtreetest::kViewClass, nullptr) : nullptr;
-      const HWND tree = view ? GetDlgItem(view, configtreetest::kTreeId) : nullptr;
+      const HWND view = ViewOf(search.frame);
+      tree = view ? GetDlgItem(view, configtreetest::kTreeId) : nullptr;
       seen.treeFilled = tree && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
       if (!seen.treeFilled) Sleep(20);
     }
-    if (picture) {
-      ShowFeature(search.frame, L"ExposureTimeAbs");
+    if (explore && seen.treeFilled) {
+      const HTREEITEM exposure = FindFeature(tree, L"ExposureTimeAbs");
+      TreeView_SelectItem(tree, exposure);
       Sleep(300);  // the last paint
-      seen.picture = SaveWindowPicture(search.frame, picture);
+      seen.picture = SaveWindowPicture(search.frame, L"..\\..\\camera-setup.png");  // build/
+
+      // Enter goes through the frame's dialog handling: it must write, not press OK.
+      const HWND editor = GetDlgItem(ViewOf(search.frame), configtreetest::kEditorId);
+      SetWindowTextW(editor, L"3906.25");
+      PostMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+      PostMessageW(editor, WM_KEYUP, VK_RETURN, 0);
+      Sleep(300);
+      seen.exposureItem = ItemText(tree, exposure);
+      seen.openAfterEnter = IsWindowVisible(search.frame);
     }
+    const HWND page = GetParent(GetParent(ViewOf(search.frame)));
     if (page && pick >= 0) {
       const HWND cameras = GetDlgItem(page, IDC_CAMERA_LIST);
       SendMessageW(cameras, CB_SETCURSEL, WPARAM(pick), 0);
@@ -168,19 +185,21 @@ TEST_F(SetupFrame, OpensWithThePagesThatExistWhenSystemPagesAreMissing) {
                     "cannot be shown on this machine";
   }
 
-  auto frame = OperateFrame(L"..\\..\\camera-setup.png", -1);  // build/camera-setup.png
+  auto frame = OperateFrame(true, -1);
   ShowSetupFrames(filter.Get(), nullptr, L"Quorin GenICam Source");
   const FrameSeen seen = frame.get();
   ASSERT_EQ(seen.tabs.size(), available.size());
   EXPECT_EQ(seen.tabs.front(), L"Camera Source");
   EXPECT_TRUE(seen.treeFilled);
   EXPECT_EQ(seen.picture, S_OK);
+  EXPECT_EQ(seen.exposureItem, L"ExposureTimeAbs: 3906.25 us");
+  EXPECT_TRUE(seen.openAfterEnter);
 }
 
 TEST_F(SetupFrame, TheCaptureFollowsWithTheCameraPickedInTheFrame) {
   const uint64_t monoFrames = veltotest::GetCameraState(kMonoCamera).framesMade;
   CaptureOptions options = ParseOptions({L"--setup", L"--null", L"--frames", L"3"});
-  auto frame = OperateFrame(nullptr, 1);  // the second camera, the mono one
+  auto frame = OperateFrame(false, 1);  // the second camera, the mono one
   EXPECT_EQ(RunCapture(options), 0);
   EXPECT_FALSE(frame.get().tabs.empty());
   EXPECT_GE(veltotest::GetCameraState(kMonoCamera).framesMade, monoFrames + 3);
