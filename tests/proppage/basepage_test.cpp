@@ -106,6 +106,12 @@ TEST_F(BasePage, ControlNotificationsReachTheirHandlerAndOthersNone) {
   }
 }
 
+TEST_F(BasePage, TheFramesTabKeyReachesThePagesControls) {
+  const HWND first = GetNextDlgTabItem(m_host.Window(), nullptr, FALSE);
+  EXPECT_EQ(first, GetDlgItem(m_host.PageWindow(), kEdit));
+  EXPECT_EQ(GetNextDlgTabItem(m_host.Window(), first, FALSE), GetDlgItem(m_host.PageWindow(), kCheck));
+}
+
 TEST_F(BasePage, ScrollPositionArrivesSigned) {
   SendMessageW(m_host.PageWindow(), WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 0xFFFE), 0);
   EXPECT_EQ(m_page->scrollCode, UINT(SB_THUMBTRACK));
