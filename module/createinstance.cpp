@@ -9,6 +9,7 @@
 #include "module/classids.h"
 #include "module/sdklibraries.h"
 #include "platform/velto/vtlog.h"
+#include "proppage/proppage.h"
 
 CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result) {
   try {
@@ -35,7 +36,11 @@ CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result) {
   return filter;
 }
 
-CUnknown* WINAPI CreateCameraSetupPage(IUnknown*, HRESULT* result) {
-  if (result) *result = E_NOTIMPL;
-  return nullptr;
+CUnknown* WINAPI CreateCameraSetupPage(IUnknown* outer, HRESULT* result) {
+  try {
+    return new CPropPage(outer);
+  } catch (const std::bad_alloc&) {
+    if (result) *result = E_OUTOFMEMORY;
+    return nullptr;
+  }
 }

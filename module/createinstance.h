@@ -11,6 +11,5 @@ class CUnknown;
 // factory then answers E_OUTOFMEMORY); no object and the construction's failure otherwise.
 CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result);
 
-// The "Camera Setup" entry. The page itself is not part of this module yet: the entry answers
-// E_NOTIMPL instead of handing out an object that cannot show anything.
+// The "Camera Setup" entry: the property page, independent of any camera.
 CUnknown* WINAPI CreateCameraSetupPage(IUnknown* outer, HRESULT* result);

@@ -37,6 +37,8 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
   HWND window = CreateDialogParamW(g_hInst, MAKEINTRESOURCEW(m_DialogId), parent, DialogProc,
                                    reinterpret_cast<LPARAM>(this));
   if (!window) return HRESULT_FROM_WIN32(GetLastError());
+  // The frame's keyboard handling then reaches the page's controls (Tab, mnemonics).
+  SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
   m_hwnd = window;
   const HRESULT hr = OnActivate();
   if (FAILED(hr)) {
@@ -134,11 +136,6 @@ STDMETHODIMP CBasePropertyPage::Help(LPCOLESTR) { return E_NOTIMPL; }
 STDMETHODIMP CBasePropertyPage::TranslateAccelerator(MSG*) { return E_NOTIMPL; }
 
 INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-void CBasePropertyPage::SetDirty() {
-  m_bDirty = TRUE;
-  if (m_pPageSite) m_pPageSite->OnStatusChange(PROPPAGESTATUS_DIRTY);
-}
 
 INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) {

@@ -41,9 +41,6 @@ class CBasePropertyPage : public CUnknown, public IPropertyPage {
   virtual INT_PTR OnReceiveMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  protected:
-  // Marks the page dirty and tells the page site, so that the frame enables its Apply button.
-  void SetDirty();
-
   Microsoft::WRL::ComPtr<IPropertyPageSite> m_pPageSite;
   HWND m_hwnd = nullptr;  // the page window, from Activate to Deactivate
   HWND m_Dlg = nullptr;   // the same window, known from WM_INITDIALOG on

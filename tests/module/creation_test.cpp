@@ -51,11 +51,21 @@ TEST_F(Creation, EveryFilterEntryBuildsAFilterThatReportsTheFirstEntrysClass) {
   }
 }
 
-TEST_F(Creation, CameraSetupEntryAnswersThatThePageIsNotThereYet) {
-  ComPtr<IUnknown> page;
-  EXPECT_EQ(SourceModule::Get().Create(CLSID_QuorinCameraSetupPage, IID_PPV_ARGS(&page)),
-            E_NOTIMPL);
-  EXPECT_EQ(page, nullptr);
+TEST_F(Creation, CameraSetupEntryBuildsThePageWithoutAnyCamera) {
+  LoadCameras({});
+  ComPtr<IPropertyPage> page;
+  ASSERT_EQ(SourceModule::Get().Create(CLSID_QuorinCameraSetupPage, IID_PPV_ARGS(&page)), S_OK);
+  PROPPAGEINFO info{};
+  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+  EXPECT_STREQ(info.pszTitle, L"Camera Source");
+  EXPECT_GT(info.size.cx, 0);
+  CoTaskMemFree(info.pszTitle);
+
+  // It is offered only for objects with the camera-selection interface.
+  ComPtr<IUnknown> other;
+  ASSERT_EQ(page.As(&other), S_OK);
+  IUnknown* objects[] = {other.Get()};
+  EXPECT_EQ(page->SetObjects(1, objects), E_NOINTERFACE);
 }
 
 TEST_F(Creation, TwoFiltersTakeTwoCamerasAndAThirdFindsNoneFree) {

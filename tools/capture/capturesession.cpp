@@ -21,6 +21,7 @@
 #include "tools/capture/pinformats.h"
 #include "tools/capture/pngwriter.h"
 #include "tools/capture/progress.h"
+#include "tools/capture/setupframe.h"
 #include "tools/capture/sinkfilter.h"
 #include "tools/capture/softwaretrigger.h"
 #include "tools/capture/sourcepins.h"
@@ -210,12 +211,16 @@ int RunCapture(const CaptureOptions& options) {
   const ConsoleStop stop;
   const SourceDevice device = OpenSourceDevice(options);
   const ComPtr<IBaseFilter>& source = device.filter;
-  const std::wstring camera = ChooseCamera(source.Get(), device.name, options.camera);
+  std::wstring camera = ChooseCamera(source.Get(), device.name, options.camera);
+  const ComPtr<IPin> capturePin = FindCapturePin(source.Get());
+  if (!capturePin) throw CaptureError(L"the device \"" + device.name + L"\" has no output pin");
+  if (options.setup) {
+    ShowSetupFrames(source.Get(), capturePin.Get(), device.name);
+    camera = ChooseCamera(source.Get(), device.name, L"");  // the one the user left open
+  }
   if (!options.saveStatePath.empty()) {
     SaveDeviceState(source.Get(), device.name, options.saveStatePath);
   }
-  const ComPtr<IPin> capturePin = FindCapturePin(source.Get());
-  if (!capturePin) throw CaptureError(L"the device \"" + device.name + L"\" has no output pin");
 
   const FormatRequest request{options.subtype, options.size, options.frameRate};
   ApplyFormatRequest(capturePin.Get(), request);

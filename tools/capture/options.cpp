@@ -33,6 +33,7 @@ const wchar_t kUsageText[] =
     L"  --trigger-every MS   the interval between software triggers in milliseconds\n"
     L"  --save-state FILE    save the device's state (its camera choice) to FILE\n"
     L"  --load-state FILE    capture from the device saved in FILE, in its saved state\n"
+    L"  --setup              show the device's property pages first, then capture\n"
     L"  --help               this text\n";
 
 namespace {
@@ -133,6 +134,9 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
       options.exposure = ParseInteger(option, value());
     } else if (option == L"--gain") {
       options.gain = ParseInteger(option, value());
+    } else if (option == L"--setup") {
+      flag();
+      options.setup = true;
     } else if (option == L"--device") {
       options.device = value();
     } else if (option == L"--camera") {

@@ -44,6 +44,8 @@ struct CaptureOptions {
   std::optional<double> triggerIntervalMs;
   std::wstring saveStatePath;  // empty: not saved
   std::wstring loadStatePath;  // empty: the device comes from --device
+  // Show the device's property pages before capturing.
+  bool setup = false;
 };
 
 // Throws UsageError for unknown options, missing or malformed values, outputs that are neither

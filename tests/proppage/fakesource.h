@@ -1,0 +1,60 @@
+#pragma once
+// A stand-in of the filter's camera-selection interface, for camera lists the emulation cannot
+// make (none at all, a camera without a friendly name or without an identifier).
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+#include <vector>
+
+#include "quorin.h"
+
+struct FakeCamera {
+  std::wstring identifier;
+  std::wstring friendlyName;
+};
+
+// Lives on the test's stack: references are not counted.
+class FakeCameraSource : public IQuorinGenICamSource {
+ public:
+  explicit FakeCameraSource(std::vector<FakeCamera> cameras, int open = -1)
+      : cameras(std::move(cameras)), open(open) {}
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (riid != IID_IUnknown && riid != IID_IQuorinGenICamSource) {
+      *ppv = nullptr;
+      return E_NOINTERFACE;
+    }
+    *ppv = static_cast<IQuorinGenICamSource*>(this);
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+  STDMETHODIMP GetCameraCount(LONG* count) override {
+    *count = LONG(cameras.size());
+    return S_OK;
+  }
+  STDMETHODIMP GetCameraID(LONG index, BSTR* id) override {
+    return Copy(index, &FakeCamera::identifier, id);
+  }
+  STDMETHODIMP GetCameraFriendlyName(LONG index, BSTR* name) override {
+    return Copy(index, &FakeCamera::friendlyName, name);
+  }
+  STDMETHODIMP GetSelectedCamera(BSTR* id) override {
+    *id = SysAllocString(open < 0 ? L"" : cameras[size_t(open)].identifier.c_str());
+    return open < 0 ? E_FAIL : S_OK;
+  }
+  STDMETHODIMP SelectCamera(BSTR) override { return E_NOTIMPL; }
+
+  std::vector<FakeCamera> cameras;
+  int open;
+
+ private:
+  HRESULT Copy(LONG index, std::wstring FakeCamera::*field, BSTR* text) {
+    if (index < 0 || size_t(index) >= cameras.size()) return E_INVALIDARG;
+    *text = SysAllocString((cameras[size_t(index)].*field).c_str());
+    return S_OK;
+  }
+};
