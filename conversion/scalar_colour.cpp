@@ -197,6 +197,27 @@ int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
     return kOk;
 }
 
+// Whole 2 x 2 blocks only: an odd last column or row stays unwritten.
+template <typename Writer>
+int32_t Decode420(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height, Writer write) {
+    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1); status != kOk) {
+        return status;
+    }
+    for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {
+        const uint8_t* cbRow = rows::At(src[kCb], srcStep[kCb], blockRow);
+        const uint8_t* crRow = rows::At(src[kCr], srcStep[kCr], blockRow);
+        for (int32_t i = 0; i < 2; ++i) {
+            const uint8_t* yRow = rows::At(src[kY], srcStep[kY], 2 * blockRow + i);
+            uint8_t* d = rows::At(dst, dstStep, 2 * blockRow + i);
+            for (int32_t x = 0; x < width / 2 * 2; ++x, d += Writer::kBytes) {
+                write(d, DecodeI420Sample(yRow[x], cbRow[x / 2], crRow[x / 2]));
+            }
+        }
+    }
+    return (width | height) & 1 ? kPartial : kOk;
+}
+
 }  // namespace
 
 int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
@@ -219,21 +240,12 @@ int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
                   int32_t height) {
-    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1); status != kOk) {
-        return status;
-    }
-    for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {
-        const uint8_t* cbRow = rows::At(src[kCb], srcStep[kCb], blockRow);
-        const uint8_t* crRow = rows::At(src[kCr], srcStep[kCr], blockRow);
-        for (int32_t i = 0; i < 2; ++i) {
-            const uint8_t* yRow = rows::At(src[kY], srcStep[kY], 2 * blockRow + i);
-            uint8_t* d = rows::At(dst, dstStep, 2 * blockRow + i);
-            for (int32_t x = 0; x < width / 2 * 2; ++x, d += 3) {
-                BgrWriter{}(d, DecodeI420Sample(yRow[x], cbRow[x / 2], crRow[x / 2]));
-            }
-        }
-    }
-    return (width | height) & 1 ? kPartial : kOk;
+    return Decode420(src, srcStep, dst, dstStep, width, height, BgrWriter{});
+}
+
+int32_t I420ToBgra(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                   int32_t height, uint8_t alpha) {
+    return Decode420(src, srcStep, dst, dstStep, width, height, BgraWriter{alpha});
 }
 
 int32_t BgrToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,

@@ -235,26 +235,23 @@ int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, 
 // Whole pairs only; an odd last pixel stays as it was.
 template <class Isa>
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 8 || height < 1) {
-        return scalar::SwapPairs(src, srcStep, dst, dstStep, width, height);
-    }
-    const size_t pairBytes = static_cast<size_t>(width / 2) * 4;
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* s = rows::At(src, srcStep, row);
-        uint8_t* d = rows::At(dst, dstStep, row);
-        WalkRow<16>(pairBytes, kNoStreaming, [&](size_t i, bool) { Store(d + i, Isa::SwapBytePairs(Isa::Load(s + i))); });
-    }
-    return kOk;
+    return PackedRows<8, 16, 16>(src, srcStep, dst, dstStep, width, height, scalar::SwapPairs,
+                                 [](const uint8_t* s, uint8_t* d) { Store(d, Isa::SwapBytePairs(Isa::Load(s))); });
 }
 
-// Byte offsets of luma and chroma inside a 4:2:2 pair.
+// Luma and chroma of a 4:2:2 pair as 16-bit lanes; the chroma alternates U, V or V, U.
 struct UyvyBytes {
+    static constexpr bool kVFirst = false;
     static V Luma(V v) { return _mm_srli_epi16(v, 8); }
     static V Chroma(V v) { return _mm_and_si128(v, LowBytes16()); }
 };
 struct Yuy2Bytes {
+    static constexpr bool kVFirst = false;
     static V Luma(V v) { return _mm_and_si128(v, LowBytes16()); }
     static V Chroma(V v) { return _mm_srli_epi16(v, 8); }
+};
+struct YvyuBytes : Yuy2Bytes {
+    static constexpr bool kVFirst = true;
 };
 
 // 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first.
@@ -276,10 +273,12 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
         WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
             const V a = Isa::Load(first + 2 * x), b = Isa::Load(first + 2 * x + 16);
             Store(lumaFirst + x, _mm_packus_epi16(Pair::Luma(a), Pair::Luma(b)));
-            const V chroma = _mm_packus_epi16(Pair::Chroma(a), Pair::Chroma(b));  // U, V alternating
+            const V chroma = _mm_packus_epi16(Pair::Chroma(a), Pair::Chroma(b));
             const V zero = _mm_setzero_si128();
-            Store8(cb + x / 2, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
-            Store8(cr + x / 2, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
+            const V even = _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero);
+            const V odd = _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero);
+            Store8(cb + x / 2, Pair::kVFirst ? odd : even);
+            Store8(cr + x / 2, Pair::kVFirst ? even : odd);
             const V c = Isa::Load(second + 2 * x), d = Isa::Load(second + 2 * x + 16);
             Store(lumaSecond + x, _mm_packus_epi16(Pair::Luma(c), Pair::Luma(d)));
         });
@@ -287,13 +286,19 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
     return kOk;
 }
 
+// How 4:2:2 pairs are built from luma and chroma (U, V or V, U alternating).
 struct UyvyPacking {
+    static constexpr bool kVFirst = false;
     static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(chroma, luma); }
     static V High(V luma, V chroma) { return _mm_unpackhi_epi8(chroma, luma); }
 };
 struct Yuy2Packing {
+    static constexpr bool kVFirst = false;
     static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(luma, chroma); }
     static V High(V luma, V chroma) { return _mm_unpackhi_epi8(luma, chroma); }
+};
+struct YvyuPacking : Yuy2Packing {
+    static constexpr bool kVFirst = true;
 };
 
 // Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
@@ -311,7 +316,8 @@ int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], ui
         const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
         uint8_t* d = rows::At(dst, dstStep, row);
         WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
-            const V chroma = _mm_unpacklo_epi8(Load8(cb + x / 2), Load8(cr + x / 2));
+            const V u = Load8(cb + x / 2), v = Load8(cr + x / 2);
+            const V chroma = Packing::kVFirst ? _mm_unpacklo_epi8(v, u) : _mm_unpacklo_epi8(u, v);
             const V y = Isa::Load(luma + x);
             Store(d + 2 * x, Packing::Low(y, chroma));
             Store(d + 2 * x + 16, Packing::High(y, chroma));

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "conversion/cpuinfo.h"
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
 #include "pixelmodel.h"
@@ -122,11 +122,10 @@ protected:
         if (GetParam().level > ProcessorLevel()) {
             GTEST_SKIP() << "this processor does not run level " << GetParam().level;
         }
-        prim::SetDispatchLevel(GetParam().level);
+        m_level.emplace(GetParam().level);
     }
-    void TearDown() override { prim::SetDispatchLevel(ProcessorLevel()); }
 
-    static int32_t ProcessorLevel() { return cpu::DispatchLevelFor(cpu::FeatureMask()); }
+    static int32_t ProcessorLevel() { return prim::ProcessorLevel(); }
 
     // Converts and compares; returns the converted frame.
     model::Frame Check(const model::Frame& source, int32_t targetFormat, const std::string& what) {
@@ -139,6 +138,7 @@ protected:
         return target;
     }
 
+    std::optional<prim::ScopedDispatchLevel> m_level;
     CFormatConverter m_converter;
 };
 
