@@ -95,6 +95,8 @@ inline V FromArray(const std::array<int8_t, 16>& bytes) {
 // Level 1: SSE2 and SSE3. SSE3 adds nothing these kernels can use: its unaligned load (lddqu)
 // is no faster than SSE2's on the processors that have it, and sanitizers do not see it.
 struct Sse3 {
+    static constexpr bool kByteShuffles = false;
+
     static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 
     // Per-byte choice: mask bytes 0xFF take a, 0x00 take b.
@@ -280,6 +282,11 @@ protected:
 #if defined(__SSSE3__)
 // Level 2: adds SSSE3 byte shuffles.
 struct Ssse3 : Sse3 {
+    static constexpr bool kByteShuffles = true;
+
+    // Byte i of the result is byte control[i] of v, or zero where control[i] is negative.
+    static V Shuffle(V v, const std::array<int8_t, 16>& control) { return _mm_shuffle_epi8(v, FromArray(control)); }
+
     static V SwapBytePairs(V v) {
         static constexpr std::array<int8_t, 16> kSwap = ShuffleControl(0, 0, [](int j) { return j ^ 1; });
         return _mm_shuffle_epi8(v, FromArray(kSwap));

@@ -73,9 +73,36 @@ inline Y41pWords UnpackY41p(V group) {
             _mm_shufflehi_epi16(_mm_shufflelo_epi16(head, kChroma), kChroma)};
 }
 
-// 16 bytes of 4:2:2 (eight pixels) as one Y41P group in bytes 0..11, bytes 12..15 zero.
+// Byte places of a Y41P group: the luma of pixels 0..7, and U and V of pixels 0-3 and 4-7.
+constexpr int kY41pLuma[8] = {1, 3, 5, 7, 8, 9, 10, 11};
+constexpr int kY41pU[2] = {0, 4};
+constexpr int kY41pV[2] = {2, 6};
+
+// With byte shuffles: a group of 16 4:2:2 bytes into bytes 0..11, and back.
 template <layout::Pair kFrom>
+constexpr std::array<int8_t, 16> kToY41pControl = ShuffleControl(0, 0, [](int j) {
+    for (int i = 0; i < 8; ++i) {
+        if (kY41pLuma[i] == j) {
+            return 4 * (i / 2) + (i % 2 ? kFrom.y1 : kFrom.y0);
+        }
+    }
+    return j == 0 || j == 4 ? 2 * j + kFrom.u : j == 2 || j == 6 ? 2 * (j - 2) + kFrom.v : -1;
+});
+template <layout::Pair kTo>
+constexpr std::array<int8_t, 16> kFromY41pControl = ShuffleControl(0, 0, [](int j) {
+    const int pair = j / 4, place = j % 4, half = pair / 2;
+    return place == kTo.y0 ? kY41pLuma[2 * pair] : place == kTo.y1 ? kY41pLuma[2 * pair + 1]
+           : place == kTo.u ? kY41pU[half] : kY41pV[half];
+});
+constexpr std::array<int8_t, 16> kY41pLumaControl =
+    ShuffleControl(0, 0, [](int j) { return j < 8 ? kY41pLuma[j] : -1; });
+
+// 16 bytes of 4:2:2 (eight pixels) as one Y41P group in bytes 0..11, bytes 12..15 zero.
+template <class Isa, layout::Pair kFrom>
 V PackY41p(V pairs) {
+    if constexpr (Isa::kByteShuffles) {
+        return Isa::Shuffle(pairs, kToY41pControl<kFrom>);
+    }
     const V low = LowBytes16();
     const V luma = kFrom.y0 == 0 ? _mm_and_si128(pairs, low) : _mm_srli_epi16(pairs, 8);
     const V chroma = kFrom.y0 == 0 ? _mm_srli_epi16(pairs, 8) : _mm_and_si128(pairs, low);  // U0 V0 U2 V2 U4 V4 ...
@@ -89,7 +116,7 @@ int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     return PackedRows<32, 16, 12>(src, srcStep, dst, dstStep, width, height, scalar, [](const uint8_t* s, uint8_t* d) {
         V groups[4], out[3];
         for (int g = 0; g < 4; ++g) {
-            groups[g] = PackY41p<kFrom>(Isa::Load(s + 16 * g));
+            groups[g] = PackY41p<Isa, kFrom>(Isa::Load(s + 16 * g));
         }
         JoinTwelves(groups, out);
         Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
@@ -113,6 +140,10 @@ int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
         V groups[4];
         SplitTwelves(s, groups);
         for (int g = 0; g < 4; ++g) {
+            if constexpr (Isa::kByteShuffles) {
+                Store(d + 16 * g, Isa::Shuffle(groups[g], kFromY41pControl<kTo>));
+                continue;
+            }
             Y41pWords words = UnpackY41p(groups[g]);
             if constexpr (kTo.v < kTo.u) {
                 words.chroma = _mm_or_si128(_mm_slli_epi32(words.chroma, 16), _mm_srli_epi32(words.chroma, 16));
@@ -145,9 +176,14 @@ int32_t Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
                                  [](const uint8_t* s, uint8_t* d) {
                                      V groups[4];
                                      SplitTwelves(s, groups);
-                                     Store(d, _mm_packus_epi16(UnpackY41p(groups[0]).luma, UnpackY41p(groups[1]).luma));
-                                     Store(d + 16,
-                                           _mm_packus_epi16(UnpackY41p(groups[2]).luma, UnpackY41p(groups[3]).luma));
+                                     const auto luma = [&](int g) {
+                                         if constexpr (Isa::kByteShuffles) {
+                                             return Isa::Shuffle(groups[g], kY41pLumaControl);
+                                         }
+                                         return _mm_packus_epi16(UnpackY41p(groups[g]).luma, _mm_setzero_si128());
+                                     };
+                                     Store(d, _mm_unpacklo_epi64(luma(0), luma(1)));
+                                     Store(d + 16, _mm_unpacklo_epi64(luma(2), luma(3)));
                                  });
 }
 

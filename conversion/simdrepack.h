@@ -209,27 +209,22 @@ int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* d
     return kOk;
 }
 
-// In place, so every byte is visited once: whole blocks of 16 pixels, the rest scalar.
+// In place: each block reads and writes the same 48 bytes.
 template <class Isa>
 int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]) {
-    if (!data || !order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0 || width < 16 ||
-        height < 1) {
+    if (!order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0) {
         return scalar::SwapRedBlue(data, step, width, height, order);
     }
-    const int32_t vectorWidth = width & ~15;
-    for (int32_t row = 0; row < height; ++row) {
-        uint8_t* d = rows::At(data, step, row);
-        for (int32_t x = 0; x < vectorWidth; x += 16) {
-            uint8_t* p = d + 3 * x;
+    return PackedRows<16, 24, 24>(
+        data, step, data, step, width, height,
+        [order](const uint8_t*, int32_t, uint8_t* d, int32_t dStep, int32_t w, int32_t h) {
+            return scalar::SwapRedBlue(d, dStep, w, h, order);
+        },
+        [](const uint8_t*, uint8_t* p) {
             V block[3] = {Isa::Load(p), Isa::Load(p + 16), Isa::Load(p + 32)};
             Isa::ReverseTriplets(block);
             Store(p, block[0]), Store(p + 16, block[1]), Store(p + 32, block[2]);
-        }
-        if (vectorWidth < width) {
-            scalar::SwapRedBlue(d + 3 * vectorWidth, step, width - vectorWidth, 1, order);
-        }
-    }
-    return kOk;
+        });
 }
 
 // Whole pairs only; an odd last pixel stays as it was.
