@@ -266,6 +266,12 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
         uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
         uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
         WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
+            // The next pair of source rows, once per cache line: two streams in and four out are
+            // more than the hardware prefetchers follow on their own.
+            if (x % 32 == 0) {
+                PrefetchTwoRowsAhead(first + 2 * x, srcStep);
+                PrefetchTwoRowsAhead(second + 2 * x, srcStep);
+            }
             const V a = Isa::Load(first + 2 * x), b = Isa::Load(first + 2 * x + 16);
             Store(lumaFirst + x, _mm_packus_epi16(Pair::Luma(a), Pair::Luma(b)));
             const V chroma = _mm_packus_epi16(Pair::Chroma(a), Pair::Chroma(b));
