@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpuinfo.h"
 #include "rowaccess.h"
 
 namespace prim::simd {
@@ -51,6 +52,13 @@ inline void JoinTwelves(const V twelves[4], V out[3]) {
     out[0] = _mm_or_si128(twelves[0], _mm_slli_si128(twelves[1], 12));
     out[1] = _mm_or_si128(_mm_srli_si128(twelves[1], 4), _mm_slli_si128(twelves[2], 8));
     out[2] = _mm_or_si128(_mm_srli_si128(twelves[2], 8), _mm_slli_si128(twelves[3], 4));
+}
+
+// Cache-bypassing stores pay off once the data would only evict what the caller needs next.
+constexpr size_t kStreamingFillBytes = 524288;
+
+inline bool StreamsPastCache(size_t bytes) {
+    return bytes > kStreamingFillBytes && bytes >= cpu::LargestCacheSize();
 }
 
 // Hardware prefetchers follow rows walked downward in memory poorly, which is how Convert writes
@@ -491,12 +499,19 @@ int32_t PackedRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
     return 0;
 }
 
-// Three planes of 16 bytes stored as 48 bytes of 3-byte pixels (c0, c1, c2).
-template <class Isa>
+// Three planes of 16 bytes stored as 48 bytes of 3-byte pixels (c0, c1, c2); cache-bypassing
+// stores (kStreaming) need dst 16-byte aligned.
+template <class Isa, bool kStreaming = false>
 void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
     V out[3];
     Isa::InterleaveTriplets(c0, c1, c2, out);
-    Store(dst, out[0]), Store(dst + 16, out[1]), Store(dst + 32, out[2]);
+    for (int k = 0; k < 3; ++k) {
+        if constexpr (kStreaming) {
+            StoreStreaming(dst + 16 * k, out[k]);
+        } else {
+            Store(dst + 16 * k, out[k]);
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpuinfo.h"
 #include "rowaccess.h"
 #include "scalar.h"
 #include "simdops.h"
@@ -14,13 +13,7 @@
 namespace prim::simd {
 namespace {
 
-// Cache-bypassing stores pay off once the data would only evict what the caller needs next.
 constexpr size_t kStreamingCopyBytes = 1048576;
-constexpr size_t kStreamingFillBytes = 524288;
-
-inline bool StreamsPastCache(size_t bytes) {
-    return bytes > kStreamingFillBytes && bytes >= cpu::LargestCacheSize();
-}
 
 inline uintptr_t Address(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); }
 

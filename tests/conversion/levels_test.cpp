@@ -293,8 +293,8 @@ TEST_P(Levels, SwapRedBlueMatchesLevel0InPlace) {
 
 // ---- Large frames: the cache-bypassing paths ------------------------------------------------
 
-// Above the streaming thresholds (1 MiB for the copy; 512 KiB and the largest cache for fill and
-// interleave), from every destination alignment, with and without row padding.
+// Above the streaming thresholds (1 MiB for the copy; 512 KiB and the largest cache for fill,
+// interleave and demosaic), from several destination alignments, with and without row padding.
 TEST_P(Levels, LargeFramesMatchLevel0) {
     const uint32_t streamingBytes = std::max<uint32_t>(cpu::LargestCacheSize(), 524288) + 1;
     const int32_t width = 1021;
@@ -320,6 +320,14 @@ TEST_P(Levels, LargeFramesMatchLevel0) {
                              0, [&](const Table& t, std::vector<Plane>& out) {
                                  return t.InterleaveGray4(planes, grey.Step(), out[0].Row0() + offset, out[0].Step(),
                                                           width, greyHeight);
+                             });
+            // Written upward, as Convert hands the demosaic its RGB destinations.
+            const int32_t bayerHeight = static_cast<int32_t>(streamingBytes / (3 * width) + 1);
+            Plane raw(width, bayerHeight, pad, false, rng);
+            ExpectLikeLevel0("BayerToBgr24 " + what, {Plane(3 * width + offset, bayerHeight, pad, true, rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.BayerToBgr24(raw.Row0(), raw.Step(), out[0].Row0() + offset, out[0].Step(),
+                                                       width, bayerHeight, offset);
                              });
         }
     }
