@@ -83,6 +83,8 @@ struct PrimitiveTable {
     PackedFn SwapChroma;              // YUY2 <-> YVYU
     PackedFn UyvyToY41p;
     PackedFn Yuy2ToY41p;
+    PackedFn YvyuToY41p;
+    PackedFn GrayToY41p;
     PackedFn Y41pToUyvy;
     PackedFn Y41pToYuy2;
     PackedFn Y41pToYvyu;

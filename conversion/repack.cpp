@@ -140,6 +140,25 @@ int32_t Yuy2ToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
     return PackedToY41p<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
 }
 
+int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    constexpr uint8_t kNeutral = 128;
+    ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
+        for (int32_t group = 0; group < width / 8; ++group, s += 8, d += 12) {
+            for (int i = 0; i < 8; ++i) {
+                d[kY41pLuma[i]] = s[i];
+            }
+            for (int half = 0; half < 2; ++half) {
+                d[kY41pU[half]] = d[kY41pV[half]] = kNeutral;
+            }
+        }
+    });
+    return prim::kOk;
+}
+
 int32_t Y41pToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return Y41pToPacked<layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
 }

@@ -106,7 +106,10 @@ V PackY41p(V pairs) {
     const V low = LowBytes16();
     const V luma = kFrom.y0 == 0 ? _mm_and_si128(pairs, low) : _mm_srli_epi16(pairs, 8);
     const V chroma = kFrom.y0 == 0 ? _mm_srli_epi16(pairs, 8) : _mm_and_si128(pairs, low);  // U0 V0 U2 V2 U4 V4 ...
-    const V kept = _mm_shuffle_epi32(chroma, _MM_SHUFFLE(3, 1, 2, 0));  // U0 V0 U4 V4 in the low half
+    V kept = _mm_shuffle_epi32(chroma, _MM_SHUFFLE(3, 1, 2, 0));  // U0 V0 U4 V4 in the low half
+    if constexpr (kFrom.v < kFrom.u) {
+        kept = _mm_shufflelo_epi16(kept, _MM_SHUFFLE(2, 3, 0, 1));
+    }
     return _mm_packus_epi16(_mm_unpacklo_epi16(kept, luma), _mm_srli_si128(luma, 8));
 }
 
@@ -131,6 +134,30 @@ int32_t UyvyToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 template <class Isa>
 int32_t Yuy2ToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return PackedToY41p<Isa, layout::kYuy2>(src, srcStep, dst, dstStep, width, height, repack::Yuy2ToY41p);
+}
+
+template <class Isa>
+int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<Isa, layout::kYvyu>(src, srcStep, dst, dstStep, width, height, repack::YvyuToY41p);
+}
+
+// Grey becomes YUY2 pairs in registers, then Y41P groups.
+template <class Isa>
+int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedRows<32, 8, 12>(src, srcStep, dst, dstStep, width, height, repack::GrayToY41p,
+                                 [](const uint8_t* s, uint8_t* d) {
+                                     const V neutral = Splat8(128);
+                                     V groups[4], out[3];
+                                     for (int half = 0; half < 2; ++half) {
+                                         const V grey = Isa::Load(s + 16 * half);
+                                         groups[2 * half] =
+                                             PackY41p<Isa, layout::kYuy2>(_mm_unpacklo_epi8(grey, neutral));
+                                         groups[2 * half + 1] =
+                                             PackY41p<Isa, layout::kYuy2>(_mm_unpackhi_epi8(grey, neutral));
+                                     }
+                                     JoinTwelves(groups, out);
+                                     Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
+                                 });
 }
 
 template <class Isa, layout::Pair kTo>

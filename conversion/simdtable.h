@@ -96,6 +96,8 @@ constexpr PrimitiveTable VectorTable() {
         .SwapChroma = SwapChroma<Isa>,
         .UyvyToY41p = UyvyToY41p<Isa>,
         .Yuy2ToY41p = Yuy2ToY41p<Isa>,
+        .YvyuToY41p = YvyuToY41p<Isa>,
+        .GrayToY41p = GrayToY41p<Isa>,
         .Y41pToUyvy = Y41pToUyvy<Isa>,
         .Y41pToYuy2 = Y41pToYuy2<Isa>,
         .Y41pToYvyu = Y41pToYvyu<Isa>,
