@@ -313,14 +313,15 @@ constexpr Target kFromY41p[] = {
 };
 
 // The two RGB layouts encode through YUY2 for the other 4:2:2 layouts and for Y41P.
-template <prim::PackedFn T::*kToYuy2, prim::PackedToPlanarFn T::*kToYv12, prim::PackedToPlanarFn T::*kToI420,
-          prim::PackedFn T::*kToGray, uint32_t kOtherRgb, prim::PackedFn T::*kToOtherRgb>
+template <prim::PackedFn T::*kToYuy2, prim::PackedFn T::*kToUyvy, prim::PackedFn T::*kToYvyu,
+          prim::PackedToPlanarFn T::*kToYv12, prim::PackedToPlanarFn T::*kToI420, prim::PackedFn T::*kToGray,
+          uint32_t kOtherRgb, prim::PackedFn T::*kToOtherRgb>
 struct FromRgb {
     static constexpr ConversionFunction kEncode = &Primitive<kToYuy2>;
     static constexpr Target kTargets[] = {
-        {kUyvy, kBanded422<kEncode, kSwapPairs>},
+        {kUyvy, &Primitive<kToUyvy>},
         {kYuy2, kEncode},
-        {kYvyu, kBanded422<kEncode, kYuy2ToYvyu>},
+        {kYvyu, &Primitive<kToYvyu>},
         {kYv12, &ToPlanes<kToYv12, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
         {kI420, &ToPlanes<kToI420, ChromaOrder::kCbCr, ChromaOrder::kCbCr>},
         {kY41p, kBanded422<kEncode, kYuy2ToY41p>},
@@ -329,9 +330,9 @@ struct FromRgb {
         {kRgb8, &Primitive<kToGray>},
     };
 };
-using FromBgra32 = FromRgb<&T::BgraToYuy2, &T::BgraToYv12, &T::BgraToI420, &T::BgraToGray, kRgb24,
+using FromBgra32 = FromRgb<&T::BgraToYuy2, &T::BgraToUyvy, &T::BgraToYvyu, &T::BgraToYv12, &T::BgraToI420, &T::BgraToGray, kRgb24,
                            &T::Bgra32ToBgr24>;
-using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToYv12, &T::BgrToI420, &T::BgrToGray, kRgb32,
+using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToUyvy, &T::BgrToYvyu, &T::BgrToYv12, &T::BgrToI420, &T::BgrToGray, kRgb32,
                           &T::Bgr24ToBgra32>;
 
 // Y800 and RGB8 hold the same bytes; they differ only in what 32-bit RGB receives.

@@ -62,6 +62,10 @@ struct PrimitiveTable {
     PackedToPlanarFn BgraToYv12;      // B,G,R,A -> planes (Y, Cr, Cb)
     PackedFn BgrToYuy2;
     PackedFn BgraToYuy2;
+    PackedFn BgrToUyvy;
+    PackedFn BgraToUyvy;
+    PackedFn BgrToYvyu;
+    PackedFn BgraToYvyu;
     PackedFn BgrToGray;
     PackedFn BgraToGray;
     // Repacking, copying and filling.

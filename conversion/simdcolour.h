@@ -220,30 +220,60 @@ V Chroma8(const V sums[4]) {
     return _mm_packus_epi16(_mm_packs_epi32(pairs[0], pairs[1]), _mm_packs_epi32(pairs[2], pairs[3]));
 }
 
-// 16 pixels of BGR or BGRA encoded into 32 bytes of YUY2.
-template <class Isa, int kBytes>
-void EncodeYuy2Block(const uint8_t* s, uint8_t* d) {
+// 16 pixels of BGR or BGRA encoded into 32 bytes of 4:2:2 in Packing's order.
+template <class Isa, int kBytes, class Packing>
+void Encode422Block(const uint8_t* s, uint8_t* d) {
     V quads[4], sums[4];
     Isa::template LoadQuads<kBytes>(s, quads);
     for (int k = 0; k < 4; ++k) {
         sums[k] = Isa::PairSums(quads[k]);
     }
     const V luma = Luma16<Isa>(quads);
-    const V chroma = Isa::AlternateChromaPairs(Chroma8<Isa, 17>(sums));
-    Store(d, _mm_unpacklo_epi8(luma, chroma));
-    Store(d + 16, _mm_unpackhi_epi8(luma, chroma));
+    V chroma = Isa::AlternateChromaPairs(Chroma8<Isa, 17>(sums));  // Cb, Cr of each pair
+    if constexpr (Packing::kVFirst) {
+        chroma = Isa::SwapBytePairs(chroma);
+    }
+    Store(d, Packing::Low(luma, chroma));
+    Store(d + 16, Packing::High(luma, chroma));
+}
+
+template <class Isa, int kBytes, class Packing>
+int32_t Encode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                  PackedFn scalar) {
+    return PackedRows<16, 8 * kBytes, 16, true>(src, srcStep, dst, dstStep, width, height, scalar,
+                                                [](const uint8_t* s, uint8_t* d) {
+                                                    Encode422Block<Isa, kBytes, Packing>(s, d);
+                                                });
 }
 
 template <class Isa>
 int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return PackedRows<16, 24, 16, true>(src, srcStep, dst, dstStep, width, height, scalar::BgrToYuy2,
-                                        EncodeYuy2Block<Isa, 3>);
+    return Encode422<Isa, 3, Yuy2Packing>(src, srcStep, dst, dstStep, width, height, scalar::BgrToYuy2);
 }
 
 template <class Isa>
 int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return PackedRows<16, 32, 16, true>(src, srcStep, dst, dstStep, width, height, scalar::BgraToYuy2,
-                                        EncodeYuy2Block<Isa, 4>);
+    return Encode422<Isa, 4, Yuy2Packing>(src, srcStep, dst, dstStep, width, height, scalar::BgraToYuy2);
+}
+
+template <class Isa>
+int32_t BgrToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 3, UyvyPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgrToUyvy);
+}
+
+template <class Isa>
+int32_t BgraToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 4, UyvyPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgraToUyvy);
+}
+
+template <class Isa>
+int32_t BgrToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 3, YvyuPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgrToYvyu);
+}
+
+template <class Isa>
+int32_t BgraToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 4, YvyuPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgraToYvyu);
 }
 
 // BGR or BGRA to 4:2:0 planes; kCbPlane names the destination plane (1 or 2) that takes Cb.

@@ -467,6 +467,22 @@ struct Sse41 : Ssse3 {
 };
 #endif
 
+// How 4:2:2 pairs are built from luma and chroma (U, V or V, U alternating).
+struct UyvyPacking {
+    static constexpr bool kVFirst = false;
+    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(chroma, luma); }
+    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(chroma, luma); }
+};
+struct Yuy2Packing {
+    static constexpr bool kVFirst = false;
+    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(luma, chroma); }
+    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(luma, chroma); }
+};
+struct YvyuPacking : Yuy2Packing {
+    static constexpr bool kVFirst = true;
+};
+
+// Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
 // The vector form of a packed primitive, row by row: block(s, d) converts kBlock pixels from s
 // into d. What the blocks cannot take goes to `scalar`, called like the primitive: the whole call
 // when an operand is missing or the rows are narrower than one block, else the last

@@ -280,22 +280,6 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
     return kOk;
 }
 
-// How 4:2:2 pairs are built from luma and chroma (U, V or V, U alternating).
-struct UyvyPacking {
-    static constexpr bool kVFirst = false;
-    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(chroma, luma); }
-    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(chroma, luma); }
-};
-struct Yuy2Packing {
-    static constexpr bool kVFirst = false;
-    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(luma, chroma); }
-    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(luma, chroma); }
-};
-struct YvyuPacking : Yuy2Packing {
-    static constexpr bool kVFirst = true;
-};
-
-// Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
 template <class Isa, class Packing>
 int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                        int32_t width, int32_t height,

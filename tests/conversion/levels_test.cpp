@@ -124,6 +124,8 @@ struct PackedPrimitive {
 constexpr PackedPrimitive kPacked[] = {
     {"UyvyToRgb", &Table::UyvyToRgb, 16, 24, 1},         {"Yuy2ToBgr", &Table::Yuy2ToBgr, 16, 24, 1},
     {"BgrToYuy2", &Table::BgrToYuy2, 24, 16, 1},         {"BgraToYuy2", &Table::BgraToYuy2, 32, 16, 1},
+    {"BgrToUyvy", &Table::BgrToUyvy, 24, 16, 1},         {"BgraToUyvy", &Table::BgraToUyvy, 32, 16, 1},
+    {"BgrToYvyu", &Table::BgrToYvyu, 24, 16, 1},         {"BgraToYvyu", &Table::BgraToYvyu, 32, 16, 1},
     {"BgrToGray", &Table::BgrToGray, 24, 8, 1},          {"BgraToGray", &Table::BgraToGray, 32, 8, 1},
     {"CopyPlane", &Table::CopyPlane, 8, 8, 0},           {"SwapPairs", &Table::SwapPairs, 16, 16, 0},
     {"UyvyToYvyu", &Table::UyvyToYvyu, 16, 16, 0},       {"YvyuToUyvy", &Table::YvyuToUyvy, 16, 16, 0},
