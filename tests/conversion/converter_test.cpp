@@ -2,6 +2,7 @@
 // and the repacking examples through Convert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -238,6 +239,45 @@ TEST_F(ConvertTest, GreyIntoPlanarFillsNeutralChroma) {
     Bytes luma(8, 0xEE);
     ASSERT_EQ(Convert(yv12, 4, 2, 6, kYv12, luma, 4, 2, 4, kGrey), S_OK);
     EXPECT_EQ(luma, grey);
+}
+
+// A 4:2:0 frame of odd width converts whole 2 x 2 blocks only: both RGB layouts leave the last
+// column as it was (32-bit RGB once copied it from a scratch frame that never received it).
+TEST_F(ConvertTest, PlanarToRgbLeavesAnOddLastColumnAsItWas) {
+    const Bytes i420 = {100, 110, 120, 130, 140, 150, 90, 160};  // 3 x 2 luma, then Cb and Cr
+    for (const int32_t target : {kRgb24, kRgb32}) {
+        const auto stride = static_cast<int32_t>(m_converter.GetStride(target, 3));
+        const auto pixel = static_cast<ptrdiff_t>(Descriptor(target).bitsPerPixel / 8);
+        Bytes rgb(stride * 2, 0xEE);
+        ASSERT_EQ(Convert(i420, 3, 2, 3, kI420, rgb, 3, 2, stride, target), S_OK);
+        const auto untouched = [](auto from, auto to) { return std::all_of(from, to, [](uint8_t b) { return b == 0xEE; }); };
+        for (int32_t row = 0; row < 2; ++row) {
+            const auto first = rgb.begin() + row * stride;
+            EXPECT_FALSE(untouched(first, first + 2 * pixel)) << Descriptor(target).name << " row " << row;
+            EXPECT_TRUE(untouched(first + 2 * pixel, first + 3 * pixel)) << Descriptor(target).name << " row " << row;
+        }
+    }
+}
+
+// Y41P converts whole groups of 8 pixels: into 4:2:0 the pixels of a partial last group stay as
+// they were (they were filled from scratch bytes the first of two steps never wrote).
+TEST_F(ConvertTest, Y41pIntoPlanarLeavesAPartialLastGroupAsItWas) {
+    const int32_t stride = static_cast<int32_t>(m_converter.GetStride(kY41p, 12));  // one group and 4 pixels
+    Bytes y41p(stride * 2);
+    std::iota(y41p.begin(), y41p.end(), uint8_t{1});
+    Bytes yv12(12 * 2 + 2 * 6, 0xEE);
+    ASSERT_EQ(Convert(y41p, 12, 2, stride, kY41p, yv12, 12, 2, 12, kYv12), S_OK);
+    for (int32_t row = 0; row < 2; ++row) {
+        Bytes expected;
+        for (const int at : {1, 3, 5, 7, 8, 9, 10, 11}) {
+            expected.push_back(y41p[row * stride + at]);
+        }
+        expected.resize(12, 0xEE);
+        const auto luma = yv12.begin() + row * 12;
+        EXPECT_EQ(Bytes(luma, luma + 12), expected) << "row " << row;
+    }
+    // Chroma per pair from the first row: V0 V0 V4 V4 into the Cr plane, U0 U0 U4 U4 into Cb.
+    EXPECT_EQ(Bytes(yv12.begin() + 24, yv12.end()), (Bytes{3, 3, 7, 7, 0xEE, 0xEE, 1, 1, 5, 5, 0xEE, 0xEE}));
 }
 
 TEST_F(ConvertTest, ScratchBuffersFollowTheFrameWidth) {
