@@ -39,6 +39,7 @@ CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT*
                                                              &m_cameraAccessLock);
   m_camera.AddSampleCallback(m_pCapturePin.get());
   m_camera.AddSampleCallback(m_pPreviewPin.get());
+  m_camera.SetEventCallback(&m_eventReporter);
 }
 
 bool CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
