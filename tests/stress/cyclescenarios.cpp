@@ -60,18 +60,33 @@ void RunStopCycles(Tally& tally) {
   ResetCameras();
 }
 
-// A capability's type: the camera's own formats at each catalogue size.
-CMediaType Capability(IAMStreamConfig* config, int index) {
+// Capability `index` (counted round) among those of the camera's own formats and sizes whose
+// subtype is `subtype`, or any subtype when it is null.
+CMediaType Capability(IAMStreamConfig* config, int index, const GUID* subtype = nullptr) {
   int count = 0, size = 0;
   CMediaType type;
-  AM_MEDIA_TYPE* caught = nullptr;
-  VIDEO_STREAM_CONFIG_CAPS caps;
-  if (SUCCEEDED(config->GetNumberOfCapabilities(&count, &size)) && count > 0 &&
-      SUCCEEDED(config->GetStreamCaps(index % count, &caught, reinterpret_cast<BYTE*>(&caps)))) {
-    type = *caught;
+  if (FAILED(config->GetNumberOfCapabilities(&count, &size)) || count < 1) return type;
+  for (int tried = 0; tried < count; ++tried) {
+    AM_MEDIA_TYPE* caught = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps;
+    if (FAILED(config->GetStreamCaps((index + tried) % count, &caught, reinterpret_cast<BYTE*>(&caps)))) continue;
+    const bool wanted = !subtype || caught->subtype == *subtype;
+    if (wanted) type = *caught;
     DeleteMediaType(caught);
+    if (wanted) break;
   }
   return type;
+}
+
+// The subtype the camera stands on now.
+GUID CurrentSubtype(IAMStreamConfig* config) {
+  AM_MEDIA_TYPE* current = nullptr;
+  GUID subtype = GUID_NULL;
+  if (SUCCEEDED(config->GetFormat(&current))) {
+    subtype = current->subtype;
+    DeleteMediaType(current);
+  }
+  return subtype;
 }
 
 void BuildDestroyCycles(Tally& tally) {
@@ -96,8 +111,9 @@ void BuildDestroyCycles(Tally& tally) {
         continue;
       }
       if (i % 2 == 0) {
-        // The reconnect path: a new size while connected.
-        CMediaType type = Capability(rig.StreamConfig(), i / 2 + 1);
+        // The reconnect path: a new size while connected, in the pixel format that stays.
+        const GUID subtype = CurrentSubtype(rig.StreamConfig());
+        CMediaType type = Capability(rig.StreamConfig(), i / 2 + 1, &subtype);
         hr = rig.StreamConfig()->SetFormat(&type);
         if (hr != S_OK) tally.Failure("SetFormat while connected gave 0x%08lX", hr);
       }

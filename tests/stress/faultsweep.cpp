@@ -124,7 +124,7 @@ Verdict StreamsOrReports(StreamRig& rig, const char* after) {
 int RunCase(const FaultKindOf& fault, bool forGood, Step step) {
   ScopedComInit com;
   LoadCameras({kCamera});
-  StreamRig rig;
+  StreamRig rig(true);
   if (rig.Result() != S_OK) return kSetUpFailed;
 
   if (step == Step::Create) Inject(fault, forGood);

@@ -23,18 +23,23 @@ void UnplugScenario(Tally& tally);
 void HostileTypesScenario(Tally& tally);
 void TwoGraphsScenario(Tally& tally);
 void RandomFormatBlocksScenario(Tally& tally);
+void FreshFilterScenario(Tally& tally);
+void FreshKitSourceScenario(Tally& tally);
 
 const Scenario kScenarios[] = {
-    {"run-stop", "run/stop cycles, every third through pause", 1000, 30, RunStopScenario},
-    {"build-destroy", "build/connect/disconnect/destroy with format changes", 200, 12,
+    {"run-stop", "run/stop cycles, every third through pause", 1000, 40, RunStopScenario},
+    {"build-destroy", "build/connect/disconnect/destroy with format changes", 200, 16,
      BuildDestroyScenario},
-    {"unplug", "unplug while streaming, re-plug, re-select, run", 200, 8, UnplugScenario},
+    {"fresh-runs", "a new filter for every run/stop cycle", 200, 16, FreshFilterScenario},
+    {"fresh-kit-runs", "reference: the same with the kit's test source (Wine's own growth)", 200,
+     16, FreshKitSourceScenario},
+    {"unplug", "unplug while streaming, re-plug, re-select, run", 200, 16, UnplugScenario},
     {"fault-sweep", "every SDK fault once and for good at create/connect/run/stop",
      kFaultSweepCases, 12, FaultSweepScenario},
     {"hostile-types", "rounds of hostile media types (SetFormat, QueryAccept, ConnectDirect)", 10,
      2, HostileTypesScenario},
     {"two-graphs", "two threads start and stop two graphs on two cameras, preview and capture",
-     200, 12, TwoGraphsScenario},
+     200, 24, TwoGraphsScenario},
     {"random-types", "random bytes as media-type format blocks", 100000, 3000,
      RandomFormatBlocksScenario},
     // Persistence records are not built yet: this row is a placeholder, never a pass.

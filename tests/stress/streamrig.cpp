@@ -1,10 +1,11 @@
 #include "tests/stress/streamrig.h"
 
+#include "platform/velto/vtlog.h"
 #include "tests/module/sourcemodule.h"
 
 using Microsoft::WRL::ComPtr;
 
-StreamRig::StreamRig() {
+StreamRig::StreamRig(bool keepSdkLog) : m_keepSdkLog(keepSdkLog) {
   if (m_graph.Result() != S_OK) return;
   // mingw-w64 declares no __uuidof for IMediaEventEx.
   m_graph.Graph()->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(m_events.GetAddressOf()));
@@ -22,6 +23,7 @@ StreamRig::~StreamRig() {
 HRESULT StreamRig::AddSource() {
   RemoveSource();
   HRESULT hr = SourceModule::Get().CreateFilter(&m_source);
+  if (!m_keepSdkLog) vtlog::LogEnable(false);  // every filter turns it on
   if (FAILED(hr)) return hr;
   hr = m_graph.Add(m_source.Get(), L"Source");
   if (SUCCEEDED(hr)) hr = m_source->FindPin(L"Capture", &m_capture);

@@ -11,7 +11,10 @@
 
 class StreamRig {
  public:
-  StreamRig();
+  // The SDK's log keeps its last 10000 messages: over a long loop that is memory that grows for a
+  // while, which the growth measurement would take for a leak. Filters made here turn it off
+  // unless asked to keep it.
+  explicit StreamRig(bool keepSdkLog = false);
   ~StreamRig();
 
   HRESULT Result() const { return m_graph.Result(); }
@@ -42,6 +45,7 @@ class StreamRig {
   bool TakeEvents(long code);
 
  private:
+  const bool m_keepSdkLog;
   TestGraph m_graph;
   Microsoft::WRL::ComPtr<IMediaEventEx> m_events;
   Microsoft::WRL::ComPtr<CTestSinkFilter> m_captureSink;

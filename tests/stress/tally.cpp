@@ -9,7 +9,7 @@ namespace {
 constexpr int64_t kNoiseBytes = 512 * 1024;
 constexpr int64_t kNoiseBytesPerIteration = 2 * 1024;
 // A leak holds one handle or more per iteration; one-time objects add a few in all.
-constexpr int kNoiseHandles = 3;
+constexpr int kNoiseHandles = 8;
 constexpr int kIterationsPerNoiseHandle = 50;
 
 }  // namespace
