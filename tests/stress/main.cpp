@@ -58,7 +58,7 @@ void PrintHeader() {
 void PrintRow(const Scenario& scenario, const Tally* tally) {
   if (!tally) {
     std::printf("%-14s %10s %8s %6s %8s %8s %12s  %s\n", scenario.name, "-", "-", "-", "-", "-",
-                "-", "not run: nothing to test yet");
+                "-", "NOT BUILT: the filter has no persistence yet");
     return;
   }
   const bool bad = tally->Failures() || tally->Hangs() || tally->Grew();
