@@ -42,7 +42,9 @@ void RunOnce(StreamRig& rig, Tally& tally, bool throughPause) {
   if (rig.TakeEvents(EC_ERRORABORT)) tally.Failure("the graph was told of an error");
 }
 
-void RunStopCycles(Tally& tally) {
+}  // namespace
+
+void RunStopScenario(Tally& tally) {
   LoadCameras({kSmallCamera});
   {
     StreamRig rig;
@@ -59,6 +61,8 @@ void RunStopCycles(Tally& tally) {
   }
   ResetCameras();
 }
+
+namespace {
 
 // Capability `index` (counted round) among those of the camera's own formats and sizes whose
 // subtype is `subtype`, or any subtype when it is null.
@@ -89,7 +93,9 @@ GUID CurrentSubtype(IAMStreamConfig* config) {
   return subtype;
 }
 
-void BuildDestroyCycles(Tally& tally) {
+}  // namespace
+
+void BuildDestroyScenario(Tally& tally) {
   LoadCameras({FormatCamera()});
   {
     StreamRig rig;
@@ -126,7 +132,7 @@ void BuildDestroyCycles(Tally& tally) {
   ResetCameras();
 }
 
-void UnplugCycles(Tally& tally) {
+void UnplugScenario(Tally& tally) {
   LoadCameras({kSmallCamera});
   const std::string camera = kSmallCamera.FullName();
   std::mt19937 random(14);
@@ -166,6 +172,8 @@ void UnplugCycles(Tally& tally) {
   ResetCameras();
 }
 
+namespace {
+
 // Where the two threads and the main thread meet: after the warm-up, so that the main thread
 // marks the steady state, and at the end, before the graphs go.
 struct Meeting {
@@ -202,7 +210,9 @@ void StartStopLoop(int warmUp, int cycles, Meeting& meeting, std::atomic<int>& f
   }
 }
 
-void TwoGraphsAtOnce(Tally& tally) {
+}  // namespace
+
+void TwoGraphsScenario(Tally& tally) {
   const EmulatedCamera second("QC-64B", {"Mono8"});
   LoadCameras({kSmallCamera, second});
   Meeting meeting;
@@ -223,9 +233,3 @@ void TwoGraphsAtOnce(Tally& tally) {
   ResetCameras();
 }
 
-}  // namespace
-
-void RunStopScenario(Tally& tally) { RunStopCycles(tally); }
-void BuildDestroyScenario(Tally& tally) { BuildDestroyCycles(tally); }
-void UnplugScenario(Tally& tally) { UnplugCycles(tally); }
-void TwoGraphsScenario(Tally& tally) { TwoGraphsAtOnce(tally); }

@@ -60,11 +60,13 @@ constexpr int kStepCount = 4;
 constexpr int kCaseCount = kFaultCount * 2 * kStepCount;
 static_assert(kCaseCount == kFaultSweepCases);
 
-// The cases the short run takes: the faults the sweep found unreported or slow.
+// The cases the short run takes: the faults the sweep found unreported, hanging or slow.
 const int kShortCases[][3] = {  // fault, for good, step
     {15, 0, 2}, {13, 0, 2}, {11, 0, 2}, {13, 1, 2}, {22, 1, 2}, {25, 1, 2},
     {26, 1, 2}, {9, 1, 1}, {7, 1, 1}, {27, 1, 1}, {1, 1, 0}, {8, 0, 3}, {23, 1, 3},
 };
+
+static_assert(sizeof(kShortCases) / sizeof(kShortCases[0]) == kShortFaultSweepCases);
 
 constexpr DWORD kCaseDeadlineMs = 30000;
 constexpr DWORD kFramesWaitMs = 3000;
@@ -115,9 +117,15 @@ enum Verdict { kClean = 0, kUnreported = 1, kSetUpFailed = 2 };
 
 // After a start that the filter accepted: frames come, or the graph is told why not.
 Verdict StreamsOrReports(StreamRig& rig, const char* after) {
-  if (rig.CaptureSink().Log().WaitForCount(3, kFramesWaitMs)) return kClean;
-  if (rig.WaitForEvent(EC_ERRORABORT, kEventWaitMs)) return kClean;
-  std::printf("no frame and no error event after %s\n", after);
+  if (rig.CaptureSink().Log().WaitForCount(3, kFramesWaitMs)) {
+    std::printf("    streams after %s\n", after);
+    return kClean;
+  }
+  if (rig.WaitForEvent(EC_ERRORABORT, kEventWaitMs)) {
+    std::printf("    EC_ERRORABORT after %s\n", after);
+    return kClean;
+  }
+  std::printf("    no frame and no error event after %s\n", after);
   return kUnreported;
 }
 
@@ -130,7 +138,7 @@ int RunCase(const FaultKindOf& fault, bool forGood, Step step) {
   if (step == Step::Create) Inject(fault, forGood);
   HRESULT hr = rig.AddSource();
   if (FAILED(hr)) {
-    std::printf("create refused: 0x%08lX\n", hr);
+    std::printf("    create refused: 0x%08lX\n", hr);
     return kClean;
   }
   if (step == Step::Connect) Inject(fault, forGood);
@@ -140,7 +148,7 @@ int RunCase(const FaultKindOf& fault, bool forGood, Step step) {
   if (FAILED(hr)) {
     // A preparation that fails is not tried again for every type and intermediate filter.
     const int preparations = CountLogRecords("Preparing acquisition");
-    std::printf("connect refused in %lu ms after %d preparations: 0x%08lX\n",
+    std::printf("    connect refused in %lu ms after %d preparations: 0x%08lX\n",
                 GetTickCount() - connectStart, preparations, hr);
     return preparations <= kPreparationsPerRefusedConnect ? kClean : kUnreported;
   }
@@ -150,7 +158,7 @@ int RunCase(const FaultKindOf& fault, bool forGood, Step step) {
   if (hr == kStateChangeTimedOut) return kUnreported;
   Verdict verdict = kClean;
   if (FAILED(hr)) {
-    std::printf("run refused: 0x%08lX\n", hr);
+    std::printf("    run refused: 0x%08lX\n", hr);
     // Wine's graph leaves the filters it paused before ours paused after a refused start, and
     // then hangs in its release: the case ends here, with its verdict.
     std::fflush(stdout);
@@ -160,13 +168,13 @@ int RunCase(const FaultKindOf& fault, bool forGood, Step step) {
   }
   if (step == Step::Stop) Inject(fault, forGood);
   hr = rig.Graph().Stop();
-  std::printf("stop: 0x%08lX\n", hr);
+  std::printf("    stop: 0x%08lX\n", hr);
   if (step == Step::Stop && verdict == kClean) {
     // A stop that failed leaves a filter that can run again.
     veltotest::ClearFaults();
     rig.CaptureSink().Log().Clear();
     hr = rig.Graph().Run();
-    if (FAILED(hr)) std::printf("run after the stop refused: 0x%08lX\n", hr);
+    if (FAILED(hr)) std::printf("    run after the stop refused: 0x%08lX\n", hr);
     else verdict = StreamsOrReports(rig, "the second Run");
     rig.Graph().Stop();
   }
@@ -212,12 +220,15 @@ int RunFaultCase(int index) {
   const int step = index % kStepCount;
   const int forGood = index / kStepCount % 2;
   const int fault = index / kStepCount / 2;
+  std::printf("  case %d, %s %s at %s", index, kFaults[fault].target, forGood ? "for good" : "once",
+              kStepNames[step]);
+  std::printf("\n");
   return RunCase(kFaults[fault], forGood != 0, Step(step));
 }
 
 void FaultSweepScenario(Tally& tally) {
   std::vector<int> cases;
-  if (tally.Count() >= kCaseCount) {
+  if (tally.Count() > kShortFaultSweepCases) {
     for (int i = 0; i < kCaseCount; ++i) cases.push_back(i);
   } else {
     for (const auto& c : kShortCases) cases.push_back(CaseIndex(c[0], c[1], c[2]));

@@ -7,6 +7,8 @@
 
 // Every fault, once and for good, at each of the four steps.
 inline constexpr int kFaultSweepCases = 28 * 2 * 4;
+// The short run's cases: those that found faults.
+inline constexpr int kShortFaultSweepCases = 13;
 
 // The child's side: runs case `index` of the sweep; the exit code is its verdict.
 int RunFaultCase(int index);

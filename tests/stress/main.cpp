@@ -17,14 +17,7 @@
 #include "tests/stress/scenario.h"
 #include "tests/support/cominit.h"
 
-void RunStopScenario(Tally& tally);
-void BuildDestroyScenario(Tally& tally);
-void UnplugScenario(Tally& tally);
-void HostileTypesScenario(Tally& tally);
-void TwoGraphsScenario(Tally& tally);
-void RandomFormatBlocksScenario(Tally& tally);
-void FreshFilterScenario(Tally& tally);
-void FreshKitSourceScenario(Tally& tally);
+namespace {
 
 const Scenario kScenarios[] = {
     {"run-stop", "run/stop cycles, every third through pause", 1000, 40, RunStopScenario},
@@ -35,7 +28,7 @@ const Scenario kScenarios[] = {
      16, FreshKitSourceScenario},
     {"unplug", "unplug while streaming, re-plug, re-select, run", 200, 16, UnplugScenario},
     {"fault-sweep", "every SDK fault once and for good at create/connect/run/stop",
-     kFaultSweepCases, 12, FaultSweepScenario},
+     kFaultSweepCases, kShortFaultSweepCases, FaultSweepScenario},
     {"hostile-types", "rounds of hostile media types (SetFormat, QueryAccept, ConnectDirect)", 10,
      2, HostileTypesScenario},
     {"two-graphs", "two threads start and stop two graphs on two cameras, preview and capture",
@@ -46,9 +39,6 @@ const Scenario kScenarios[] = {
     {"persist-load", "random and truncated persistence records (waits for persistence)", 0, 0,
      nullptr},
 };
-const size_t kScenarioCount = sizeof(kScenarios) / sizeof(kScenarios[0]);
-
-namespace {
 
 void PrintHeader() {
   std::printf("%-14s %10s %8s %6s %8s %8s %12s  %s\n", "scenario", "iterations", "failures",

@@ -143,7 +143,9 @@ std::vector<HostileType> HostileTypes() {
 
 bool Accepted(HRESULT hr) { return hr == S_OK; }
 
-void HostileTypeRounds(Tally& tally) {
+}  // namespace
+
+void HostileTypesScenario(Tally& tally) {
   LoadCameras({EmulatedCamera("QC-64", {"Mono8"})});
   {
     StreamRig rig;
@@ -173,6 +175,8 @@ void HostileTypeRounds(Tally& tally) {
   }
   ResetCameras();
 }
+
+namespace {
 
 // A format block of random bytes, now and then over a header that looks plausible.
 CMediaType RandomType(std::mt19937& random) {
@@ -207,7 +211,9 @@ bool CannotBeVideo(const CMediaType& type) {
   return true;
 }
 
-void RandomFormatBlocks(Tally& tally) {
+}  // namespace
+
+void RandomFormatBlocksScenario(Tally& tally) {
   LoadCameras({EmulatedCamera("QC-64", {"Mono8"})});
   {
     StreamRig rig;
@@ -232,7 +238,3 @@ void RandomFormatBlocks(Tally& tally) {
   ResetCameras();
 }
 
-}  // namespace
-
-void HostileTypesScenario(Tally& tally) { HostileTypeRounds(tally); }
-void RandomFormatBlocksScenario(Tally& tally) { RandomFormatBlocks(tally); }

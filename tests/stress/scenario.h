@@ -57,6 +57,12 @@ struct Scenario {
   void (*run)(Tally& tally);
 };
 
-// The scenarios, in the order the table lists them.
-extern const Scenario kScenarios[];
-extern const size_t kScenarioCount;
+// The scenarios (main.cpp lists them in its table).
+void RunStopScenario(Tally& tally);
+void BuildDestroyScenario(Tally& tally);
+void FreshFilterScenario(Tally& tally);
+void FreshKitSourceScenario(Tally& tally);
+void UnplugScenario(Tally& tally);
+void HostileTypesScenario(Tally& tally);
+void TwoGraphsScenario(Tally& tally);
+void RandomFormatBlocksScenario(Tally& tally);

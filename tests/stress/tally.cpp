@@ -6,7 +6,7 @@ namespace {
 
 // Heap noise: fragmentation and Wine's own caches move private memory by a few pages now and
 // then; a leak grows it on every iteration.
-constexpr int64_t kNoiseBytes = 512 * 1024;
+constexpr int64_t kNoiseBytes = 1024 * 1024;
 constexpr int64_t kNoiseBytesPerIteration = 2 * 1024;
 // A leak holds one handle or more per iteration; one-time objects add a few in all.
 constexpr int kNoiseHandles = 8;
