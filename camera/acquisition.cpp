@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t PollTimeoutMs = 50;
 constexpr DWORD ThreadEndTimeoutMs = 10000;
+// How long an SDK failure on the acquisition thread may keep repeating before acquisition ends.
+constexpr ULONGLONG FailureGiveUpMs = 1000;
 
 }  // namespace
 
@@ -145,7 +147,11 @@ void CQuorinCamera::TearDownGrab()
 
 unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera)
 {
-    static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop();
+    try {
+        static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop();
+    } catch (...) {
+        // Nothing leaves a thread procedure.
+    }
     return 0;
 }
 
@@ -157,31 +163,77 @@ void CQuorinCamera::RunAcquisitionLoop()
     const unsigned threadId = unsigned(GetCurrentThreadId());
     LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
     const uint32_t formatIndex = FormatIndexFromName(m_pixelFormat);
-    GuardedStep(
-        AcquisitionLogCategory(),
-        [&] {
-            const Velto::WaitObject& ready = m_streamGrabber->GetWaitObject();
-            Velto::GrabResult result;
-            while (m_stopThread == 0) {
-                if (!ready.Wait(PollTimeoutMs) || !m_streamGrabber->RetrieveResult(result))
-                    continue;
-                switch (result.Status()) {
-                case Velto::Grabbed:
-                    if (result.Buffer())
-                        DeliverFrame(result, formatIndex);
-                    m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-                    break;
-                case Velto::Failed:
-                    m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-                    break;
-                default:
-                    // Any other status takes the buffer out of circulation.
-                    break;
-                }
+    int buffersOut = 0;
+    ULONGLONG failingSince = 0;
+    while (m_stopThread == 0) {
+        GrabPoll poll = GrabPoll::Nothing;
+        bool polled = false;
+        try {
+            polled = GuardedStep(
+                AcquisitionLogCategory(), [&] { poll = PollGrabResult(formatIndex, buffersOut); },
+                "Failed to grab on %p: %hs", device);
+        } catch (...) {
+            LogAcquisition(LogLevel::Error, "Failed to grab on %p: %hs", device, "unexpected exception");
+        }
+        if (poll == GrabPoll::Delivered) {
+            failingSince = 0;
+        } else if (!polled || poll == GrabPoll::FailedGrab) {
+            // A transient failure is retried on the next poll; one that keeps coming (an SDK error,
+            // or only failed grabs) ends acquisition.
+            const ULONGLONG now = GetTickCount64();
+            if (failingSince == 0)
+                failingSince = now;
+            if (now - failingSince >= FailureGiveUpMs) {
+                ReportAcquisitionFailure(E_FAIL);
+                break;
             }
-        },
-        "Failed to grab on %p: %hs", device);
+            if (!polled)
+                Sleep(PollTimeoutMs);
+        }
+        if (buffersOut >= GrabBufferCount) {
+            LogAcquisition(LogLevel::Error, "No grab buffer left in the queue on %p", device);
+            ReportAcquisitionFailure(E_FAIL);
+            break;
+        }
+    }
     LogAcquisition(LogLevel::LifeCycle, "Stopped AcquisitionThread for %p, id=0x%X", device, threadId);
+}
+
+CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(uint32_t formatIndex, int& buffersOut)
+{
+    Velto::GrabResult result;
+    if (!m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs) || !m_streamGrabber->RetrieveResult(result))
+        return GrabPoll::Nothing;
+    switch (result.Status()) {
+    case Velto::Grabbed:
+        if (result.Buffer()) {
+            try {
+                DeliverFrame(result, formatIndex);
+            } catch (...) {
+                // The buffer goes back into the queue whatever happened to its frame.
+                m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+                throw;
+            }
+        }
+        m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+        return result.Buffer() ? GrabPoll::Delivered : GrabPoll::FailedGrab;
+    case Velto::Failed:
+        m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+        return GrabPoll::FailedGrab;
+    default:
+        // Any other status takes the buffer out of circulation.
+        ++buffersOut;
+        LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
+                       int(result.Status()), static_cast<void*>(m_device), buffersOut, GrabBufferCount);
+        return GrabPoll::FailedGrab;
+    }
+}
+
+void CQuorinCamera::ReportAcquisitionFailure(HRESULT error)
+{
+    LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device), unsigned(error));
+    if (m_eventCallback)
+        m_eventCallback->OnAcquisitionFailed(error);
 }
 
 HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char* doneMessage,

@@ -23,6 +23,7 @@
 #include <wrl/client.h>
 
 #include "camera/bstr.h"
+#include "camera/cameraevents.h"
 #include "camera/criticalsection.h"
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
@@ -75,8 +76,9 @@ public:
     // Opens the camera with that identifier; the empty (or null) identifier closes the open camera.
     // S_OK, E_FAIL, or E_INVALIDARG when no camera has that identifier.
     HRESULT SelectCameraByID(const OLECHAR* identifier);
-    // Closes the open camera; an unplugged one is dropped instead (neither closed nor destroyed).
-    // Acquisition must not be prepared.
+    // Closes the open camera; an unplugged one is only put aside (the SDK's removal thread calls
+    // this), and destroyed at the next release that is not an unplug. Acquisition must not be
+    // prepared.
     void ReleaseCamera(bool unplugged);
 
     int32_t GetCameraCount();
@@ -101,6 +103,9 @@ public:
     // Registered callbacks receive every frame in registration order; a null one is ignored. Call
     // only before any acquisition; a callback stays valid as long as this object.
     void AddSampleCallback(ISampleOutputCallback* callback);
+    // Where acquisition failures and the device's loss are reported; set once, before any
+    // acquisition, and valid as long as this object.
+    void SetEventCallback(ICameraEventCallback* callback) { m_eventCallback = callback; }
 
     // ---- Acquisition (acquisition.cpp) ----
 
@@ -158,6 +163,7 @@ private:
     void HideUnsupportedPixelFormats();
     void SetDevice(Velto::IVeltoDevice* device);
     void DestroyDevice();
+    void DestroyDroppedDevices();
     template <class Call>
     void NotifyConfigCallbacks(Call call);
     HRESULT CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field);
@@ -175,6 +181,10 @@ private:
     void TearDownGrab();
     static unsigned __stdcall AcquisitionThread(void* camera);
     void RunAcquisitionLoop();
+    // One poll: waits for a result and delivers or requeues it; an SDK failure throws.
+    enum class GrabPoll { Nothing, Delivered, FailedGrab };
+    GrabPoll PollGrabResult(uint32_t formatIndex, int& buffersOut);
+    void ReportAcquisitionFailure(HRESULT error);
 
     // grabbuffer.cpp
     void CreateGrabBuffers();
@@ -195,7 +205,15 @@ private:
     bool m_chunkModeActive = false;
     std::vector<GrabBuffer> m_grabBuffers;
     Velto::DeviceCallbackHandle m_removalCallback = 0;
+    // Unplugged devices, destroyed at the next release.
+    struct DroppedDevice {
+        Velto::ITransportLayer* transportLayer;
+        Velto::IVeltoDevice* device;
+        Velto::DeviceCallbackHandle removalCallback;
+    };
+    std::vector<DroppedDevice> m_droppedDevices;
     std::vector<ISampleOutputCallback*> m_sampleCallbacks;
+    ICameraEventCallback* m_eventCallback = nullptr;
     CriticalSection m_configCallbackLock;
     std::vector<ConfigCallbackEntry> m_configCallbacks;
     int32_t m_nextCookie = 0;

@@ -29,8 +29,14 @@ void CQuorinCamera::NotifyConfigCallbacks(Call call)
     // A callback may add or remove registrations while it is told: walk a copy, which also keeps
     // each client alive for its call.
     const std::vector<ConfigCallbackEntry> registered = m_configCallbacks;
-    for (const ConfigCallbackEntry& entry : registered)
-        call(*entry.callback.Get());
+    for (const ConfigCallbackEntry& entry : registered) {
+        try {
+            call(*entry.callback.Get());
+        } catch (...) {
+            // A client's failure reaches neither the other clients nor the thread that tells them,
+            // which may be the SDK's.
+        }
+    }
 }
 
 CQuorinCamera::CQuorinCamera()
@@ -333,7 +339,13 @@ void CQuorinCamera::ReleaseCamera(bool unplugged)
             GuardedStep(CameraLogCategory(), [&] { DestroyDevice(); }, "Failed to destroy device: %hs");
         }
 
-        // An unplugged device is dropped: the SDK frees it with its transport layer.
+        // An unplugged device is not destroyed on the SDK's removal thread, but kept for the next
+        // release on a host thread.
+        if (unplugged && m_device && m_selectedIndex >= 0)
+            m_droppedDevices.push_back({m_transportLayers[size_t(m_cameras[size_t(m_selectedIndex)].transportLayer)],
+                                        m_device, m_removalCallback});
+        if (!unplugged)
+            DestroyDroppedDevices();
         m_streamGrabber = nullptr;
         m_chunkParser = nullptr;
         m_chunkModeActive = false;
@@ -346,6 +358,20 @@ void CQuorinCamera::ReleaseCamera(bool unplugged)
         m_formats.clear();
         LogCamera(LogLevel::LifeCycle, "Released camera %hs", name.c_str());
     });
+}
+
+void CQuorinCamera::DestroyDroppedDevices()
+{
+    for (const DroppedDevice& dropped : m_droppedDevices) {
+        GuardedStep(
+            CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },
+            "Failed to deregister removal callback: %hs");
+        GuardedStep(CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
+        GuardedStep(
+            CameraLogCategory(), [&] { dropped.transportLayer->DestroyDevice(dropped.device); },
+            "Failed to destroy device: %hs");
+    }
+    m_droppedDevices.clear();
 }
 
 int32_t CQuorinCamera::GetCameraCount()

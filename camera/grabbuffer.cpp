@@ -94,7 +94,7 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, uint32_t forma
         try {
             m_sampleCallbacks[i]->OutputSample(static_cast<const uint8_t*>(result.Buffer()), width,
                                                HandOverHeight(formatIndex, height), int32_t(stride), formatIndex);
-        } catch (const GenICam::GenericException&) {
+        } catch (...) {
             // A failing callback keeps neither the others nor the next frames from being delivered.
         }
     }

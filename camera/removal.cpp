@@ -1,6 +1,5 @@
 // Losing the camera: acquisition ends, the callbacks get the unplugged picture, the configuration
 // callbacks are told, and the device is dropped.
-#include <exception>
 #include <memory>
 #include <new>
 
@@ -23,9 +22,12 @@ void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
         ReleaseAcquisition();
         DeliverUnpluggedFrame();
         ReleaseCamera(true);
-    } catch (const std::exception&) {
-        // Runs on the SDK's thread: nothing may escape into it.
+    } catch (...) {
+        // Runs on the SDK's thread: nothing may escape into it, the COM error of exhausted memory
+        // included.
     }
+    if (m_eventCallback)
+        m_eventCallback->OnDeviceLost();
 }
 
 void CQuorinCamera::DeliverUnpluggedFrame()
@@ -41,7 +43,7 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     for (ISampleOutputCallback* callback : m_sampleCallbacks) {
         try {
             callback->OutputSample(picture.get(), width, height, int32_t(width * 4), UnpluggedFormatIndex);
-        } catch (const GenICam::GenericException&) {
+        } catch (...) {
             // The next callback still gets the picture.
         }
     }

@@ -39,6 +39,7 @@ CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT*
                                                              &m_cameraAccessLock);
   m_camera.AddSampleCallback(m_pCapturePin.get());
   m_camera.AddSampleCallback(m_pPreviewPin.get());
+  m_camera.SetEventCallback(&m_eventReporter);
 }
 
 bool CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
@@ -89,8 +90,9 @@ CBasePin* CQuorinGenICamSourceFilter::GetPin(int index) {
 STDMETHODIMP CQuorinGenICamSourceFilter::FindPin(LPCWSTR id, IPin** pin) {
   if (!pin) return E_POINTER;
   *pin = nullptr;
+  if (!id) return E_POINTER;
   CBasePin* found = nullptr;
-  for (int index = 0; index < 2 && !found && id; ++index) {
+  for (int index = 0; index < 2 && !found; ++index) {
     CBasePin* candidate = GetPin(index);
     LPWSTR candidateId = nullptr;
     if (!candidate || FAILED(candidate->QueryId(&candidateId))) continue;
@@ -98,7 +100,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::FindPin(LPCWSTR id, IPin** pin) {
     if (wcscmp(candidateId, id) == 0) found = candidate;
   }
   // Otherwise a position: "1" the Preview pin, "0" or text without leading digits the Capture pin.
-  if (!found) found = GetPin(id ? _wtoi(id) : 0);
+  if (!found) found = GetPin(_wtoi(id));
   if (!found) return VFW_E_NOT_FOUND;
   *pin = found;
   found->AddRef();

@@ -11,6 +11,7 @@
 
 #include "camera/camera.h"
 #include "filter/controlobjects.h"
+#include "filter/grapheventreporter.h"
 #include "pins/capturepin.h"
 #include "pins/formatnegotiator.h"
 #include "pins/previewpin.h"
@@ -89,6 +90,7 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   // Serialises every camera call of the filter's interfaces and of the pins. Declared before
   // what it guards, so that the pins and the negotiator go before the camera they use.
   CCritSec m_cameraAccessLock;
+  CGraphEventReporter m_eventReporter{*this};
   CQuorinCamera m_camera;
   std::unique_ptr<CFormatNegotiator> m_negotiator;
   std::unique_ptr<CQuorinGenICamCapturePin> m_pCapturePin;

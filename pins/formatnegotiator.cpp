@@ -6,6 +6,7 @@
 
 #include "camera/camera.h"
 #include "camera/log.h"
+#include "pins/mediatypevalidation.h"
 #include "pins/videoformat.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
@@ -69,8 +70,8 @@ HRESULT CFormatNegotiator::OfferedIndexAt(uint32_t cameraIndex, int32_t k, uint3
 HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType,
                                                   uint32_t currentIndex, double currentRate,
                                                   bool pixelFormatChangeAllowed) {
-  const BITMAPINFOHEADER* header = mediaType ? BitmapHeaderOf(*mediaType) : nullptr;
-  if (!header) return E_INVALIDARG;
+  if (!mediaType || !IsDeliverableVideoType(*mediaType)) return E_INVALIDARG;
+  const BITMAPINFOHEADER* header = BitmapHeaderOf(*mediaType);
 
   const REFERENCE_TIME interval = AvgTimePerFrameOf(*mediaType);
   double rate = interval > 0 ? 1000.0 / (interval / 10000.0) : 0.0;

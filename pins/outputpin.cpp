@@ -14,6 +14,10 @@ namespace {
 constexpr double kUnconnectedInterval = 40.0;  // milliseconds
 constexpr REFERENCE_TIME kDefaultAvgTimePerFrame = 400000;
 constexpr ULONG kPinIdBytes = 100;
+// After a connection whose acquisition could not be prepared, the pin offers and accepts no type
+// for this long: the graph's connect, which would try every type through every intermediate
+// filter it knows, fails at once, and a host that tries again later gets a new attempt.
+constexpr ULONGLONG kPreparationRetryMs = 1000;
 
 }  // namespace
 
@@ -41,13 +45,18 @@ STDMETHODIMP CQuorinGenICamOutputPin::NonDelegatingQueryInterface(REFIID riid, v
 HRESULT CQuorinGenICamOutputPin::GetMediaType(int position, CMediaType* mediaType) {
   if (!mediaType) return E_POINTER;
   if (position < 0) return E_INVALIDARG;
-  if (position >= m_negotiator->CountOfferedTypes()) return VFW_S_NO_MORE_ITEMS;
+  if (PreparationFailedRecently() || position >= m_negotiator->CountOfferedTypes()) {
+    return VFW_S_NO_MORE_ITEMS;
+  }
   return m_negotiator->OfferedTypeAt(position, mediaType);
 }
 
 HRESULT CQuorinGenICamOutputPin::CheckMediaType(const CMediaType* mediaType) {
   if (!mediaType) return E_POINTER;
-  if (!m_connected) return m_negotiator->TestMediaType(mediaType, false);
+  if (!m_connected) {
+    if (PreparationFailedRecently()) return VFW_E_TYPE_NOT_ACCEPTED;
+    return m_negotiator->TestMediaType(mediaType, false);
+  }
   return *mediaType == m_mt ? S_OK : E_INVALIDARG;
 }
 
@@ -105,11 +114,18 @@ HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
     CAutoLock lock(m_cameraAccessLock);
     hr = m_negotiator->Camera()->PrepareAcquisition();
   }
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    m_preparationFailedAt = GetTickCount64();
+    return hr;
+  }
   m_negotiator->SetConnected(m_kind, true);
   UpdateOutputFormat(false);
   m_connected = true;
   return S_OK;
+}
+
+bool CQuorinGenICamOutputPin::PreparationFailedRecently() const {
+  return m_preparationFailedAt != 0 && GetTickCount64() - m_preparationFailedAt < kPreparationRetryMs;
 }
 
 HRESULT CQuorinGenICamOutputPin::BreakConnect() {

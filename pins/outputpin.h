@@ -81,6 +81,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
  private:
   HRESULT UpdateOutputFormat(bool reset);
+  bool PreparationFailedRecently() const;
   void FreeFrameBuffer();
 
   // One streaming thread's run: its stop request and its frame event, shared by the pin (until it
@@ -96,6 +97,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   HRESULT FillSample(IMediaSample* sample);
   void CountDelivered();
   HRESULT StopStreamingThread();
+  bool CameraWasLost();
 
   const OutputPinKind m_kind;
   const GUID m_category;
@@ -107,6 +109,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   int32_t m_outHeight = 0;
   int32_t m_outStride = 0;
   uint32_t m_outFormatIndex = 0xFFFFFFFF;
+  ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
 
   CCritSec m_timeLock;
   int64_t m_frameNumber = 0;

@@ -2,6 +2,7 @@
 // into media samples, their synthetic time stamps and quality control.
 #include <windows.h>
 #include <mmsystem.h>
+#include <evcode.h>
 #include <process.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "camera/camera.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/autolock.h"
+#include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"
 
 using Microsoft::WRL::ComPtr;
@@ -105,7 +107,11 @@ HRESULT CQuorinGenICamOutputPin::Active() {
     CAutoLock lock(m_cameraAccessLock);
     hr = m_negotiator->Camera()->StartAcquisition();
   }
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    // A graph that starts its filters asynchronously does not pass this result on to the host.
+    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+    return hr;
+  }
   return CBaseOutputPin::Active();
 }
 
@@ -115,6 +121,7 @@ HRESULT CQuorinGenICamOutputPin::Inactive() {
     CAutoLock lock(m_cameraAccessLock);
     cameraResult = m_negotiator->Camera()->StopAcquisition();
   }
+  if (FAILED(cameraResult) && CameraWasLost()) cameraResult = S_OK;  // nothing left to stop
   // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
   // decommitted: otherwise the thread would wait for frames for ever.
   const HRESULT threadResult = StopStreamingThread();
@@ -122,6 +129,12 @@ HRESULT CQuorinGenICamOutputPin::Inactive() {
   if (FAILED(cameraResult)) return cameraResult;
   if (FAILED(threadResult)) return threadResult;
   return allocatorResult;
+}
+
+bool CQuorinGenICamOutputPin::CameraWasLost() {
+  // A connected pin had a camera; it has none now only when the camera was unplugged.
+  Velto::IVeltoDevice* device = nullptr;
+  return FAILED(m_negotiator->Camera()->GetActiveDevice(&device));
 }
 
 HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {

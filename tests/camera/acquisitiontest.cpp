@@ -21,6 +21,7 @@ protected:
         ASSERT_EQ(Select(*m_camera, 0), S_OK);
         m_camera->AddSampleCallback(&m_first);
         m_camera->AddSampleCallback(&m_second);
+        m_camera->SetEventCallback(&m_events);
     }
 
     GenApi::INodeMap* NodeMap()
@@ -52,6 +53,7 @@ protected:
     CameraSpec m_spec;
     RecordingSampleCallback m_first;
     RecordingSampleCallback m_second;
+    RecordingCameraEvents m_events;
     std::unique_ptr<CQuorinCamera> m_camera;
 };
 
@@ -195,12 +197,50 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
 
 TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
 {
+    for (const auto what : {RecordingSampleCallback::Throw::GenICamException, RecordingSampleCallback::Throw::OtherException}) {
+        Open({});
+        m_first.ThrowAfterRecording(what);
+        ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+        ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+        EXPECT_TRUE(m_second.WaitForFrames(5, 5000));
+        EXPECT_TRUE(m_first.WaitForFrames(5, 5000));
+        m_camera->StopAcquisition();
+        m_camera->ReleaseAcquisition();
+        m_camera.reset();
+    }
+}
+
+TEST_F(AcquisitionTest, TransientSdkFailuresOnTheThreadAreRetried)
+{
+    for (const char* operation : {"WaitObject::Wait", "IStreamGrabber::RetrieveResult", "IStreamGrabber::QueueBuffer"}) {
+        Open({});
+        ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+        ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+        ASSERT_TRUE(m_first.WaitForFrames(1, 5000));
+        veltotest::InjectFault({.target = operation, .scope = FullName(m_spec), .description = "lost", .count = 3});
+        const size_t before = m_first.Frames().size();
+        EXPECT_TRUE(m_first.WaitForFrames(before + 5, 5000)) << operation;
+        EXPECT_EQ(m_events.acquisitionFailures, 0) << operation;
+        m_camera->StopAcquisition();
+        m_camera->ReleaseAcquisition();
+        m_camera.reset();
+        veltotest::ClearFaults();
+    }
+}
+
+TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce)
+{
     Open({});
-    m_first.ThrowAfterRecording();
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
-    EXPECT_TRUE(m_second.WaitForFrames(5, 5000));
-    EXPECT_TRUE(m_first.WaitForFrames(5, 5000));
+    ASSERT_TRUE(m_first.WaitForFrames(1, 5000));
+    veltotest::InjectFault({.target = "IStreamGrabber::RetrieveResult", .scope = FullName(m_spec), .description = "gone"});
+    ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures > 0; }));
+    veltotest::ClearFaults();
+    const size_t frames = m_first.Frames().size();
+    Sleep(300);
+    EXPECT_EQ(m_first.Frames().size(), frames) << "the thread ended";
+    EXPECT_EQ(m_events.acquisitionFailures, 1);
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
 }
@@ -243,6 +283,7 @@ TEST_F(AcquisitionTest, OtherStatusesTakeBuffersOutOfCirculation)
     ASSERT_TRUE(Eventually([&] { return State().resultsFilled == 10 && State().framesLost >= 5; }));
     EXPECT_TRUE(m_first.Frames().empty());
     EXPECT_EQ(State().resultsFilled, 10u);
+    EXPECT_TRUE(Eventually([&] { return m_events.acquisitionFailures == 1; })) << "the dry queue is reported";
 
     m_camera->ReleaseAcquisition();
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);

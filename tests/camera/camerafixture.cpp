@@ -1,5 +1,7 @@
 #include "tests/camera/camerafixture.h"
 
+#include <stdexcept>
+
 #include <chrono>
 #include <cstdio>
 
@@ -91,8 +93,10 @@ HRESULT RecordingSampleCallback::OutputSample(const uint8_t* buffer, uint32_t wi
         m_frames.push_back(std::move(frame));
     }
     m_arrived.notify_all();
-    if (m_throw)
+    if (m_throw == Throw::GenICamException)
         throw GenICam::RuntimeException("The callback failed");
+    if (m_throw == Throw::OtherException)
+        throw std::runtime_error("The callback failed");
     return S_OK;
 }
 

@@ -71,7 +71,8 @@ struct RecordedFrame {
 };
 
 // Records every frame handed to it. Optionally reads the frame-counter chunk of a node map while
-// the frame is handed over, keeps the pixels, or throws a GenICam exception after recording.
+// the frame is handed over, keeps the pixels, or throws after recording (a GenICam exception, or
+// one that is none).
 class RecordingSampleCallback : public ISampleOutputCallback {
 public:
     HRESULT OutputSample(const uint8_t* buffer, uint32_t width, int32_t height, int32_t stride,
@@ -79,7 +80,8 @@ public:
 
     void ReadFrameCounterFrom(GenApi::INodeMap* nodeMap) { m_chunkNodeMap = nodeMap; }
     void KeepPixels() { m_keepPixels = true; }
-    void ThrowAfterRecording() { m_throw = true; }
+    enum class Throw { Nothing, GenICamException, OtherException };
+    void ThrowAfterRecording(Throw what = Throw::GenICamException) { m_throw = what; }
 
     // Waits until at least count frames arrived or timeoutMs passed; true when they arrived.
     bool WaitForFrames(size_t count, DWORD timeoutMs);
@@ -91,7 +93,17 @@ private:
     std::vector<RecordedFrame> m_frames;
     GenApi::INodeMap* m_chunkNodeMap = nullptr;
     bool m_keepPixels = false;
-    bool m_throw = false;
+    Throw m_throw = Throw::Nothing;
+};
+
+// Counts what the camera reports without a caller.
+class RecordingCameraEvents : public ICameraEventCallback {
+public:
+    void OnAcquisitionFailed(HRESULT) override { ++acquisitionFailures; }
+    void OnDeviceLost() override { ++devicesLost; }
+
+    std::atomic<int> acquisitionFailures{0};
+    std::atomic<int> devicesLost{0};
 };
 
 // A configuration client: records "Valid <device>" and "Invalid" in the order it is told.

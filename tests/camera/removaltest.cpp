@@ -37,12 +37,15 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
     capture.KeepPixels();
     camera.AddSampleCallback(&capture);
     camera.AddSampleCallback(&preview);
+    RecordingCameraEvents reports;
+    camera.SetEventCallback(&reports);
     const ComPtr<RecordingConfigCallback> client = Register(camera);
     ASSERT_EQ(camera.PrepareAcquisition(), S_OK);
     ASSERT_EQ(camera.StartAcquisition(), S_OK);
     ASSERT_TRUE(capture.WaitForFrames(3, 5000));
 
     veltotest::Unplug(FullName(setup));
+    EXPECT_EQ(reports.devicesLost, 1);
     const size_t delivered = capture.Frames().size();
     Sleep(200);
     ASSERT_EQ(capture.Frames().size(), delivered) << "no camera frame after the unplugged one";
@@ -105,6 +108,8 @@ TEST_F(RemovalTest, RemovalOfAnotherDeviceChangesNothing)
     ASSERT_EQ(Select(two, 1), S_OK);
     RecordingSampleCallback frames;
     one.AddSampleCallback(&frames);
+    RecordingCameraEvents events;
+    one.SetEventCallback(&events);
     const ComPtr<RecordingConfigCallback> client = Register(one);
     Velto::IVeltoDevice* device = ActiveDevice(one);
 
@@ -115,5 +120,6 @@ TEST_F(RemovalTest, RemovalOfAnotherDeviceChangesNothing)
     EXPECT_EQ(ActiveDevice(one), device);
     EXPECT_TRUE(frames.Frames().empty());
     EXPECT_TRUE(client->Events().empty());
+    EXPECT_EQ(events.devicesLost, 0);
     EXPECT_EQ(veltotest::GetCameraState(FullName(first)).openDevices, 1);
 }

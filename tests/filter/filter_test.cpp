@@ -74,6 +74,9 @@ TEST_F(SourceFilter, FindPinTakesNamesExactlyAndOtherwisePositions) {
     }
   }
   EXPECT_EQ(m_filter->FindPin(L"Capture", nullptr), E_POINTER);
+  ComPtr<IPin> none;
+  EXPECT_EQ(m_filter->FindPin(nullptr, &none), E_POINTER);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(SourceFilter, PausedLiveSourceCannotCue) {

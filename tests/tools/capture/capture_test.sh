@@ -167,14 +167,14 @@ elif [ "$(avi_field interrupted.avi nb_read_frames)" != "$frames" ] || [ "${fram
   fail "Ctrl+C: the AVI holds $(avi_field interrupted.avi nb_read_frames) frames, the host said $frames"
 fi
 
-# --- an unplugged camera: the host stops by itself and the file holds what came -----------------
+# --- an unplugged camera: the graph tells the host of the loss; the file holds what came --------
 cat >unplugging.json <<'JSON'
 {"transportLayers": [{"name": "GigE", "cameras": [{"model": "QC-UNPLUG", "serial": "1",
   "sensor": {"width": 64, "height": 32}, "pixelFormats": ["BGR8Packed"], "unplugAfterFrames": 20}]}]}
 JSON
 (export VELTO_EMULATION=$work/unplugging.json; host_run unplugged --device "$device" --output unplugged.avi)
 frames=$(reported_frames unplugged)
-if [ "$(status_of unplugged)" != 1 ] || ! grep -q "stopped delivering frames" unplugged.err; then
+if [ "$(status_of unplugged)" != 1 ] || ! grep -q "the device was lost" unplugged.err; then
   fail "unplugged camera: exit $(status_of unplugged)"; show unplugged
 elif [ "$(avi_field unplugged.avi nb_read_frames)" != "$frames" ] || [ "${frames:-0}" -lt 20 ]; then
   fail "unplugged camera: the AVI holds $(avi_field unplugged.avi nb_read_frames) frames, the host said $frames"
