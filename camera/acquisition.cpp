@@ -54,8 +54,10 @@ HRESULT CQuorinCamera::PrepareAcquisition()
         }
 
         m_stopThread = 0;
+        m_lending.Open(m_streamGrabber, m_device);
         m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
         if (!m_thread) {
+            m_lending.Close();
             TearDownGrab();
             return E_FAIL;
         }
@@ -117,6 +119,11 @@ void CQuorinCamera::ReleaseAcquisition()
             WaitForSingleObject(m_thread.get(), INFINITE);
         }
         m_thread.reset();
+        // Frames kept but not started come back now, those being read once they are read: no block
+        // is freed under a reader.
+        for (ISampleOutputCallback* callback : m_sampleCallbacks)
+            callback->WithdrawFrames();
+        m_lending.Close();
         TearDownGrab();
         LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
     });
@@ -169,7 +176,8 @@ void CQuorinCamera::RunAcquisitionLoop()
                 case Velto::Grabbed:
                     if (result.Buffer())
                         DeliverFrame(result, formatIndex);
-                    m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+                    else
+                        m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
                     break;
                 case Velto::Failed:
                     m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
