@@ -16,8 +16,8 @@
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
 // pin's pipeline holds (one being delivered, one kept).
 //
-// Latency: the emulated pattern's first pixel carries 2n mod 256 for frame n (see veltotest.h);
-// the grabber reads it from each sample, which names the frame among the last 128 filled.
+// Latency: the emulated pattern (see veltotest.h) gives the converted frame n a pixel that carries
+// n mod 128; the grabber reads it from each sample, which names the frame among the last 128 filled.
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -121,8 +121,9 @@ class ArrivalLog : public ISampleGrabberCB {
  public:
   ArrivalLog(const Configuration& configuration, const FillLog& fills)
       : m_codeOffset(configuration.target == kRgb24
-                         ? static_cast<long>(configuration.height - 1) * configuration.width * 3 + 2
+                         ? static_cast<long>(configuration.height - 2) * configuration.width * 3 + 4
                          : 0),
+        m_codeBias(configuration.target == kRgb24 ? 1 : 0),
         m_fills(fills) {
     m_arrivals.reserve(200000);
   }
@@ -144,9 +145,10 @@ class ArrivalLog : public ISampleGrabberCB {
       return S_OK;
     }
     // The latest frame filled before this moment, and among the 128 up to it the one whose code
-    // the sample carries (the RGB24 sample is bottom-up: its first pixel's red is in the last row).
+    // the sample carries: 2n mod 256 in the first luma sample of a YUY2 frame; in a demosaicked
+    // RGB24 frame (bottom-up, with a black border) 2n + 1 in the green of pixel (1, 1).
     const uint64_t latest = m_fills.latest.load(std::memory_order_acquire);
-    const uint64_t code = data[m_codeOffset] / 2;
+    const uint64_t code = static_cast<uint8_t>(data[m_codeOffset] - m_codeBias) / 2;
     const uint64_t back = (latest - code) % 128;
     if (back <= latest) m_arrivals.push_back({now, latest - back});
     return S_OK;
@@ -161,6 +163,7 @@ class ArrivalLog : public ISampleGrabberCB {
 
  private:
   const long m_codeOffset;
+  const uint8_t m_codeBias;
   const FillLog& m_fills;
 };
 
