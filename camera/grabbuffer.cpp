@@ -77,22 +77,22 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, uint32_t forma
     const uint32_t width = uint32_t(m_width);
     const int32_t height = int32_t(m_height);
     uint32_t stride = 0;
-    bool packingKnown = true;
+    bool deliverable = true;
     try {
         stride = ((width + result.GetPaddingX()) * Velto::BitPerPixel(result.GetPixelType())) >> 3;
     } catch (const GenICam::GenericException&) {
         // A pixel type of unknown size cannot be handed to any callback.
-        packingKnown = false;
+        deliverable = false;
     }
     // The callbacks read stride x height bytes: never more than the block holds.
     const uint64_t frameBytes = uint64_t(stride) * uint64_t(m_height);
-    if (packingKnown && frameBytes > uint64_t(m_payloadSize)) {
+    if (deliverable && frameBytes > uint64_t(m_payloadSize)) {
         LogAcquisition(LogLevel::Error,
                        "Frame on %p needs %I64u bytes (stride %u, height %d), more than its buffer of %I64d; not delivered",
                        static_cast<void*>(m_device), frameBytes, stride, height, m_payloadSize);
-        packingKnown = false;
+        deliverable = false;
     }
-    if (!packingKnown) {
+    if (!deliverable) {
         m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
         return;
     }

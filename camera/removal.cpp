@@ -37,7 +37,12 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     const uint32_t width = uint32_t(m_width);
     const int32_t height = int32_t(m_height);
     const size_t size = size_t(width) * size_t(height > 0 ? height : 0) * 4;
-    auto picture = std::make_shared<UnpluggedFrame>();
+    std::shared_ptr<UnpluggedFrame> picture;
+    try {
+        picture = std::make_shared<UnpluggedFrame>();
+    } catch (const std::bad_alloc&) {
+        return;  // the device is still dropped
+    }
     picture->pixels.reset(new (std::nothrow) uint8_t[size]);
     if (!picture->pixels)
         return;
