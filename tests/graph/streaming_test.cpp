@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,28 @@ TEST_F(StreamingToSink, HeldDeliveryKeepsNoCameraBufferAndCountsReplacedFramesAs
   EXPECT_GE(Dropped() - droppedBefore, static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
   m_sink->Input().SetBlocking(false);
   ASSERT_EQ(m_graph.Stop(), S_OK);
+}
+
+TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast) {
+  SinkOptions options;
+  options.keepData = true;
+  Connect(options);
+  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+  veltotest::Unplug(m_cameraName);
+  // Removal released the acquisition while the pin streamed, and the picture came after.
+  Sleep(300);
+  const auto samples = m_sink->Log().Samples();
+  EXPECT_FALSE(m_sink->Log().WaitForCount(samples.size() + 1, 300));
+  const std::vector<BYTE>& last = samples.back().data;
+  ASSERT_EQ(last.size(), static_cast<size_t>(kWidth * kHeight * 3));
+  // Black but for the grey text; no camera frame is as dark.
+  const auto black = std::count(last.begin(), last.end(), 0);
+  EXPECT_GT(black, static_cast<long>(last.size() * 7 / 10));
+  const auto grey = std::count_if(last.begin(), last.end(), [](BYTE b) { return b > 100; });
+  EXPECT_GT(grey, 0);
+  // The camera is gone, so stopping it fails; the graph stops all the same.
+  EXPECT_NE(m_graph.Stop(), kStateChangeTimedOut);
+  EXPECT_EQ(m_graph.State(), State_Stopped);
 }
 
 TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {
