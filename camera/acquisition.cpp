@@ -54,7 +54,7 @@ HRESULT CQuorinCamera::PrepareAcquisition()
         }
 
         m_stopThread = 0;
-        m_lending.Open(m_streamGrabber, m_device);
+        m_lending.Open();
         m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
         if (!m_thread) {
             m_lending.Close();
@@ -170,7 +170,9 @@ void CQuorinCamera::RunAcquisitionLoop()
             const Velto::WaitObject& ready = m_streamGrabber->GetWaitObject();
             Velto::GrabResult result;
             while (m_stopThread == 0) {
-                if (!ready.Wait(PollTimeoutMs) || !m_streamGrabber->RetrieveResult(result))
+                const bool filled = ready.Wait(PollTimeoutMs);
+                m_lending.QueueReturned(*m_streamGrabber);
+                if (!filled || !m_streamGrabber->RetrieveResult(result))
                     continue;
                 switch (result.Status()) {
                 case Velto::Grabbed:

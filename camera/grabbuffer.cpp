@@ -114,11 +114,17 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, uint32_t forma
     // This thread's hold ends here: a frame no callback kept goes back into the queue now.
 }
 
-void GrabBufferLending::Open(Velto::IStreamGrabber* grabber, void* device)
+GrabBufferLending::GrabBufferLending()
 {
+    m_returned.reserve(GrabBufferCount);
+    m_queueing.reserve(GrabBufferCount);
+}
+
+void GrabBufferLending::Open()
+{
+    m_queueing.clear();  // left by a thread that ended on a failed queueing
     AcquireSRWLockExclusive(&m_lock);
-    m_grabber = grabber;
-    m_device = device;
+    m_open = true;
     ReleaseSRWLockExclusive(&m_lock);
 }
 
@@ -142,32 +148,36 @@ SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const Came
 void GrabBufferLending::GiveBack(Velto::StreamBufferHandle handle) noexcept
 {
     AcquireSRWLockExclusive(&m_lock);
-    // Queued under the lock, so that none is queued once Close has begun.
-    if (m_grabber) {
-        try {
-            m_grabber->QueueBuffer(handle, nullptr);
-        } catch (const GenICam::GenericException& e) {
-            // Like a result the grabber gives no buffer back for: it leaves the circulation.
-            LogAcquisition(LogLevel::Error, "Failed to queue buffer again on %p: %hs", m_device, e.GetDescription());
-        }
-    }
+    if (m_open)
+        m_returned.push_back(handle);  // within the room reserved: never allocates
     --m_lent;
-    const bool lastAwaited = !m_grabber && m_lent == 0;
+    const bool lastAwaited = !m_open && m_lent == 0;
     ReleaseSRWLockExclusive(&m_lock);
     if (lastAwaited)
         WakeAllConditionVariable(&m_allBack);
+}
+
+void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber)
+{
+    AcquireSRWLockExclusive(&m_lock);
+    m_queueing.swap(m_returned);
+    ReleaseSRWLockExclusive(&m_lock);
+    for (Velto::StreamBufferHandle handle : m_queueing)
+        grabber.QueueBuffer(handle, nullptr);
+    m_queueing.clear();
 }
 
 void GrabBufferLending::Close()
 {
     constexpr DWORD ReportAfterMs = 10000;
     AcquireSRWLockExclusive(&m_lock);
-    m_grabber = nullptr;
+    m_open = false;
+    m_returned.clear();
     while (m_lent > 0) {
         if (!SleepConditionVariableSRW(&m_allBack, &m_lock, ReportAfterMs, 0)) {
             // A holder reading for this long is stuck, yet its block must not be freed under it.
-            LogAcquisition(LogLevel::Error, "%d grab buffers of %p still lent after %u ms; waiting for them", m_lent,
-                           m_device, unsigned(ReportAfterMs));
+            LogAcquisition(LogLevel::Error, "%d grab buffers still lent after %u ms; waiting for them", m_lent,
+                           unsigned(ReportAfterMs));
         }
     }
     ReleaseSRWLockExclusive(&m_lock);

@@ -1,19 +1,22 @@
 // The blocks the camera writes frames into, and their lending to the sample callbacks.
 //
 // A grab buffer is, at any moment, in exactly one of these hands:
-//   queued   the stream grabber's, until its result is retrieved;
-//   lent     the frame's holders' (the callbacks that kept the frame, and the acquisition thread
-//            while it hands the frame over), from Lend until the last holder lets go;
-//   home     the acquisition thread's, for a result it does not hand over (it queues it again).
-// A lent buffer whose last holder lets go is queued again at once, on the holder's thread; once
-// the lending is closed for a release it is only counted back in, and Close returns when every lent
-// buffer is back, so that no block is freed or deregistered while someone still reads it.
+//   queued    the stream grabber's, until its result is retrieved;
+//   lent      the frame's holders' (the callbacks that kept the frame, and the acquisition thread
+//             while it hands the frame over), from Lend until the last holder lets go;
+//   returned  the lending's, from then until the acquisition thread queues it again (at its next
+//             wake-up: the stream grabber is used by that thread alone);
+//   home      the acquisition thread's, for a result it does not hand over (it queues it again).
+// Once the lending is closed for a release, buffers let go are only counted back in, and Close
+// returns when every lent buffer is back, so that no block is freed or deregistered while someone
+// still reads it.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "camera/cameraframe.h"
 #include "platform/velto/velto.h"
@@ -28,24 +31,29 @@ struct GrabBuffer {
 
 class GrabBufferLending {
 public:
-    GrabBufferLending() = default;
+    // std::bad_alloc without memory for the lists of returned buffers.
+    GrabBufferLending();
     GrabBufferLending(const GrabBufferLending&) = delete;
     GrabBufferLending& operator=(const GrabBufferLending&) = delete;
 
-    // Buffers given back from now on are queued on grabber again; device names the camera in the log.
-    void Open(Velto::IStreamGrabber* grabber, void* device);
-    // The frame of a filled buffer. When the last holder lets go, the buffer is queued again.
-    // std::bad_alloc when the frame cannot be made; the buffer is then queued again at once.
+    // From now on buffers let go are kept for QueueReturned.
+    void Open();
+    // The frame of a filled buffer; when its last holder lets go, the buffer is returned.
+    // std::bad_alloc when the frame cannot be made; the buffer is then returned at once.
     SharedFrame Lend(Velto::StreamBufferHandle handle, const CameraFrame& frame);
-    // No more queueing; returns once every lent buffer is back.
+    // Queues the returned buffers on the grabber again (the acquisition thread, at every wake-up).
+    void QueueReturned(Velto::IStreamGrabber& grabber);
+    // Returns once every lent buffer is back; buffers returned but not queued are forgotten (they
+    // are neither queued nor lent any more).
     void Close();
 
 private:
     void GiveBack(Velto::StreamBufferHandle handle) noexcept;
 
-    SRWLOCK m_lock = SRWLOCK_INIT;  // a leaf: nothing else is taken under it but the grabber's own
+    SRWLOCK m_lock = SRWLOCK_INIT;  // a leaf
     CONDITION_VARIABLE m_allBack = CONDITION_VARIABLE_INIT;
-    Velto::IStreamGrabber* m_grabber = nullptr;  // null while closed
-    void* m_device = nullptr;
+    bool m_open = false;
     int m_lent = 0;
+    std::vector<Velto::StreamBufferHandle> m_returned;  // with room for every buffer
+    std::vector<Velto::StreamBufferHandle> m_queueing;  // the acquisition thread's, likewise
 };
