@@ -2,8 +2,8 @@
 // streaming thread. It holds the newest frame the thread has not started on: a newer one replaces
 // it (the latest frame wins) and the replaced one is handed back to the caller, to be let go (its
 // grab buffer then goes back to the camera). The thread is woken only when a frame arrives while
-// none waits, so there is at most one wake-up per frame, and no kernel object: on Wine a slim
-// lock and a condition variable wait in user space.
+// none waits, so there is at most one wake-up per frame, with no kernel object to make or signal
+// (a slim lock and a condition variable).
 #pragma once
 
 #include <windows.h>
