@@ -56,8 +56,10 @@ HRESULT CQuorinCamera::PrepareAcquisition()
         }
 
         m_stopThread = 0;
+        m_lending.Open();
         m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
         if (!m_thread) {
+            m_lending.Close();
             TearDownGrab();
             return E_FAIL;
         }
@@ -119,6 +121,11 @@ void CQuorinCamera::ReleaseAcquisition()
             WaitForSingleObject(m_thread.get(), INFINITE);
         }
         m_thread.reset();
+        // Frames kept but not started come back now, those being read once they are read: no block
+        // is freed under a reader.
+        for (ISampleOutputCallback* callback : m_sampleCallbacks)
+            callback->WithdrawFrames();
+        m_lending.Close();
         TearDownGrab();
         LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
     });
@@ -202,21 +209,20 @@ void CQuorinCamera::RunAcquisitionLoop()
 CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(uint32_t formatIndex, int& buffersOut)
 {
     Velto::GrabResult result;
-    if (!m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs) || !m_streamGrabber->RetrieveResult(result))
+    const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
+    // The stream grabber is this thread's alone: buffers the pins let go are queued here.
+    m_lending.QueueReturned(*m_streamGrabber);
+    if (!filled || !m_streamGrabber->RetrieveResult(result))
         return GrabPoll::Nothing;
     switch (result.Status()) {
     case Velto::Grabbed:
-        if (result.Buffer()) {
-            try {
-                DeliverFrame(result, formatIndex);
-            } catch (...) {
-                // The buffer goes back into the queue whatever happened to its frame.
-                m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-                throw;
-            }
+        if (!result.Buffer()) {
+            m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+            return GrabPoll::FailedGrab;
         }
-        m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-        return result.Buffer() ? GrabPoll::Delivered : GrabPoll::FailedGrab;
+        // Lends the buffer to the pins or queues it again, also when it throws.
+        DeliverFrame(result, formatIndex);
+        return GrabPoll::Delivered;
     case Velto::Failed:
         m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
         return GrabPoll::FailedGrab;

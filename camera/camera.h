@@ -7,7 +7,8 @@
 // and frame hand-off) and removal.cpp.
 //
 // Locks, in this order: the camera lock (re-entrant, LockCamera), then the configuration-callback
-// lock. The acquisition thread takes neither.
+// lock. The acquisition thread takes neither. The grab-buffer lending's lock (grabbuffer.h) is a
+// leaf, taken on whichever thread lets go of a frame.
 //
 // SDK and GenApi exceptions never leave an operation. Exhausted memory leaves it as the COM error
 // _com_error(E_OUTOFMEMORY), except from the list accessors, which return E_OUTOFMEMORY.
@@ -100,8 +101,9 @@ public:
 
     // ---- Frame hand-off (grabbuffer.cpp) ----
 
-    // Registered callbacks receive every frame in registration order; a null one is ignored. Call
-    // only before any acquisition; a callback stays valid as long as this object.
+    // Registered callbacks receive every frame in registration order, each free to keep it (see
+    // samplecallback.h); a null one is ignored. Call only before any acquisition; a callback stays
+    // valid as long as this object.
     void AddSampleCallback(ISampleOutputCallback* callback);
     // Where acquisition failures and the device's loss are reported; set once, before any
     // acquisition, and valid as long as this object.
@@ -112,7 +114,8 @@ public:
     // Registers and queues the grab buffers and starts the acquisition thread; S_OK when already
     // prepared, E_UNEXPECTED with no camera open, E_FAIL when the camera cannot be prepared.
     HRESULT PrepareAcquisition();
-    // Ends the acquisition thread and gives the buffers back. Does not stop the camera.
+    // Ends the acquisition thread, takes back the frames the callbacks keep (waiting for those being
+    // read) and gives the buffers back. Does not stop the camera.
     void ReleaseAcquisition();
     HRESULT StartAcquisition();
     HRESULT StopAcquisition();
@@ -189,6 +192,7 @@ private:
     // grabbuffer.cpp
     void CreateGrabBuffers();
     void DeregisterGrabBuffers();
+    // Lends a filled buffer to the callbacks; it is queued again when they are done with it.
     void DeliverFrame(const Velto::GrabResult& result, uint32_t formatIndex);
 
     // removal.cpp
@@ -204,6 +208,7 @@ private:
     Velto::IChunkParser* m_chunkParser = nullptr;
     bool m_chunkModeActive = false;
     std::vector<GrabBuffer> m_grabBuffers;
+    GrabBufferLending m_lending;
     Velto::DeviceCallbackHandle m_removalCallback = 0;
     // Unplugged devices, destroyed at the next release.
     struct DroppedDevice {

@@ -1,9 +1,24 @@
-// One block the camera writes frames into, registered with the stream grabber.
+// The blocks the camera writes frames into, and their lending to the sample callbacks.
+//
+// A grab buffer is, at any moment, in exactly one of these hands:
+//   queued    the stream grabber's, until its result is retrieved;
+//   lent      the frame's holders' (the callbacks that kept the frame, and the acquisition thread
+//             while it hands the frame over), from Lend until the last holder lets go;
+//   returned  the lending's, from then until the acquisition thread queues it again (at its next
+//             wake-up: the stream grabber is used by that thread alone);
+//   home      the acquisition thread's, for a result it does not hand over (it queues it again).
+// Once the lending is closed for a release, buffers let go are only counted back in, and Close
+// returns when every lent buffer is back, so that no block is freed or deregistered while someone
+// still reads it.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "camera/cameraframe.h"
 #include "platform/velto/velto.h"
 
 inline constexpr int GrabBufferCount = 10;
@@ -12,4 +27,33 @@ struct GrabBuffer {
     std::unique_ptr<uint8_t[]> data;  // PayloadSize bytes
     // Every record in the camera's list is registered.
     Velto::StreamBufferHandle handle = nullptr;
+};
+
+class GrabBufferLending {
+public:
+    // std::bad_alloc without memory for the lists of returned buffers.
+    GrabBufferLending();
+    GrabBufferLending(const GrabBufferLending&) = delete;
+    GrabBufferLending& operator=(const GrabBufferLending&) = delete;
+
+    // From now on buffers let go are kept for QueueReturned.
+    void Open();
+    // The frame of a filled buffer; when its last holder lets go, the buffer is returned.
+    // std::bad_alloc when the frame cannot be made; the buffer is then returned at once.
+    SharedFrame Lend(Velto::StreamBufferHandle handle, const CameraFrame& frame);
+    // Queues the returned buffers on the grabber again (the acquisition thread, at every wake-up).
+    void QueueReturned(Velto::IStreamGrabber& grabber);
+    // Returns once every lent buffer is back; buffers returned but not queued are forgotten (they
+    // are neither queued nor lent any more).
+    void Close();
+
+private:
+    void GiveBack(Velto::StreamBufferHandle handle) noexcept;
+
+    SRWLOCK m_lock = SRWLOCK_INIT;  // a leaf
+    CONDITION_VARIABLE m_allBack = CONDITION_VARIABLE_INIT;
+    bool m_open = false;
+    int m_lent = 0;
+    std::vector<Velto::StreamBufferHandle> m_returned;  // with room for every buffer
+    std::vector<Velto::StreamBufferHandle> m_queueing;  // the acquisition thread's, likewise
 };

@@ -32,17 +32,33 @@ void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
 
 void CQuorinCamera::DeliverUnpluggedFrame()
 {
+    // The picture is the frame's own: it lives as long as a callback keeps the frame.
+    struct UnpluggedFrame : CameraFrame {
+        std::unique_ptr<uint8_t[]> pixels;
+    };
     const uint32_t width = uint32_t(m_width);
     const int32_t height = int32_t(m_height);
     const size_t size = size_t(width) * size_t(height > 0 ? height : 0) * 4;
-    const std::unique_ptr<uint8_t[]> picture(new (std::nothrow) uint8_t[size]);
-    if (!picture)
+    std::shared_ptr<UnpluggedFrame> picture;
+    try {
+        picture = std::make_shared<UnpluggedFrame>();
+    } catch (const std::bad_alloc&) {
+        return;  // the device is still dropped
+    }
+    picture->pixels.reset(new (std::nothrow) uint8_t[size]);
+    if (!picture->pixels)
         return;
-    if (width > 0 && height > 0 && !CreateUnpluggedImage(picture.get(), width, height))
+    if (width > 0 && height > 0 && !CreateUnpluggedImage(picture->pixels.get(), width, height))
         return;
+    picture->data = picture->pixels.get();
+    picture->width = width;
+    picture->height = height;
+    picture->stride = int32_t(width * 4);
+    picture->formatIndex = UnpluggedFormatIndex;
+    const SharedFrame frame = std::move(picture);
     for (ISampleOutputCallback* callback : m_sampleCallbacks) {
         try {
-            callback->OutputSample(picture.get(), width, height, int32_t(width * 4), UnpluggedFormatIndex);
+            callback->OutputSample(frame);
         } catch (...) {
             // The next callback still gets the picture.
         }

@@ -1,18 +1,20 @@
 // The one way frames leave the camera layer. Implemented by the output pins; called on the camera's
-// acquisition thread for every frame, and once on the removal path with the unplugged picture.
+// acquisition thread for every frame, and on the removal path (under the camera lock) with the
+// unplugged picture and to take back what the pins keep.
 #pragma once
 
-#include <windows.h>
-
-#include <cstdint>
+#include "camera/cameraframe.h"
 
 class ISampleOutputCallback {
 public:
-    // buffer holds one complete frame and is valid only during the call: the callee copies or
-    // converts it before returning, blocks only briefly and never takes the camera lock. height and
-    // stride may be negative; the callee uses their absolute values. The result is not looked at.
-    virtual HRESULT OutputSample(const uint8_t* buffer, uint32_t width, int32_t height, int32_t stride,
-                                 uint32_t formatIndex) = 0;
+    // A callee that wants the frame keeps a copy of the reference: the pixels stay as they are
+    // until it lets go. A grab buffer is out of the camera's queue while any callee keeps it, so a
+    // callee keeps at most one frame it has not started reading and lets go of a frame as soon as
+    // it has read it. Runs briefly and never takes the camera lock.
+    virtual void OutputSample(const SharedFrame& frame) = 0;
+    // Lets go of every frame kept but not being read; the camera's acquisition is being released
+    // and waits for its buffers. Never takes the camera lock.
+    virtual void WithdrawFrames() = 0;
 
 protected:
     ~ISampleOutputCallback() = default;

@@ -55,6 +55,7 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetDroppedInfo(long, long*, long*) { retu
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetAverageFrameSize(long* averageSize) {
   if (!averageSize) return E_POINTER;
+  CAutoLock lock(m_pLock);  // the streaming thread may change the format
   const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
   if (!header) return E_UNEXPECTED;
   const long long rowBytes = (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;

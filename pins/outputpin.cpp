@@ -3,6 +3,7 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "camera/camera.h"
@@ -18,6 +19,9 @@ constexpr ULONG kPinIdBytes = 100;
 // for this long: the graph's connect, which would try every type through every intermediate
 // filter it knows, fails at once, and a host that tries again later gets a new attempt.
 constexpr ULONGLONG kPreparationRetryMs = 1000;
+// One sample being delivered, one on its way back from downstream, one free: the streaming thread
+// does not wait for the allocator at every frame.
+constexpr long kDeliveryBuffers = 3;
 
 }  // namespace
 
@@ -73,11 +77,9 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   if (reset) {
     m_outWidth = m_outHeight = m_outStride = 0;
     m_outFormatIndex = NoFormatIndex;
-    {
-      CAutoLock lock(&m_timeLock);
-      m_frameInterval = kUnconnectedInterval;
-    }
-    FreeFrameBuffer();
+    m_outImageSize = 0;
+    CAutoLock lock(&m_timeLock);
+    m_frameInterval = kUnconnectedInterval;
     return S_OK;
   }
 
@@ -94,17 +96,9 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   m_outFormatIndex = static_cast<uint32_t>(m_converter.IndexFromMediaType(&m_mt));
   m_outStride = static_cast<int32_t>(
       m_converter.GetStride(static_cast<int32_t>(m_outFormatIndex), static_cast<uint32_t>(m_outWidth)));
+  m_outImageSize = static_cast<long>(
+      m_converter.GetImageSize(static_cast<int32_t>(m_outFormatIndex), header));
   return S_OK;
-}
-
-void CQuorinGenICamOutputPin::FreeFrameBuffer() {
-  CAutoLock lock(&m_bufferLock);
-  m_frameBuffer.reset();
-  m_frameSize = 0;
-  m_frameWidth = 0;
-  m_frameHeight = 0;
-  m_frameStride = 0;
-  m_frameFormatIndex = NoFormatIndex;
 }
 
 HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
@@ -130,16 +124,15 @@ bool CQuorinGenICamOutputPin::PreparationFailedRecently() const {
 
 HRESULT CQuorinGenICamOutputPin::BreakConnect() {
   // The kit also breaks a connection attempt that failed; only a pin that completed its
-  // connection gives the acquisition back, which the other pin may be using.
+  // connection counts, and the acquisition both pins share is given back only once neither is
+  // connected: the other pin goes on streaming.
   if (m_connected) {
-    {
-      CAutoLock lock(m_cameraAccessLock);
-      m_negotiator->Camera()->ReleaseAcquisition();
-    }
+    m_connected = false;
+    CAutoLock lock(m_cameraAccessLock);
     m_negotiator->SetConnected(m_kind, false);
+    if (!m_negotiator->IsAnyPinConnected()) m_negotiator->Camera()->ReleaseAcquisition();
   }
   UpdateOutputFormat(true);
-  m_connected = false;
   return CBaseOutputPin::BreakConnect();
 }
 
@@ -149,9 +142,10 @@ HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator,
   CAutoLock lock(m_pLock);
   const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
   if (!header) return E_FAIL;
-  properties->cBuffers = 1;
-  properties->cbBuffer = static_cast<LONG>(
-      m_converter.GetImageSize(m_converter.IndexFromMediaType(&m_mt), header));
+  properties->cBuffers = std::max(properties->cBuffers, kDeliveryBuffers);
+  // Downstream may ask for larger buffers; the samples still carry the image's length.
+  properties->cbBuffer = std::max(properties->cbBuffer, static_cast<long>(m_converter.GetImageSize(
+                                                            m_converter.IndexFromMediaType(&m_mt), header)));
   ALLOCATOR_PROPERTIES actual = {};
   const HRESULT hr = allocator->SetProperties(properties, &actual);
   if (FAILED(hr)) return hr;

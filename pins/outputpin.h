@@ -1,9 +1,16 @@
 // The part both output pins share: media types and connection through the shared negotiator, the
-// kept copy of the latest camera frame, the streaming thread that converts it into media samples
-// with synthetic time stamps, quality control, the pin identifier and the pin category.
+// latest camera frame kept for the streaming thread, which converts it straight from the camera's
+// buffer into a media sample with synthetic time stamps, quality control, the pin identifier and
+// the pin category.
 //
-// Threads that meet here: the camera's acquisition thread (OutputSample), the pin's streaming
-// thread, and graph threads. Locks: m_bufferLock before m_timeLock; m_statsLock alone.
+// A frame's way through a pin: OutputSample (acquisition thread) puts it into the run's
+// LatestFrame, replacing, and so dropping, one not yet started; the streaming thread takes it once
+// it has a sample to fill, converts it, and lets go of it before delivering the sample.
+//
+// Threads that meet here: the camera's acquisition thread (OutputSample, WithdrawFrames also on
+// the removal path), the pin's streaming thread, and graph threads. Locks: the filter lock before
+// m_bufferLock, m_bufferLock before the run's LatestFrame lock and m_timeLock; m_statsLock alone.
+// The streaming thread holds no pin lock while it waits, converts or delivers.
 #pragma once
 
 #include <windows.h>
@@ -12,10 +19,12 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "camera/samplecallback.h"
 #include "camera/uniquehandle.h"
 #include "conversion/formatconverter.h"
+#include "pins/latestframe.h"
 #include "pins/formatnegotiator.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/baseoutputpin.h"
@@ -42,8 +51,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   HRESULT Active() override;
   HRESULT Inactive() override;
   STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
-  HRESULT OutputSample(const uint8_t* buffer, uint32_t width, int32_t height, int32_t stride,
-                       uint32_t formatIndex) override;
+  void OutputSample(const SharedFrame& frame) override;
+  void WithdrawFrames() override;
 
   STDMETHODIMP QueryId(LPWSTR* id) override;
 
@@ -68,7 +77,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
                           const wchar_t* pinName, OutputPinKind kind, const GUID& category,
                           CFormatNegotiator* negotiator, CCritSec* cameraAccessLock);
 
-  // A frame that did not reach downstream; the capture pin counts them.
+  // A frame that did not reach downstream (also one replaced before delivery); the capture pin
+  // counts them.
   virtual void OnFrameDropped() {}
 
   CFormatNegotiator* const m_negotiator;
@@ -82,19 +92,15 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
  private:
   HRESULT UpdateOutputFormat(bool reset);
   bool PreparationFailedRecently() const;
-  void FreeFrameBuffer();
 
-  // One streaming thread's run: its stop request and its frame event, shared by the pin (until it
-  // stops the run) and the thread (until it ends).
-  struct StreamingRun {
-    UniqueHandle frameEvent;
-    std::atomic<bool> stop{false};
-  };
   struct StreamingThreadStart;
 
   static unsigned __stdcall StreamingThreadProc(void* start);
-  void StreamingLoop(StreamingRun& run);
-  HRESULT FillSample(IMediaSample* sample);
+  void StreamingLoop(LatestFrame& frames);
+  bool AdoptFormatChange(IMediaSample* sample, LatestFrame& frames);
+  void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity,
+                  std::vector<uint8_t>& upright);
+  void ConvertFrame(const CameraFrame& frame, BYTE* data, long size, std::vector<uint8_t>& upright);
   void CountDelivered();
   HRESULT StopStreamingThread();
   bool CameraWasLost();
@@ -102,7 +108,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   const OutputPinKind m_kind;
   const GUID m_category;
 
-  // Negotiated output, derived from m_mt.
+  // Negotiated output, derived from m_mt under the filter lock: by the graph's threads while the
+  // pin is stopped, by the streaming thread (its only reader) when downstream changes the format.
   CFormatConverter m_converter;
   std::atomic<bool> m_connected{false};  // read on the acquisition thread
   int32_t m_outWidth = 0;
@@ -110,6 +117,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   int32_t m_outStride = 0;
   uint32_t m_outFormatIndex = 0xFFFFFFFF;
   ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
+  long m_outImageSize = 0;  // a sample's actual data length
 
   CCritSec m_timeLock;
   int64_t m_frameNumber = 0;
@@ -118,13 +126,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   double m_frameInterval = 40.0;
 
   CCritSec m_bufferLock;
-  std::unique_ptr<uint8_t[]> m_frameBuffer;
-  uint32_t m_frameSize = 0;
-  uint32_t m_frameWidth = 0;
-  int32_t m_frameHeight = 0;
-  int32_t m_frameStride = 0;
-  uint32_t m_frameFormatIndex = 0xFFFFFFFF;
-  std::shared_ptr<StreamingRun> m_run;  // between Active and Inactive
+  // The running streaming thread's frames, between Active and Inactive; shared with the thread.
+  std::shared_ptr<LatestFrame> m_run;
 
   // A thread that does not end within the stop's wait runs on by itself: it holds a reference on
   // the filter (and so on this pin) and its own run, so nothing it uses goes away under it.

@@ -1,11 +1,11 @@
-// The output pins' streaming: keeping the latest camera frame, the streaming thread that turns it
-// into media samples, their synthetic time stamps and quality control.
+// The output pins' streaming: keeping the latest camera frame, the streaming thread that converts
+// it into media samples, their flags and synthetic time stamps, and quality control.
 #include <windows.h>
 #include <mmsystem.h>
 #include <evcode.h>
 #include <process.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <new>
 
 #include <wrl/client.h>
@@ -27,43 +27,28 @@ constexpr double kLongestInterval = 1000.0;  // milliseconds
 
 struct CQuorinGenICamOutputPin::StreamingThreadStart {
   CQuorinGenICamOutputPin* pin;
-  std::shared_ptr<StreamingRun> run;
+  std::shared_ptr<LatestFrame> frames;
   ComPtr<IPin> keepAlive;  // the pin's references are the filter's
 };
 
-HRESULT CQuorinGenICamOutputPin::OutputSample(const uint8_t* buffer, uint32_t width,
-                                              int32_t height, int32_t stride,
-                                              uint32_t formatIndex) {
-  if (!m_connected) return S_OK;
-  const int32_t rows = std::abs(height);
-  const int32_t rowBytes = std::abs(stride);
-  const uint32_t size = static_cast<uint32_t>(rows) * static_cast<uint32_t>(rowBytes);
+void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
+  if (!m_connected) return;
+  SharedFrame replaced;
+  {
+    CAutoLock lock(&m_bufferLock);
+    if (!m_run) return;  // not streaming: nothing would deliver it
+    replaced = m_run->Put(frame);
+  }
+  if (replaced) OnFrameDropped();
+}  // a replaced frame's buffer goes back to the camera here, outside the pin's locks
 
-  CAutoLock lock(&m_bufferLock);
-  if (m_frameBuffer && (m_frameHeight != rows || m_frameStride != rowBytes)) m_frameBuffer.reset();
-  if (!m_frameBuffer) {
-    m_frameBuffer.reset(new (std::nothrow) uint8_t[size]);
-    if (!m_frameBuffer) return E_OUTOFMEMORY;
-    m_frameSize = size;
+void CQuorinGenICamOutputPin::WithdrawFrames() {
+  SharedFrame withdrawn;
+  {
+    CAutoLock lock(&m_bufferLock);
+    if (m_run) withdrawn = m_run->Take();
   }
-  m_frameWidth = width;
-  m_frameHeight = rows;
-  m_frameStride = rowBytes;
-  m_frameFormatIndex = formatIndex;
-  try {
-    const auto index = static_cast<int32_t>(formatIndex);
-    const auto bytes = static_cast<int32_t>(size);
-    // The copy keeps the handed height's sign: a top-down frame of an RGB row (negative height)
-    // is stored bottom-up, the order the converter reads RGB rows in; any other frame is copied
-    // as it is.
-    m_converter.Convert(buffer, bytes, static_cast<int32_t>(width), rows, rowBytes, index,
-                        m_frameBuffer.get(), bytes, static_cast<int32_t>(width), height, rowBytes,
-                        index);
-  } catch (...) {
-    // The frame is kept with whatever was copied.
-  }
-  if (m_run) SetEvent(m_run->frameEvent.get());
-  return S_OK;
+  if (withdrawn) OnFrameDropped();
 }
 
 HRESULT CQuorinGenICamOutputPin::Active() {
@@ -82,16 +67,13 @@ HRESULT CQuorinGenICamOutputPin::Active() {
 
   std::unique_ptr<StreamingThreadStart> start;
   try {
-    auto run = std::make_shared<StreamingRun>();
-    run->frameEvent.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!run->frameEvent) return E_FAIL;
-    start.reset(new StreamingThreadStart{this, run, this});
+    start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
   {
     CAutoLock lock(&m_bufferLock);
-    m_run = start->run;
+    m_run = start->frames;
   }
   const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
   if (!thread) {
@@ -139,14 +121,15 @@ bool CQuorinGenICamOutputPin::CameraWasLost() {
 
 HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
   if (!m_streamThread) return E_FAIL;
+  SharedFrame unstarted;
   {
     CAutoLock lock(&m_bufferLock);
     if (m_run) {
-      m_run->stop = true;
-      SetEvent(m_run->frameEvent.get());
+      unstarted = m_run->Close();
       m_run.reset();
     }
   }
+  unstarted.reset();  // back to the camera before the wait
   WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
   m_streamThread.reset();
   return S_OK;
@@ -154,32 +137,54 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
   std::unique_ptr<StreamingThreadStart> owned(static_cast<StreamingThreadStart*>(start));
-  owned->pin->StreamingLoop(*owned->run);
+  owned->pin->StreamingLoop(*owned->frames);
   return 0;  // `owned` lets go of the filter last: this may destroy it
 }
 
-void CQuorinGenICamOutputPin::StreamingLoop(StreamingRun& run) {
-  while (!run.stop) {
-    WaitForSingleObject(run.frameEvent.get(), INFINITE);
-    if (run.stop) return;
-
+void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
+  std::vector<uint8_t> upright;  // see ConvertFrame
+  bool discontinuity = true;     // until the first sample of the run is delivered
+  while (frames.Wait()) {
+    // The frame is taken only once there is a sample to fill: while the allocator makes the
+    // thread wait, newer frames replace it and the camera keeps its buffers.
     ComPtr<IMediaSample> sample;
     HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
     if (FAILED(hr) || !sample) {
-      OnFrameDropped();
+      if (frames.Take()) OnFrameDropped();
       continue;
     }
-    {
-      CAutoLock lock(&m_bufferLock);
-      hr = FillSample(sample.Get());
-    }
-    if (SUCCEEDED(hr)) hr = Deliver(sample.Get());
-    if (SUCCEEDED(hr)) {
+    if (!AdoptFormatChange(sample.Get(), frames)) return;
+    SharedFrame frame = frames.Take();
+    if (!frame) continue;  // withdrawn, or the run ended, meanwhile
+    FillSample(sample.Get(), *frame, discontinuity, upright);
+    frame.reset();  // read: the buffer goes back to the camera before delivery
+    if (SUCCEEDED(Deliver(sample.Get()))) {
+      discontinuity = false;
       CountDelivered();
     } else {
       OnFrameDropped();
     }
   }
+}
+
+bool CQuorinGenICamOutputPin::AdoptFormatChange(IMediaSample* sample, LatestFrame& frames) {
+  AM_MEDIA_TYPE* changed = nullptr;
+  if (sample->GetMediaType(&changed) != S_OK || !changed) return true;
+  // Downstream asks for a new format with this sample. m_mt is the filter lock's, and a stop
+  // holds that lock while it waits for this thread: the lock is waited for only while the run
+  // goes on.
+  bool adopted = false;
+  while (!frames.IsClosed()) {
+    if (m_pLock->TryLock()) {
+      if (SUCCEEDED(m_mt.Set(*changed))) UpdateOutputFormat(false);
+      m_pLock->Unlock();
+      adopted = true;
+      break;
+    }
+    Sleep(1);
+  }
+  DeleteMediaType(changed);
+  return adopted;
 }
 
 void CQuorinGenICamOutputPin::CountDelivered() {
@@ -191,26 +196,17 @@ void CQuorinGenICamOutputPin::CountDelivered() {
   }
 }
 
-HRESULT CQuorinGenICamOutputPin::FillSample(IMediaSample* sample) {
-  AM_MEDIA_TYPE* changed = nullptr;
-  if (sample->GetMediaType(&changed) == S_OK && changed) {
-    // Downstream asked for a new format with this sample.
-    if (SUCCEEDED(m_mt.Set(*changed))) UpdateOutputFormat(false);
-    DeleteMediaType(changed);
-  }
-
+void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame,
+                                         bool discontinuity, std::vector<uint8_t>& upright) {
   BYTE* data = nullptr;
   const long size = sample->GetSize();
-  if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1 && m_frameBuffer) {
-    try {
-      m_converter.Convert(m_frameBuffer.get(), static_cast<int32_t>(m_frameSize),
-                          static_cast<int32_t>(m_frameWidth), m_frameHeight, m_frameStride,
-                          static_cast<int32_t>(m_frameFormatIndex), data, size, m_outWidth,
-                          m_outHeight, m_outStride, static_cast<int32_t>(m_outFormatIndex));
-    } catch (...) {
-      // Delivered with whatever the converter wrote.
-    }
+  if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
+    ConvertFrame(frame, data, size, upright);
   }
+  // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
+  sample->SetActualDataLength(std::min(size, m_outImageSize));
+  sample->SetSyncPoint(TRUE);
+  sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
 
   CAutoLock lock(&m_timeLock);
   REFERENCE_TIME startTime = m_streamTime;
@@ -221,7 +217,37 @@ HRESULT CQuorinGenICamOutputPin::FillSample(IMediaSample* sample) {
   sample->SetMediaTime(&mediaStart, &mediaEnd);
   m_streamTime += static_cast<REFERENCE_TIME>(m_currentInterval * 10000);
   ++m_frameNumber;
-  return S_OK;
+}
+
+void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size,
+                                           std::vector<uint8_t>& upright) {
+  // The converter reads RGB rows bottom-up, while a camera's RGB frame comes top-down (negative
+  // height). Into an RGB target the destination's row order makes up for it; a target whose rows
+  // are always top-down cannot be told, so the frame is first turned upright with a row copy.
+  const auto index = static_cast<int32_t>(frame.formatIndex);
+  const auto width = static_cast<int32_t>(frame.width);
+  const auto rows = static_cast<int32_t>(frame.Rows());
+  const auto rowBytes = static_cast<int32_t>(frame.RowBytes());
+  const auto bytes = static_cast<int32_t>(frame.Bytes());
+  const uint8_t* source = frame.data;
+  int32_t outHeight = m_outHeight;
+  try {
+    if (frame.height < 0) {
+      const FormatDescriptor* target = FindDescriptor(m_outFormatIndex);
+      if (target && !target->isFourcc) {
+        outHeight = -outHeight;
+      } else {
+        upright.resize(frame.Bytes());
+        m_converter.Convert(frame.data, bytes, width, rows, rowBytes, index, upright.data(), bytes,
+                            width, frame.height, rowBytes, index);
+        source = upright.data();
+      }
+    }
+    m_converter.Convert(source, bytes, width, rows, rowBytes, index, data, size, m_outWidth,
+                        outHeight, m_outStride, static_cast<int32_t>(m_outFormatIndex));
+  } catch (...) {
+    // Delivered with whatever the converter wrote.
+  }
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Notify(IBaseFilter*, Quality quality) {

@@ -12,6 +12,8 @@ class CCritSec {
 
   void Lock() { EnterCriticalSection(&m_section); }
   void Unlock() { LeaveCriticalSection(&m_section); }
+  // Enters only when no other thread owns it; true when entered.
+  bool TryLock() { return TryEnterCriticalSection(&m_section) != FALSE; }
 
  private:
   CRITICAL_SECTION m_section;

@@ -135,6 +135,13 @@ void AcquisitionEngine::clearResultFaults()
     m_resultFaults.clear();
 }
 
+void AcquisitionEngine::setFillObserver(veltotest::FillObserver observer, void* context)
+{
+    std::lock_guard lock(m_mutex);
+    m_fillObserver = observer;
+    m_fillContext = context;
+}
+
 AcquisitionCounters AcquisitionEngine::counters() const
 {
     std::lock_guard lock(m_mutex);
@@ -235,6 +242,8 @@ void AcquisitionEngine::makeFrame(std::unique_lock<std::mutex>& lock, int64_t du
     const Velto::GrabResult::Fields fields = fill(slot, settings, faultCopy ? &*faultCopy : nullptr, due, frameNumber);
     lock.lock();
     sink->deliver(fields);
+    if (m_fillObserver && fields.status == Velto::Grabbed && fields.buffer)
+        m_fillObserver(m_fillContext, frameNumber);
     m_filling = false;
     m_fillDone.notify_all();
 }

@@ -18,6 +18,7 @@
 #include "platform/velto/framesink.h"
 #include "platform/velto/testpattern.h"
 #include "platform/velto/timingmodel.h"
+#include "platform/velto/veltotest.h"
 
 namespace velto {
 
@@ -57,6 +58,7 @@ public:
     // A trigger on that source (e.g. "Software", "Line1"); counted as ignored unless the camera
     // acquires in trigger mode with that source.
     void trigger(const std::string& source);
+    void setFillObserver(veltotest::FillObserver observer, void* context);
 
     void attachSink(FrameSink* sink);
     // Returns once no frame is being written into the sink's buffers.
@@ -112,6 +114,8 @@ private:
     FrameSink* m_sink = nullptr;
     AcquisitionCounters m_counters;
     std::vector<ResultFault> m_resultFaults;
+    veltotest::FillObserver m_fillObserver = nullptr;
+    void* m_fillContext = nullptr;
 
     TestPattern m_pattern;  // only the engine thread touches it
     std::thread m_thread;

@@ -335,6 +335,18 @@ void Emulation::fireHardwareTrigger(const std::string& fullName, const std::stri
         camera->engine().trigger(line);
 }
 
+void Emulation::setFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context)
+{
+    std::shared_ptr<EmulatedCamera> camera;
+    {
+        std::lock_guard lock(m_mutex);
+        camera = slotOf(fullName)->camera;
+    }
+    if (!camera)
+        GENICAM_THROW(InvalidArgumentException, "The camera %s is not plugged in", fullName.c_str());
+    camera->engine().setFillObserver(observer, context);
+}
+
 void Emulation::injectFault(const veltotest::Fault& fault)
 {
     if (OperationFaults::isOperation(fault.target)) {

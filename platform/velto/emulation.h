@@ -49,6 +49,7 @@ public:
     void replug(const std::string& fullName);
     void setHeldByOtherApplication(const std::string& fullName, bool held);
     void fireHardwareTrigger(const std::string& fullName, const std::string& line);
+    void setFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context);
     void injectFault(const veltotest::Fault& fault);
     void injectGrabResultFault(const veltotest::GrabResultFault& fault);
     void setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes);

@@ -58,6 +58,11 @@ void FireHardwareTrigger(const std::string& fullName, const std::string& line)
     Emulation::instance().fireHardwareTrigger(fullName, line);
 }
 
+void SetFillObserver(const std::string& fullName, FillObserver observer, void* context)
+{
+    Emulation::instance().setFillObserver(fullName, observer, context);
+}
+
 void InjectFault(const Fault& fault)
 {
     Emulation::instance().injectFault(fault);

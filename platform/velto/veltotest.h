@@ -140,6 +140,12 @@ struct CameraState {
 // InvalidArgumentException for an unknown camera.
 VELTO_API CameraState GetCameraState(const std::string& fullName);
 
+// For benchmarks: called on the camera's own thread each time it hands back a buffer it filled with
+// a frame, with that frame's number, until replaced (null: none). It runs while the camera waits,
+// so it must be quick. InvalidArgumentException for an unknown or unplugged camera.
+using FillObserver = void (*)(void* context, uint64_t frameNumber);
+VELTO_API void SetFillObserver(const std::string& fullName, FillObserver observer, void* context);
+
 // ---- The log sink --------------------------------------------------------------------------------
 
 struct LogRecord {

@@ -2,7 +2,9 @@
 // grab-result statuses, trigger mode.
 #include "tests/camera/camerafixture.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "camera/nodeaccess.h"
 
@@ -89,21 +91,80 @@ uint8_t PatternSample(int component, uint32_t x, uint32_t y, uint64_t n)
 // the whole frame.
 class SlowFirstFrame : public ISampleOutputCallback {
 public:
-    HRESULT OutputSample(const uint8_t* buffer, uint32_t, int32_t height, int32_t stride, uint32_t) override
+    void OutputSample(const SharedFrame& frame) override
     {
         if (m_calls++ > 0)
-            return S_OK;
+            return;
         SetEvent(m_entered.get());
         Sleep(10500);
-        m_copy.assign(buffer, buffer + size_t(height) * size_t(stride));
+        m_copy.assign(frame->data, frame->data + frame->Bytes());
         m_returned = true;
-        return S_OK;
     }
+    void WithdrawFrames() override {}
 
     UniqueHandle m_entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<int> m_calls{0};
     std::atomic<bool> m_returned{false};
     std::vector<uint8_t> m_copy;
+};
+
+// Keeps up to `limit` frames, with a copy of each frame's pixels as handed over, until told to let
+// go; a withdrawal lets go of them as well.
+class KeepingCallback : public ISampleOutputCallback {
+public:
+    explicit KeepingCallback(size_t limit) : m_limit(limit) {}
+
+    void OutputSample(const SharedFrame& frame) override
+    {
+        std::lock_guard guard(m_lock);
+        if (m_kept.size() == m_limit)
+            return;
+        m_kept.push_back(frame);
+        m_copies.emplace_back(frame->data, frame->data + frame->Bytes());
+    }
+    void WithdrawFrames() override
+    {
+        ++m_withdrawals;
+        LetGo();
+    }
+
+    size_t Kept()
+    {
+        std::lock_guard guard(m_lock);
+        return m_kept.size();
+    }
+    // True when every kept frame still shows the pixels it was handed over with.
+    bool KeptFramesUnchanged()
+    {
+        std::lock_guard guard(m_lock);
+        for (size_t i = 0; i < m_kept.size(); ++i) {
+            if (!std::equal(m_copies[i].begin(), m_copies[i].end(), m_kept[i]->data))
+                return false;
+        }
+        return true;
+    }
+    SharedFrame TakeOne()
+    {
+        std::lock_guard guard(m_lock);
+        SharedFrame frame = m_kept.back();
+        m_kept.pop_back();
+        m_copies.pop_back();
+        return frame;
+    }
+    void LetGo()
+    {
+        std::lock_guard guard(m_lock);
+        m_kept.clear();
+        m_copies.clear();
+    }
+
+    std::atomic<int> m_withdrawals{0};
+
+private:
+    const size_t m_limit;
+    std::mutex m_lock;
+    std::vector<SharedFrame> m_kept;
+    std::vector<std::vector<uint8_t>> m_copies;
 };
 
 }  // namespace
@@ -364,6 +425,51 @@ TEST_F(AcquisitionTest, ReleaseWaitsForACallbackThatOutlastsTheWait)
     EXPECT_EQ(slow.m_copy.size(), 640u * 480u);
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 256, "AcquisitionThread for "), 1u);
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped AcquisitionThread for "), 1u);
+}
+
+TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo)
+{
+    KeepingCallback keeping(GrabBufferCount);
+    Open({});
+    m_camera->AddSampleCallback(&keeping);
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    // Every buffer kept: the camera has none to fill and loses its frames.
+    ASSERT_TRUE(Eventually([&] { return keeping.Kept() == size_t(GrabBufferCount) && State().framesLost >= 5; }));
+    EXPECT_EQ(m_first.Frames().size(), size_t(GrabBufferCount));
+    EXPECT_TRUE(keeping.KeptFramesUnchanged());
+
+    keeping.LetGo();
+    EXPECT_TRUE(m_first.WaitForFrames(GrabBufferCount + 5, 5000)) << "the buffers went back into the queue";
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+}
+
+TEST_F(AcquisitionTest, ReleaseTakesBackKeptFramesAndWaitsForOneBeingRead)
+{
+    KeepingCallback keeping(3);
+    Open({});
+    m_camera->AddSampleCallback(&keeping);
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    ASSERT_TRUE(Eventually([&] { return keeping.Kept() == 3; }));
+    m_camera->StopAcquisition();
+    SharedFrame reading = keeping.TakeOne();
+    const std::vector<uint8_t> copy(reading->data, reading->data + reading->Bytes());
+
+    std::atomic<bool> released{false};
+    std::thread release([&] {
+        m_camera->ReleaseAcquisition();
+        released = true;
+    });
+    EXPECT_TRUE(Eventually([&] { return keeping.m_withdrawals == 1; }));
+    EXPECT_EQ(keeping.Kept(), 0u);
+    Sleep(200);
+    EXPECT_FALSE(released) << "the buffers were freed while a frame was being read";
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), reading->data));
+    reading.reset();
+    release.join();
+    EXPECT_TRUE(released);
 }
 
 TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers)

@@ -75,19 +75,18 @@ size_t CameraTest::CountLogStartingWith(const std::string& category, uint32_t le
     return count;
 }
 
-HRESULT RecordingSampleCallback::OutputSample(const uint8_t* buffer, uint32_t width, int32_t height, int32_t stride,
-                                              uint32_t formatIndex)
+void RecordingSampleCallback::OutputSample(const SharedFrame& handed)
 {
     RecordedFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.stride = stride;
-    frame.formatIndex = formatIndex;
+    frame.width = handed->width;
+    frame.height = handed->height;
+    frame.stride = handed->stride;
+    frame.formatIndex = handed->formatIndex;
     frame.threadId = GetCurrentThreadId();
     if (m_chunkNodeMap)
         GetNodeInteger(m_chunkNodeMap, "ChunkFrameCounter", &frame.frameCounter);
     if (m_keepPixels)
-        frame.pixels.assign(buffer, buffer + size_t(std::abs(height)) * size_t(std::abs(stride)));
+        frame.pixels.assign(handed->data, handed->data + handed->Bytes());
     {
         std::lock_guard guard(m_lock);
         m_frames.push_back(std::move(frame));
@@ -97,7 +96,6 @@ HRESULT RecordingSampleCallback::OutputSample(const uint8_t* buffer, uint32_t wi
         throw GenICam::RuntimeException("The callback failed");
     if (m_throw == Throw::OtherException)
         throw std::runtime_error("The callback failed");
-    return S_OK;
 }
 
 bool RecordingSampleCallback::WaitForFrames(size_t count, DWORD timeoutMs)

@@ -70,13 +70,13 @@ struct RecordedFrame {
     std::vector<uint8_t> pixels;  // |height| x |stride| bytes, when asked for
 };
 
-// Records every frame handed to it. Optionally reads the frame-counter chunk of a node map while
-// the frame is handed over, keeps the pixels, or throws after recording (a GenICam exception, or
-// one that is none).
+// Records every frame handed to it, keeping none. Optionally reads the frame-counter chunk of a node map while
+// the frame is handed over, keeps the pixels, or throws after recording (a GenICam exception, or one that is
+// none).
 class RecordingSampleCallback : public ISampleOutputCallback {
 public:
-    HRESULT OutputSample(const uint8_t* buffer, uint32_t width, int32_t height, int32_t stride,
-                         uint32_t formatIndex) override;
+    void OutputSample(const SharedFrame& frame) override;
+    void WithdrawFrames() override {}
 
     void ReadFrameCounterFrom(GenApi::INodeMap* nodeMap) { m_chunkNodeMap = nodeMap; }
     void KeepPixels() { m_keepPixels = true; }

@@ -1,5 +1,5 @@
-// Connections of the two pins in a real graph: both streaming at once, what breaking one of them
-// does to the acquisition, and that a torn-down graph leaves nothing of the module behind.
+// Connections of the two pins in a real graph: both streaming at once, breaking one of them while
+// the other streams on, and that a torn-down graph leaves nothing of the module behind.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -29,7 +29,7 @@ class Connections : public testing::Test {
     m_previewSink = CTestSinkFilter::Create();
     ASSERT_EQ(m_graph.Add(m_captureSink.Get(), L"Capture sink"), S_OK);
     ASSERT_EQ(m_graph.Add(m_previewSink.Get(), L"Preview sink"), S_OK);
-    ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_captureSink.Get()), S_OK);
+    ConnectCapture();
     ConnectPreview();
   }
   void TearDown() override {
@@ -37,6 +37,9 @@ class Connections : public testing::Test {
     ResetCameras();
   }
 
+  void ConnectCapture() {
+    ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_captureSink.Get()), S_OK);
+  }
   void ConnectPreview() {
     ASSERT_EQ(m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr,
                                    m_previewSink.Get()), S_OK);
@@ -60,20 +63,37 @@ TEST_F(Connections, BothPinsStreamAtOnce) {
   ASSERT_EQ(m_graph.Stop(), S_OK);
 }
 
-TEST_F(Connections, BreakingOnePinReleasesTheAcquisitionUntilAConnectionPreparesItAgain) {
-  ASSERT_EQ(m_graph.Graph()->Disconnect(m_preview.Get()), S_OK);
-  ASSERT_EQ(m_graph.Graph()->Disconnect(&m_previewSink->Input()), S_OK);
-  ClearLogs();
-  ASSERT_EQ(m_graph.Run(), S_OK);
-  // The capture pin stays connected, but no frames come.
-  EXPECT_FALSE(m_captureSink->Log().WaitForCount(1, 1000));
-  ASSERT_EQ(m_graph.Stop(), S_OK);
+TEST_F(Connections, BreakingOnePinLeavesTheOtherStreaming) {
+  struct Case {
+    const char* name;
+    IPin* broken;
+    CTestSinkFilter* brokenSink;
+    CTestSinkFilter* otherSink;
+    bool preview;
+  };
+  const Case cases[] = {
+      {"preview", m_preview.Get(), m_previewSink.Get(), m_captureSink.Get(), true},
+      {"capture", m_capture.Get(), m_captureSink.Get(), m_previewSink.Get(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(m_graph.Graph()->Disconnect(c.broken), S_OK);
+    ASSERT_EQ(m_graph.Graph()->Disconnect(&c.brokenSink->Input()), S_OK);
+    ClearLogs();
+    ASSERT_EQ(m_graph.RunUntilSamples(c.otherSink->Log(), 3), S_OK);
+    EXPECT_EQ(c.brokenSink->Log().Count(), 0u);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
 
-  ConnectPreview();
-  ClearLogs();
-  ASSERT_EQ(m_graph.RunUntilSamples(m_captureSink->Log(), 3), S_OK);
-  EXPECT_TRUE(m_previewSink->Log().WaitForCount(3, 10000));
-  ASSERT_EQ(m_graph.Stop(), S_OK);
+    if (c.preview) {
+      ConnectPreview();
+    } else {
+      ConnectCapture();
+    }
+    ClearLogs();
+    ASSERT_EQ(m_graph.RunUntilSamples(m_captureSink->Log(), 3), S_OK);
+    EXPECT_TRUE(m_previewSink->Log().WaitForCount(3, 10000));
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+  }
 }
 
 TEST_F(Connections, TornDownGraphLeavesNoObjectOfTheModule) {

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "conversion/formatconverter.h"
+#include "platform/velto/veltotest.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -67,6 +69,7 @@ class Streaming : public testing::Test {
     EmulatedCamera camera("QC-64", {pixelFormat});
     camera.frameRate = kFrameRate;
     LoadCameras({camera});
+    m_cameraName = camera.FullName();
     ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
     ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
   }
@@ -79,9 +82,16 @@ class Streaming : public testing::Test {
     return frames;
   }
 
+  long Dropped() {
+    long dropped = -1;
+    EXPECT_EQ(DroppedFrames()->GetNumDropped(&dropped), S_OK);
+    return dropped;
+  }
+
   ScopedComInit m_com;
   TestGraph m_graph;
   ComPtr<IBaseFilter> m_source;
+  std::string m_cameraName;
 };
 
 struct StreamCase {
@@ -188,6 +198,68 @@ TEST_F(StreamingToSink, SamplesCarrySyntheticTimesFromZero) {
   m_sink->Log().Clear();
   ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
   EXPECT_EQ(m_sink->Log().Samples()[0].start, 0);
+}
+
+TEST_F(StreamingToSink, SamplesAreSyncPointsOfTheImageLengthAndEachRunStartsWithADiscontinuity) {
+  constexpr long kImageBytes = kWidth * kHeight * 3;
+  SinkOptions options;
+  // Buffers larger than the image: the length must be the image's, not the buffer's.
+  options.allocatorRequirements = ALLOCATOR_PROPERTIES{1, kImageBytes + 4096, 1, 0};
+  Connect(options);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    m_sink->Log().Clear();
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    const auto samples = m_sink->Log().Samples();
+    for (size_t i = 0; i < samples.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(samples[i].syncPoint);
+      EXPECT_EQ(samples[i].discontinuity, i == 0);
+      EXPECT_EQ(samples[i].actualLength, kImageBytes);
+      EXPECT_GT(samples[i].size, kImageBytes);
+    }
+  }
+}
+
+TEST_F(StreamingToSink, HeldDeliveryKeepsNoCameraBufferAndCountsReplacedFramesAsDropped) {
+  SinkOptions options;
+  options.blocking = true;
+  Connect(options);
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // delivery now blocks
+  const long droppedBefore = Dropped();
+  const veltotest::CameraState before = veltotest::GetCameraState(m_cameraName);
+  Sleep(500);  // about 50 frames, five times the camera's buffers
+  const veltotest::CameraState after = veltotest::GetCameraState(m_cameraName);
+  EXPECT_GE(after.resultsFilled - before.resultsFilled, 20u);
+  EXPECT_EQ(after.framesLost, before.framesLost) << "the camera ran out of buffers";
+  // All but the one waiting for the thread were replaced.
+  EXPECT_GE(Dropped() - droppedBefore, static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
+  m_sink->Input().SetBlocking(false);
+  ASSERT_EQ(m_graph.Stop(), S_OK);
+}
+
+TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast) {
+  SinkOptions options;
+  options.keepData = true;
+  Connect(options);
+  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+  veltotest::Unplug(m_cameraName);
+  // Removal released the acquisition while the pin streamed, and the picture came after.
+  Sleep(300);
+  const auto samples = m_sink->Log().Samples();
+  EXPECT_FALSE(m_sink->Log().WaitForCount(samples.size() + 1, 300));
+  const std::vector<BYTE>& last = samples.back().data;
+  ASSERT_EQ(last.size(), static_cast<size_t>(kWidth * kHeight * 3));
+  // Black but for the grey text; no camera frame is as dark.
+  const auto black = std::count(last.begin(), last.end(), 0);
+  EXPECT_GT(black, static_cast<long>(last.size() * 7 / 10));
+  const auto grey = std::count_if(last.begin(), last.end(), [](BYTE b) { return b > 100; });
+  EXPECT_GT(grey, 0);
+  // The camera is gone, so stopping it fails; the graph stops all the same.
+  EXPECT_NE(m_graph.Stop(), kStateChangeTimedOut);
+  EXPECT_EQ(m_graph.State(), State_Stopped);
 }
 
 TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {

@@ -139,7 +139,7 @@ TEST_F(PinTest, ConnectedPinAcceptsOnlyItsConnectionTypeAndTheOtherOnlyConversio
   EXPECT_EQ(m_preview->QueryAccept(&bayer), S_FALSE);
 }
 
-TEST_F(PinTest, AllocatorHasOneBufferOfTheImageSize) {
+TEST_F(PinTest, AllocatorHasThreeBuffersOfTheImageSize) {
   for (bool sinkAllocator : {false, true}) {
     SCOPED_TRACE(sinkAllocator);
     CreateSource({"Mono8"});
@@ -153,7 +153,7 @@ TEST_F(PinTest, AllocatorHasOneBufferOfTheImageSize) {
     }
     ALLOCATOR_PROPERTIES properties = {};
     ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
-    EXPECT_EQ(properties.cBuffers, 1);
+    EXPECT_EQ(properties.cBuffers, 3);
     EXPECT_GE(properties.cbBuffer, kCameraWidth * kCameraHeight * 3);
     m_graph.Clear();
   }

@@ -26,7 +26,27 @@ namespace {
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
-std::vector<uint8_t> Frame(uint8_t value) { return std::vector<uint8_t>(kWidth * kHeight, value); }
+// A frame that owns its pixels, as the camera lends one.
+struct OwnedFrame : CameraFrame {
+  std::vector<uint8_t> pixels;
+};
+
+SharedFrame MakeFrame(std::vector<uint8_t> pixels, int32_t height, int32_t stride,
+                      uint32_t formatIndex) {
+  auto frame = std::make_shared<OwnedFrame>();
+  frame->pixels = std::move(pixels);
+  frame->data = frame->pixels.data();
+  frame->width = kWidth;
+  frame->height = height;
+  frame->stride = stride;
+  frame->formatIndex = formatIndex;
+  return frame;
+}
+
+// A Mono8 frame of one value.
+SharedFrame Frame(uint8_t value) {
+  return MakeFrame(std::vector<uint8_t>(kWidth * kHeight, value), kHeight, kWidth, 15);
+}
 
 bool AllBytesAre(const std::vector<BYTE>& data, uint8_t value) {
   return !data.empty() && std::all_of(data.begin(), data.end(), [&](BYTE b) { return b == value; });
@@ -72,10 +92,16 @@ class FedSource : public testing::Test {
     ResetCameras();
   }
 
-  void Hand(const std::vector<uint8_t>& frame) {
-    EXPECT_EQ(static_cast<ISampleOutputCallback*>(m_capture)->OutputSample(frame.data(), kWidth,
-                                                                           kHeight, kWidth, 15),
-              S_OK);
+  // Hands the frame to the capture pin; the result tells whether the pin still keeps it.
+  std::weak_ptr<const CameraFrame> Hand(const SharedFrame& frame) {
+    static_cast<ISampleOutputCallback*>(m_capture)->OutputSample(frame);
+    return frame;
+  }
+
+  long Dropped() {
+    long dropped = -1;
+    EXPECT_EQ(m_capture->GetNumDropped(&dropped), S_OK);
+    return dropped;
   }
 
   const GUID m_y800 = {0x30303859, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -124,10 +150,17 @@ TEST_F(StreamingThread, MediaTypePositionsOutsideTheOfferAreRefused) {
 
 TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksGiveOneSampleOfTheLatest) {
   ASSERT_EQ(m_graph.Run(), S_OK);
-  Hand(Frame(0x11));
+  const long droppedBefore = Dropped();
+  const auto first = Hand(Frame(0x11));
   ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // now held in the sink
-  Hand(Frame(0x22));
-  Hand(Frame(0x33));
+  // The pin let go of the frame once converted, before delivery: its buffer is the camera's again.
+  EXPECT_TRUE(first.expired());
+  const auto second = Hand(Frame(0x22));
+  const auto third = Hand(Frame(0x33));
+  // The replaced frame goes back at once and counts as not delivered.
+  EXPECT_TRUE(second.expired());
+  EXPECT_FALSE(third.expired());
+  EXPECT_EQ(Dropped(), droppedBefore + 1);
   m_sink->Input().SetBlocking(false);
 
   ASSERT_TRUE(m_sink->Log().WaitForCount(2, 10000));
@@ -136,6 +169,23 @@ TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksGiveOneSampleOfTheLates
   EXPECT_TRUE(AllBytesAre(samples[0].data, 0x11));
   EXPECT_TRUE(AllBytesAre(samples[1].data, 0x33));
   EXPECT_EQ(samples[1].mediaStart, 1);
+  EXPECT_TRUE(third.expired());
+  EXPECT_EQ(Dropped(), droppedBefore + 1);
+}
+
+TEST_F(StreamingThread, FramesAreKeptOnlyWhileStreaming) {
+  // Stopped, no thread would deliver it.
+  const auto unkept = Hand(Frame(0x11));
+  EXPECT_TRUE(unkept.expired());
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  Hand(Frame(0x22));
+  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
+  const auto waiting = Hand(Frame(0x33));
+  EXPECT_FALSE(waiting.expired());
+  // Stopping lets go of the frame the thread had not started.
+  m_sink->Input().SetBlocking(false);
+  ASSERT_EQ(m_graph.Stop(), S_OK);
+  EXPECT_TRUE(waiting.expired());
 }
 
 TEST_F(StreamingThread, TopDownRgbFramesAreDeliveredAsBottomUpBitmaps) {
@@ -153,8 +203,7 @@ TEST_F(StreamingThread, TopDownRgbFramesAreDeliveredAsBottomUpBitmaps) {
   for (int y = 0; y < kHeight; ++y) std::fill_n(&frame[y * kWidth * 3], kWidth * 3, y);
 
   ASSERT_EQ(m_graph.Run(), S_OK);
-  EXPECT_EQ(static_cast<ISampleOutputCallback*>(m_capture)->OutputSample(
-                frame.data(), kWidth, -kHeight, kWidth * 3, 14), S_OK);
+  Hand(MakeFrame(frame, -kHeight, kWidth * 3, 14));
   ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
   const std::vector<BYTE> data = m_sink->Log().Samples()[0].data;
   ASSERT_EQ(data.size(), frame.size());

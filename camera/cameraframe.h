@@ -1,0 +1,24 @@
+// One frame as the camera layer hands it to the sample callbacks, shared by every callback that
+// keeps it. The pixels stay valid and unchanged for as long as one holder keeps the frame; the
+// last one to let go gives the memory back to whoever lent it (a grab buffer goes back into the
+// camera's queue, a picture the camera layer made itself is freed).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+struct CameraFrame {
+    const uint8_t* data = nullptr;
+    uint32_t width = 0;
+    // Negative for RGB rows that come top-down (the RGB rows are bottom-up by convention).
+    int32_t height = 0;
+    int32_t stride = 0;
+    uint32_t formatIndex = 0;
+
+    uint32_t Rows() const { return uint32_t(std::abs(height)); }
+    uint32_t RowBytes() const { return uint32_t(std::abs(stride)); }
+    uint32_t Bytes() const { return Rows() * RowBytes(); }
+};
+
+using SharedFrame = std::shared_ptr<const CameraFrame>;
