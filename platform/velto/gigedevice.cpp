@@ -15,8 +15,8 @@ constexpr uint32_t ControlPrivilege = 2;
 
 }  // namespace
 
-GigeDevice::GigeDevice(uint32_t address, const Velto::CDeviceInfo& info, NotificationThread& notifications)
-    : m_info(info), m_notifications(notifications), m_client(address)
+GigeDevice::GigeDevice(GvcpEndpoint endpoint, const Velto::CDeviceInfo& info, NotificationThread& notifications)
+    : m_info(info), m_notifications(notifications), m_client(endpoint)
 {
 }
 

@@ -22,7 +22,7 @@ namespace velto {
 
 class GigeDevice final : public Velto::IVeltoDevice {
 public:
-    GigeDevice(uint32_t address, const Velto::CDeviceInfo& info, NotificationThread& notifications);
+    GigeDevice(GvcpEndpoint endpoint, const Velto::CDeviceInfo& info, NotificationThread& notifications);
     ~GigeDevice() override;
 
     void Open(Velto::AccessModeSet mode) override;

@@ -48,7 +48,7 @@ std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover()
         info.SetVendorName(device.manufacturer.c_str());
         info.SetModelName(device.model.c_str());
         info.SetSerialNumber(serial.c_str());
-        found.push_back({info, device.address});
+        found.push_back({info, device.endpoint});
     }
     return found;
 }
@@ -72,7 +72,7 @@ Velto::IVeltoDevice* GigeTransportLayer::CreateDevice(const Velto::CDeviceInfo& 
                                      [&](const Found& f) { return f.info.GetFullName() == info.GetFullName(); });
     if (device == found.end())
         return nullptr;
-    auto created = std::make_unique<GigeDevice>(device->address, device->info, m_notifications);
+    auto created = std::make_unique<GigeDevice>(device->endpoint, device->info, m_notifications);
     std::lock_guard lock(m_mutex);
     m_devices.push_back(std::move(created));
     return m_devices.back().get();

@@ -27,7 +27,7 @@ public:
 private:
     struct Found {
         Velto::CDeviceInfo info;
-        uint32_t address;
+        GvcpEndpoint endpoint;
     };
     std::vector<Found> discover();
 

@@ -130,7 +130,7 @@ void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, u
            reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-bool UdpSocket::receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, int timeoutMs) const
+bool UdpSocket::receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort) const
 {
     fd_set readable;
     FD_ZERO(&readable);
@@ -149,6 +149,8 @@ bool UdpSocket::receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, i
     }
     datagram.resize(size_t(received));
     fromAddress = ntohl(from.sin_addr.s_addr);
+    if (fromPort)
+        *fromPort = ntohs(from.sin_port);
     return true;
 }
 
@@ -173,9 +175,9 @@ std::string FormatAddress(uint32_t address)
     return text;
 }
 
-std::vector<uint32_t> ConfiguredTargets()
+std::vector<GvcpEndpoint> ConfiguredTargets()
 {
-    std::vector<uint32_t> targets;
+    std::vector<GvcpEndpoint> targets;
     const char* setting = std::getenv("VELTO_GIGE");
     if (!setting)
         return targets;
@@ -186,11 +188,14 @@ std::vector<uint32_t> ConfiguredTargets()
         const size_t end = std::min(words.find(' ', start), words.size());
         const std::string word = words.substr(start, end - start);
         start = end;
+        const size_t colon = word.find(':');
+        const std::string host = word.substr(0, colon);
+        const int port = colon == std::string::npos ? gvcp::Port : std::atoi(word.c_str() + colon + 1);
         in_addr parsed{};
-        if (word == "broadcast")
-            targets.push_back(INADDR_BROADCAST);
-        else if (inet_pton(AF_INET, word.c_str(), &parsed) == 1)
-            targets.push_back(ntohl(parsed.s_addr));
+        if (host == "broadcast" && colon == std::string::npos)
+            targets.push_back({INADDR_BROADCAST, gvcp::Port});
+        else if (inet_pton(AF_INET, host.c_str(), &parsed) == 1 && port > 0 && port < 65536)
+            targets.push_back({ntohl(parsed.s_addr), uint16_t(port)});
         else
             vtlog::LogTrace(logCategory(), 256, "VELTO_GIGE: '%s' is neither an IPv4 address nor broadcast",
                             word.c_str());
@@ -198,28 +203,30 @@ std::vector<uint32_t> ConfiguredTargets()
     return targets;
 }
 
-std::vector<DiscoveredDevice> Discover(const std::vector<uint32_t>& targets, int timeoutMs)
+std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets, int timeoutMs)
 {
     std::vector<DiscoveredDevice> found;
     if (targets.empty())
         return found;
     UdpSocket socket;
-    const bool broadcast = std::count(targets.begin(), targets.end(), uint32_t(INADDR_BROADCAST)) > 0;
+    const bool broadcast = std::any_of(targets.begin(), targets.end(),
+                                       [](const GvcpEndpoint& t) { return t.address == INADDR_BROADCAST; });
     if (broadcast)
         socket.allowBroadcast();
     const uint16_t id = 1;
-    for (uint32_t target : targets)
-        socket.sendTo(commandHeader(AcknowledgeRequired | (target == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
+    for (const GvcpEndpoint& target : targets)
+        socket.sendTo(commandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
                                     DiscoveryCommand, 0, id),
-                      target, gvcp::Port);
+                      target.address, target.port);
 
-    std::set<std::pair<uint64_t, uint32_t>> seen;  // MAC and address: devices without a MAC exist
+    std::set<std::pair<uint64_t, uint64_t>> seen;  // MAC and endpoint: devices without a MAC exist
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<uint8_t> datagram;
     for (int answers = 0; answers < 256; ++answers) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         uint32_t from = 0;
-        if (left.count() <= 0 || !socket.receive(datagram, from, int(left.count())))
+        uint16_t fromPort = 0;
+        if (left.count() <= 0 || !socket.receive(datagram, from, int(left.count()), &fromPort))
             break;
         if (datagram.size() < 8 + DiscoveryAckSize || get16(&datagram[0]) != 0 || get16(&datagram[2]) != DiscoveryAck ||
             get16(&datagram[6]) != id)
@@ -227,15 +234,14 @@ std::vector<DiscoveredDevice> Discover(const std::vector<uint32_t>& targets, int
         const uint8_t* info = &datagram[8];
         DiscoveredDevice device;
         device.mac = uint64_t(get16(info + 0x0A)) << 32 | get32(info + 0x0C);
-        device.address = get32(info + 0x24);
-        if (device.address == 0)
-            device.address = from;
+        // The device is reached where it answered from; the address it states is its own view.
+        device.endpoint = {from, fromPort};
         device.manufacturer = field(info, 0x48, 32);
         device.model = field(info, 0x68, 32);
         device.version = field(info, 0x88, 32);
         device.serial = field(info, 0xD8, 16);
         device.userName = field(info, 0xE8, 16);
-        if (seen.insert({device.mac, device.address}).second)
+        if (seen.insert({device.mac, uint64_t(from) << 16 | fromPort}).second)
             found.push_back(device);
         // Unicast targets answer once each: no need to wait out the time.
         if (!broadcast && found.size() >= targets.size())
@@ -246,7 +252,7 @@ std::vector<DiscoveredDevice> Discover(const std::vector<uint32_t>& targets, int
 
 // ---- Commands -----------------------------------------------------------------------------------
 
-GvcpClient::GvcpClient(uint32_t deviceAddress, GvcpTiming timing) : m_device(deviceAddress), m_timing(timing) {}
+GvcpClient::GvcpClient(GvcpEndpoint device, GvcpTiming timing) : m_device(device), m_timing(timing) {}
 
 std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer)
 {
@@ -259,16 +265,18 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
     std::vector<uint8_t> datagram;
     for (int attempt = 0; attempt <= m_timing.retries; ++attempt) {
         // A retry keeps the request id, so that the device can tell it from a new command.
-        m_socket.sendTo(request, m_device, gvcp::Port);
+        m_socket.sendTo(request, m_device.address, m_device.port);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.timeoutMs);
         // Bounded: late answers to earlier requests and pending notices cannot keep it here.
         for (int received = 0; received < 64; ++received) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             uint32_t from = 0;
-            if (left.count() <= 0 || !m_socket.receive(datagram, from, int(left.count())))
+            uint16_t fromPort = 0;
+            if (left.count() <= 0 || !m_socket.receive(datagram, from, int(left.count()), &fromPort))
                 break;
-            if (from != m_device || datagram.size() < 8 || get16(&datagram[6]) != id)
+            if (from != m_device.address || fromPort != m_device.port || datagram.size() < 8 ||
+                get16(&datagram[6]) != id)
                 continue;
             const uint16_t status = get16(&datagram[0]);
             const uint16_t kind = get16(&datagram[2]);
@@ -281,16 +289,16 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
                 continue;
             if (status == StatusAccessDenied)
                 GENICAM_THROW(AccessException, "GigE Vision device %s: access denied",
-                              FormatAddress(m_device).c_str());
+                              FormatAddress(m_device.address).c_str());
             if (status != 0)
                 GENICAM_THROW(RuntimeException, "GigE Vision device %s: command 0x%04x failed: %s",
-                              FormatAddress(m_device).c_str(), command, statusText(status).c_str());
+                              FormatAddress(m_device.address).c_str(), command, statusText(status).c_str());
             return std::vector<uint8_t>(datagram.begin() + 8, datagram.begin() + 8 + std::ptrdiff_t(length));
         }
         vtlog::LogTrace(logCategory(), 64, "GigE Vision device %s: no answer to command 0x%04x (id %u, try %d)",
-                        FormatAddress(m_device).c_str(), command, id, attempt + 1);
+                        FormatAddress(m_device.address).c_str(), command, id, attempt + 1);
     }
-    GENICAM_THROW(TimeoutException, "GigE Vision device %s does not answer", FormatAddress(m_device).c_str());
+    GENICAM_THROW(TimeoutException, "GigE Vision device %s does not answer", FormatAddress(m_device.address).c_str());
 }
 
 uint32_t GvcpClient::readRegister(uint32_t address)
@@ -299,7 +307,7 @@ uint32_t GvcpClient::readRegister(uint32_t address)
     put32(payload, address);
     const std::vector<uint8_t> answer = transact(ReadRegCommand, payload, ReadRegAck);
     if (answer.size() < 4)
-        GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer", FormatAddress(m_device).c_str());
+        GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer", FormatAddress(m_device.address).c_str());
     return get32(answer.data());
 }
 
@@ -322,7 +330,7 @@ void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t 
     m_lastId = uint16_t(m_lastId + 1 == 0 ? 1 : m_lastId + 1);
     std::vector<uint8_t> request = commandHeader(0, PacketResendCommand, payload.size(), m_lastId);
     request.insert(request.end(), payload.begin(), payload.end());
-    m_socket.sendTo(request, m_device, gvcp::Port);
+    m_socket.sendTo(request, m_device.address, m_device.port);
 }
 
 uint32_t GvcpClient::localAddress() const
@@ -331,13 +339,13 @@ uint32_t GvcpClient::localAddress() const
     UdpSocket probe;
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(m_device);
-    to.sin_port = htons(gvcp::Port);
+    to.sin_addr.s_addr = htonl(m_device.address);
+    to.sin_port = htons(m_device.port);
     sockaddr_in local{};
     int size = sizeof local;
     if (connect(probe.handle(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
         getsockname(probe.handle(), reinterpret_cast<sockaddr*>(&local), &size) != 0)
-        GENICAM_THROW(RuntimeException, "No route to the GigE Vision device %s", FormatAddress(m_device).c_str());
+        GENICAM_THROW(RuntimeException, "No route to the GigE Vision device %s", FormatAddress(m_device.address).c_str());
     return ntohl(local.sin_addr.s_addr);
 }
 
@@ -357,7 +365,7 @@ void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length)
         const std::vector<uint8_t> answer = transact(ReadMemCommand, payload, ReadMemAck);
         if (answer.size() < 4 + size_t(count))
             GENICAM_THROW(RuntimeException, "GigE Vision device %s: short memory answer",
-                          FormatAddress(m_device).c_str());
+                          FormatAddress(m_device.address).c_str());
         std::memcpy(words.data() + done, answer.data() + 4, count);
         done += count;
     }

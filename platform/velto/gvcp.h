@@ -52,7 +52,7 @@ public:
     uint16_t localPort() const;
     void sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
     // False when nothing came within the time.
-    bool receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, int timeoutMs) const;
+    bool receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort = nullptr) const;
     void setReceiveBuffer(int bytes) const;
     void allowBroadcast() const;
 
@@ -61,9 +61,15 @@ private:
     SOCKET m_socket = INVALID_SOCKET;
 };
 
-// What a device says of itself in its discovery acknowledgement.
+// Where a device's control channel is: its address (host byte order) and UDP port.
+struct GvcpEndpoint {
+    uint32_t address = 0;
+    uint16_t port = gvcp::Port;
+};
+
+// What a device says of itself in its discovery acknowledgement, and where the answer came from.
 struct DiscoveredDevice {
-    uint32_t address = 0;  // host byte order
+    GvcpEndpoint endpoint;
     uint64_t mac = 0;
     std::string manufacturer;
     std::string model;
@@ -72,12 +78,13 @@ struct DiscoveredDevice {
     std::string userName;
 };
 
-// The targets VELTO_GIGE names: IPv4 addresses or "broadcast", separated by commas or spaces.
-// Unknown words are skipped and reported in the log.
-std::vector<uint32_t> ConfiguredTargets();
+// The targets VELTO_GIGE names: IPv4 addresses (with ":port" where a device answers on another
+// port than 3956) or "broadcast", separated by commas or spaces. Unknown words are skipped and
+// reported in the log.
+std::vector<GvcpEndpoint> ConfiguredTargets();
 
 // Asks each target and gathers the answers that arrive within the time; every device once.
-std::vector<DiscoveredDevice> Discover(const std::vector<uint32_t>& targets, int timeoutMs);
+std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets, int timeoutMs);
 
 std::string FormatAddress(uint32_t address);
 
@@ -88,7 +95,7 @@ struct GvcpTiming {
 
 class GvcpClient {
 public:
-    explicit GvcpClient(uint32_t deviceAddress, GvcpTiming timing = GvcpTiming());
+    explicit GvcpClient(GvcpEndpoint device, GvcpTiming timing = GvcpTiming());
 
     // Each throws TimeoutException when the device does not answer any try, AccessException when it
     // denies the access, RuntimeException for another status.
@@ -100,14 +107,14 @@ public:
     // Asks the device to send packets first..last of a block again; no answer is expected.
     void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
 
-    uint32_t deviceAddress() const { return m_device; }
+    uint32_t deviceAddress() const { return m_device.address; }
     // The host address on the interface that reaches the device.
     uint32_t localAddress() const;
 
 private:
     std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer);
 
-    const uint32_t m_device;
+    const GvcpEndpoint m_device;
     const GvcpTiming m_timing;
     std::mutex m_mutex;
     UdpSocket m_socket;
