@@ -246,12 +246,12 @@ void GigeStreamGrabber::receiveLoop()
     for (;;) {
         uint32_t from = 0;
         // Short waits, so that a block whose packets stopped is decided in time.
-        const bool got = m_socket->receive(packet, from, 10);
+        const size_t size = m_socket->receive(packet, from, 10);
         std::lock_guard lock(m_mutex);
         if (m_stop)
             return;
-        if (got && from == m_device.client().deviceAddress())
-            onPacket(packet.data(), packet.size());
+        if (size > 0 && from == m_device.client().deviceAddress())
+            onPacket(packet.data(), size);
         checkBlock(std::chrono::steady_clock::now());
     }
 }

@@ -130,28 +130,34 @@ void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, u
            reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-bool UdpSocket::receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort) const
+size_t UdpSocket::receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort) const
 {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(m_socket, &readable);
-    timeval wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
-        return false;
-    datagram.resize(65536);
-    sockaddr_in from{};
-    int fromSize = sizeof from;
-    const int received = recvfrom(m_socket, reinterpret_cast<char*>(datagram.data()), int(datagram.size()), 0,
-                                  reinterpret_cast<sockaddr*>(&from), &fromSize);
-    if (received < 0) {
-        datagram.clear();
-        return true;  // e.g. an ICMP "port unreachable" reported on the socket: not an answer
+    // A blocking receive with the socket's own time-out costs one call a datagram where select and
+    // receive would cost two; the buffer keeps its size, so nothing is cleared for each datagram.
+    const DWORD timeout = DWORD(std::max(timeoutMs, 1));
+    if (timeout != m_receiveTimeout) {
+        setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        m_receiveTimeout = timeout;
     }
-    datagram.resize(size_t(received));
-    fromAddress = ntohl(from.sin_addr.s_addr);
-    if (fromPort)
-        *fromPort = ntohs(from.sin_port);
-    return true;
+    if (buffer.size() < 65536)
+        buffer.resize(65536);
+    // An ICMP "port unreachable" for an earlier send is reported on the next receive: not an
+    // answer, so the wait goes on (a few times at most).
+    for (int reports = 0; reports < 8; ++reports) {
+        sockaddr_in from{};
+        int fromSize = sizeof from;
+        const int received = recvfrom(m_socket, reinterpret_cast<char*>(buffer.data()), int(buffer.size()), 0,
+                                      reinterpret_cast<sockaddr*>(&from), &fromSize);
+        if (received > 0) {
+            fromAddress = ntohl(from.sin_addr.s_addr);
+            if (fromPort)
+                *fromPort = ntohs(from.sin_port);
+            return size_t(received);
+        }
+        if (received == 0 || WSAGetLastError() != WSAECONNRESET)
+            return 0;
+    }
+    return 0;
 }
 
 void UdpSocket::setReceiveBuffer(int bytes) const
@@ -226,9 +232,10 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         uint32_t from = 0;
         uint16_t fromPort = 0;
-        if (left.count() <= 0 || !socket.receive(datagram, from, int(left.count()), &fromPort))
+        const size_t size = left.count() > 0 ? socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
+        if (size == 0)
             break;
-        if (datagram.size() < 8 + DiscoveryAckSize || get16(&datagram[0]) != 0 || get16(&datagram[2]) != DiscoveryAck ||
+        if (size < 8 + DiscoveryAckSize || get16(&datagram[0]) != 0 || get16(&datagram[2]) != DiscoveryAck ||
             get16(&datagram[6]) != id)
             continue;
         const uint8_t* info = &datagram[8];
@@ -273,14 +280,14 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             uint32_t from = 0;
             uint16_t fromPort = 0;
-            if (left.count() <= 0 || !m_socket.receive(datagram, from, int(left.count()), &fromPort))
+            const size_t size = left.count() > 0 ? m_socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
+            if (size == 0)
                 break;
-            if (from != m_device.address || fromPort != m_device.port || datagram.size() < 8 ||
-                get16(&datagram[6]) != id)
+            if (from != m_device.address || fromPort != m_device.port || size < 8 || get16(&datagram[6]) != id)
                 continue;
             const uint16_t status = get16(&datagram[0]);
             const uint16_t kind = get16(&datagram[2]);
-            const size_t length = std::min<size_t>(get16(&datagram[4]), datagram.size() - 8);
+            const size_t length = std::min<size_t>(get16(&datagram[4]), size - 8);
             if (kind == PendingAck && length >= 4) {
                 deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(get16(&datagram[10]));
                 continue;

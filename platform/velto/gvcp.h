@@ -51,14 +51,16 @@ public:
     SOCKET handle() const { return m_socket; }
     uint16_t localPort() const;
     void sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
-    // False when nothing came within the time.
-    bool receive(std::vector<uint8_t>& datagram, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort = nullptr) const;
+    // The datagram's length in the buffer (which it grows to 64 KiB); 0 when nothing came within the
+    // time.
+    size_t receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort = nullptr) const;
     void setReceiveBuffer(int bytes) const;
     void allowBroadcast() const;
 
 private:
     WinsockSession m_session;
     SOCKET m_socket = INVALID_SOCKET;
+    mutable DWORD m_receiveTimeout = 0;
 };
 
 // Where a device's control channel is: its address (host byte order) and UDP port.
