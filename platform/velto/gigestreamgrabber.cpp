@@ -141,7 +141,7 @@ void GigeStreamGrabber::PrepareGrab()
     m_resend = resend;
     m_socket = std::move(socket);
     m_stop = false;
-    m_block.reset();
+    m_blocks.clear();
     m_prepared = true;
     m_features.setAccessMode("MaxBufferSize", GenApi::RO);
     m_features.setAccessMode("MaxNumBuffer", GenApi::RO);
@@ -195,9 +195,9 @@ void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void
 
 void GigeStreamGrabber::cancelAll()
 {
-    if (m_block && m_block->buffer)
-        complete(Velto::Canceled, nullptr);
-    m_block.reset();
+    for (Block& block : m_blocks)
+        complete(block, Velto::Canceled, nullptr);
+    m_blocks.clear();
     for (Buffer* buffer : m_queue) {
         Velto::GrabResult::Fields fields;
         fields.handle = buffer;
@@ -233,9 +233,9 @@ bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result)
 void GigeStreamGrabber::deviceLost()
 {
     std::lock_guard lock(m_mutex);
-    if (m_block && m_block->buffer)
-        complete(Velto::Failed, "The device has been removed");
-    m_block.reset();
+    for (Block& block : m_blocks)
+        complete(block, Velto::Failed, "The device has been removed");
+    m_blocks.clear();
 }
 
 // ---- Receiving ----------------------------------------------------------------------------------
@@ -252,9 +252,15 @@ void GigeStreamGrabber::receiveLoop()
             return;
         if (size > 0 && from == m_device.client().deviceAddress())
             onPacket(packet.data(), size);
-        checkBlock(std::chrono::steady_clock::now());
+        checkBlocks(std::chrono::steady_clock::now());
     }
 }
+
+namespace {
+
+constexpr const char* Incomplete = "The frame is incomplete: packets are missing";
+
+}  // namespace
 
 void GigeStreamGrabber::onPacket(const uint8_t* packet, size_t size)
 {
@@ -267,48 +273,58 @@ void GigeStreamGrabber::onPacket(const uint8_t* packet, size_t size)
     const size_t length = size - GvspHeader;
     if (blockId == 0)
         return;
-
+    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block& b) { return b.id == blockId; });
     if (format == FormatLeader) {
-        if (m_block && m_block->id == blockId)
-            return;  // a resent or duplicated leader
-        onLeader(blockId, data, length);
+        if (block == m_blocks.end())  // else a resent or duplicated leader
+            onLeader(blockId, data, length);
         return;
     }
-    if (!m_block || m_block->id != blockId)
+    if (block == m_blocks.end())
         return;  // a late packet of a block already decided
-    Block& block = *m_block;
-    block.deadline = std::chrono::steady_clock::now() + BlockTimeout;
+    const auto now = std::chrono::steady_clock::now();
+    block->deadline = now + BlockTimeout;
     if (format == FormatTrailer) {
-        block.trailer = true;
-    } else if (format == FormatPayload && packetId >= 1 && packetId <= block.packets) {
-        if (block.received[packetId - 1])
+        block->trailer = true;
+    } else if (format == FormatPayload && packetId >= 1 && packetId <= block->packets) {
+        if (block->received[packetId - 1])
             return;  // duplicate
-        block.received[packetId - 1] = true;
-        ++block.receivedCount;
-        if (block.buffer) {
+        block->received[packetId - 1] = true;
+        ++block->receivedCount;
+        if (block->buffer) {
             const size_t offset = size_t(packetId - 1) * m_packetPayload;
-            if (offset + length > block.buffer->size || length > m_packetPayload)
-                block.overflow = true;
+            if (offset + length > block->buffer->size || length > m_packetPayload)
+                block->overflow = true;
             else {
-                std::memcpy(block.buffer->data + offset, data, length);
-                block.end = std::max(block.end, offset + length);
+                std::memcpy(block->buffer->data + offset, data, length);
+                block->end = std::max(block->end, offset + length);
             }
         }
     }
-    if (block.receivedCount == block.packets && block.trailer) {
-        if (block.buffer)
-            complete(block.overflow ? Velto::Failed : Velto::Grabbed, block.overflow ? "The frame is larger than the buffer" : nullptr);
-        m_block.reset();
+    if (block->receivedCount == block->packets && block->trailer) {
+        complete(*block, block->overflow ? Velto::Failed : Velto::Grabbed,
+                 block->overflow ? "The frame is larger than the buffer" : nullptr);
+        m_blocks.erase(block);
+    } else if (format == FormatTrailer) {
+        askResend(*block, now);
     }
 }
 
 void GigeStreamGrabber::onLeader(uint16_t blockId, const uint8_t* data, size_t length)
 {
-    if (m_block) {
-        // A new block begins while the last one still lacks packets: the last one is incomplete.
-        if (m_block->buffer)
-            complete(Velto::Failed, "The frame is incomplete: packets are missing");
-        m_block.reset();
+    const auto now = std::chrono::steady_clock::now();
+    // The blocks before this one have had all their packets sent: those still missing some ask
+    // for them, or are incomplete when the device cannot resend.
+    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+        if (it->resendAsked || askResend(*it, now)) {
+            ++it;
+            continue;
+        }
+        complete(*it, Velto::Failed, Incomplete);
+        it = m_blocks.erase(it);
+    }
+    if (m_blocks.size() == MaxBlocksInFlight) {
+        complete(m_blocks.front(), Velto::Failed, Incomplete);
+        m_blocks.pop_front();
     }
     if (length < LeaderSize || get16(data + 2) != PayloadTypeImage)
         return;
@@ -323,48 +339,55 @@ void GigeStreamGrabber::onLeader(uint16_t blockId, const uint8_t* data, size_t l
     const uint64_t bytes = (uint64_t(block.fields.sizeX) + block.fields.paddingX) * block.fields.sizeY * bits / 8;
     block.packets = uint32_t(std::min<uint64_t>((bytes + m_packetPayload - 1) / m_packetPayload, 0xFFFFFF));
     block.received.assign(block.packets, false);
-    block.deadline = std::chrono::steady_clock::now() + BlockTimeout;
+    block.deadline = now + BlockTimeout;
     block.fields.frameNumber = ++m_frameNumber;
     if (!m_queue.empty()) {
         block.buffer = m_queue.front();
         m_queue.pop_front();
         block.buffer->state = Buffer::Filling;
     }
-    m_block = std::move(block);
+    m_blocks.push_back(std::move(block));
 }
 
-void GigeStreamGrabber::checkBlock(std::chrono::steady_clock::time_point now)
+bool GigeStreamGrabber::askResend(Block& block, std::chrono::steady_clock::time_point now)
 {
-    if (!m_block || now < m_block->deadline)
-        return;
-    Block& block = *m_block;
-    if (m_resend && !block.resendAsked && block.buffer) {
-        // Ask for each run of missing packets once, then wait again.
-        block.resendAsked = true;
-        for (uint32_t first = 0; first < block.packets;) {
-            if (block.received[first]) {
-                ++first;
-                continue;
-            }
-            uint32_t last = first;
-            while (last + 1 < block.packets && !block.received[last + 1])
-                ++last;
-            m_device.client().requestResend(block.id, first + 1, last + 1);
-            first = last + 1;
+    if (!m_resend || block.resendAsked || !block.buffer)
+        return false;
+    block.resendAsked = true;
+    // Each run of missing packets in one request.
+    for (uint32_t first = 0; first < block.packets;) {
+        if (block.received[first]) {
+            ++first;
+            continue;
         }
-        if (!block.trailer)
-            m_device.client().requestResend(block.id, block.packets + 1, block.packets + 1);
-        block.deadline = now + BlockTimeout;
-        return;
+        uint32_t last = first;
+        while (last + 1 < block.packets && !block.received[last + 1])
+            ++last;
+        m_device.client().requestResend(block.id, first + 1, last + 1);
+        first = last + 1;
     }
-    if (block.buffer)
-        complete(Velto::Failed, "The frame is incomplete: packets are missing");
-    m_block.reset();
+    if (!block.trailer)
+        m_device.client().requestResend(block.id, block.packets + 1, block.packets + 1);
+    block.deadline = now + BlockTimeout;
+    return true;
 }
 
-void GigeStreamGrabber::complete(Velto::EGrabStatus status, const char* error)
+void GigeStreamGrabber::checkBlocks(std::chrono::steady_clock::time_point now)
 {
-    Block& block = *m_block;
+    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
+        if (now < it->deadline || askResend(*it, now)) {
+            ++it;
+            continue;
+        }
+        complete(*it, Velto::Failed, Incomplete);
+        it = m_blocks.erase(it);
+    }
+}
+
+void GigeStreamGrabber::complete(Block& block, Velto::EGrabStatus status, const char* error)
+{
+    if (!block.buffer)
+        return;
     Velto::GrabResult::Fields fields = block.fields;
     fields.handle = block.buffer;
     fields.buffer = block.buffer->data;

@@ -1,7 +1,8 @@
 // Stream grabber 0 of a GigE Vision device: GVSP received on a socket of our own and reassembled
-// into the registered buffers (leader, payload packets at (packet id - 1) x packet payload, trailer);
-// a block with packets missing is asked again once where the device can resend, and handed over
-// as Failed ("incomplete") when its packets stop coming.
+// into the registered buffers (leader, payload packets at (packet id - 1) x packet payload, trailer).
+// Where the device can resend, a block with packets missing is asked for them once (as soon as its
+// trailer or the next block's leader shows the gap) and waits for them beside the newer blocks;
+// a block still missing packets is handed over as Failed ("incomplete").
 #pragma once
 
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -46,6 +46,7 @@ public:
     // How long a block may go without packets before it is decided, and the wait after a resend
     // request.
     static constexpr std::chrono::milliseconds BlockTimeout{100};
+    static constexpr size_t MaxBlocksInFlight = 4;
 
 private:
     struct Buffer {
@@ -84,8 +85,11 @@ private:
     // Under m_mutex.
     void onPacket(const uint8_t* packet, size_t size);
     void onLeader(uint16_t blockId, const uint8_t* data, size_t size);
-    void checkBlock(std::chrono::steady_clock::time_point now);
-    void complete(Velto::EGrabStatus status, const char* error);
+    void checkBlocks(std::chrono::steady_clock::time_point now);
+    // Asks for the block's missing packets; false when the device cannot resend or was asked once.
+    bool askResend(Block& block, std::chrono::steady_clock::time_point now);
+    // Hands the block's buffer over (if it has one); the caller drops the block.
+    void complete(Block& block, Velto::EGrabStatus status, const char* error);
     Buffer& bufferOf(Velto::StreamBufferHandle handle);
     void stopReceiving(std::unique_lock<std::mutex>& lock);
     void cancelAll();
@@ -103,7 +107,7 @@ private:
     std::vector<std::unique_ptr<Buffer>> m_buffers;
     std::deque<Buffer*> m_queue;
     std::deque<Velto::GrabResult::Fields> m_results;
-    std::optional<Block> m_block;
+    std::deque<Block> m_blocks;  // in flight, oldest first
     uint64_t m_frameNumber = 0;
 
     std::unique_ptr<UdpSocket> m_socket;

@@ -274,6 +274,20 @@ TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
     EXPECT_GT(m_relay->packetsDropped(), 0);
 }
 
+TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends)
+{
+    // Block ids start near the end of their range, so that they begin again at 1 on the way.
+    const std::vector<Frame> frames =
+        grabFrames(openThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12);
+    ASSERT_EQ(frames.size(), 12u);
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(frame.status, Grabbed) << frame.error;
+        EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+    }
+    EXPECT_GT(m_relay->packetsResent(), 0);
+    EXPECT_TRUE(m_relay->blockIdsWrapped());
+}
+
 TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved)
 {
     IVeltoDevice* device = openDevice();

@@ -1,5 +1,6 @@
 #include "tests/platform/velto/udprelay.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace veltotests {
@@ -8,6 +9,11 @@ namespace {
 
 constexpr uint32_t Loopback = 0x7F000001;
 constexpr uint32_t StreamPortRegister = 0x0D00;
+constexpr uint32_t CapabilityRegister = 0x0934;
+constexpr uint32_t PacketResendBit = 1u << 2;
+
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) << 16 | get16(p + 2); }
 
 SOCKET boundSocket()
 {
@@ -130,11 +136,31 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
             }
         }
     }
+    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == CapabilityRegister)
+        m_capabilityReads.push_back(get16(&datagram[6]));
+    if (m_faults.resend && datagram.size() >= 20 && get16(&datagram[2]) == 0x0040) {
+        resend(datagram);
+        return;
+    }
     if (!discovery && every(++m_commands, m_faults.dropCommandEvery)) {
         ++m_commandsDropped;
         return;
     }
     sendTo(upstream, forwarded, m_devicePort);
+}
+
+void UdpRelay::resend(const std::vector<uint8_t>& request)
+{
+    const uint16_t block = get16(&request[10]);
+    const uint32_t first = get32(&request[12]) & 0xFFFFFF, last = get32(&request[16]) & 0xFFFFFF;
+    for (uint32_t packet = first; packet <= last && packet - first < 100000; ++packet) {
+        const auto found = m_dropped.find(uint64_t(block) << 32 | packet);
+        if (found == m_dropped.end())
+            continue;
+        sendTo(m_stream, found->second, m_sdkStreamPort);
+        ++m_packetsResent;
+        m_dropped.erase(found);
+    }
 }
 
 void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
@@ -144,16 +170,39 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
         ++m_commandsDropped;
         return;
     }
-    sendTo(m_control, datagram, m_clientOf[upstream]);
+    std::vector<uint8_t> answer = datagram;
+    const auto read = answer.size() >= 12 && get16(&answer[2]) == 0x0081
+                          ? std::find(m_capabilityReads.begin(), m_capabilityReads.end(), get16(&answer[6]))
+                          : m_capabilityReads.end();
+    if (read != m_capabilityReads.end()) {
+        m_capabilityReads.erase(read);
+        if (m_faults.resend)
+            answer[11] |= uint8_t(PacketResendBit);
+    }
+    sendTo(m_control, answer, m_clientOf[upstream]);
 }
 
-void UdpRelay::streamPacket(const std::vector<uint8_t>& packet)
+void UdpRelay::streamPacket(std::vector<uint8_t> packet)
 {
-    if (m_sdkStreamPort == 0)
+    if (m_sdkStreamPort == 0 || packet.size() < 8)
         return;
+    if (m_faults.firstBlockId) {
+        if (m_firstDeviceBlockId < 0)
+            m_firstDeviceBlockId = get16(&packet[2]);
+        const int step = (get16(&packet[2]) - m_firstDeviceBlockId + 0xFFFF) % 0xFFFF;
+        const uint16_t id = uint16_t((m_faults.firstBlockId - 1 + step) % 0xFFFF + 1);
+        packet[2] = uint8_t(id >> 8);
+        packet[3] = uint8_t(id);
+    }
+    const uint16_t blockId = get16(&packet[2]);
+    if (blockId < m_lastBlockId)
+        m_wrapped = true;
+    m_lastBlockId = blockId;
     const long count = ++m_packets;
     if (every(count, m_faults.dropPacketEvery)) {
         ++m_packetsDropped;
+        if (m_faults.resend)
+            m_dropped[uint64_t(blockId) << 32 | (get32(&packet[4]) & 0xFFFFFF)] = packet;
         return;
     }
     if (every(count, m_faults.swapPacketEvery)) {

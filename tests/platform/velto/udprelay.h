@@ -2,7 +2,9 @@
 // spoils a given share of what passes: drops GVCP datagrams (both ways), and drops, duplicates and
 // swaps GVSP packets. Every share is "every n-th", so that a run is the same each time. The
 // SDK reaches the device as 127.0.0.1:port(); the relay puts itself into the stream path by
-// rewriting the host port the SDK writes to the device's stream channel register.
+// rewriting the host port the SDK writes to the device's stream channel register. It can also
+// renumber the blocks (to see them wrap) and stand in for a device that resends: it then says so in
+// the capability register and answers resend requests from the packets it dropped.
 #pragma once
 
 #include <winsock2.h>
@@ -23,6 +25,8 @@ public:
         int dropPacketEvery = 0;
         int duplicatePacketEvery = 0;
         int swapPacketEvery = 0;
+        uint16_t firstBlockId = 0;  // 0: ids pass unchanged; else the first block gets this id
+        bool resend = false;
     };
 
     explicit UdpRelay(Faults faults, uint16_t devicePort = 3956);
@@ -33,12 +37,16 @@ public:
     uint16_t port() const;
     int commandsDropped() const { return m_commandsDropped; }
     int packetsDropped() const { return m_packetsDropped; }
+    int packetsResent() const { return m_packetsResent; }
+    // Whether block ids passed 65535 and began again at 1.
+    bool blockIdsWrapped() const { return m_wrapped; }
 
 private:
     void loop();
     void fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client);
     void fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram);
-    void streamPacket(const std::vector<uint8_t>& packet);
+    void streamPacket(std::vector<uint8_t> packet);
+    void resend(const std::vector<uint8_t>& request);
     void sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const;
 
     const Faults m_faults;
@@ -51,6 +59,12 @@ private:
     long m_commands = 0;
     long m_packets = 0;
     std::vector<uint8_t> m_held;  // a packet waiting to be swapped with the next
+    std::map<uint64_t, std::vector<uint8_t>> m_dropped;  // by block id << 32 | packet id
+    std::vector<uint16_t> m_capabilityReads;  // request ids of reads of the capability register
+    uint16_t m_lastBlockId = 0;
+    int m_firstDeviceBlockId = -1;
+    std::atomic<bool> m_wrapped{false};
+    std::atomic<int> m_packetsResent{0};
     std::atomic<int> m_commandsDropped{0};
     std::atomic<int> m_packetsDropped{0};
     std::atomic<bool> m_stop{false};
