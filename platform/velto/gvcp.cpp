@@ -261,11 +261,20 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
 
 GvcpClient::GvcpClient(GvcpEndpoint device, GvcpTiming timing) : m_device(device), m_timing(timing) {}
 
+uint16_t GvcpClient::nextId()
+{
+    uint16_t id = m_lastId.load();
+    uint16_t next;
+    do
+        next = id == 0xFFFF ? 1 : uint16_t(id + 1);
+    while (!m_lastId.compare_exchange_weak(id, next));
+    return next;
+}
+
 std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer)
 {
     std::lock_guard lock(m_mutex);
-    m_lastId = uint16_t(m_lastId + 1 == 0 ? 1 : m_lastId + 1);
-    const uint16_t id = m_lastId;
+    const uint16_t id = nextId();
     std::vector<uint8_t> request = commandHeader(AcknowledgeRequired, command, payload.size(), id);
     request.insert(request.end(), payload.begin(), payload.end());
 
@@ -333,11 +342,9 @@ void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t 
     put16(payload, blockId);
     put32(payload, firstPacket & 0xFFFFFF);
     put32(payload, lastPacket & 0xFFFFFF);
-    std::lock_guard lock(m_mutex);
-    m_lastId = uint16_t(m_lastId + 1 == 0 ? 1 : m_lastId + 1);
-    std::vector<uint8_t> request = commandHeader(0, PacketResendCommand, payload.size(), m_lastId);
+    std::vector<uint8_t> request = commandHeader(0, PacketResendCommand, payload.size(), nextId());
     request.insert(request.end(), payload.begin(), payload.end());
-    m_socket.sendTo(request, m_device.address, m_device.port);
+    m_resendSocket.sendTo(request, m_device.address, m_device.port);
 }
 
 uint32_t GvcpClient::localAddress() const

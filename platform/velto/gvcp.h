@@ -4,6 +4,7 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -106,7 +107,9 @@ public:
     void readMemory(uint32_t address, void* buffer, size_t length);
     void writeMemory(uint32_t address, const void* data, size_t length);
 
-    // Asks the device to send packets first..last of a block again; no answer is expected.
+    // Asks the device to send packets first..last of a block again; no answer is expected. It goes
+    // through a socket of its own, so that the stream's receiver never waits for a command in
+    // progress; one thread at a time may call it.
     void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
 
     uint32_t deviceAddress() const { return m_device.address; }
@@ -115,12 +118,14 @@ public:
 
 private:
     std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer);
+    uint16_t nextId();  // never 0
 
     const GvcpEndpoint m_device;
     const GvcpTiming m_timing;
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // one command at a time on m_socket
     UdpSocket m_socket;
-    uint16_t m_lastId = 0;
+    UdpSocket m_resendSocket;
+    std::atomic<uint16_t> m_lastId{0};
 };
 
 }  // namespace velto
