@@ -56,8 +56,9 @@ host_run bayer --device "$device" --camera "$camera" --subtype RGB24 --size 640x
 [ "$(avi_field bayer.avi width)x$(avi_field bayer.avi height),$(avi_field bayer.avi nb_read_frames)" = "640x480,4" ] ||
   { fail "RGB24 from the camera"; show bayer; }
 
-# Ended mid-capture: the camera layer is told of the loss, the host stops by itself (after its own
-# ten seconds without frames) and the file holds what came.
+# Ended mid-capture: the camera layer is told of the loss and sends its "Device Unplugged!" frame
+# (light text on black, where the pattern has hardly a black pixel), the host stops by itself
+# (after its own ten seconds without frames) and the file holds what came.
 timeout 120 "$run" "$host" --device "$device" --camera "$camera" --output lost.avi >lost.out.raw 2>lost.err.raw &
 capture=$!
 sleep 4
@@ -71,6 +72,10 @@ if [ "$(status_of lost)" != 1 ] || ! grep -q "stopped delivering frames" lost.er
   fail "lost camera: exit $(status_of lost)"; show lost
 elif [ "$(avi_field lost.avi nb_read_frames)" != "$frames" ] || [ "${frames:-0}" -lt 2 ]; then
   fail "lost camera: the AVI holds $(avi_field lost.avi nb_read_frames) frames, the host said $frames"
+else
+  black=$("$ffmpeg" -v error -i lost.avi -vf "select=eq(n\,$((frames - 1)))" -frames:v 1 -f rawvideo -pix_fmt gray - |
+    od -An -v -tu1 | awk '{ for (i = 1; i <= NF; i++) { n++; if ($i == 0) z++ } } END { print (n && z / n > 0.8) }')
+  [ "$black" = 1 ] || fail "lost camera: the last frame is not the unplugged picture"
 fi
 
 if [ $failures -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
