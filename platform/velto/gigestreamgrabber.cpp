@@ -252,7 +252,10 @@ void GigeStreamGrabber::receiveLoop()
             return;
         if (size > 0 && from == m_device.client().deviceAddress())
             onPacket(packet.data(), size);
-        checkBlocks(std::chrono::steady_clock::now());
+        // Time-outs count only once the socket is drained: a receiver that was held up finds the
+        // packets it missed waiting, and its blocks are not incomplete for that.
+        if (size == 0)
+            checkBlocks(std::chrono::steady_clock::now());
     }
 }
 
