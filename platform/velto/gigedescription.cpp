@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/genicam/gcbase.h"
@@ -57,6 +58,7 @@ std::string UnzipFirstFile(const std::string& archive)
     if (directory + 46 > archive.size() || little32(archive, directory) != 0x02014b50)
         damaged("no central directory");
     const uint32_t method = little16(archive, directory + 10);
+    const uint32_t crc = little32(archive, directory + 16);
     const uint64_t packedSize = little32(archive, directory + 20);
     const uint64_t size = little32(archive, directory + 24);
     const size_t local = little32(archive, directory + 42);
@@ -66,8 +68,13 @@ std::string UnzipFirstFile(const std::string& archive)
     if (data + packedSize > archive.size() || size > MaxDescriptionSize)
         damaged("sizes outside the archive");
 
+    const auto checked = [crc](std::string text) {
+        if (uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))) != crc)
+            damaged("the checksum does not match");
+        return text;
+    };
     if (method == 0)
-        return archive.substr(data, size_t(packedSize));
+        return checked(archive.substr(data, size_t(packedSize)));
     if (method != 8)
         damaged("unknown compression method");
     std::string text(size_t(size), '\0');
@@ -83,7 +90,7 @@ std::string UnzipFirstFile(const std::string& archive)
     inflateEnd(&stream);
     if (!complete)
         damaged("the deflated data does not inflate to its size");
-    return text;
+    return checked(std::move(text));
 }
 
 std::string ReadDeviceDescription(GvcpClient& client)
