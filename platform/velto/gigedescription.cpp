@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 #include "platform/genicam/gcbase.h"
 #include "platform/velto/gvcp.h"
