@@ -252,6 +252,19 @@ TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain)
     EXPECT_GT(m_relay->commandsDropped(), 5);
 }
 
+TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated)
+{
+    // Every fifth command's answer comes 350 ms late, after a PENDING_ACK that promises 500 ms.
+    IVeltoDevice* device = openThroughRelay({.pendingEvery = 5});
+    GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
+    for (int64_t value = 100; value < 105; ++value) {
+        width->SetValue(value);
+        EXPECT_EQ(width->GetValue(false, true), value);
+    }
+    width->SetValue(512);
+    EXPECT_EQ(m_relay->commandsRepeated(), 0);
+}
+
 TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
 {
     // 512 x 512 Mono8 in 1400-byte packets: 191 packets a frame, so about every third frame loses one.

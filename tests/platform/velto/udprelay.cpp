@@ -84,6 +84,15 @@ void UdpRelay::loop()
         FD_SET(m_stream, &readable);
         for (const auto& [port, upstream] : m_upstreamOf)
             FD_SET(upstream, &readable);
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = m_delayed.begin(); it != m_delayed.end();) {
+            if (it->due > now) {
+                ++it;
+                continue;
+            }
+            sendTo(m_control, it->datagram, it->port);
+            it = m_delayed.erase(it);
+        }
         timeval wait{0, 10000};
         if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
             continue;
@@ -142,6 +151,22 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
         resend(datagram);
         return;
     }
+    if (!discovery && datagram.size() >= 8) {
+        const uint16_t id = get16(&datagram[6]);
+        if (std::find(m_seenIds.begin(), m_seenIds.end(), id) != m_seenIds.end()) {
+            ++m_commandsRepeated;
+        } else {
+            m_seenIds.push_back(id);
+            if (m_seenIds.size() > 64)
+                m_seenIds.erase(m_seenIds.begin());
+            if (every(++m_newCommands, m_faults.pendingEvery)) {
+                // PENDING_ACK: 500 ms to completion.
+                std::vector<uint8_t> pending = {0, 0, 0x00, 0x89, 0, 4, datagram[6], datagram[7], 0, 0, 0x01, 0xF4};
+                sendTo(m_control, pending, clientPort);
+                m_pendingIds.push_back(id);
+            }
+        }
+    }
     if (!discovery && every(++m_commands, m_faults.dropCommandEvery)) {
         ++m_commandsDropped;
         return;
@@ -178,6 +203,14 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
         m_capabilityReads.erase(read);
         if (m_faults.resend)
             answer[11] |= uint8_t(PacketResendBit);
+    }
+    const auto pending = answer.size() >= 8 ? std::find(m_pendingIds.begin(), m_pendingIds.end(), get16(&answer[6]))
+                                            : m_pendingIds.end();
+    if (pending != m_pendingIds.end()) {
+        m_pendingIds.erase(pending);
+        m_delayed.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(350), answer,
+                             m_clientOf[upstream]});
+        return;
     }
     sendTo(m_control, answer, m_clientOf[upstream]);
 }

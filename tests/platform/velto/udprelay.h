@@ -10,6 +10,7 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -27,6 +28,9 @@ public:
         int swapPacketEvery = 0;
         uint16_t firstBlockId = 0;  // 0: ids pass unchanged; else the first block gets this id
         bool resend = false;
+        // Every n-th command is answered with PENDING_ACK at once, its real answer held back longer
+        // than the SDK's time-out (but within what the pending notice promised).
+        int pendingEvery = 0;
     };
 
     explicit UdpRelay(Faults faults, uint16_t devicePort = 3956);
@@ -38,6 +42,8 @@ public:
     int commandsDropped() const { return m_commandsDropped; }
     int packetsDropped() const { return m_packetsDropped; }
     int packetsResent() const { return m_packetsResent; }
+    // Commands that came again with a request id already seen: the SDK's retries.
+    int commandsRepeated() const { return m_commandsRepeated; }
     // Whether block ids passed 65535 and began again at 1.
     bool blockIdsWrapped() const { return m_wrapped; }
 
@@ -58,6 +64,7 @@ private:
     uint16_t m_sdkStreamPort = 0;
     long m_commands = 0;
     long m_packets = 0;
+    long m_newCommands = 0;
     std::vector<uint8_t> m_held;  // a packet waiting to be swapped with the next
     std::map<uint64_t, std::vector<uint8_t>> m_dropped;  // by block id << 32 | packet id
     std::vector<uint16_t> m_capabilityReads;  // request ids of reads of the capability register
@@ -65,6 +72,15 @@ private:
     int m_firstDeviceBlockId = -1;
     std::atomic<bool> m_wrapped{false};
     std::atomic<int> m_packetsResent{0};
+    std::atomic<int> m_commandsRepeated{0};
+    std::vector<uint16_t> m_seenIds;  // of the last commands
+    std::vector<uint16_t> m_pendingIds;  // answers to hold back
+    struct Delayed {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> datagram;
+        uint16_t port;
+    };
+    std::vector<Delayed> m_delayed;
     std::atomic<int> m_commandsDropped{0};
     std::atomic<int> m_packetsDropped{0};
     std::atomic<bool> m_stop{false};
