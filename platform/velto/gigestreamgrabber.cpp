@@ -242,6 +242,8 @@ void GigeStreamGrabber::deviceLost()
 
 void GigeStreamGrabber::receiveLoop()
 {
+    // Packets wait only in the socket's buffer: the receiver goes ahead of ordinary work.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     std::vector<uint8_t> packet;
     for (;;) {
         uint32_t from = 0;
