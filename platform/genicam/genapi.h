@@ -51,6 +51,8 @@ enum EInterfaceType {
     intfICategory,
     intfIEnumeration,
     intfIEnumEntry,
+    intfIString,
+    intfIPort,
 };
 
 struct INode;
@@ -137,6 +139,13 @@ struct IEnumeration : virtual IValue {
     virtual IEnumEntry* GetCurrentEntry(bool Verify = false, bool IgnoreCache = false) = 0;
 };
 
+struct IString : virtual IValue {
+    virtual void SetValue(const gcstring& Value, bool Verify = true) = 0;
+    virtual gcstring GetValue(bool Verify = false, bool IgnoreCache = false) = 0;
+    // Bytes the value can hold, its terminating zero excluded.
+    virtual int64_t GetMaxLength() = 0;
+};
+
 struct ICategory : virtual IValue {
     // The features and sub-categories of this category, in the order they were added.
     virtual void GetFeatures(NodeList_t& Features) = 0;
@@ -214,6 +223,7 @@ using CCommandPtr = CPointer<ICommand>;
 using CEnumerationPtr = CPointer<IEnumeration>;
 using CEnumEntryPtr = CPointer<IEnumEntry>;
 using CCategoryPtr = CPointer<ICategory>;
+using CStringPtr = CPointer<IString>;
 using CNodeMapPtr = CPointer<INodeMap, INodeMap>;
 
 }  // namespace GenApi

@@ -60,17 +60,18 @@ void Emulation::initialize()
     ++m_initCount;
 }
 
-void Emulation::terminate()
+bool Emulation::terminate()
 {
     std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> released;
     {
         std::lock_guard lock(m_mutex);
         if (m_initCount == 0 || --m_initCount > 0)
-            return;
+            return false;
         released = std::move(m_createdLayers);
         m_createdLayers.clear();
     }
     // Destroyed outside the lock: closing their devices stops the cameras.
+    return true;
 }
 
 void Emulation::requireInitialized() const

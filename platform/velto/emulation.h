@@ -29,7 +29,8 @@ public:
     // The library guard's count: the last terminate destroys every transport layer and device
     // object clients still hold.
     void initialize();
-    void terminate();
+    // True for the last terminate.
+    bool terminate();
     // RuntimeException while the SDK is not initialised.
     void requireInitialized() const;
 

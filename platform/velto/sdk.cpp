@@ -1,5 +1,6 @@
 // The SDK's exported entry points: the library guard and the transport-layer factory.
 #include "platform/velto/emulation.h"
+#include "platform/velto/gigetransport.h"
 #include "platform/velto/operationfaults.h"
 #include "platform/velto/velto.h"
 
@@ -14,6 +15,8 @@ public:
         checkFault("CTlFactory::EnumerateTls");
         Emulation::instance().requireInitialized();
         list = Emulation::instance().transportLayers();
+        for (const Velto::CTlInfo& gige : GigeLayers::instance().transportLayers())
+            list.push_back(gige);
         return int(list.size());
     }
 
@@ -21,6 +24,8 @@ public:
     {
         checkFault("CTlFactory::CreateTl", info.GetFriendlyName().c_str());
         Emulation::instance().requireInitialized();
+        if (Velto::ITransportLayer* gige = GigeLayers::instance().create(info))
+            return gige;
         return Emulation::instance().createTransportLayer(info);
     }
 
@@ -28,7 +33,8 @@ public:
     {
         // Not scoped: the pointer is checked only by the release itself.
         checkFault("CTlFactory::ReleaseTl");
-        Emulation::instance().releaseTransportLayer(transportLayer);
+        if (!GigeLayers::instance().release(transportLayer))
+            Emulation::instance().releaseTransportLayer(transportLayer);
     }
 };
 
@@ -45,7 +51,8 @@ void VeltoInitialize()
 
 void VeltoTerminate()
 {
-    velto::Emulation::instance().terminate();
+    if (velto::Emulation::instance().terminate())
+        velto::GigeLayers::instance().releaseAll();
 }
 
 CTlFactory& CTlFactory::GetInstance()

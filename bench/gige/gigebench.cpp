@@ -1,0 +1,124 @@
+// How fast frames come from a GigE Vision camera through the SDK's GVSP receiver: Debian's fake
+// camera on 127.0.0.1 (./quorin bench gige runs it), 512 x 512 Mono8 at 1400 and 9000-byte
+// packets and at several frame rates. For each: the whole frames per second that arrive, the
+// share marked incomplete (packets lost on the way), and this process's processor time per frame.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "platform/velto/velto.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace Velto;
+
+double ProcessSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
+    return seconds(kernel) + seconds(user);
+}
+
+struct Figures {
+    int whole = 0;
+    int incomplete = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+Figures Measure(IVeltoDevice* device, int packetSize, double rate, double seconds)
+{
+    GenApi::INodeMap* features = device->GetNodeMap();
+    GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
+    GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(rate);
+    const size_t payload = size_t(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue());
+
+    IStreamGrabber* grabber = device->GetStreamGrabber(0);
+    grabber->Open();
+    GenApi::CIntegerPtr(grabber->GetNodeMap()->GetNode("PacketSize"))->SetValue(packetSize);
+    std::vector<std::vector<uint8_t>> blocks(10, std::vector<uint8_t>(payload));
+    std::vector<StreamBufferHandle> handles;
+    for (auto& block : blocks)
+        handles.push_back(grabber->RegisterBuffer(block.data(), block.size()));
+    grabber->PrepareGrab();
+    for (StreamBufferHandle handle : handles)
+        grabber->QueueBuffer(handle);
+    GenApi::CCommandPtr(features->GetNode("AcquisitionStart"))->Execute();
+
+    // The first frame starts the clock: the camera's start-up is not the receiver's.
+    Figures figures;
+    bool started = false;
+    Clock::time_point start;
+    double cpuStart = 0;
+    while (!started || Clock::now() - start < std::chrono::duration<double>(seconds)) {
+        if (!grabber->GetWaitObject().Wait(2000))
+            break;
+        GrabResult result;
+        while (grabber->RetrieveResult(result)) {
+            if (!started) {
+                started = true;
+                start = Clock::now();
+                cpuStart = ProcessSeconds();
+            } else if (result.Status() == Grabbed) {
+                ++figures.whole;
+            } else {
+                ++figures.incomplete;
+            }
+            grabber->QueueBuffer(result.Handle());
+        }
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.cpuSeconds = ProcessSeconds() - cpuStart;
+
+    GenApi::CCommandPtr(features->GetNode("AcquisitionStop"))->Execute();
+    grabber->CancelGrab();
+    GrabResult result;
+    while (grabber->RetrieveResult(result)) {
+    }
+    for (StreamBufferHandle handle : handles)
+        grabber->DeregisterBuffer(handle);
+    grabber->FinishGrab();
+    grabber->Close();
+    return figures;
+}
+
+}  // namespace
+
+int main()
+{
+    VeltoAutoInitTerm sdk;
+    CTlFactory& factory = CTlFactory::GetInstance();
+    TlInfoList layers;
+    factory.EnumerateTls(layers);
+    ITransportLayer* layer = nullptr;
+    for (const CTlInfo& info : layers)
+        if (info.GetDeviceClass() == "GigEVision")
+            layer = factory.CreateTl(info);
+    if (!layer) {
+        std::fprintf(stderr, "gige_bench: no GigE Vision transport (VELTO_GIGE is not set)\n");
+        return 1;
+    }
+    DeviceInfoList devices;
+    if (layer->EnumerateDevices(devices) == 0) {
+        std::fprintf(stderr, "gige_bench: no camera answers\n");
+        return 1;
+    }
+    IVeltoDevice* device = layer->CreateDevice(devices[0]);
+    device->Open();
+    std::printf("GVSP from %s, 512 x 512 Mono8, 3 s each\n", devices[0].GetFriendlyName().c_str());
+    std::printf("%8s %8s %12s %12s %14s\n", "packet", "asked", "whole fps", "incomplete", "CPU ms/frame");
+    for (int packetSize : {1400, 9000})
+        for (double rate : {50.0, 100.0, 200.0, 400.0}) {
+            const Figures f = Measure(device, packetSize, rate, 3.0);
+            const int frames = f.whole + f.incomplete;
+            std::printf("%8d %8.0f %12.1f %11.1f%% %14.3f\n", packetSize, rate, f.whole / f.seconds,
+                        frames ? 100.0 * f.incomplete / frames : 0.0, frames ? 1000.0 * f.cpuSeconds / frames : 0.0);
+        }
+    layer->DestroyDevice(device);
+    factory.ReleaseTl(layer);
+    return 0;
+}

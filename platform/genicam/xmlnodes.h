@@ -1,0 +1,204 @@
+// The nodes of a node map interpreted from a camera description, and the map that owns them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/genicam/formula.h"
+#include "platform/genicam/xmlelement.h"
+#include "platform/genicam/xmlnodemap.h"
+
+namespace GenApi {
+
+class CXmlMap;
+class CXmlNode;
+
+// A value the description gives either as a constant (<Min>) or as another node (<pMin>).
+struct ValueRef {
+    std::string nodeName;
+    CXmlNode* node = nullptr;
+    std::optional<std::string> constant;
+
+    bool present() const { return !nodeName.empty() || constant; }
+    int64_t integer(bool ignoreCache = false) const;
+    double number(bool ignoreCache = false) const;
+    // Whether a present reference reads as non-zero; one that cannot be read counts as zero.
+    bool truthy() const;
+};
+
+class CXmlNode : public INode {
+public:
+    CXmlNode(CXmlMap& map, const XmlElement& element);
+
+    EAccessMode GetAccessMode() const override;
+    gcstring GetName() const override { return m_name; }
+    gcstring GetDisplayName() const override { return m_displayName; }
+    gcstring GetDescription() const override { return m_description; }
+    gcstring GetToolTip() const override { return m_toolTip; }
+    EVisibility GetVisibility() const override;
+    bool IsFeature() const override { return m_isFeature; }
+    void ImposeAccessMode(EAccessMode mode) override;
+    void ImposeVisibility(EVisibility visibility) override;
+    void InvalidateNode() override;
+    INodeMap* GetNodeMap() const override;
+
+    // What other nodes read of this one when it is their pValue, pMin, variable and so on.
+    virtual int64_t integerValue(bool ignoreCache);
+    virtual double floatValue(bool ignoreCache) { return double(integerValue(ignoreCache)); }
+    virtual void setIntegerValue(int64_t value, bool verify);
+    virtual void setFloatValue(double value, bool verify);
+    // The value range when this node is the pValue of another.
+    virtual std::optional<std::pair<double, double>> valueRange() { return std::nullopt; }
+
+    // Every reference this node reads, for resolving them once the map is complete.
+    virtual void references(std::vector<ValueRef*>& list);
+    // The nodes it selects and those whose writes make it stale: resolved, but not read.
+    void relations(std::vector<ValueRef*>& list);
+    // Registers drop their cached bytes.
+    virtual void dropCache() {}
+
+    const std::vector<ValueRef>& selected() const { return m_selected; }
+    const std::vector<ValueRef>& invalidators() const { return m_invalidators; }
+    void markFeature() { m_isFeature = true; }
+    CXmlMap& map() const { return m_map; }
+
+protected:
+    // The kind's own mode before availability, lock and imposition.
+    virtual EAccessMode kindAccessMode() const = 0;
+    // The mode the element states, or the fallback.
+    EAccessMode statedAccessMode(EAccessMode fallback) const { return m_stated.value_or(fallback); }
+
+    std::unique_lock<std::recursive_mutex> lock() const;
+    void beginRead() const;
+    void beginWrite() const;
+    void beginRangeQuery() const;
+    // After every client write: what depends on this node forgets its cache.
+    void written();
+    [[noreturn]] void throwOutOfRange(const std::string& detail) const;
+    [[noreturn]] void throwInvalidArgument(const std::string& detail) const;
+    [[noreturn]] void throwNoValue() const;
+
+private:
+    void checkAccess(bool allowed, const char* what) const;
+
+    CXmlMap& m_map;
+    gcstring m_name;
+    gcstring m_displayName;
+    gcstring m_description;
+    gcstring m_toolTip;
+    EVisibility m_visibility = Beginner;
+    EVisibility m_imposedVisibility = Beginner;
+    EAccessMode m_imposedAccessMode = RW;
+    std::optional<EAccessMode> m_stated;
+    bool m_isFeature = false;
+    ValueRef m_isImplemented;
+    ValueRef m_isAvailable;
+    ValueRef m_isLocked;
+    std::vector<ValueRef> m_selected;
+    std::vector<ValueRef> m_invalidators;
+};
+
+template <class T>
+class CXmlValueNode : public CXmlNode, public T {
+public:
+    using CXmlNode::CXmlNode;
+    INode* GetNode() override { return this; }
+};
+
+// The register part of IntReg, MaskedIntReg, FloatReg, StringReg and StructEntry: where the bytes
+// are, how they are cached, and the port they go through.
+class CRegisterBlock {
+public:
+    CRegisterBlock(CXmlNode& owner, const XmlElement& element);
+
+    int64_t address() const;
+    int64_t length() const;
+    bool bigEndian() const { return m_bigEndian; }
+    std::vector<uint8_t> read(bool ignoreCache);
+    void write(const std::vector<uint8_t>& bytes);
+    void drop() { m_cache.reset(); }
+    // Whether the cached bytes lie over [address, address + length).
+    bool cachedOver(int64_t address, int64_t length) const;
+
+    // Bytes as an unsigned number and back, in the block's byte order (at most 8 bytes).
+    uint64_t toNumber(const std::vector<uint8_t>& bytes) const;
+    std::vector<uint8_t> fromNumber(uint64_t value, size_t size) const;
+
+    void references(std::vector<ValueRef*>& list);
+
+private:
+    enum class Caching { WriteThrough, WriteAround, None };
+    struct Cached {
+        int64_t address;
+        std::vector<uint8_t> bytes;
+    };
+
+    IPort& port() const;
+
+    CXmlNode& m_owner;
+    std::vector<ValueRef> m_addresses;  // summed: <Address> and <pAddress>
+    std::vector<std::pair<ValueRef, ValueRef>> m_indexes;  // <pIndex> times its offset
+    ValueRef m_length;
+    ValueRef m_port;
+    bool m_bigEndian = false;
+    Caching m_caching = Caching::WriteThrough;
+    std::optional<Cached> m_cache;
+};
+
+class CXmlMap : public INodeMap {
+public:
+    CXmlMap(IPort& port, const gcstring& deviceName) : m_port(port), m_deviceName(deviceName) {}
+
+    void GetNodes(NodeList_t& nodes) const override;
+    INode* GetNode(const gcstring& name) const override;
+    void InvalidateNodes() const override;
+    gcstring GetDeviceName() const override { return m_deviceName; }
+
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(m_mutex); }
+    IPort& port() const { return m_port; }
+
+    CXmlNode* find(const std::string& name) const;
+    bool contains(const std::string& name) const { return m_byName.count(name) != 0; }
+    void add(std::unique_ptr<CXmlNode> node);
+    void addRegister(CRegisterBlock& block) { m_registers.push_back(&block); }
+    // Resolves every reference and marks the features; RuntimeException for a missing node.
+    void complete();
+
+    void nodeWritten(CXmlNode& node);
+    void registerWritten(const CRegisterBlock& block, int64_t address, int64_t length);
+    // Drops the caches of the node and of everything it reads.
+    void invalidateFrom(CXmlNode& node);
+
+    // Counts nested reference reads so that a cycle in the description throws instead of
+    // overflowing the stack.
+    class DepthGuard {
+    public:
+        explicit DepthGuard(const CXmlMap& map);
+        ~DepthGuard() { --m_map.m_depth; }
+
+    private:
+        const CXmlMap& m_map;
+    };
+
+private:
+    IPort& m_port;
+    gcstring m_deviceName;
+    mutable std::recursive_mutex m_mutex;
+    mutable int m_depth = 0;
+    std::vector<std::unique_ptr<CXmlNode>> m_nodes;
+    std::map<std::string, CXmlNode*> m_byName;
+    std::vector<CRegisterBlock*> m_registers;
+    std::map<CXmlNode*, std::vector<CXmlNode*>> m_invalidatedBy;
+    std::map<CXmlNode*, std::vector<CXmlNode*>> m_inputs;
+};
+
+// Makes the node for one element of the description; null for kinds the map leaves out.
+std::unique_ptr<CXmlNode> MakeXmlNode(CXmlMap& map, const XmlElement& element);
+
+}  // namespace GenApi

@@ -1,0 +1,187 @@
+#include "platform/velto/gigedevice.h"
+
+#include <algorithm>
+
+#include "platform/velto/gigedescription.h"
+#include "platform/velto/namingfacade.h"
+#include "platform/velto/vtlog.h"
+
+namespace velto {
+
+namespace {
+
+constexpr uint32_t ExclusivePrivilege = 1;
+constexpr uint32_t ControlPrivilege = 2;
+
+}  // namespace
+
+GigeDevice::GigeDevice(GvcpEndpoint endpoint, const Velto::CDeviceInfo& info, NotificationThread& notifications)
+    : m_info(info), m_notifications(notifications), m_client(endpoint)
+{
+}
+
+GigeDevice::~GigeDevice()
+{
+    shutdown();
+    // A removal notice already posted refers to this object: let it run first (at once when this is
+    // destroyed from within it).
+    m_notifications.run([] {});
+}
+
+void GigeDevice::Open(Velto::AccessModeSet mode)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_openMode)
+        GENICAM_THROW(LogicalErrorException, "The device %s is open already", m_info.GetFullName().c_str());
+    if (m_removed)
+        GENICAM_THROW(RuntimeException, "The device has been removed");
+    const bool exclusive = mode.Contains(Velto::Exclusive);
+    if (exclusive || mode.Contains(Velto::Control)) {
+        // A device held by another controller denies the write, or (some do) ignores it while it
+        // still answers reads: then the privilege register shows the other holder.
+        bool denied = false;
+        try {
+            m_client.writeRegister(gvcp::ControlPrivilege, exclusive ? ExclusivePrivilege : ControlPrivilege);
+        } catch (const GenICam::AccessException&) {
+            denied = true;
+        } catch (const GenICam::TimeoutException&) {
+            if ((m_client.readRegister(gvcp::ControlPrivilege) & (ExclusivePrivilege | ControlPrivilege)) == 0)
+                throw;
+            denied = true;
+        }
+        if (denied)
+            GENICAM_THROW(AccessException, "The device %s is opened by another application",
+                          m_info.GetFullName().c_str());
+        // The device drops the privilege when it hears nothing for its heartbeat time-out.
+        const uint32_t timeoutMs = std::clamp<uint32_t>(m_client.readRegister(gvcp::HeartbeatTimeout), 500, 60000);
+        const auto interval = std::chrono::milliseconds(std::min<uint32_t>(timeoutMs / 3, 1000));
+        m_stopHeartbeat = false;
+        m_heartbeat = std::thread([this, interval] { keepPrivilege(interval); });
+    }
+    m_openMode = mode;
+}
+
+void GigeDevice::Close() { shutdown(); }
+
+void GigeDevice::shutdown()
+{
+    m_grabber.shutdown();
+    std::thread heartbeat;
+    bool hadControl = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_openMode)
+            return;
+        hadControl = m_heartbeat.joinable();
+        heartbeat = std::move(m_heartbeat);
+        m_openMode.reset();
+    }
+    {
+        std::lock_guard lock(m_heartbeatMutex);
+        m_stopHeartbeat = true;
+    }
+    m_heartbeatStop.notify_all();
+    if (heartbeat.joinable())
+        heartbeat.join();
+    if (hadControl && !m_removed) {
+        try {
+            m_client.writeRegister(gvcp::ControlPrivilege, 0);
+        } catch (const GenICam::GenericException& e) {
+            vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "%s: the control privilege was not released: %s",
+                            m_info.GetFullName().c_str(), e.GetDescription());
+        }
+    }
+}
+
+bool GigeDevice::IsOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_openMode.has_value();
+}
+
+Velto::AccessModeSet GigeDevice::GetAccessMode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_openMode.value_or(Velto::AccessModeSet());
+}
+
+Velto::IStreamGrabber* GigeDevice::GetStreamGrabber(uint32_t index) { return index == 0 ? &m_grabber : nullptr; }
+
+GenApi::INodeMap* GigeDevice::GetNodeMap()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_openMode)
+        GENICAM_THROW(LogicalErrorException, "The device %s is not open", m_info.GetFullName().c_str());
+    if (m_removed)
+        GENICAM_THROW(RuntimeException, "The device has been removed");
+    if (!m_features) {
+        const std::string description = ReadDeviceDescription(m_client);
+        m_features = std::make_unique<GenApi::CXmlNodeMap>(description.data(), description.size(), m_port,
+                                                           m_info.GetModelName(), LegacyFeatureNames());
+    }
+    return m_features->nodeMap();
+}
+
+Velto::DeviceCallbackHandle GigeDevice::RegisterRemovalCallback(Velto::DeviceCallback callback)
+{
+    std::lock_guard lock(m_mutex);
+    const Velto::DeviceCallbackHandle handle = m_nextHandle++;
+    m_removalCallbacks.emplace(handle, std::move(callback));
+    return handle;
+}
+
+bool GigeDevice::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle)
+{
+    std::lock_guard lock(m_mutex);
+    return m_removalCallbacks.erase(handle) > 0;
+}
+
+void GigeDevice::requireStreamAccess() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_removed)
+        GENICAM_THROW(RuntimeException, "The device has been removed");
+    if (!m_openMode || !m_openMode->Contains(Velto::Stream))
+        GENICAM_THROW(AccessException, "The device %s is not open for streaming", m_info.GetFullName().c_str());
+}
+
+// Reading the privilege register is the heartbeat. The client's own retries ride out single lost
+// datagrams; a heartbeat that no try gets an answer to means the camera is gone.
+void GigeDevice::keepPrivilege(std::chrono::milliseconds interval)
+{
+    std::unique_lock lock(m_heartbeatMutex);
+    while (!m_heartbeatStop.wait_for(lock, interval, [this] { return m_stopHeartbeat; })) {
+        lock.unlock();
+        try {
+            m_client.readRegister(gvcp::ControlPrivilege);
+        } catch (const GenICam::TimeoutException&) {
+            lose();
+            return;
+        } catch (const GenICam::GenericException& e) {
+            vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "%s: heartbeat: %s", m_info.GetFullName().c_str(),
+                            e.GetDescription());
+        }
+        lock.lock();
+    }
+}
+
+void GigeDevice::lose()
+{
+    if (m_removed.exchange(true))
+        return;
+    vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 128, "%s does not answer its heartbeat: removed",
+                    m_info.GetFullName().c_str());
+    m_grabber.deviceLost();
+    m_notifications.post([this] {
+        std::vector<Velto::DeviceCallback> callbacks;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto& [handle, callback] : m_removalCallbacks)
+                callbacks.push_back(callback);
+        }
+        for (const Velto::DeviceCallback& callback : callbacks)
+            callback(this);
+    });
+}
+
+}  // namespace velto

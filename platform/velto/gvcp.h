@@ -1,0 +1,131 @@
+// The GigE Vision control protocol (UDP port 3956, big-endian) from the host's side: discovery of
+// named targets, register and memory access with request ids, retries and PENDING_ACK.
+#pragma once
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velto {
+
+namespace gvcp {
+
+inline constexpr uint16_t Port = 3956;
+inline constexpr size_t MaxMemoryBlock = 536;  // bytes one READMEM or WRITEMEM carries
+
+// Bootstrap registers.
+inline constexpr uint32_t FirstUrl = 0x0200;       // 512 bytes
+inline constexpr uint32_t Capability = 0x0934;
+inline constexpr uint32_t HeartbeatTimeout = 0x0938;  // milliseconds
+inline constexpr uint32_t ControlPrivilege = 0x0A00;  // CCP
+inline constexpr uint32_t StreamPort0 = 0x0D00;       // SCP0: host port
+inline constexpr uint32_t StreamPacketSize0 = 0x0D04;  // SCPS0
+inline constexpr uint32_t StreamDestination0 = 0x0D18;  // SCDA0: host address
+
+// Bits of the capability register count from the most significant one: bit 29 is PACKETRESEND.
+inline constexpr uint32_t CapabilityPacketResend = 1u << (31 - 29);
+
+}  // namespace gvcp
+
+// One WSAStartup for as long as the object lives.
+class WinsockSession {
+public:
+    WinsockSession();
+    ~WinsockSession();
+    WinsockSession(const WinsockSession&) = delete;
+    WinsockSession& operator=(const WinsockSession&) = delete;
+};
+
+// A UDP socket, closed with its owner.
+class UdpSocket {
+public:
+    // Bound to an ephemeral port on any interface; RuntimeException when Winsock refuses.
+    UdpSocket();
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    SOCKET handle() const { return m_socket; }
+    uint16_t localPort() const;
+    void sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
+    // The datagram's length in the buffer (which it grows to 64 KiB); 0 when nothing came within the
+    // time.
+    size_t receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort = nullptr) const;
+    void setReceiveBuffer(int bytes) const;
+    void allowBroadcast() const;
+
+private:
+    WinsockSession m_session;
+    SOCKET m_socket = INVALID_SOCKET;
+    mutable DWORD m_receiveTimeout = 0;
+};
+
+// Where a device's control channel is: its address (host byte order) and UDP port.
+struct GvcpEndpoint {
+    uint32_t address = 0;
+    uint16_t port = gvcp::Port;
+};
+
+// What a device says of itself in its discovery acknowledgement, and where the answer came from.
+struct DiscoveredDevice {
+    GvcpEndpoint endpoint;
+    uint64_t mac = 0;
+    std::string manufacturer;
+    std::string model;
+    std::string version;
+    std::string serial;
+    std::string userName;
+};
+
+// The targets VELTO_GIGE names: IPv4 addresses (with ":port" where a device answers on another
+// port than 3956) or "broadcast", separated by commas or spaces. Unknown words are skipped and
+// reported in the log.
+std::vector<GvcpEndpoint> ConfiguredTargets();
+
+// Asks each target and gathers the answers that arrive within the time; every device once.
+std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets, int timeoutMs);
+
+std::string FormatAddress(uint32_t address);
+
+struct GvcpTiming {
+    int timeoutMs = 200;
+    int retries = 3;  // sends after the first
+};
+
+class GvcpClient {
+public:
+    explicit GvcpClient(GvcpEndpoint device, GvcpTiming timing = GvcpTiming());
+
+    // Each throws TimeoutException when the device does not answer any try, AccessException when it
+    // denies the access, RuntimeException for another status.
+    uint32_t readRegister(uint32_t address);
+    void writeRegister(uint32_t address, uint32_t value);
+    void readMemory(uint32_t address, void* buffer, size_t length);
+    void writeMemory(uint32_t address, const void* data, size_t length);
+
+    // Asks the device to send packets first..last of a block again; no answer is expected. It goes
+    // through a socket of its own, so that the stream's receiver never waits for a command in
+    // progress; one thread at a time may call it.
+    void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
+
+    uint32_t deviceAddress() const { return m_device.address; }
+    // The host address on the interface that reaches the device.
+    uint32_t localAddress() const;
+
+private:
+    std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer);
+    uint16_t nextId();  // never 0
+
+    const GvcpEndpoint m_device;
+    const GvcpTiming m_timing;
+    std::mutex m_mutex;  // one command at a time on m_socket
+    UdpSocket m_socket;
+    UdpSocket m_resendSocket;
+    std::atomic<uint16_t> m_lastId{0};
+};
+
+}  // namespace velto

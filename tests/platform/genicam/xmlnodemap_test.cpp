@@ -1,0 +1,483 @@
+// The node map interpreted from a camera description, over small descriptions of our own and a
+// register space in memory that counts what it is asked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/genicam/xmlnodemap.h"
+
+namespace {
+
+using namespace GenApi;
+using GenICam::AccessException;
+using GenICam::InvalidArgumentException;
+using GenICam::OutOfRangeException;
+using GenICam::RuntimeException;
+
+class MemoryPort : public IPort {
+public:
+    void Read(void* buffer, int64_t address, int64_t length) override
+    {
+        ++reads;
+        std::memcpy(buffer, &memory.at(size_t(address)), size_t(length));
+    }
+    void Write(const void* buffer, int64_t address, int64_t length) override
+    {
+        ++writes;
+        std::memcpy(&memory.at(size_t(address)), buffer, size_t(length));
+    }
+
+    void put32(size_t address, uint32_t value)  // big-endian, as GigE Vision registers are
+    {
+        for (int i = 0; i < 4; ++i)
+            memory[address + size_t(i)] = uint8_t(value >> (24 - 8 * i));
+    }
+    uint32_t get32(size_t address) const
+    {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i)
+            value = value << 8 | memory[address + size_t(i)];
+        return value;
+    }
+
+    std::vector<uint8_t> memory = std::vector<uint8_t>(0x1000);
+    int reads = 0;
+    int writes = 0;
+};
+
+std::string description(const std::string& nodes)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<RegisterDescription ModelName="Test" VendorName="Quorin" xmlns="http://www.genicam.org/GenApi/Version_1_0">
+  <Port Name="Device"/>)" + nodes + "</RegisterDescription>";
+}
+
+// A register of 4 big-endian bytes at that address.
+std::string reg(const char* kind, const char* name, const char* address, const char* access = "RW",
+                const std::string& extra = "")
+{
+    return std::string("<") + kind + " Name=\"" + name + "\"><Address>" + address + "</Address><Length>4</Length>" +
+           "<AccessMode>" + access + "</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess>" + extra +
+           "</" + kind + ">";
+}
+
+const std::string imageNodes = R"(
+  <Integer Name="Width"><pValue>WidthReg</pValue><Min>16</Min><pMax>SensorWidth</pMax><Inc>8</Inc></Integer>)" +
+    reg("IntReg", "WidthReg", "0x100") + R"(
+  <Integer Name="Height"><pValue>HeightReg</pValue><Min>1</Min><Max>2000</Max></Integer>)" +
+    reg("IntReg", "HeightReg", "0x104") + reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
+  <Enumeration Name="PixelFormat">
+    <EnumEntry Name="Mono8"><Value>17301505</Value></EnumEntry>
+    <EnumEntry Name="Mono16"><Value>17825799</Value><pIsAvailable>Mono16Allowed</pIsAvailable></EnumEntry>
+    <pValue>PixelFormatReg</pValue>
+  </Enumeration>)" +
+    reg("IntReg", "PixelFormatReg", "0x10c") + R"(
+  <Integer Name="Mono16Allowed"><Value>0</Value></Integer>
+  <IntSwissKnife Name="PayloadSize">
+    <pVariable Name="WIDTH">Width</pVariable><pVariable Name="HEIGHT">Height</pVariable>
+    <pVariable Name="PIXELFORMAT">PixelFormat</pVariable>
+    <Formula>WIDTH * HEIGHT * ((PIXELFORMAT>>16)&amp;0xFF) / 8</Formula>
+  </IntSwissKnife>
+)";
+
+class XmlNodeMap : public ::testing::Test {
+protected:
+    void load(const std::string& nodes, const char* supplement = nullptr)
+    {
+        const std::string xml = description(nodes);
+        map = std::make_unique<CXmlNodeMap>(xml.data(), xml.size(), port, "Test", supplement);
+    }
+    INode* node(const char* name) { return map->nodeMap()->GetNode(name); }
+
+    MemoryPort port;
+    std::unique_ptr<CXmlNodeMap> map;
+};
+
+TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges)
+{
+    port.put32(0x100, 640);
+    port.put32(0x104, 480);
+    port.put32(0x108, 1280);
+    port.put32(0x10c, 17301505);
+    load(imageNodes);
+
+    CIntegerPtr width = node("Width");
+    EXPECT_EQ(width->GetValue(), 640);
+    EXPECT_EQ(width->GetMin(), 16);
+    EXPECT_EQ(width->GetMax(), 1280);
+    EXPECT_EQ(width->GetInc(), 8);
+    EXPECT_EQ(width->GetAccessMode(), RW);
+    width->SetValue(1024);
+    EXPECT_EQ(port.get32(0x100), 1024u);
+    EXPECT_EQ(width->GetValue(), 1024);
+
+    const int writes = port.writes;
+    EXPECT_THROW(width->SetValue(1288), OutOfRangeException);
+    EXPECT_THROW(width->SetValue(20), OutOfRangeException);  // off the increment
+    EXPECT_EQ(port.writes, writes);
+    width->SetValue(20, false);
+    EXPECT_EQ(port.get32(0x100), 20u);
+
+    CIntegerPtr sensor = node("SensorWidth");
+    EXPECT_EQ(sensor->GetAccessMode(), RO);
+    EXPECT_THROW(sensor->SetValue(1), AccessException);
+    // The range of a bare register is what its bytes hold.
+    EXPECT_EQ(sensor->GetMin(), 0);
+    EXPECT_EQ(sensor->GetMax(), 0xFFFFFFFF);
+}
+
+TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation)
+{
+    port.put32(0x100, 640);
+    port.put32(0x104, 480);
+    port.put32(0x108, 1280);
+    port.put32(0x10c, 17301505);
+    load(imageNodes);
+
+    CIntegerPtr payload = node("PayloadSize");
+    EXPECT_EQ(payload->GetValue(), 640 * 480);
+    EXPECT_EQ(payload->GetAccessMode(), RO);
+    CIntegerPtr(node("Width"))->SetValue(320);
+    EXPECT_EQ(payload->GetValue(), 320 * 480);
+
+    // An entry whose pIsAvailable says no is listed but cannot be chosen, until it says yes.
+    CEnumerationPtr format = node("PixelFormat");
+    StringList_t symbolics;
+    format->GetSymbolics(symbolics);
+    EXPECT_EQ(symbolics, (StringList_t{"Mono8"}));
+    NodeList_t entries;
+    format->GetEntries(entries);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_THROW(format->FromString("Mono16"), AccessException);
+    CIntegerPtr(node("Mono16Allowed"))->SetValue(1);
+    format->FromString("Mono16");
+    EXPECT_EQ(port.get32(0x10c), 17825799u);
+    EXPECT_EQ(payload->GetValue(), 320 * 480 * 2);
+    EXPECT_EQ(format->GetCurrentEntry()->GetSymbolic(), "Mono16");
+    EXPECT_EQ(CEnumEntryPtr(node("EnumEntry_PixelFormat_Mono8"))->GetValue(), 17301505);
+
+    EXPECT_THROW(format->FromString("Mono12"), InvalidArgumentException);
+    EXPECT_THROW(format->SetIntValue(7), InvalidArgumentException);
+    port.put32(0x10c, 7);  // the camera stands on a value that is no entry
+    map->nodeMap()->InvalidateNodes();
+    EXPECT_THROW(format->ToString(), OutOfRangeException);
+}
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+    return out;
+}
+
+TEST_F(XmlNodeMap, FormulasKnowTheOperatorsFunctionsAndTheirPrecedence)
+{
+    struct Case {
+        const char* formula;
+        double value;     // SwissKnife
+        int64_t integer;  // IntSwissKnife: integer division
+    };
+    const Case cases[] = {
+        {"1 + 2 * 3", 7, 7},
+        {"(1 + 2) * 3", 9, 9},
+        {"7 / 2", 3.5, 3},
+        {"7 % 4", 3, 3},
+        {"2 ** 3 ** 2", 512, 512},
+        {"0x10 | 0x01", 17, 17},
+        {"0xF0 & 0x3C ^ 0x0F", 0x3F, 0x3F},
+        {"1 << 4 >> 2", 4, 4},
+        {"~0 & 0xFF", 255, 255},
+        {"3 > 2 && 2 >= 2 && 1 < 2 && 1 <= 1", 1, 1},
+        {"1 = 1 || 0", 1, 1},
+        {"1 <> 1", 0, 0},
+        {"!0 + !5", 1, 1},
+        {"X > 3 ? X * 2 : 0 - X", 10, 10},
+        {"0 ? 1 : 0 ? 2 : 3", 3, 3},
+        {"ABS(-3) + SGN(-8) + NEG(1)", 1, 1},
+        {"TRUNC(2.7) + FLOOR(-1.5) + CEIL(1.2)", 2, 2},
+        {"ROUND(2.345, 2)", 2.35, 2},
+        {"SQRT(16) + EXP(0) + LN(1) + LG(100)", 7, 7},
+        {"COS(0) + SIN(0) + TAN(0) + ATAN(0) + ASIN(0) + ACOS(1)", 1, 1},
+        {"1.5e3 + .5", 1500.5, 1500},
+        {"0xFFFFFFFFFFFF + 1", 281474976710656.0, 0x1000000000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        const std::string formula = escaped(c.formula);
+        load(R"(<Integer Name="Width"><Value>5</Value></Integer>
+            <SwissKnife Name="F"><pVariable Name="X">Width</pVariable><Formula>)" + formula + R"(</Formula></SwissKnife>
+            <IntSwissKnife Name="I"><pVariable Name="X">Width</pVariable><Formula>)" + formula + R"(</Formula></IntSwissKnife>)");
+        EXPECT_NEAR(CFloatPtr(node("F"))->GetValue(), c.value, 1e-9);
+        EXPECT_EQ(CIntegerPtr(node("I"))->GetValue(), c.integer);
+    }
+}
+
+TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale)
+{
+    load(reg("IntReg", "Width", "0x100") + reg("IntReg", "Polled", "0x104", "RO", "<Cachable>NoCache</Cachable>") +
+         reg("IntReg", "Status", "0x108", "RO", "<pInvalidator>Width</pInvalidator>") +
+         reg("IntReg", "Around", "0x10c", "RW", "<Cachable>WriteAround</Cachable>") +
+         R"(<MaskedIntReg Name="LowHalf"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode>
+              <pPort>Device</pPort><Endianess>BigEndian</Endianess><LSB>31</LSB><MSB>16</MSB></MaskedIntReg>)");
+    CIntegerPtr width = node("Width"), polled = node("Polled"), status = node("Status"), around = node("Around"),
+                low = node("LowHalf");
+
+    auto readsOf = [&](auto read) {
+        const int before = port.reads;
+        read();
+        return port.reads - before;
+    };
+    EXPECT_EQ(readsOf([&] { width->GetValue(); }), 1);
+    EXPECT_EQ(readsOf([&] { width->GetValue(); }), 0);
+    EXPECT_EQ(readsOf([&] { width->GetValue(false, true); }), 1);  // IgnoreCache
+    EXPECT_EQ(readsOf([&] { polled->GetValue(); polled->GetValue(); }), 2);
+
+    // Write-through: the written value is known without asking the device again.
+    width->SetValue(0x12345678);
+    EXPECT_EQ(readsOf([&] { EXPECT_EQ(width->GetValue(), 0x12345678); }), 0);
+    around->SetValue(5);
+    EXPECT_EQ(readsOf([&] { EXPECT_EQ(around->GetValue(), 5); }), 1);
+
+    // The device changes Status when Width is written: the invalidator drops its cache.
+    status->GetValue();
+    port.put32(0x108, 9);
+    EXPECT_EQ(status->GetValue(), 0);
+    width->SetValue(1);
+    EXPECT_EQ(status->GetValue(), 9);
+
+    // Overlapping registers: a write of one makes the other read its bytes again.
+    EXPECT_EQ(low->GetValue(), 1);
+    width->SetValue(0x00070003);
+    EXPECT_EQ(low->GetValue(), 3);
+    low->SetValue(0xBEEF);
+    EXPECT_EQ(port.get32(0x100), 0x0007BEEFu);  // the other bits stay
+    EXPECT_EQ(width->GetValue(), 0x0007BEEF);
+
+    // A client's invalidation, or the map's.
+    port.put32(0x100, 42);
+    EXPECT_EQ(width->GetValue(), 0x0007BEEF);
+    width->GetNode()->InvalidateNode();
+    EXPECT_EQ(width->GetValue(), 42);
+    port.put32(0x100, 43);
+    map->nodeMap()->InvalidateNodes();
+    EXPECT_EQ(width->GetValue(), 43);
+}
+
+TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect)
+{
+    // TriggerMode is one register per selector entry (pIndex); Gain is one register that the
+    // device switches with the selector (pSelected).
+    load(R"(<Enumeration Name="TriggerSelector"><EnumEntry Name="FrameStart"><Value>0</Value></EnumEntry>
+              <EnumEntry Name="AcquisitionStart"><Value>1</Value></EnumEntry><pValue>SelectorValue</pValue>
+              <pSelected>TriggerMode</pSelected></Enumeration>
+            <Integer Name="SelectorValue"><Value>0</Value></Integer>
+            <IntReg Name="TriggerMode"><Address>0x300</Address><pIndex Offset="0x20">SelectorValue</pIndex>
+              <Length>4</Length><AccessMode>RW</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>
+            <Enumeration Name="GainSelector"><EnumEntry Name="Red"><Value>0</Value></EnumEntry>
+              <EnumEntry Name="Blue"><Value>1</Value></EnumEntry><pValue>GainSelectorReg</pValue>
+              <pSelected>Gain</pSelected></Enumeration>)" +
+         reg("IntReg", "GainSelectorReg", "0x400") +
+         R"(<Integer Name="Gain"><pValue>GainReg</pValue></Integer>)" + reg("IntReg", "GainReg", "0x404"));
+
+    CEnumerationPtr trigger = node("TriggerSelector");
+    CIntegerPtr mode = node("TriggerMode");
+    mode->SetValue(1);
+    trigger->FromString("AcquisitionStart");
+    EXPECT_EQ(mode->GetValue(), 0);
+    mode->SetValue(7);
+    EXPECT_EQ(port.get32(0x320), 7u);
+    EXPECT_EQ(port.get32(0x300), 1u);
+    trigger->FromString("FrameStart");
+    EXPECT_EQ(mode->GetValue(), 1);
+
+    CIntegerPtr gain = node("Gain");
+    EXPECT_EQ(gain->GetValue(), 0);
+    port.put32(0x404, 33);  // what the device shows for Blue
+    CEnumerationPtr(node("GainSelector"))->FromString("Blue");
+    EXPECT_EQ(gain->GetValue(), 33);
+}
+
+TEST_F(XmlNodeMap, ConvertersMapValuesBothWaysAndConvertTheirLimits)
+{
+    port.put32(0x138, 40000);
+    load(R"(<Float Name="AcquisitionFrameRate"><pValue>RateConverter</pValue><Unit>Hz</Unit></Float>
+            <Converter Name="RateConverter"><FormulaTo>(1000000 / FROM)</FormulaTo>
+              <FormulaFrom>(1000000 / TO)</FormulaFrom><pValue>FramePeriod</pValue></Converter>
+            <Integer Name="FramePeriod"><pValue>FramePeriodReg</pValue><Min>1000</Min><Max>10000000</Max></Integer>)" +
+         reg("IntReg", "FramePeriodReg", "0x138") +
+         R"(<IntConverter Name="GainRaw"><pVariable Name="K">Ten</pVariable><FormulaTo>FROM / K</FormulaTo>
+              <FormulaFrom>TO * K</FormulaFrom><pValue>Gain</pValue></IntConverter>
+            <Integer Name="Ten"><Value>10</Value></Integer>
+            <Integer Name="Gain"><Value>3</Value><Min>0</Min><Max>20</Max></Integer>)");
+
+    CFloatPtr rate = node("AcquisitionFrameRate");
+    EXPECT_DOUBLE_EQ(rate->GetValue(), 25.0);
+    EXPECT_EQ(rate->GetUnit(), "Hz");
+    // The period's limits, turned over by the decreasing formula.
+    EXPECT_DOUBLE_EQ(rate->GetMin(), 0.1);
+    EXPECT_DOUBLE_EQ(rate->GetMax(), 1000.0);
+    rate->SetValue(50.0);
+    EXPECT_EQ(port.get32(0x138), 20000u);
+    EXPECT_THROW(rate->SetValue(2000.0), OutOfRangeException);
+    EXPECT_EQ(rate->ToString(), "50");
+
+    CIntegerPtr gainRaw = node("GainRaw");
+    EXPECT_EQ(gainRaw->GetValue(), 30);
+    EXPECT_EQ(gainRaw->GetMax(), 200);
+    gainRaw->SetValue(120);
+    EXPECT_EQ(CIntegerPtr(node("Gain"))->GetValue(), 12);
+}
+
+TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries)
+{
+    port.put32(0x1f0, 123);
+    port.memory[0x500] = 0x40;  // 3.0f little-endian: 00 00 40 40
+    port.memory[0x501] = 0x40;
+    port.memory[0x502] = 0x00;
+    port.memory[0x503] = 0x00;
+    std::memcpy(&port.memory[0x200], "Fake\0garbage", 12);
+    load(R"(<Boolean Name="TestBoolean"><pValue>TestRegister</pValue><OnValue>321</OnValue><OffValue>123</OffValue></Boolean>)" +
+         reg("IntReg", "TestRegister", "0x1f0") +
+         R"(<Command Name="AcquisitionStart"><pValue>CommandReg</pValue><CommandValue>1</CommandValue></Command>)" +
+         reg("IntReg", "CommandReg", "0x124", "WO") +
+         R"(<StringReg Name="DeviceModelName"><Address>0x200</Address><Length>16</Length><AccessMode>RW</AccessMode>
+              <pPort>Device</pPort></StringReg>
+            <FloatReg Name="Temperature"><Address>0x500</Address><Length>4</Length><AccessMode>RO</AccessMode>
+              <pPort>Device</pPort><Endianess>BigEndian</Endianess></FloatReg>
+            <StructReg Comment="Packed"><Address>0x600</Address><Length>4</Length><AccessMode>RW</AccessMode>
+              <pPort>Device</pPort><Endianess>LittleEndian</Endianess>
+              <StructEntry Name="Low"><LSB>0</LSB><MSB>7</MSB><Sign>Signed</Sign></StructEntry>
+              <StructEntry Name="Flag"><Bit>31</Bit></StructEntry>
+            </StructReg>)");
+
+    CBooleanPtr flag = node("TestBoolean");
+    EXPECT_FALSE(flag->GetValue());
+    flag->SetValue(true);
+    EXPECT_EQ(port.get32(0x1f0), 321u);
+    port.put32(0x1f0, 5);
+    map->nodeMap()->InvalidateNodes();
+    EXPECT_THROW(flag->GetValue(true), OutOfRangeException);
+
+    CCommandPtr start = node("AcquisitionStart");
+    EXPECT_EQ(start->GetAccessMode(), WO);
+    start->Execute();
+    EXPECT_EQ(port.get32(0x124), 1u);
+    EXPECT_TRUE(start->IsDone());
+
+    CStringPtr model = node("DeviceModelName");
+    EXPECT_EQ(model->GetValue(), "Fake");
+    EXPECT_EQ(model->GetMaxLength(), 16);
+    model->SetValue("Other");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(&port.memory[0x200])), "Other");
+    EXPECT_THROW(model->SetValue("far longer than sixteen"), OutOfRangeException);
+    EXPECT_EQ(model->GetNode()->GetPrincipalInterfaceType(), intfIString);
+
+    EXPECT_DOUBLE_EQ(CFloatPtr(node("Temperature"))->GetValue(), 3.0);
+
+    CIntegerPtr low = node("Low"), top = node("Flag");
+    port.memory[0x600] = 0xFE;
+    EXPECT_EQ(low->GetValue(), -2);
+    EXPECT_EQ(low->GetMin(), -128);
+    top->SetValue(1);
+    EXPECT_EQ(port.memory[0x603], 0x80);
+    EXPECT_EQ(port.memory[0x600], 0xFE);
+}
+
+TEST_F(XmlNodeMap, AvailabilityLockAndImplementationShapeTheAccessMode)
+{
+    load(R"(<Integer Name="Width"><Value>8</Value><pIsLocked>Locked</pIsLocked></Integer>
+            <Integer Name="Locked"><Value>0</Value></Integer>
+            <Integer Name="Gain"><Value>1</Value><pIsAvailable>Auto</pIsAvailable></Integer>
+            <Boolean Name="Auto"><Value>1</Value></Boolean>
+            <Integer Name="Binning"><Value>1</Value><pIsImplemented>Zero</pIsImplemented></Integer>
+            <Integer Name="Zero"><Value>0</Value></Integer>
+            <Integer Name="ReadOnly"><Value>1</Value><AccessMode>RO</AccessMode></Integer>)");
+    CIntegerPtr width = node("Width"), gain = node("Gain");
+    EXPECT_EQ(width->GetAccessMode(), RW);
+    CIntegerPtr(node("Locked"))->SetValue(1);
+    EXPECT_EQ(width->GetAccessMode(), RO);
+    EXPECT_THROW(width->SetValue(16), AccessException);
+
+    EXPECT_EQ(gain->GetAccessMode(), RW);
+    CBooleanPtr(node("Auto"))->SetValue(false);
+    EXPECT_EQ(gain->GetAccessMode(), NA);
+    EXPECT_THROW(gain->GetValue(), AccessException);
+    EXPECT_EQ(node("Binning")->GetAccessMode(), NI);
+    EXPECT_EQ(node("ReadOnly")->GetAccessMode(), RO);
+
+    // A client's imposition counts on top, and RW lifts it again.
+    node("Width")->ImposeAccessMode(NI);
+    EXPECT_EQ(width->GetAccessMode(), NI);
+    node("Width")->ImposeAccessMode(RW);
+    EXPECT_EQ(width->GetAccessMode(), RO);
+}
+
+TEST_F(XmlNodeMap, CategoriesGroupsTextsAndTheSupplement)
+{
+    load(R"(<Category Name="Root"><pFeature>ImageFormatControl</pFeature></Category>
+            <Group Comment="Image"><Category Name="ImageFormatControl"><pFeature>Width</pFeature></Category></Group>
+            <Integer Name="Width"><DisplayName>Image Width</DisplayName><ToolTip>Pixels a line</ToolTip>
+              <Visibility>Expert</Visibility><Value>8</Value></Integer>
+            <Integer Name="Hidden"><Value>1</Value></Integer>)",
+         R"(<RegisterDescription><Integer Name="Width"><Value>99</Value></Integer>
+              <Integer Name="Alias"><pValue>Nowhere</pValue></Integer>
+              <Integer Name="Alias"><pValue>WidthAlias</pValue></Integer>
+              <Integer Name="WidthAlias"><pValue>Width</pValue></Integer>
+              <Integer Name="Orphan"><pValue>Nowhere</pValue></Integer></RegisterDescription>)");
+
+    NodeList_t features;
+    CCategoryPtr(node("ImageFormatControl"))->GetFeatures(features);
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_EQ(features[0], node("Width"));
+    EXPECT_TRUE(node("ImageFormatControl")->IsFeature());
+    EXPECT_FALSE(node("Root")->IsFeature());
+    EXPECT_TRUE(node("Width")->IsFeature());
+    EXPECT_FALSE(node("Hidden")->IsFeature());
+    EXPECT_EQ(node("Width")->GetDisplayName(), "Image Width");
+    EXPECT_EQ(node("Width")->GetToolTip(), "Pixels a line");
+    EXPECT_EQ(node("Width")->GetVisibility(), Expert);
+    EXPECT_EQ(node("Hidden")->GetDisplayName(), "Hidden");
+    EXPECT_NE(node("ImageFormatControl"), nullptr);
+
+    // The supplement adds what is missing and can stand, and leaves what the camera has.
+    EXPECT_EQ(CIntegerPtr(node("Width"))->GetValue(), 8);
+    CIntegerPtr(node("Alias"))->SetValue(24);
+    EXPECT_EQ(CIntegerPtr(node("Width"))->GetValue(), 24);
+    EXPECT_EQ(node("Orphan"), nullptr);
+}
+
+TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed)
+{
+    struct Case {
+        const char* what;
+        std::string nodes;
+    };
+    const Case cases[] = {
+        {"a missing node", R"(<Integer Name="Width"><pValue>Nowhere</pValue></Integer>)"},
+        {"a bad formula", R"(<IntSwissKnife Name="Width"><Formula>1 + (2</Formula></IntSwissKnife>)"},
+        {"an unknown variable", R"(<IntSwissKnife Name="Width"><Formula>X + 1</Formula></IntSwissKnife>)"},
+        {"a name used twice", R"(<Integer Name="Width"/><Integer Name="Width"/>)"},
+        {"a register without length", R"(<IntReg Name="Width"><Address>0</Address><pPort>Device</pPort></IntReg>)"},
+        {"broken XML", R"(<Integer Name="Width"><Value>1</Integer>)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(load(c.nodes), RuntimeException);
+    }
+
+    // Found on use: references that form a cycle, a register length no camera has, division by zero.
+    load(R"(<Integer Name="Width"><pValue>Height</pValue></Integer><Integer Name="Height"><pValue>Width</pValue></Integer>
+            <IntReg Name="Huge"><Address>0</Address><Length>0x7FFFFFFF</Length><pPort>Device</pPort></IntReg>
+            <IntSwissKnife Name="Ratio"><pVariable Name="H">Zero</pVariable><Formula>1 / H</Formula></IntSwissKnife>
+            <Integer Name="Zero"><Value>0</Value></Integer>)");
+    EXPECT_THROW(CIntegerPtr(node("Width"))->GetValue(), RuntimeException);
+    EXPECT_THROW(CIntegerPtr(node("Huge"))->GetValue(), RuntimeException);
+    EXPECT_EQ(port.reads, 0);
+    EXPECT_THROW(CIntegerPtr(node("Ratio"))->GetValue(), RuntimeException);
+}
+
+}  // namespace

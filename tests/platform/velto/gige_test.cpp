@@ -1,0 +1,325 @@
+// The GigE Vision transport against Debian's fake camera on 127.0.0.1 (with_fake_gige.sh runs it):
+// discovery of the named target only, the camera's own features with the older names derived,
+// control held by another client, streaming into registered buffers, loss, and a relay that spoils
+// part of the traffic.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/velto/velto.h"
+#include "tests/platform/velto/udprelay.h"
+
+namespace {
+
+using namespace Velto;
+using namespace std::chrono_literals;
+
+const char* const kFake = "GigEVision#Fake#GV01";
+
+// The helper's control folder as this Windows process sees it (Wine maps Z: to /).
+std::string controlFile(const char* name)
+{
+    const char* folder = std::getenv("QUORIN_FAKE_GIGE_CONTROL");
+    std::string path = std::string("Z:") + (folder ? folder : "") + "/" + name;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// Asks the helper to stop or start the fake and waits (bounded) until it says it did.
+bool controlFake(const char* request, const char* done)
+{
+    std::ofstream(controlFile(request)).put('\n');
+    for (int i = 0; i < 100; ++i) {
+        if (GetFileAttributesA(controlFile(done).c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+struct Frame {
+    EGrabStatus status;
+    std::string error;
+    std::vector<uint8_t> pixels;
+};
+
+// The fake's pattern is constant along each anti-diagonal, whatever frame it is: a packet put at
+// the wrong place, or one missing from a frame called whole, breaks that.
+bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t height)
+{
+    if (pixels.size() != width * height)
+        return false;
+    for (size_t y = 0; y + 1 < height; ++y)
+        for (size_t x = 0; x + 1 < width; ++x)
+            if (pixels[y * width + x + 1] != pixels[(y + 1) * width + x])
+                return false;
+    return true;
+}
+
+// Streams Mono8 from the open device until `count` results came (bounded), with four buffers.
+std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count)
+{
+    GenApi::INodeMap* features = device->GetNodeMap();
+    GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
+    GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(50.0);
+    const size_t payload = size_t(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue());
+
+    IStreamGrabber* grabber = device->GetStreamGrabber(0);
+    grabber->Open();
+    std::vector<std::vector<uint8_t>> blocks(4, std::vector<uint8_t>(payload));
+    std::vector<StreamBufferHandle> handles;
+    for (auto& block : blocks)
+        handles.push_back(grabber->RegisterBuffer(block.data(), block.size()));
+    grabber->PrepareGrab();
+    for (StreamBufferHandle handle : handles)
+        grabber->QueueBuffer(handle);
+    GenApi::CCommandPtr(features->GetNode("AcquisitionStart"))->Execute();
+
+    std::vector<Frame> frames;
+    for (int i = 0; i < 100 && frames.size() < count; ++i) {
+        if (!grabber->GetWaitObject().Wait(1000))
+            continue;
+        GrabResult result;
+        while (frames.size() < count && grabber->RetrieveResult(result)) {
+            const auto* data = static_cast<const uint8_t*>(result.Buffer());
+            frames.push_back({result.Status(), result.GetErrorDescription().c_str(),
+                              std::vector<uint8_t>(data, data + result.GetPayloadSize())});
+            EXPECT_EQ(result.GetPixelType(), PixelType_Mono8);
+            EXPECT_EQ(result.GetSizeX(), 512u);
+            EXPECT_EQ(result.GetSizeY(), 512u);
+            grabber->QueueBuffer(result.Handle());
+        }
+    }
+    GenApi::CCommandPtr(features->GetNode("AcquisitionStop"))->Execute();
+    grabber->CancelGrab();
+    GrabResult result;
+    while (grabber->RetrieveResult(result))
+        EXPECT_TRUE(result.Status() == Canceled || result.Status() == Grabbed) << int(result.Status());
+    for (StreamBufferHandle handle : handles)
+        grabber->DeregisterBuffer(handle);
+    grabber->FinishGrab();
+    grabber->Close();
+    return frames;
+}
+
+class GigeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("QUORIN_FAKE_GIGE_CONTROL"), nullptr) << "run through with_fake_gige.sh";
+        TlInfoList layers;
+        CTlFactory::GetInstance().EnumerateTls(layers);
+        for (const CTlInfo& info : layers)
+            if (info.GetDeviceClass() == "GigEVision")
+                m_layer = CTlFactory::GetInstance().CreateTl(info);
+        ASSERT_NE(m_layer, nullptr);
+        DeviceInfoList devices;
+        m_layer->EnumerateDevices(devices);
+        ASSERT_EQ(devices.size(), 1u);
+        m_info = devices[0];
+    }
+    void TearDown() override
+    {
+        _putenv("VELTO_GIGE=127.0.0.1");
+        for (IVeltoDevice* device : m_devices)
+            m_layer->DestroyDevice(device);
+        m_relay.reset();  // after the devices, whose release of control passes it
+        if (m_layer)
+            CTlFactory::GetInstance().ReleaseTl(m_layer);
+    }
+
+    IVeltoDevice* openDevice(AccessModeSet mode = Control | Stream | Event)
+    {
+        IVeltoDevice* device = m_layer->CreateDevice(m_info);
+        EXPECT_NE(device, nullptr);
+        m_devices.push_back(device);
+        device->Open(mode);
+        return device;
+    }
+
+    // The fake as a relay with these faults passes it on.
+    IVeltoDevice* openThroughRelay(veltotests::UdpRelay::Faults faults)
+    {
+        m_relay = std::make_unique<veltotests::UdpRelay>(faults);
+        _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(m_relay->port())).c_str());
+        DeviceInfoList devices;
+        m_layer->EnumerateDevices(devices);
+        EXPECT_EQ(devices.size(), 1u);
+        return openDevice();
+    }
+
+    VeltoAutoInitTerm m_sdk;
+    ITransportLayer* m_layer = nullptr;
+    CDeviceInfo m_info;
+    std::vector<IVeltoDevice*> m_devices;
+    std::unique_ptr<veltotests::UdpRelay> m_relay;
+};
+
+TEST_F(GigeTest, TheNamedTargetIsFoundAndNothingIsAskedWithoutOne)
+{
+    EXPECT_EQ(m_info.GetFullName(), kFake);
+    EXPECT_EQ(m_info.GetFriendlyName(), "Fake (GV01)");
+    EXPECT_EQ(m_info.GetVendorName(), "Aravis");
+
+    _putenv("VELTO_GIGE=");
+    TlInfoList layers;
+    CTlFactory::GetInstance().EnumerateTls(layers);
+    DeviceInfoList devices;
+    const int found = m_layer->EnumerateDevices(devices);
+    _putenv("VELTO_GIGE=127.0.0.1");
+    for (const CTlInfo& info : layers)
+        EXPECT_NE(info.GetDeviceClass(), "GigEVision");
+    EXPECT_EQ(found, 0);
+}
+
+TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived)
+{
+    GenApi::INodeMap* features = openDevice()->GetNodeMap();
+    GenApi::CIntegerPtr width = features->GetNode("Width");
+    ASSERT_TRUE(width.IsValid());
+    EXPECT_EQ(width->GetValue(), 512);
+    width->SetValue(256);
+    EXPECT_EQ(width->GetValue(false, true), 256);
+    EXPECT_EQ(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue(), 256 * 512);
+    width->SetValue(512);
+    EXPECT_TRUE(GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->GetEntryByName("BayerRG8"));
+
+    // The fake has ExposureTimeAbs, AcquisitionFrameRate and GainRaw but lacks these.
+    GenApi::CFloatPtr rateAbs = features->GetNode("AcquisitionFrameRateAbs");
+    ASSERT_TRUE(rateAbs.IsValid());
+    rateAbs->SetValue(20.0);
+    EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->GetValue(false, true), 20.0);
+    EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("ResultingFrameRateAbs"))->GetValue(), 20.0);
+    GenApi::CIntegerPtr exposureRaw = features->GetNode("ExposureTimeRaw");
+    ASSERT_TRUE(exposureRaw.IsValid());
+    exposureRaw->SetValue(5000);
+    EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("ExposureTimeAbs"))->GetValue(false, true), 5000.0);
+    EXPECT_TRUE(GenApi::CEnumerationPtr(features->GetNode("ExposureMode"))->GetEntryByName("Timed"));
+    EXPECT_TRUE(GenApi::CEnumerationPtr(features->GetNode("GainSelector"))->GetEntryByName("All"));
+    EXPECT_EQ(features->GetNode("ChunkModeActive"), nullptr);
+
+    GenApi::NodeList_t categories;
+    GenApi::CCategoryPtr(features->GetNode("Root"))->GetFeatures(categories);
+    ASSERT_FALSE(categories.empty());
+    EXPECT_EQ(categories[0]->GetName(), "DeviceControl");
+}
+
+TEST_F(GigeTest, ASecondControllerFindsTheCameraHeld)
+{
+    openDevice();
+    IVeltoDevice* second = m_layer->CreateDevice(m_info);
+    m_devices.push_back(second);
+    try {
+        second->Open(Control | Stream | Event);
+        FAIL() << "a second controller got control";
+    } catch (const GenICam::AccessException& e) {
+        EXPECT_NE(std::string(e.GetDescription()).find("another application"), std::string::npos) << e.GetDescription();
+    }
+    EXPECT_FALSE(second->IsOpen());
+}
+
+TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove)
+{
+    const std::vector<Frame> frames = grabFrames(openDevice(), 6);
+    ASSERT_EQ(frames.size(), 6u);
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(frame.status, Grabbed) << frame.error;
+        EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+    }
+    EXPECT_NE(frames[0].pixels, frames[5].pixels) << "the pattern does not move";
+}
+
+TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain)
+{
+    // Every seventh datagram either way, reading the description included.
+    IVeltoDevice* device = openThroughRelay({.dropCommandEvery = 7});
+    GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
+    for (int64_t value = 100; value < 105; ++value) {
+        width->SetValue(value);
+        EXPECT_EQ(width->GetValue(false, true), value);
+    }
+    width->SetValue(512);
+    EXPECT_GT(m_relay->commandsDropped(), 5);
+}
+
+TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated)
+{
+    // Every fifth command's answer comes 350 ms late, after a PENDING_ACK that promises 500 ms.
+    IVeltoDevice* device = openThroughRelay({.pendingEvery = 5});
+    GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
+    for (int64_t value = 100; value < 105; ++value) {
+        width->SetValue(value);
+        EXPECT_EQ(width->GetValue(false, true), value);
+    }
+    width->SetValue(512);
+    EXPECT_EQ(m_relay->commandsRepeated(), 0);
+}
+
+TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
+{
+    // 512 x 512 Mono8 in 1400-byte packets: 191 packets a frame, so about every third frame loses one.
+    const std::vector<Frame> frames =
+        grabFrames(openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16);
+    ASSERT_EQ(frames.size(), 16u);
+    int whole = 0, incomplete = 0;
+    for (const Frame& frame : frames) {
+        if (frame.status == Grabbed) {
+            ++whole;
+            EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512)) << "a frame called whole is not";
+        } else {
+            ++incomplete;
+            EXPECT_EQ(frame.status, Failed);
+            EXPECT_NE(frame.error.find("incomplete"), std::string::npos) << frame.error;
+        }
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(incomplete, 0);
+    EXPECT_GT(m_relay->packetsDropped(), 0);
+}
+
+TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends)
+{
+    // Block ids start near the end of their range, so that they begin again at 1 on the way.
+    const std::vector<Frame> frames =
+        grabFrames(openThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12);
+    ASSERT_EQ(frames.size(), 12u);
+    for (const Frame& frame : frames) {
+        EXPECT_EQ(frame.status, Grabbed) << frame.error;
+        EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+    }
+    EXPECT_GT(m_relay->packetsResent(), 0);
+    EXPECT_TRUE(m_relay->blockIdsWrapped());
+}
+
+TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved)
+{
+    IVeltoDevice* device = openDevice();
+    GenApi::INodeMap* features = device->GetNodeMap();
+    HANDLE removed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    device->RegisterRemovalCallback([removed](IVeltoDevice*) { SetEvent(removed); });
+
+    ASSERT_TRUE(controlFake("stop", "stopped"));
+    // Twice the fake's heartbeat time-out of 3 s.
+    EXPECT_EQ(WaitForSingleObject(removed, 6000), WAIT_OBJECT_0);
+    CloseHandle(removed);
+    EXPECT_TRUE(device->IsRemoved());
+    try {
+        GenApi::CIntegerPtr(features->GetNode("Width"))->GetValue(false, true);
+        FAIL() << "a removed camera answered";
+    } catch (const GenICam::RuntimeException& e) {
+        EXPECT_STREQ(e.GetDescription(), "The device has been removed");
+    }
+    ASSERT_TRUE(controlFake("start", "started"));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A UDP relay on 127.0.0.1 between the camera SDK and a GigE Vision device on 127.0.0.1, that
+// spoils a given share of what passes: drops GVCP datagrams (both ways), and drops, duplicates and
+// swaps GVSP packets. Every share is "every n-th", so that a run is the same each time. The
+// SDK reaches the device as 127.0.0.1:port(); the relay puts itself into the stream path by
+// rewriting the host port the SDK writes to the device's stream channel register. It can also
+// renumber the blocks (to see them wrap) and stand in for a device that resends: it then says so in
+// the capability register and answers resend requests from the packets it dropped.
+#pragma once
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace veltotests {
+
+class UdpRelay {
+public:
+    struct Faults {
+        int dropCommandEvery = 0;  // 0: none
+        int dropPacketEvery = 0;
+        int duplicatePacketEvery = 0;
+        int swapPacketEvery = 0;
+        uint16_t firstBlockId = 0;  // 0: ids pass unchanged; else the first block gets this id
+        bool resend = false;
+        // Every n-th command is answered with PENDING_ACK at once, its real answer held back longer
+        // than the SDK's time-out (but within what the pending notice promised).
+        int pendingEvery = 0;
+    };
+
+    explicit UdpRelay(Faults faults, uint16_t devicePort = 3956);
+    ~UdpRelay();
+    UdpRelay(const UdpRelay&) = delete;
+    UdpRelay& operator=(const UdpRelay&) = delete;
+
+    uint16_t port() const;
+    int commandsDropped() const { return m_commandsDropped; }
+    int packetsDropped() const { return m_packetsDropped; }
+    int packetsResent() const { return m_packetsResent; }
+    // Commands that came again with a request id already seen: the SDK's retries.
+    int commandsRepeated() const { return m_commandsRepeated; }
+    // Whether block ids passed 65535 and began again at 1.
+    bool blockIdsWrapped() const { return m_wrapped; }
+
+private:
+    void loop();
+    void fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client);
+    void fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram);
+    void streamPacket(std::vector<uint8_t> packet);
+    void resend(const std::vector<uint8_t>& request);
+    void sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const;
+
+    const Faults m_faults;
+    const uint16_t m_devicePort;
+    SOCKET m_control;
+    SOCKET m_stream;
+    std::map<uint16_t, SOCKET> m_upstreamOf;  // by the client's port
+    std::map<SOCKET, uint16_t> m_clientOf;
+    uint16_t m_sdkStreamPort = 0;
+    long m_commands = 0;
+    long m_packets = 0;
+    long m_newCommands = 0;
+    std::vector<uint8_t> m_held;  // a packet waiting to be swapped with the next
+    std::map<uint64_t, std::vector<uint8_t>> m_dropped;  // by block id << 32 | packet id
+    std::vector<uint16_t> m_capabilityReads;  // request ids of reads of the capability register
+    uint16_t m_lastBlockId = 0;
+    int m_firstDeviceBlockId = -1;
+    std::atomic<bool> m_wrapped{false};
+    std::atomic<int> m_packetsResent{0};
+    std::atomic<int> m_commandsRepeated{0};
+    std::vector<uint16_t> m_seenIds;  // of the last commands
+    std::vector<uint16_t> m_pendingIds;  // answers to hold back
+    struct Delayed {
+        std::chrono::steady_clock::time_point due;
+        std::vector<uint8_t> datagram;
+        uint16_t port;
+    };
+    std::vector<Delayed> m_delayed;
+    std::atomic<int> m_commandsDropped{0};
+    std::atomic<int> m_packetsDropped{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+}  // namespace veltotests
