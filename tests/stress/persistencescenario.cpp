@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/velto/veltotest.h"
 #include "quorin.h"
@@ -48,11 +49,13 @@ std::string Record(const std::string& identifier) {
 }
 
 // A host's stream over fixed bytes. A read that reaches `failAt` fails; a short read gives
-// S_FALSE when `shortReadFalse` (as file streams do) and S_OK otherwise (as memory streams do).
+// S_FALSE when `shortReadFalse` (the interface allows either) and S_OK otherwise (as memory
+// streams give it).
 class BytesStream : public IStream {
  public:
-  BytesStream(std::string bytes, size_t failAt, bool shortReadFalse)
-      : m_bytes(std::move(bytes)), m_failAt(failAt), m_shortReadFalse(shortReadFalse) {}
+  static ComPtr<IStream> Create(std::string bytes, size_t failAt, bool shortReadFalse) {
+    return ComPtr<IStream>(new BytesStream(std::move(bytes), failAt, shortReadFalse));
+  }
   virtual ~BytesStream() = default;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
@@ -94,21 +97,38 @@ class BytesStream : public IStream {
  private:
   HRESULT ReadBytes(void* buffer, ULONG size, ULONG* count) {
     if (!buffer) return STG_E_INVALIDPOINTER;
-    const size_t available = m_bytes.size() - m_position;
-    const size_t wanted = std::min<size_t>(size, available);
     if (size > 0 && m_position + size > m_failAt) return kReadFault;
+    const size_t wanted = std::min<size_t>(size, m_bytes.size() - m_position);
     memcpy(buffer, m_bytes.data() + m_position, wanted);
     m_position += wanted;
     *count = ULONG(wanted);
     return wanted < size && m_shortReadFalse ? S_FALSE : S_OK;
   }
 
-  ULONG m_references = 1;
+  BytesStream(std::string bytes, size_t failAt, bool shortReadFalse)
+      : m_bytes(std::move(bytes)), m_failAt(failAt), m_shortReadFalse(shortReadFalse) {}
+
+  ULONG m_references = 0;  // the first holder counts the first reference
   const std::string m_bytes;
   const size_t m_failAt;
   const bool m_shortReadFalse;
   size_t m_position = 0;
 };
+
+enum Kind {
+  kOwnRecord,
+  kOtherRecord,
+  kUnlistedRecord,
+  kHeldRecord,
+  kTruncatedRecord,
+  kOverlongRecord,
+  kRandomBody,
+  kBodyWithoutZero,
+  kRandomHeader,
+  kEmptyStream,
+  kFailingRead,
+};
+constexpr int kKinds = kFailingRead + 1;
 
 // One record to load, and what the filter must give and have open after it.
 struct Case {
@@ -135,36 +155,37 @@ std::string RandomHeader(std::mt19937& random) {
   std::string header;
   const size_t length = random() % 30;
   for (size_t i = 0; i < length; ++i) {
-    const unsigned pick = random() % (std::size(kAlphabet) + 2);  // the 0 at its end, and random
+    // The alphabet's closing 0 is one of its characters; two picks in the range are random units.
+    const unsigned pick = random() % (std::size(kAlphabet) + 2);
     const wchar_t c = pick < std::size(kAlphabet) ? kAlphabet[pick] : wchar_t(random());
     header += {char(c & 0xFF), char(c >> 8)};
   }
   return header;
 }
 
-Case MakeCase(int kind, std::mt19937& random, const std::string& open, const std::string& other) {
+Case MakeCase(Kind kind, std::mt19937& random, const std::string& open, const std::string& other) {
   Case c;
   c.openAfter = open;
   switch (kind) {
-    case 0:
+    case kOwnRecord:
       c.what = "the open camera's record";
       c.bytes = Record(open);
       break;
-    case 1:
+    case kOtherRecord:
       c.what = "another camera's record";
       c.bytes = Record(other);
       c.openAfter = other;
       break;
-    case 2:
+    case kUnlistedRecord:
       c.what = "an unlisted camera's record";
       c.bytes = Record(kUnlisted);
       break;
-    case 3:
+    case kHeldRecord:
       c.what = "a held camera's record";
       c.bytes = Record(kHeld.FullName());
       c.reopens = true;
       break;
-    case 4: {
+    case kTruncatedRecord: {
       c.what = "another camera's record, truncated";
       const size_t length = random() % (kHeaderBytes + kRecordBytes);
       c.bytes = Record(other).substr(0, length);
@@ -173,29 +194,29 @@ Case MakeCase(int kind, std::mt19937& random, const std::string& open, const std
       if (length >= kHeaderBytes + other.size()) c.openAfter = other;
       break;
     }
-    case 5:
+    case kOverlongRecord:
       c.what = "another camera's record with more after it";
       c.bytes = Record(other) + RandomBytes(random, 1 + random() % 200);
       c.openAfter = other;
       break;
-    case 6:
+    case kRandomBody:
       c.what = "a random body";
       c.bytes = Header() + RandomBytes(random, random() % 200);
       break;
-    case 7:
+    case kBodyWithoutZero:
       c.what = "100 bytes with no 0 byte";
       c.bytes = Header() + RandomBytes(random, kRecordBytes, false);
       break;
-    case 8:
+    case kRandomHeader:
       c.what = "a random header";
       c.bytes = RandomHeader(random) + RandomBytes(random, random() % 130);
       c.randomHeader = true;
       break;
-    case 9:
+    case kEmptyStream:
       c.what = "an empty stream";
       c.result = VFW_E_INVALID_FILE_FORMAT;
       break;
-    default:
+    case kFailingRead:
       c.what = "another camera's record that fails to read";
       c.bytes = Record(other);
       c.failAt = random() % c.bytes.size();
@@ -204,7 +225,6 @@ Case MakeCase(int kind, std::mt19937& random, const std::string& open, const std
   }
   return c;
 }
-constexpr int kKinds = 11;
 
 std::string Narrow(BSTR text) {
   std::string narrow;
@@ -251,12 +271,11 @@ void PersistLoadScenario(Tally& tally) {
       if (i == tally.WarmUp()) tally.MarkSteadyState();
       tally.Iteration();
       const std::string other = open == kFirst.FullName() ? kSecond.FullName() : kFirst.FullName();
-      const Case c = MakeCase(i % kKinds, random, open, other);
+      const Case c = MakeCase(Kind(i % kKinds), random, open, other);
       const uint64_t opens = veltotest::GetCameraState(open).opens;
 
-      IStream* stream = new BytesStream(c.bytes, c.failAt, random() % 2 == 0);
-      const HRESULT hr = persist->Load(stream);
-      stream->Release();
+      const HRESULT hr =
+          persist->Load(BytesStream::Create(c.bytes, c.failAt, random() % 2 == 0).Get());
 
       const bool allowed = hr == c.result || (c.randomHeader && hr == VFW_E_INVALID_FILE_FORMAT);
       if (!allowed) tally.Failure("Load of %s gave 0x%08lX", c.what, hr);
