@@ -35,9 +35,8 @@ const Scenario kScenarios[] = {
      200, 24, TwoGraphsScenario},
     {"random-types", "random bytes as media-type format blocks", 100000, 3000,
      RandomFormatBlocksScenario},
-    // Persistence records are not built yet: this row is a placeholder, never a pass.
-    {"persist-load", "random and truncated persistence records (waits for persistence)", 0, 0,
-     nullptr},
+    {"persist-load", "Load of random, truncated and other cameras' persistence records", 100000,
+     1100, PersistLoadScenario},
 };
 
 void PrintHeader() {
@@ -45,17 +44,12 @@ void PrintHeader() {
               "hangs", "handles", "threads", "private kB", "verdict");
 }
 
-void PrintRow(const Scenario& scenario, const Tally* tally) {
-  if (!tally) {
-    std::printf("%-14s %10s %8s %6s %8s %8s %12s  %s\n", scenario.name, "-", "-", "-", "-", "-",
-                "-", "NOT BUILT: the filter has no persistence yet");
-    return;
-  }
-  const bool bad = tally->Failures() || tally->Hangs() || tally->Grew();
-  std::printf("%-14s %10d %8d %6d %+8d %+8d %+12lld  %s\n", scenario.name, tally->Iterations(),
-              tally->Failures(), tally->Hangs(), tally->HandleGrowth(),
-              tally->ThreadHandleGrowth(), static_cast<long long>(tally->MemoryGrowth() / 1024),
-              bad ? (tally->Grew() && !tally->Failures() && !tally->Hangs() ? "GROWTH" : "FAILED")
+void PrintRow(const Scenario& scenario, const Tally& tally) {
+  const bool bad = tally.Failures() || tally.Hangs() || tally.Grew();
+  std::printf("%-14s %10d %8d %6d %+8d %+8d %+12lld  %s\n", scenario.name, tally.Iterations(),
+              tally.Failures(), tally.Hangs(), tally.HandleGrowth(),
+              tally.ThreadHandleGrowth(), static_cast<long long>(tally.MemoryGrowth() / 1024),
+              bad ? (tally.Grew() && !tally.Failures() && !tally.Hangs() ? "GROWTH" : "FAILED")
                   : "ok");
 }
 
@@ -99,7 +93,6 @@ int main(int argc, char** argv) {
   tallies.reserve(chosen.size());
   for (const Scenario* scenario : chosen) {
     tallies.emplace_back(shortRun ? scenario->smallCount : scenario->fullCount);
-    if (!scenario->run) continue;
     std::printf("== %s: %s, %d\n", scenario->name, scenario->what, tallies.back().Count());
     const DWORD start = GetTickCount();
     scenario->run(tallies.back());
@@ -110,9 +103,8 @@ int main(int argc, char** argv) {
   bool bad = false;
   PrintHeader();
   for (size_t i = 0; i < chosen.size(); ++i) {
-    const Tally* tally = chosen[i]->run ? &tallies[i] : nullptr;
-    PrintRow(*chosen[i], tally);
-    if (tally) bad = bad || tally->Failures() || tally->Hangs() || tally->Grew();
+    PrintRow(*chosen[i], tallies[i]);
+    bad = bad || tallies[i].Failures() || tallies[i].Hangs() || tallies[i].Grew();
   }
   return bad ? 1 : 0;
 }

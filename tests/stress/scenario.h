@@ -66,3 +66,4 @@ void UnplugScenario(Tally& tally);
 void HostileTypesScenario(Tally& tally);
 void TwoGraphsScenario(Tally& tally);
 void RandomFormatBlocksScenario(Tally& tally);
+void PersistLoadScenario(Tally& tally);
