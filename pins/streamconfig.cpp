@@ -7,6 +7,7 @@
 
 #include "pins/capturepin.h"
 #include "pins/videoformat.h"
+#include "platform/dshow/adoptreference.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"
 
@@ -96,8 +97,7 @@ HRESULT CQuorinGenICamCapturePin::ReconnectWith(const AM_MEDIA_TYPE* mediaType,
                                                 CBasePin* previewPin) {
   FILTER_INFO info = {};
   if (FAILED(m_pFilter->QueryFilterInfo(&info)) || !info.pGraph) return VFW_E_INVALIDMEDIATYPE;
-  ComPtr<IFilterGraph> graph;
-  graph.Attach(info.pGraph);
+  const ComPtr<IFilterGraph> graph = AdoptReference(info.pGraph);
   ComPtr<IFilterGraph2> graph2;
   if (FAILED(graph.As(&graph2))) return VFW_E_INVALIDMEDIATYPE;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/configtree/configtreetest.h"
+#include "platform/dshow/adoptreference.h"
 #include "platform/configtree/nodetext.h"
 
 namespace {
@@ -18,7 +19,7 @@ HINSTANCE ThisLibrary() {
 
 }  // namespace
 
-FeatureTree::FeatureTree() { m_link.Attach(new DeviceLink); }
+FeatureTree::FeatureTree() : m_link(AdoptReference(new DeviceLink)) {}
 
 FeatureTree::~FeatureTree() {
   SetSource(nullptr);

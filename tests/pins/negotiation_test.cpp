@@ -270,8 +270,15 @@ TEST_F(PinTest, SetFormatWhileConnectedReconnectsWithTheNewType) {
   auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
   ComPtr<IAMStreamConfig> config;
   ASSERT_EQ(m_capture.As(&config), S_OK);
+  const auto graphReferences = [&] {
+    m_graph.Graph()->AddRef();
+    return m_graph.Graph()->Release();
+  };
+  const ULONG referencesBefore = graphReferences();
   CMediaType smaller = VideoType(kRgb24, 32, 32);
   ASSERT_EQ(config->SetFormat(&smaller), S_OK);
+  // The reconnection gives back the graph reference it asked for.
+  EXPECT_EQ(graphReferences(), referencesBefore);
   CMediaType connection;
   ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
   EXPECT_EQ(BitmapHeaderOf(connection)->biWidth, 32);
