@@ -287,7 +287,7 @@ constexpr int kLibyuvSse41 =
 
 void RunChain(benchmark::State& state, const Chain& chain, int32_t level, Mode mode) {
     CFormatConverter converter;
-    prim::SetDispatchLevel(level);
+    const prim::ScopedDispatchLevel atLevel(level);
     const Frames frames(chain.srcBytes, chain.dstBytes, mode);
     size_t i = 0;
     for (auto _ : state) {

@@ -8,11 +8,9 @@
 #include <utility>
 
 #include "bayer.h"
-#include "bayersimd.h"
 #include "formatdescriptors.h"
 #include "planes.h"
 #include "primitives.h"
-#include "repack.h"
 #include "rowaccess.h"
 
 namespace chains {
@@ -42,13 +40,6 @@ HRESULT OpaquePrimitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int
     return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height, kOpaque));
 }
 
-template <repack::Routine kRoutine>
-HRESULT Routine(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
-                ScratchSet&) {
-    kRoutine(src, srcStride, dst, dstStride, width, height);
-    return S_OK;
-}
-
 // A packed source into the planes of a YV12 or I420 destination; `kWrites` is the chroma order
 // the primitive produces, `kTarget` the order the destination stores.
 template <prim::PackedToPlanarFn T::*kPrimitive, ChromaOrder kWrites, ChromaOrder kTarget>
@@ -65,40 +56,113 @@ HRESULT FromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t 
     return FromStatus((prim::Active().*kPrimitive)(source.plane, source.step, dst, dstStride, width, height));
 }
 
-// Two steps: `kFirst` into a scratch buffer of kBytesPerPixel bytes per pixel, then `kThen` from
-// there into the destination.
-template <ConversionFunction kFirst, ScratchBuffer ScratchSet::*kSlot, int kBytesPerPixel, ConversionFunction kThen>
-HRESULT Via(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
-            ScratchSet& scratch) {
+// Rows per band of a banded chain: its intermediate, `stride` bytes a row, stays in the
+// first-level cache between the two steps. Even, so that 4:2:0 row pairs stay together.
+int32_t BandRows(int64_t stride, int32_t height) {
+    constexpr int64_t kBandBytes = 16384;
+    return static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / stride & ~int64_t{1}, 2, std::max(height, 2)));
+}
+
+// Calls step(row, rows) for consecutive bands of at most bandRows rows; stops at the first error.
+template <typename Step>
+HRESULT InBands(int32_t height, int32_t bandRows, Step step) {
+    for (int32_t row = 0; row < height; row += bandRows) {
+        if (const HRESULT hr = step(row, std::min(bandRows, height - row)); hr < 0) {
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+// Two-step chains through a scratch buffer of kBytesPerPixel bytes per pixel. Steps that work row
+// by row (and 4:2:0 row pair by row pair) run in bands, so that the frame is read and written
+// once and the bytes are those of the two steps over the whole frame; the demosaic, which reads
+// the rows around each one, takes the whole frame at once. step(intermediate, stride, row, rows)
+// runs both steps on one band.
+template <int kBytesPerPixel, bool kBanded, typename Step>
+HRESULT ThroughScratch(ScratchBuffer& slot, int32_t width, int32_t height, Step step) {
     const int64_t stride = int64_t{width} * kBytesPerPixel;
-    uint8_t* intermediate = (scratch.*kSlot).Acquire(stride, height);
+    const int32_t bandRows = kBanded ? BandRows(stride, height) : height;
+    uint8_t* intermediate = slot.Acquire(stride, bandRows);
     if (!intermediate) {
         return E_OUTOFMEMORY;
     }
-    const HRESULT first = kFirst(src, srcStride, intermediate, static_cast<int32_t>(stride), width, height, scratch);
-    if (first < 0) {
-        return first;
-    }
-    return kThen(intermediate, static_cast<int32_t>(stride), dst, dstStride, width, height, scratch);
+    return InBands(height, bandRows, [&](int32_t row, int32_t rows) {
+        return step(intermediate, static_cast<int32_t>(stride), row, rows);
+    });
+}
+
+// `kFirst` into the intermediate, then `kThen` from it into the destination.
+template <ConversionFunction kFirst, ScratchBuffer ScratchSet::*kSlot, int kBytesPerPixel, ConversionFunction kThen,
+          bool kBanded>
+HRESULT Via(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+            ScratchSet& scratch) {
+    return ThroughScratch<kBytesPerPixel, kBanded>(
+        scratch.*kSlot, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
+            const HRESULT first =
+                kFirst(rows::At(src, srcStride, row), srcStride, intermediate, step, width, rows, scratch);
+            return first < 0 ? first
+                             : kThen(intermediate, step, rows::At(dst, dstStride, row), dstStride, width, rows, scratch);
+        });
 }
 
 template <ConversionFunction kFirst, ConversionFunction kThen>
-constexpr ConversionFunction kVia422 = &Via<kFirst, &ScratchSet::packed422, 2, kThen>;
+constexpr ConversionFunction kBanded422 = &Via<kFirst, &ScratchSet::packed422, 2, kThen, true>;
 
 template <ConversionFunction kFirst, ConversionFunction kThen>
-constexpr ConversionFunction kViaBgr = &Via<kFirst, &ScratchSet::bgr, 4, kThen>;
+constexpr ConversionFunction kWholeBgr = &Via<kFirst, &ScratchSet::bgr, 4, kThen, false>;
 
-// UYVY decodes to R, G, B; the red/blue exchange in place makes it B, G, R.
+// A packed source through 4:2:2 bands into the planes of a YV12 or I420 destination; `kWrites` is
+// the chroma order the primitive produces, `kTarget` the order the destination stores.
+template <ConversionFunction kFirst, prim::PackedToPlanarFn T::*kPrimitive, ChromaOrder kWrites, ChromaOrder kTarget>
+HRESULT BandsToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                      int32_t height, ScratchSet& scratch) {
+    const auto target = planes::InOrder(planes::Address(dst, dstStride, height), kTarget, kWrites);
+    return ThroughScratch<2, true>(
+        scratch.packed422, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
+            const HRESULT first =
+                kFirst(rows::At(src, srcStride, row), srcStride, intermediate, step, width, rows, scratch);
+            if (first < 0) {
+                return first;
+            }
+            const auto band = planes::FromRow(target, row);
+            return FromStatus((prim::Active().*kPrimitive)(intermediate, step, band.plane, band.step, width, rows));
+        });
+}
+
+// The planes of a YV12 or I420 source through 4:2:2 bands, then `kThen` into the destination.
+template <prim::PlanarToPackedFn T::*kPrimitive, ChromaOrder kReads, ChromaOrder kSource, ConversionFunction kThen>
+HRESULT BandsFromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                        int32_t height, ScratchSet& scratch) {
+    const auto source = planes::InOrder(planes::Address(src, srcStride, height), kSource, kReads);
+    return ThroughScratch<2, true>(
+        scratch.packed422, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
+            const auto band = planes::FromRow(source, row);
+            const HRESULT first =
+                FromStatus((prim::Active().*kPrimitive)(band.plane, band.step, intermediate, step, width, rows));
+            return first < 0 ? first
+                             : kThen(intermediate, step, rows::At(dst, dstStride, row), dstStride, width, rows, scratch);
+        });
+}
+
+// UYVY decodes to R, G, B; the red/blue exchange in place makes it B, G, R, band by band while
+// the rows are still in cache.
 HRESULT UyvyToBgr24(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                     int32_t height, ScratchSet&) {
-    const HRESULT decoded = FromStatus(prim::Active().UyvyToRgb(src, srcStride, dst, dstStride, width, height));
-    if (decoded < 0) {
-        return decoded;
-    }
-    // Row order does not matter to the exchange: hand it the lowest row and a positive stride.
-    uint8_t* lowest = dstStride < 0 ? rows::At(dst, dstStride, height - 1) : dst;
-    static constexpr int32_t kRedBlue[3] = {2, 1, 0};
-    return FromStatus(prim::Active().SwapRedBlue(lowest, std::abs(dstStride), width, height, kRedBlue));
+    const T& primitives = prim::Active();
+    const int32_t rowBytes = std::abs(dstStride);
+    return InBands(height, BandRows(rowBytes, height), [&](int32_t row, int32_t rows) {
+        uint8_t* out = rows::At(dst, dstStride, row);
+        const HRESULT decoded = FromStatus(primitives.UyvyToRgb(rows::At(src, srcStride, row), srcStride, out,
+                                                                dstStride, width, rows));
+        if (decoded < 0) {
+            return decoded;
+        }
+        // Row order does not matter to the exchange: hand it the lowest row and a positive stride.
+        uint8_t* lowest = dstStride < 0 ? rows::At(out, dstStride, rows - 1) : out;
+        static constexpr int32_t kRedBlue[3] = {2, 1, 0};
+        return FromStatus(primitives.SwapRedBlue(lowest, rowBytes, width, rows, kRedBlue));
+    });
 }
 
 template <typename Fn, Fn T::*kPrimitive, int kCopies>
@@ -149,19 +213,25 @@ HRESULT CopyThreePlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int
 template <int32_t kPhase>
 HRESULT Demosaic(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                  int32_t height, ScratchSet&) {
-    BayerToBgr24AtLevel(src, srcStride, dst, dstStride, width, height, kPhase);
-    return S_OK;
+    return FromStatus(prim::Active().BayerToBgr24(src, srcStride, dst, dstStride, width, height, kPhase));
+}
+
+template <prim::PlanarToPackedAlphaFn T::*kPrimitive, ChromaOrder kReads, ChromaOrder kSource>
+HRESULT OpaqueFromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                         int32_t height, ScratchSet&) {
+    const auto source = planes::InOrder(planes::Address(src, srcStride, height), kSource, kReads);
+    return FromStatus((prim::Active().*kPrimitive)(source.plane, source.step, dst, dstStride, width, height, kOpaque));
 }
 
 // Chains named where other chains continue with them.
-constexpr ConversionFunction kUyvyToYvyu = &Routine<repack::UyvyToYvyu>;
+constexpr ConversionFunction kUyvyToYvyu = &Primitive<&T::UyvyToYvyu>;
 constexpr ConversionFunction kUyvyToYv12 = &ToPlanes<&T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCrCb>;
 constexpr ConversionFunction kUyvyToI420 = &ToPlanes<&T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>;
-constexpr ConversionFunction kUyvyToY41p = &Routine<repack::UyvyToY41p>;
+constexpr ConversionFunction kUyvyToY41p = &Primitive<&T::UyvyToY41p>;
 constexpr ConversionFunction kUyvyToBgra32 = &OpaquePrimitive<&T::UyvyToBgra>;
 constexpr ConversionFunction kSwapPairs = &Primitive<&T::SwapPairs>;  // UYVY <-> YUY2
-constexpr ConversionFunction kYuy2ToYvyu = &Routine<repack::SwapChroma>;
-constexpr ConversionFunction kYuy2ToY41p = &Routine<repack::Yuy2ToY41p>;
+constexpr ConversionFunction kYuy2ToYvyu = &Primitive<&T::SwapChroma>;
+constexpr ConversionFunction kYuy2ToY41p = &Primitive<&T::Yuy2ToY41p>;
 constexpr ConversionFunction kYuy2ToBgra32 = &OpaquePrimitive<&T::Yuy2ToBgra>;
 constexpr ConversionFunction kYuy2ToBgr24 = &Primitive<&T::Yuy2ToBgr>;
 constexpr ConversionFunction kCopyPixels = &Primitive<&T::CopyPlane>;
@@ -179,8 +249,8 @@ constexpr Target kFromUyvy[] = {
     {kY41p, kUyvyToY41p},
     {kRgb32, kUyvyToBgra32},
     {kRgb24, &UyvyToBgr24},
-    {kY800, &Routine<repack::OddBytes>},
-    {kRgb8, &Routine<repack::OddBytes>},
+    {kY800, &Primitive<&T::OddBytes>},
+    {kRgb8, &Primitive<&T::OddBytes>},
 };
 
 constexpr Target kFromYuy2[] = {
@@ -191,95 +261,98 @@ constexpr Target kFromYuy2[] = {
     {kY41p, kYuy2ToY41p},
     {kRgb32, kYuy2ToBgra32},
     {kRgb24, kYuy2ToBgr24},
-    {kY800, &Routine<repack::EvenBytes>},
-    {kRgb8, &Routine<repack::EvenBytes>},
+    {kY800, &Primitive<&T::EvenBytes>},
+    {kRgb8, &Primitive<&T::EvenBytes>},
 };
 
-// YVYU goes through UYVY for everything but its neighbours and its luma.
-constexpr ConversionFunction kYvyuToUyvy = &Routine<repack::YvyuToUyvy>;
+// YVYU goes through UYVY for the targets that have no primitive of their own.
+constexpr ConversionFunction kYvyuToUyvy = &Primitive<&T::YvyuToUyvy>;
 constexpr Target kFromYvyu[] = {
     {kUyvy, kYvyuToUyvy},
-    {kYuy2, &Routine<repack::SwapChroma>},
-    {kYv12, kVia422<kYvyuToUyvy, kUyvyToYv12>},
-    {kI420, kVia422<kYvyuToUyvy, kUyvyToI420>},
-    {kY41p, kVia422<kYvyuToUyvy, kUyvyToY41p>},
-    {kRgb32, kVia422<kYvyuToUyvy, kUyvyToBgra32>},
-    {kRgb24, kVia422<kYvyuToUyvy, &UyvyToBgr24>},
-    {kY800, &Routine<repack::EvenBytes>},
-    {kRgb8, &Routine<repack::EvenBytes>},
+    {kYuy2, &Primitive<&T::SwapChroma>},
+    {kYv12, &ToPlanes<&T::YvyuToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
+    {kI420, &ToPlanes<&T::YvyuToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>},
+    {kY41p, &Primitive<&T::YvyuToY41p>},
+    {kRgb32, kBanded422<kYvyuToUyvy, kUyvyToBgra32>},
+    {kRgb24, kBanded422<kYvyuToUyvy, &UyvyToBgr24>},
+    {kY800, &Primitive<&T::EvenBytes>},
+    {kRgb8, &Primitive<&T::EvenBytes>},
 };
 
 template <ChromaOrder kStored, uint32_t kOtherPlanar>
 struct FromPlanar {
     static constexpr ConversionFunction kToUyvy = &FromPlanes<&T::PlanarToUyvy, ChromaOrder::kCrCb, kStored>;
+    static constexpr ConversionFunction kToY41p =
+        &BandsFromPlanes<&T::PlanarToUyvy, ChromaOrder::kCrCb, kStored, kUyvyToY41p>;
     static constexpr ConversionFunction kToBgr24 = &FromPlanes<&T::I420ToBgr, ChromaOrder::kCbCr, kStored>;
     static constexpr Target kTargets[] = {
         {kUyvy, kToUyvy},
         {kYuy2, &FromPlanes<&T::PlanarToYuy2, ChromaOrder::kCrCb, kStored>},
-        {kYvyu, kVia422<kToUyvy, kUyvyToYvyu>},
+        {kYvyu, &FromPlanes<&T::PlanarToYvyu, ChromaOrder::kCrCb, kStored>},
         {kOtherPlanar, &CopyThreePlanes<true>},
-        {kY41p, kVia422<kToUyvy, kUyvyToY41p>},
-        {kRgb32, kViaBgr<kToBgr24, &Routine<repack::Bgr24ToBgra32>>},
+        {kY41p, kToY41p},
+        {kRgb32, &OpaqueFromPlanes<&T::I420ToBgra, ChromaOrder::kCbCr, kStored>},
         {kRgb24, kToBgr24},
         {kY800, kCopyPixels},  // the luma plane
         {kRgb8, kCopyPixels},
     };
 };
 
-constexpr ConversionFunction kY41pToUyvy = &Routine<repack::Y41pToUyvy>;
-constexpr ConversionFunction kY41pToYuy2 = &Routine<repack::Y41pToYuy2>;
+constexpr ConversionFunction kY41pToUyvy = &Primitive<&T::Y41pToUyvy>;
+constexpr ConversionFunction kY41pToYuy2 = &Primitive<&T::Y41pToYuy2>;
 constexpr Target kFromY41p[] = {
     {kUyvy, kY41pToUyvy},
     {kYuy2, kY41pToYuy2},
-    {kYvyu, &Routine<repack::Y41pToYvyu>},
-    {kYv12, kVia422<kY41pToUyvy, kUyvyToYv12>},
-    {kI420, kVia422<kY41pToUyvy, kUyvyToI420>},
-    {kRgb32, kVia422<kY41pToYuy2, kYuy2ToBgra32>},
-    {kRgb24, kVia422<kY41pToYuy2, kYuy2ToBgr24>},
-    {kY800, &Routine<repack::Y41pToGray>},
-    {kRgb8, &Routine<repack::Y41pToGray>},
+    {kYvyu, &Primitive<&T::Y41pToYvyu>},
+    {kYv12, &BandsToPlanes<kY41pToUyvy, &T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
+    {kI420, &BandsToPlanes<kY41pToUyvy, &T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>},
+    {kRgb32, kBanded422<kY41pToYuy2, kYuy2ToBgra32>},
+    {kRgb24, kBanded422<kY41pToYuy2, kYuy2ToBgr24>},
+    {kY800, &Primitive<&T::Y41pToGray>},
+    {kRgb8, &Primitive<&T::Y41pToGray>},
 };
 
 // The two RGB layouts encode through YUY2 for the other 4:2:2 layouts and for Y41P.
-template <prim::PackedFn T::*kToYuy2, prim::PackedToPlanarFn T::*kToYv12, prim::PackedToPlanarFn T::*kToI420,
-          prim::PackedFn T::*kToGray, uint32_t kOtherRgb, repack::Routine kToOtherRgb>
+template <prim::PackedFn T::*kToYuy2, prim::PackedFn T::*kToUyvy, prim::PackedFn T::*kToYvyu,
+          prim::PackedToPlanarFn T::*kToYv12, prim::PackedToPlanarFn T::*kToI420, prim::PackedFn T::*kToGray,
+          uint32_t kOtherRgb, prim::PackedFn T::*kToOtherRgb>
 struct FromRgb {
     static constexpr ConversionFunction kEncode = &Primitive<kToYuy2>;
     static constexpr Target kTargets[] = {
-        {kUyvy, kVia422<kEncode, kSwapPairs>},
+        {kUyvy, &Primitive<kToUyvy>},
         {kYuy2, kEncode},
-        {kYvyu, kVia422<kEncode, kYuy2ToYvyu>},
+        {kYvyu, &Primitive<kToYvyu>},
         {kYv12, &ToPlanes<kToYv12, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
         {kI420, &ToPlanes<kToI420, ChromaOrder::kCbCr, ChromaOrder::kCbCr>},
-        {kY41p, kVia422<kEncode, kYuy2ToY41p>},
-        {kOtherRgb, &Routine<kToOtherRgb>},
+        {kY41p, kBanded422<kEncode, kYuy2ToY41p>},
+        {kOtherRgb, &Primitive<kToOtherRgb>},
         {kY800, &Primitive<kToGray>},
         {kRgb8, &Primitive<kToGray>},
     };
 };
-using FromBgra32 = FromRgb<&T::BgraToYuy2, &T::BgraToYv12, &T::BgraToI420, &T::BgraToGray, kRgb24,
-                           repack::Bgra32ToBgr24>;
-using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToYv12, &T::BgrToI420, &T::BgrToGray, kRgb32,
-                          repack::Bgr24ToBgra32>;
+using FromBgra32 = FromRgb<&T::BgraToYuy2, &T::BgraToUyvy, &T::BgraToYvyu, &T::BgraToYv12, &T::BgraToI420, &T::BgraToGray, kRgb24,
+                           &T::Bgra32ToBgr24>;
+using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToUyvy, &T::BgrToYvyu, &T::BgrToYv12, &T::BgrToI420, &T::BgrToGray, kRgb32,
+                          &T::Bgr24ToBgra32>;
 
 // Y800 and RGB8 hold the same bytes; they differ only in what 32-bit RGB receives.
 template <uint32_t kOtherGray, ConversionFunction kToBgra32>
 struct FromGray {
-    static constexpr ConversionFunction kToYuy2 = &Routine<repack::GrayToYuy2>;
+    static constexpr ConversionFunction kToYuy2 = &Primitive<&T::GrayToYuy2>;
     static constexpr Target kTargets[] = {
-        {kUyvy, &Routine<repack::GrayToUyvy>},
+        {kUyvy, &Primitive<&T::GrayToUyvy>},
         {kYuy2, kToYuy2},
         {kYvyu, kToYuy2},
         {kYv12, &GrayToPlanes},
         {kI420, &GrayToPlanes},
-        {kY41p, kVia422<kToYuy2, kYuy2ToY41p>},
+        {kY41p, &Primitive<&T::GrayToY41p>},
         {kRgb32, kToBgra32},
         {kRgb24, &InterleaveGray<prim::Interleave3Fn, &T::InterleaveGray3, 3>},
         {kOtherGray, kCopyPixels},
     };
 };
 using FromY800 = FromGray<kRgb8, &InterleaveGray<prim::Interleave4Fn, &T::InterleaveGray4, 4>>;
-using FromRgb8 = FromGray<kY800, &Routine<repack::GrayToBgra32>>;
+using FromRgb8 = FromGray<kY800, &Primitive<&T::GrayToBgra32>>;
 
 // A Bayer frame is demosaiced; every target but RGB24 then follows the RGB24 chain from a
 // scratch copy.
@@ -289,7 +362,7 @@ struct FromBayer {
     static constexpr std::array<Target, 1 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
         return {{{kRgb24, &Demosaic<kPhase>},
                  {FromBgr24::kTargets[kIndex].group,
-                  kViaBgr<&Demosaic<kPhase>, FromBgr24::kTargets[kIndex].convert>}...}};
+                  kWholeBgr<&Demosaic<kPhase>, FromBgr24::kTargets[kIndex].convert>}...}};
     }
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromBgr24::kTargets)>());
 };

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cpuinfo.h"
 #include "planes.h"
 #include "primitives.h"
 #include "rowaccess.h"
@@ -60,7 +59,6 @@ CFormatConverter::~CFormatConverter() {
 }
 
 void CFormatConverter::Init() {
-    prim::SetDispatchLevel(cpu::ProbeProcessor().dispatchLevel);
     m_scratch.Release();
     FillTable();
 }

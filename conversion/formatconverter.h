@@ -22,8 +22,8 @@ public:
     CFormatConverter(const CFormatConverter&) = delete;
     CFormatConverter& operator=(const CFormatConverter&) = delete;
 
-    // Probes the processor (setting the process-wide dispatch level), empties the scratch
-    // buffers and fills the table. The constructor runs it.
+    // Empties the scratch buffers and fills the table; the processor is probed once per process,
+    // on the first conversion. The constructor runs it.
     void Init();
     // Frees the scratch buffers. The destructor runs it.
     void Release();

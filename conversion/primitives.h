@@ -43,6 +43,10 @@ using Interleave4Fn = int32_t (*)(const uint8_t* const src[4], int32_t srcStep, 
                                   int32_t width, int32_t height);
 using SwapChannelsFn = int32_t (*)(uint8_t* data, int32_t step, int32_t width, int32_t height,
                                    const int32_t order[3]);
+using PlanarToPackedAlphaFn = int32_t (*)(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst,
+                                          int32_t dstStep, int32_t width, int32_t height, uint8_t alpha);
+using DemosaicFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                               int32_t height, int32_t phase);
 
 struct PrimitiveTable {
     // Colour arithmetic.
@@ -51,12 +55,17 @@ struct PrimitiveTable {
     PackedFn Yuy2ToBgr;               // YUY2 -> B,G,R (min 2 x 1)
     PackedAlphaFn Yuy2ToBgra;         // YUY2 -> B,G,R,alpha (min 2 x 1)
     PlanarToPackedFn I420ToBgr;       // planes (Y, Cb, Cr) -> B,G,R
+    PlanarToPackedAlphaFn I420ToBgra; // planes (Y, Cb, Cr) -> B,G,R,alpha
     PackedToPlanarFn BgrToI420;       // B,G,R -> planes (Y, Cb, Cr)
     PackedToPlanarFn BgraToI420;      // B,G,R,A -> planes (Y, Cb, Cr)
     PackedToPlanarFn BgrToYv12;       // B,G,R -> planes (Y, Cr, Cb)
     PackedToPlanarFn BgraToYv12;      // B,G,R,A -> planes (Y, Cr, Cb)
     PackedFn BgrToYuy2;
     PackedFn BgraToYuy2;
+    PackedFn BgrToUyvy;
+    PackedFn BgraToUyvy;
+    PackedFn BgrToYvyu;
+    PackedFn BgraToYvyu;
     PackedFn BgrToGray;
     PackedFn BgraToGray;
     // Repacking, copying and filling.
@@ -68,8 +77,31 @@ struct PrimitiveTable {
     PackedFn SwapPairs;               // (a,b,c,d) -> (b,a,d,c)
     PackedToPlanarFn UyvyToPlanar;    // UYVY -> planes (Y, Cr, Cb)
     PackedToPlanarFn Yuy2ToPlanar;    // YUY2 -> planes (Y, Cr, Cb)
+    PackedToPlanarFn YvyuToPlanar;    // YVYU -> planes (Y, Cr, Cb)
     PlanarToPackedFn PlanarToUyvy;    // planes (Y, Cr, Cb) -> UYVY
     PlanarToPackedFn PlanarToYuy2;    // planes (Y, Cr, Cb) -> YUY2
+    PlanarToPackedFn PlanarToYvyu;    // planes (Y, Cr, Cb) -> YVYU
+    // The plain repacks (repack.h): no minimum size, no operand check.
+    PackedFn UyvyToYvyu;
+    PackedFn YvyuToUyvy;
+    PackedFn SwapChroma;              // YUY2 <-> YVYU
+    PackedFn UyvyToY41p;
+    PackedFn Yuy2ToY41p;
+    PackedFn YvyuToY41p;
+    PackedFn GrayToY41p;
+    PackedFn Y41pToUyvy;
+    PackedFn Y41pToYuy2;
+    PackedFn Y41pToYvyu;
+    PackedFn Y41pToGray;
+    PackedFn OddBytes;                // luma of UYVY
+    PackedFn EvenBytes;               // luma of YUY2 and YVYU
+    PackedFn GrayToUyvy;
+    PackedFn GrayToYuy2;
+    PackedFn GrayToBgra32;
+    PackedFn Bgr24ToBgra32;
+    PackedFn Bgra32ToBgr24;
+    // Bilinear demosaic of raw Bayer frames (bayer.h); every level gives the same bytes.
+    DemosaicFn BayerToBgr24;
 };
 
 // One table per level, defined in the level's own translation unit.
@@ -78,10 +110,22 @@ extern const PrimitiveTable kLevel1;  // SSE2 + SSE3
 extern const PrimitiveTable kLevel2;  // + SSSE3
 extern const PrimitiveTable kLevel3;  // + SSE4.1
 
-// The table for the current dispatch level; read anew at every call so that a level change
-// takes effect everywhere at once.
+// The table of the processor's level, probed once on first use, unless a ScopedDispatchLevel
+// holds another.
 const PrimitiveTable& Active();
-void SetDispatchLevel(int32_t level);  // 0..3; Init sets it from the processor probe
-int32_t DispatchLevel();
+int32_t ProcessorLevel();
+
+// Tests and benchmarks: every primitive runs at `level` (clamped to 0..3) while this lives; the
+// level in force before comes back with its end.
+class ScopedDispatchLevel {
+public:
+    explicit ScopedDispatchLevel(int32_t level);
+    ~ScopedDispatchLevel();
+    ScopedDispatchLevel(const ScopedDispatchLevel&) = delete;
+    ScopedDispatchLevel& operator=(const ScopedDispatchLevel&) = delete;
+
+private:
+    const PrimitiveTable* m_previous;
+};
 
 }  // namespace prim

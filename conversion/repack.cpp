@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pairlayout.h"
+#include "primitives.h"
 #include "rowaccess.h"
 
 namespace repack {
@@ -36,12 +37,13 @@ uint32_t ReorderPair(uint32_t pair) {
 }
 
 template <layout::Pair kFrom, layout::Pair kTo>
-void Reorder422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Reorder422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t pair = 0; pair < width / 2; ++pair) {
             StoreWord(d + 4 * pair, ReorderPair<kFrom, kTo>(LoadWord(s + 4 * pair)));
         }
     });
+    return prim::kOk;
 }
 
 // Y41P group of 8 pixels: U0 Y0 V0 Y1 U4 Y2 V4 Y3 Y4 Y5 Y6 Y7; U0/V0 serve pixels 0-3, U4/V4 pixels 4-7.
@@ -50,7 +52,7 @@ constexpr int kY41pU[2] = {0, 4};
 constexpr int kY41pV[2] = {2, 6};
 
 template <layout::Pair kFrom>
-void PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t group = 0; group < width / 8; ++group, s += 16, d += 12) {
             for (int pair = 0; pair < 4; ++pair) {
@@ -63,10 +65,11 @@ void PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
             }
         }
     });
+    return prim::kOk;
 }
 
 template <layout::Pair kTo>
-void Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t group = 0; group < width / 8; ++group, s += 12, d += 16) {
             for (int pair = 0; pair < 4; ++pair) {
@@ -78,19 +81,21 @@ void Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
             }
         }
     });
+    return prim::kOk;
 }
 
 template <int kLumaOffset>
-void LumaOf422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t LumaOf422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t x = 0; x < width; ++x) {
             d[x] = s[2 * x + kLumaOffset];
         }
     });
+    return prim::kOk;
 }
 
 template <int kLumaOffset>
-void GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     // Each pixel becomes its luma and a neutral chroma byte; two pixels make one word.
     constexpr uint8_t kNeutral = 128;
     constexpr uint32_t kNeutralPair = uint32_t{kNeutral} << (8 * (1 - kLumaOffset)) |
@@ -106,6 +111,7 @@ void GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSte
             d[2 * x + 1 - kLumaOffset] = kNeutral;
         }
     });
+    return prim::kOk;
 }
 
 // B, G, R from the low byte up, alpha on top.
@@ -113,40 +119,59 @@ constexpr uint32_t kOpaqueAlpha = 0xFF000000u;
 
 }  // namespace
 
-void UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    Reorder422<layout::kUyvy, layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
+int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Reorder422<layout::kUyvy, layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
-void YvyuToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    Reorder422<layout::kYvyu, layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
+int32_t YvyuToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Reorder422<layout::kYvyu, layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
 }
 
-void SwapChroma(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t SwapChroma(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     // Exchanging bytes 1 and 3 is its own inverse: YUY2 -> YVYU and back.
-    Reorder422<layout::kYuy2, layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
+    return Reorder422<layout::kYuy2, layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
-void UyvyToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    PackedToY41p<layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
+int32_t UyvyToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
 }
 
-void Yuy2ToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    PackedToY41p<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
+int32_t Yuy2ToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
 }
 
-void Y41pToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    Y41pToPacked<layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
+int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
-void Y41pToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    Y41pToPacked<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
+int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    constexpr uint8_t kNeutral = 128;
+    ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
+        for (int32_t group = 0; group < width / 8; ++group, s += 8, d += 12) {
+            for (int i = 0; i < 8; ++i) {
+                d[kY41pLuma[i]] = s[i];
+            }
+            for (int half = 0; half < 2; ++half) {
+                d[kY41pU[half]] = d[kY41pV[half]] = kNeutral;
+            }
+        }
+    });
+    return prim::kOk;
 }
 
-void Y41pToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    Y41pToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
+int32_t Y41pToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Y41pToPacked<layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
 }
 
-void Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Y41pToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Y41pToPacked<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t Y41pToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Y41pToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t group = 0; group < width / 8; ++group, s += 12, d += 8) {
             for (int i = 0; i < 8; ++i) {
@@ -154,34 +179,36 @@ void Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstSt
             }
         }
     });
+    return prim::kOk;
 }
 
-void OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    LumaOf422<1>(src, srcStep, dst, dstStep, width, height);
+int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return LumaOf422<1>(src, srcStep, dst, dstStep, width, height);
 }
 
-void EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    LumaOf422<0>(src, srcStep, dst, dstStep, width, height);
+int32_t EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return LumaOf422<0>(src, srcStep, dst, dstStep, width, height);
 }
 
-void GrayToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    GrayTo422<1>(src, srcStep, dst, dstStep, width, height);
+int32_t GrayToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return GrayTo422<1>(src, srcStep, dst, dstStep, width, height);
 }
 
-void GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    GrayTo422<0>(src, srcStep, dst, dstStep, width, height);
+int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return GrayTo422<0>(src, srcStep, dst, dstStep, width, height);
 }
 
-void GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t x = 0; x < width; ++x) {
             StoreWord(d + 4 * x, s[x] * 0x010101u | kOpaqueAlpha);
         }
     });
+    return prim::kOk;
 }
 
 // Four 3-byte pixels are three words; the partial group at a row's end goes bytewise.
-void Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         int32_t x = 0;
         for (; x + 4 <= width; x += 4, s += 12, d += 16) {
@@ -195,9 +222,10 @@ void Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
             StoreWord(d, s[0] | s[1] << 8 | s[2] << 16 | kOpaqueAlpha);
         }
     });
+    return prim::kOk;
 }
 
-void Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         int32_t x = 0;
         for (; x + 4 <= width; x += 4, s += 16, d += 12) {
@@ -213,6 +241,7 @@ void Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
             d[2] = s[2];
         }
     });
+    return prim::kOk;
 }
 
 }  // namespace repack

@@ -156,8 +156,11 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
                                    height);
 }
 
-template <int kPixelBytes>
-int32_t EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+// Pairs in kPair's byte order. A lone last pixel gets its Y and Cb in YUY2 only; the other
+// orders leave it unwritten, as the YUY2 result reordered would.
+template <int kPixelBytes, layout::Pair kPair = layout::kYuy2>
+int32_t EncodePacked422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
     if (const int32_t status = CheckOperands(!src || !dst, width, height, 2, 1); status != kOk) {
         return status;
     }
@@ -169,12 +172,12 @@ int32_t EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
             const uint8_t* p = s;
             const uint8_t* q = s + kPixelBytes;
             const int32_t sumB = p[0] + q[0], sumG = p[1] + q[1], sumR = p[2] + q[2];
-            d[0] = static_cast<uint8_t>(Luma(p[0], p[1], p[2]));
-            d[1] = ChromaB<17>(sumB, sumG, sumR);
-            d[2] = static_cast<uint8_t>(Luma(q[0], q[1], q[2]));
-            d[3] = ChromaR<17>(sumB, sumG, sumR);
+            d[kPair.y0] = static_cast<uint8_t>(Luma(p[0], p[1], p[2]));
+            d[kPair.u] = ChromaB<17>(sumB, sumG, sumR);
+            d[kPair.y1] = static_cast<uint8_t>(Luma(q[0], q[1], q[2]));
+            d[kPair.v] = ChromaR<17>(sumB, sumG, sumR);
         }
-        if (x < width) {
+        if (x < width && kPair.y0 == layout::kYuy2.y0 && kPair.u == layout::kYuy2.u) {
             d[0] = static_cast<uint8_t>(Luma(s[0], s[1], s[2]));
             d[1] = ChromaB<16>(s[0], s[1], s[2]);
         }
@@ -195,6 +198,27 @@ int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
         }
     }
     return kOk;
+}
+
+// Whole 2 x 2 blocks only: an odd last column or row stays unwritten.
+template <typename Writer>
+int32_t Decode420(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height, Writer write) {
+    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1); status != kOk) {
+        return status;
+    }
+    for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {
+        const uint8_t* cbRow = rows::At(src[kCb], srcStep[kCb], blockRow);
+        const uint8_t* crRow = rows::At(src[kCr], srcStep[kCr], blockRow);
+        for (int32_t i = 0; i < 2; ++i) {
+            const uint8_t* yRow = rows::At(src[kY], srcStep[kY], 2 * blockRow + i);
+            uint8_t* d = rows::At(dst, dstStep, 2 * blockRow + i);
+            for (int32_t x = 0; x < width / 2 * 2; ++x, d += Writer::kBytes) {
+                write(d, DecodeI420Sample(yRow[x], cbRow[x / 2], crRow[x / 2]));
+            }
+        }
+    }
+    return (width | height) & 1 ? kPartial : kOk;
 }
 
 }  // namespace
@@ -219,21 +243,12 @@ int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
                   int32_t height) {
-    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1); status != kOk) {
-        return status;
-    }
-    for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {
-        const uint8_t* cbRow = rows::At(src[kCb], srcStep[kCb], blockRow);
-        const uint8_t* crRow = rows::At(src[kCr], srcStep[kCr], blockRow);
-        for (int32_t i = 0; i < 2; ++i) {
-            const uint8_t* yRow = rows::At(src[kY], srcStep[kY], 2 * blockRow + i);
-            uint8_t* d = rows::At(dst, dstStep, 2 * blockRow + i);
-            for (int32_t x = 0; x < width / 2 * 2; ++x, d += 3) {
-                BgrWriter{}(d, DecodeI420Sample(yRow[x], cbRow[x / 2], crRow[x / 2]));
-            }
-        }
-    }
-    return (width | height) & 1 ? kPartial : kOk;
+    return Decode420(src, srcStep, dst, dstStep, width, height, BgrWriter{});
+}
+
+int32_t I420ToBgra(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                   int32_t height, uint8_t alpha) {
+    return Decode420(src, srcStep, dst, dstStep, width, height, BgraWriter{alpha});
 }
 
 int32_t BgrToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
@@ -257,11 +272,27 @@ int32_t BgraToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], c
 }
 
 int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return EncodeYuy2<3>(src, srcStep, dst, dstStep, width, height);
+    return EncodePacked422<3>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t BgrToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return EncodePacked422<3, layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t BgrToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return EncodePacked422<3, layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
 int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return EncodeYuy2<4>(src, srcStep, dst, dstStep, width, height);
+    return EncodePacked422<4>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t BgraToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return EncodePacked422<4, layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t BgraToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return EncodePacked422<4, layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
 int32_t BgrToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {

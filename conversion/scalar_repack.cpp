@@ -169,6 +169,11 @@ int32_t Yuy2ToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
     return PackedToPlanar<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
 }
 
+int32_t YvyuToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    return PackedToPlanar<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
+}
+
 int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height) {
     return PlanarToPacked<layout::kUyvy>(src, srcStep, dst, dstStep, width, height);
@@ -177,6 +182,11 @@ int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint
 int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height) {
     return PlanarToPacked<layout::kYuy2>(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    return PlanarToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
 }  // namespace prim::scalar

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "bayer.h"
 #include "rowaccess.h"
@@ -19,16 +20,20 @@ inline V AlternateLanes(bool firstSet) {
     return firstSet ? _mm_set1_epi16(0x00FF) : _mm_set1_epi16(static_cast<short>(0xFF00));
 }
 
-// One interior row: its own colour is red or blue, alternating with green.
-template <class Isa>
+// One interior row: its own colour is red or blue, alternating with green. With kStreaming the
+// blocks whose output starts 16-byte aligned go past the cache.
+template <class Isa, bool kStreaming>
 void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t srcStep, uint8_t* out,
                  int32_t dstStep, int32_t width, bool redRow, bool greenAtEvenColumns) {
     // Lanes of a block at an even column: 0xFF at the sites of the row's own colour (red or blue).
     const V evenBlockSites = AlternateLanes(!greenAtEvenColumns);
     const V oddBlockSites = AlternateLanes(greenAtEvenColumns);
-    const auto block = [&](int32_t x) {
+    const auto block = [&](int32_t x, auto streaming) {
+        constexpr bool kStream = decltype(streaming)::value;
         PrefetchTwoRowsAhead(down + x, srcStep);
-        PrefetchTwoRowsAhead(out + 3 * x, dstStep);
+        if constexpr (!kStream) {
+            PrefetchTwoRowsAhead(out + 3 * x, dstStep);
+        }
         const V u = Isa::Load(up + x), d = Isa::Load(down + x);
         const V left = Isa::Load(mid + x - 1), centre = Isa::Load(mid + x), right = Isa::Load(mid + x + 1);
         const V upLeft = Isa::Load(up + x - 1), upRight = Isa::Load(up + x + 1);
@@ -45,16 +50,30 @@ void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int
         const V green = Isa::Select(sites, cross, centre);
         const V other = Isa::Select(sites, diagonal, vertical);
         if (redRow) {
-            StoreTriplets<Isa>(out + 3 * x, other, green, own);
+            StoreTriplets<Isa, kStream>(out + 3 * x, other, green, own);
         } else {
-            StoreTriplets<Isa>(out + 3 * x, own, green, other);
+            StoreTriplets<Isa, kStream>(out + 3 * x, own, green, other);
         }
     };
+    constexpr std::false_type kCached;
     const int32_t lastBlock = width - 1 - 16;
-    for (int32_t x = 1; x < lastBlock; x += 16) {
-        block(x);
+    int32_t x = 1;
+    if constexpr (kStreaming) {
+        // Output blocks start at out + 3 x; 3 x = -out (mod 16) where x = 11 (16 - out) (mod 16),
+        // since 3 * 11 = 1 (mod 16). The blocks before the first aligned one overlap it, which
+        // only writes the same bytes twice.
+        block(1, kCached);
+        const auto misalignment = static_cast<int32_t>(reinterpret_cast<uintptr_t>(out) & 15);
+        x = 11 * (16 - misalignment) % 16;
+        for (x = x == 0 ? 16 : x; x < lastBlock; x += 16) {
+            block(x, std::true_type{});
+        }
+    } else {
+        for (; x < lastBlock; x += 16) {
+            block(x, kCached);
+        }
     }
-    block(lastBlock);
+    block(lastBlock, kCached);
     std::memset(out, 0, 3);
     std::memset(out + 3 * (width - 1), 0, 3);
 }
@@ -72,13 +91,19 @@ int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     std::memset(rows::At(dst, dstStep, 0), 0, rowBytes);
     std::memset(rows::At(dst, dstStep, height - 1), 0, rowBytes);
+    // Frames larger than the cache go past it, as the fills and copies do.
+    const bool streaming = StreamsPastCache(rowBytes * static_cast<size_t>(height));
     for (int32_t y = 1; y < height - 1; ++y) {
         const bool redRow = (y & 1) == redRowParity;
         // In a red row the red sites' columns are not green; in a blue row the blue ones, which
         // are the other parity.
         const bool greenAtEvenColumns = (redColumn == 0) != redRow;
-        DemosaicRow<Isa>(rows::At(src, srcStep, y - 1), rows::At(src, srcStep, y), rows::At(src, srcStep, y + 1),
-                         srcStep, rows::At(dst, dstStep, y), dstStep, width, redRow, greenAtEvenColumns);
+        const auto row = streaming ? DemosaicRow<Isa, true> : DemosaicRow<Isa, false>;
+        row(rows::At(src, srcStep, y - 1), rows::At(src, srcStep, y), rows::At(src, srcStep, y + 1), srcStep,
+            rows::At(dst, dstStep, y), dstStep, width, redRow, greenAtEvenColumns);
+    }
+    if (streaming) {
+        _mm_sfence();
     }
     return 0;
 }

@@ -94,94 +94,66 @@ struct Yuy2Samples {
     static V Chroma(V v) { return _mm_xor_si128(_mm_and_si128(v, Splat16(0xFF00)), Splat16(0x8000)); }
 };
 
-// `rest(s, d, n)` converts the last n pixels of a row with the scalar form. A lone last pixel
-// borrows the V of the pair before it, so the scalar rest never starts on it.
-template <class Isa, class Samples, class Pixels, typename Rest>
-void Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-               uint8_t alpha, Rest rest) {
-    const int32_t vectorWidth = width & ~15;
-    const int32_t restStart = width - vectorWidth == 1 ? vectorWidth - 2 : vectorWidth;
-    const V alphas = Splat8(alpha);
+// 16 pixels of packed 4:2:2 (32 bytes) decoded and stored.
+template <class Isa, class Samples, class Pixels>
+void Decode422Block(const uint8_t* s, uint8_t* d, uint8_t alpha) {
     const V bias = Splat16(Samples::kLumaBias);
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* s = rows::At(src, srcStep, row);
-        uint8_t* d = rows::At(dst, dstStep, row);
-        for (int32_t x = 0; x < vectorWidth; x += 16) {
-            PrefetchTwoRowsAhead(s + 2 * x, srcStep);
-            PrefetchTwoRowsAhead(d + Pixels::kBytes * x, dstStep);
-            const V a = Isa::Load(s + 2 * x), b = Isa::Load(s + 2 * x + 16);
-            Pixels::template Put<Isa>(d + Pixels::kBytes * x,
-                                      Decode16(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
-                                               DecodeChroma<Isa>(Samples::Chroma(a)),
-                                               DecodeChroma<Isa>(Samples::Chroma(b))),
-                                      alphas);
-        }
-        if (restStart < width) {
-            rest(s + 2 * restStart, d + Pixels::kBytes * restStart, width - restStart);
-        }
-    }
+    const V a = Isa::Load(s), b = Isa::Load(s + 16);
+    Pixels::template Put<Isa>(d,
+                              Decode16(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
+                                       DecodeChroma<Isa>(Samples::Chroma(a)), DecodeChroma<Isa>(Samples::Chroma(b))),
+                              Splat8(alpha));
+}
+
+template <class Isa, class Samples, class Pixels, typename Scalar>
+int32_t Decode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                  uint8_t alpha, Scalar scalar) {
+    return PackedRows<16, 16, 8 * Pixels::kBytes, true>(
+        src, srcStep, dst, dstStep, width, height, scalar,
+        [alpha](const uint8_t* s, uint8_t* d) { Decode422Block<Isa, Samples, Pixels>(s, d, alpha); });
 }
 
 template <class Isa>
 int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::UyvyToRgb(src, srcStep, dst, dstStep, width, height);
-    }
-    Decode422<Isa, UyvySamples, RgbPixels>(src, srcStep, dst, dstStep, width, height, 0,
-                                           [&](const uint8_t* s, uint8_t* d, int32_t n) {
-                                               scalar::UyvyToRgb(s, srcStep, d, dstStep, n, 1);
-                                           });
-    return kOk;
+    return Decode422<Isa, UyvySamples, RgbPixels>(src, srcStep, dst, dstStep, width, height, 0, scalar::UyvyToRgb);
 }
 
 template <class Isa>
 int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    uint8_t alpha) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::UyvyToBgra(src, srcStep, dst, dstStep, width, height, alpha);
-    }
-    Decode422<Isa, UyvySamples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
-                                            [&](const uint8_t* s, uint8_t* d, int32_t n) {
-                                                scalar::UyvyToBgra(s, srcStep, d, dstStep, n, 1, alpha);
-                                            });
-    return kOk;
+    return Decode422<Isa, UyvySamples, BgraPixels>(
+        src, srcStep, dst, dstStep, width, height, alpha,
+        [alpha](const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+            return scalar::UyvyToBgra(s, ss, d, ds, w, h, alpha);
+        });
 }
 
 template <class Isa>
 int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::Yuy2ToBgr(src, srcStep, dst, dstStep, width, height);
-    }
-    Decode422<Isa, Yuy2Samples, BgrPixels>(src, srcStep, dst, dstStep, width, height, 0,
-                                           [&](const uint8_t* s, uint8_t* d, int32_t n) {
-                                               scalar::Yuy2ToBgr(s, srcStep, d, dstStep, n, 1);
-                                           });
-    return kOk;
+    return Decode422<Isa, Yuy2Samples, BgrPixels>(src, srcStep, dst, dstStep, width, height, 0, scalar::Yuy2ToBgr);
 }
 
 template <class Isa>
 int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    uint8_t alpha) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::Yuy2ToBgra(src, srcStep, dst, dstStep, width, height, alpha);
-    }
-    Decode422<Isa, Yuy2Samples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
-                                            [&](const uint8_t* s, uint8_t* d, int32_t n) {
-                                                scalar::Yuy2ToBgra(s, srcStep, d, dstStep, n, 1, alpha);
-                                            });
-    return kOk;
+    return Decode422<Isa, Yuy2Samples, BgraPixels>(
+        src, srcStep, dst, dstStep, width, height, alpha,
+        [alpha](const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+            return scalar::Yuy2ToBgra(s, ss, d, ds, w, h, alpha);
+        });
 }
 
 // Planes (Y, Cb, Cr); whole 2 x 2 blocks only.
-template <class Isa>
-int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
-                  int32_t height) {
+template <class Isa, class Pixels, typename Scalar>
+int32_t Decode420(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height, uint8_t alpha, Scalar scalar) {
     if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 16 || height < 2) {
-        return scalar::I420ToBgr(src, srcStep, dst, dstStep, width, height);
+        return scalar(src, srcStep, dst, dstStep, width, height);
     }
     const int32_t vectorWidth = width & ~15;
     const V zero = _mm_setzero_si128();
     const V bias = Splat16(kRoundedLumaBias);
+    const V alphas = Splat8(alpha);
     for (int32_t block = 0; block < height / 2; ++block) {
         const uint8_t* luma[2] = {rows::At(src[0], srcStep[0], 2 * block), rows::At(src[0], srcStep[0], 2 * block + 1)};
         const uint8_t* cb = rows::At(src[1], srcStep[1], block);
@@ -193,19 +165,35 @@ int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
             const ChromaTerms high = DecodeChroma<Isa>(_mm_xor_si128(_mm_unpackhi_epi8(zero, chroma), Splat16(0x8000)));
             for (int i = 0; i < 2; ++i) {
                 PrefetchTwoRowsAhead(luma[i] + x, srcStep[0]);
-                PrefetchTwoRowsAhead(d[i] + 3 * x, dstStep);
+                PrefetchTwoRowsAhead(d[i] + Pixels::kBytes * x, dstStep);
                 const V y = Isa::Load(luma[i] + x);
                 const Bgr16 c = Decode16(DecodeLuma(_mm_unpacklo_epi8(zero, y), bias),
                                          DecodeLuma(_mm_unpackhi_epi8(zero, y), bias), low, high);
-                StoreTriplets<Isa>(d[i] + 3 * x, c.b, c.g, c.r);
+                Pixels::template Put<Isa>(d[i] + Pixels::kBytes * x, c, alphas);
             }
         }
         if (vectorWidth < width) {
             const uint8_t* rest[3] = {luma[0] + vectorWidth, cb + vectorWidth / 2, cr + vectorWidth / 2};
-            scalar::I420ToBgr(rest, srcStep, d[0] + 3 * vectorWidth, dstStep, width - vectorWidth, 2);
+            scalar(rest, srcStep, d[0] + Pixels::kBytes * vectorWidth, dstStep, width - vectorWidth, 2);
         }
     }
     return (width | height) & 1 ? kPartial : kOk;
+}
+
+template <class Isa>
+int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height) {
+    return Decode420<Isa, BgrPixels>(src, srcStep, dst, dstStep, width, height, 0, scalar::I420ToBgr);
+}
+
+template <class Isa>
+int32_t I420ToBgra(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                   int32_t height, uint8_t alpha) {
+    return Decode420<Isa, BgraPixels>(
+        src, srcStep, dst, dstStep, width, height, alpha,
+        [alpha](const uint8_t* const s[3], const int32_t ss[3], uint8_t* d, int32_t ds, int32_t w, int32_t h) {
+            return scalar::I420ToBgra(s, ss, d, ds, w, h, alpha);
+        });
 }
 
 // ---- Encoding -------------------------------------------------------------------------------
@@ -232,55 +220,60 @@ V Chroma8(const V sums[4]) {
     return _mm_packus_epi16(_mm_packs_epi32(pairs[0], pairs[1]), _mm_packs_epi32(pairs[2], pairs[3]));
 }
 
-// BGR or BGRA to YUY2; whole pairs in the vector loop, the rest (with a lone last pixel and the
-// pair before it) scalar.
-template <class Isa, int kBytes, typename Rest>
-void EncodeYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                Rest rest) {
-    const int32_t vectorWidth = width & ~15;
-    const int32_t restStart = width - vectorWidth == 1 ? vectorWidth - 2 : vectorWidth;
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* s = rows::At(src, srcStep, row);
-        uint8_t* d = rows::At(dst, dstStep, row);
-        for (int32_t x = 0; x < vectorWidth; x += 16) {
-            PrefetchTwoRowsAhead(s + kBytes * x, srcStep);
-            PrefetchTwoRowsAhead(d + 2 * x, dstStep);
-            V quads[4], sums[4];
-            Isa::template LoadQuads<kBytes>(s + kBytes * x, quads);
-            for (int k = 0; k < 4; ++k) {
-                sums[k] = Isa::PairSums(quads[k]);
-            }
-            const V luma = Luma16<Isa>(quads);
-            const V chroma = Isa::AlternateChromaPairs(Chroma8<Isa, 17>(sums));
-            Store(d + 2 * x, _mm_unpacklo_epi8(luma, chroma));
-            Store(d + 2 * x + 16, _mm_unpackhi_epi8(luma, chroma));
-        }
-        if (restStart < width) {
-            rest(s + kBytes * restStart, d + 2 * restStart, width - restStart);
-        }
+// 16 pixels of BGR or BGRA encoded into 32 bytes of 4:2:2 in Packing's order.
+template <class Isa, int kBytes, class Packing>
+void Encode422Block(const uint8_t* s, uint8_t* d) {
+    V quads[4], sums[4];
+    Isa::template LoadQuads<kBytes>(s, quads);
+    for (int k = 0; k < 4; ++k) {
+        sums[k] = Isa::PairSums(quads[k]);
     }
+    const V luma = Luma16<Isa>(quads);
+    V chroma = Isa::AlternateChromaPairs(Chroma8<Isa, 17>(sums));  // Cb, Cr of each pair
+    if constexpr (Packing::kVFirst) {
+        chroma = Isa::SwapBytePairs(chroma);
+    }
+    Store(d, Packing::Low(luma, chroma));
+    Store(d + 16, Packing::High(luma, chroma));
+}
+
+template <class Isa, int kBytes, class Packing>
+int32_t Encode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                  PackedFn scalar) {
+    return PackedRows<16, 8 * kBytes, 16, true>(src, srcStep, dst, dstStep, width, height, scalar,
+                                                [](const uint8_t* s, uint8_t* d) {
+                                                    Encode422Block<Isa, kBytes, Packing>(s, d);
+                                                });
 }
 
 template <class Isa>
 int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::BgrToYuy2(src, srcStep, dst, dstStep, width, height);
-    }
-    EncodeYuy2<Isa, 3>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
-        scalar::BgrToYuy2(s, srcStep, d, dstStep, n, 1);
-    });
-    return kOk;
+    return Encode422<Isa, 3, Yuy2Packing>(src, srcStep, dst, dstStep, width, height, scalar::BgrToYuy2);
 }
 
 template <class Isa>
 int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::BgraToYuy2(src, srcStep, dst, dstStep, width, height);
-    }
-    EncodeYuy2<Isa, 4>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
-        scalar::BgraToYuy2(s, srcStep, d, dstStep, n, 1);
-    });
-    return kOk;
+    return Encode422<Isa, 4, Yuy2Packing>(src, srcStep, dst, dstStep, width, height, scalar::BgraToYuy2);
+}
+
+template <class Isa>
+int32_t BgrToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 3, UyvyPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgrToUyvy);
+}
+
+template <class Isa>
+int32_t BgraToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 4, UyvyPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgraToUyvy);
+}
+
+template <class Isa>
+int32_t BgrToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 3, YvyuPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgrToYvyu);
+}
+
+template <class Isa>
+int32_t BgraToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Encode422<Isa, 4, YvyuPacking>(src, srcStep, dst, dstStep, width, height, scalar::BgraToYvyu);
 }
 
 // BGR or BGRA to 4:2:0 planes; kCbPlane names the destination plane (1 or 2) that takes Cb.
@@ -328,45 +321,21 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
 
 // ---- Grey -----------------------------------------------------------------------------------
 
-template <class Isa, int kBytes, typename Rest>
-int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-             Rest rest) {
-    const int32_t vectorWidth = width & ~15;
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* s = rows::At(src, srcStep, row);
-        uint8_t* d = rows::At(dst, dstStep, row);
-        for (int32_t x = 0; x < vectorWidth; x += 16) {
-            PrefetchTwoRowsAhead(s + kBytes * x, srcStep);
-            PrefetchTwoRowsAhead(d + x, dstStep);
-            V quads[4];
-            Isa::template LoadQuads<kBytes>(s + kBytes * x, quads);
-            Store(d + x, _mm_packus_epi16(Isa::Gray8(quads[0], quads[1]), Isa::Gray8(quads[2], quads[3])));
-        }
-        if (vectorWidth < width) {
-            rest(s + kBytes * vectorWidth, d + vectorWidth, width - vectorWidth);
-        }
-    }
-    return kOk;
+template <class Isa, int kBytes>
+void GrayBlock(const uint8_t* s, uint8_t* d) {
+    V quads[4];
+    Isa::template LoadQuads<kBytes>(s, quads);
+    Store(d, _mm_packus_epi16(Isa::Gray8(quads[0], quads[1]), Isa::Gray8(quads[2], quads[3])));
 }
 
 template <class Isa>
 int32_t BgrToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::BgrToGray(src, srcStep, dst, dstStep, width, height);
-    }
-    return Gray<Isa, 3>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
-        scalar::BgrToGray(s, srcStep, d, dstStep, n, 1);
-    });
+    return PackedRows<16, 24, 8>(src, srcStep, dst, dstStep, width, height, scalar::BgrToGray, GrayBlock<Isa, 3>);
 }
 
 template <class Isa>
 int32_t BgraToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 16 || height < 1) {
-        return scalar::BgraToGray(src, srcStep, dst, dstStep, width, height);
-    }
-    return Gray<Isa, 4>(src, srcStep, dst, dstStep, width, height, [&](const uint8_t* s, uint8_t* d, int32_t n) {
-        scalar::BgraToGray(s, srcStep, d, dstStep, n, 1);
-    });
+    return PackedRows<16, 32, 8>(src, srcStep, dst, dstStep, width, height, scalar::BgraToGray, GrayBlock<Isa, 4>);
 }
 
 }  // namespace

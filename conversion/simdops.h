@@ -17,7 +17,11 @@
 #endif
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "cpuinfo.h"
+#include "rowaccess.h"
 
 namespace prim::simd {
 namespace {
@@ -41,6 +45,20 @@ inline void InterleaveQuads(V c0, V c1, V c2, V c3, V out[4]) {
     out[1] = _mm_unpackhi_epi16(lo01, lo23);
     out[2] = _mm_unpacklo_epi16(hi01, hi23);
     out[3] = _mm_unpackhi_epi16(hi01, hi23);
+}
+
+// Four registers of 12 bytes each (bytes 12..15 zero) joined into 48 bytes.
+inline void JoinTwelves(const V twelves[4], V out[3]) {
+    out[0] = _mm_or_si128(twelves[0], _mm_slli_si128(twelves[1], 12));
+    out[1] = _mm_or_si128(_mm_srli_si128(twelves[1], 4), _mm_slli_si128(twelves[2], 8));
+    out[2] = _mm_or_si128(_mm_srli_si128(twelves[2], 8), _mm_slli_si128(twelves[3], 4));
+}
+
+// Cache-bypassing stores pay off once the data would only evict what the caller needs next.
+constexpr size_t kStreamingFillBytes = 524288;
+
+inline bool StreamsPastCache(size_t bytes) {
+    return bytes > kStreamingFillBytes && bytes >= cpu::LargestCacheSize();
 }
 
 // Hardware prefetchers follow rows walked downward in memory poorly, which is how Convert writes
@@ -85,6 +103,8 @@ inline V FromArray(const std::array<int8_t, 16>& bytes) {
 // Level 1: SSE2 and SSE3. SSE3 adds nothing these kernels can use: its unaligned load (lddqu)
 // is no faster than SSE2's on the processors that have it, and sanitizers do not see it.
 struct Sse3 {
+    static constexpr bool kByteShuffles = false;
+
     static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
 
     // Per-byte choice: mask bytes 0xFF take a, 0x00 take b.
@@ -109,13 +129,22 @@ struct Sse3 {
     static void InterleaveTriplets(V c0, V c1, V c2, V out[3]) {
         V quads[4];
         InterleaveQuads(c0, c1, c2, _mm_setzero_si128(), quads);
+        PackTriplets(quads, out);
+    }
+
+    // 16 pixels of 4 bytes into 48 bytes of their first three bytes.
+    static void PackTriplets(const V quads[4], V out[3]) {
         V packed[4];
         for (int i = 0; i < 4; ++i) {
             packed[i] = DropFourthBytes(quads[i]);
         }
-        out[0] = _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12));
-        out[1] = _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8));
-        out[2] = _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4));
+        JoinTwelves(packed, out);
+    }
+
+    // Byte k of every 4-byte group becomes byte kFrom[k] of that group.
+    template <int k0, int k1, int k2, int k3>
+    static V PickInQuads(V v) {
+        return _mm_or_si128(_mm_or_si128(Pick<0, k0>(v), Pick<1, k1>(v)), _mm_or_si128(Pick<2, k2>(v), Pick<3, k3>(v)));
     }
 
     // Each of 16 bytes three times over, as 48 bytes.
@@ -228,6 +257,19 @@ protected:
     }();
     static V PlaceMask(int reg, int place) { return FromArray(kPlaceMasks[reg][place]); }
 
+    // Byte kFrom of every 4-byte group moved to byte kTo, the rest zero.
+    template <int kTo, int kFrom>
+    static V Pick(V v) {
+        const V kept = _mm_and_si128(v, Splat32(static_cast<int>(0xFFu << (8 * kFrom))));
+        if constexpr (kTo > kFrom) {
+            return _mm_slli_epi32(kept, 8 * (kTo - kFrom));
+        } else if constexpr (kTo < kFrom) {
+            return _mm_srli_epi32(kept, 8 * (kFrom - kTo));
+        } else {
+            return kept;
+        }
+    }
+
     // Four 4-byte pixels into their first three bytes each, packed into bytes 0..11.
     static V DropFourthBytes(V quads) {
         const V lane = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
@@ -248,6 +290,11 @@ protected:
 #if defined(__SSSE3__)
 // Level 2: adds SSSE3 byte shuffles.
 struct Ssse3 : Sse3 {
+    static constexpr bool kByteShuffles = true;
+
+    // Byte i of the result is byte control[i] of v, or zero where control[i] is negative.
+    static V Shuffle(V v, const std::array<int8_t, 16>& control) { return _mm_shuffle_epi8(v, FromArray(control)); }
+
     static V SwapBytePairs(V v) {
         static constexpr std::array<int8_t, 16> kSwap = ShuffleControl(0, 0, [](int j) { return j ^ 1; });
         return _mm_shuffle_epi8(v, FromArray(kSwap));
@@ -271,6 +318,25 @@ struct Ssse3 : Sse3 {
             }
             out[o] = merged;
         }
+    }
+
+    static void PackTriplets(const V quads[4], V out[3]) {
+        static constexpr std::array<int8_t, 16> kDrop =
+            ShuffleControl(0, 0, [](int j) { return j < 12 ? j / 3 * 4 + j % 3 : -1; });
+        V packed[4];
+        for (int i = 0; i < 4; ++i) {
+            packed[i] = _mm_shuffle_epi8(quads[i], FromArray(kDrop));
+        }
+        JoinTwelves(packed, out);
+    }
+
+    template <int k0, int k1, int k2, int k3>
+    static V PickInQuads(V v) {
+        static constexpr std::array<int8_t, 16> kControl = ShuffleControl(0, 0, [](int j) {
+            constexpr int kFrom[4] = {k0, k1, k2, k3};
+            return j / 4 * 4 + kFrom[j % 4];
+        });
+        return _mm_shuffle_epi8(v, FromArray(kControl));
     }
 
     static void TripleBytes(V v, V out[3]) {
@@ -401,12 +467,67 @@ struct Sse41 : Ssse3 {
 };
 #endif
 
-// Three planes of 16 bytes stored as 48 bytes of 3-byte pixels (c0, c1, c2).
-template <class Isa>
+// How 4:2:2 pairs are built from luma and chroma (U, V or V, U alternating).
+struct UyvyPacking {
+    static constexpr bool kVFirst = false;
+    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(chroma, luma); }
+    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(chroma, luma); }
+};
+struct Yuy2Packing {
+    static constexpr bool kVFirst = false;
+    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(luma, chroma); }
+    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(luma, chroma); }
+};
+struct YvyuPacking : Yuy2Packing {
+    static constexpr bool kVFirst = true;
+};
+
+// Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
+// The vector form of a packed primitive, row by row: block(s, d) converts kBlock pixels from s
+// into d. What the blocks cannot take goes to `scalar`, called like the primitive: the whole call
+// when an operand is missing or the rows are narrower than one block, else the last
+// width mod kBlock pixels of every row. A lone last pixel of a 4:2:2 row (kPairs) borrows the
+// chroma of the pair before it, so that rest starts one pair earlier. Pixel sizes are given in
+// bytes per 8 pixels, which also covers Y41P's 12.
+template <int32_t kBlock, int32_t kSrcBytesPer8, int32_t kDstBytesPer8, bool kPairs = false, typename Scalar,
+          typename Block>
+int32_t PackedRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   Scalar scalar, Block block) {
+    if (!src || !dst || width < kBlock || height < 1) {
+        return scalar(src, srcStep, dst, dstStep, width, height);
+    }
+    const auto srcBytes = [](int32_t pixels) { return static_cast<ptrdiff_t>(pixels) * kSrcBytesPer8 / 8; };
+    const auto dstBytes = [](int32_t pixels) { return static_cast<ptrdiff_t>(pixels) * kDstBytesPer8 / 8; };
+    const int32_t vectorWidth = width / kBlock * kBlock;
+    const int32_t restStart = kPairs && width - vectorWidth == 1 ? vectorWidth - 2 : vectorWidth;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        for (int32_t x = 0; x < vectorWidth; x += kBlock) {
+            PrefetchTwoRowsAhead(s + srcBytes(x), srcStep);
+            PrefetchTwoRowsAhead(d + dstBytes(x), dstStep);
+            block(s + srcBytes(x), d + dstBytes(x));
+        }
+        if (restStart < width) {
+            scalar(s + srcBytes(restStart), srcStep, d + dstBytes(restStart), dstStep, width - restStart, 1);
+        }
+    }
+    return 0;
+}
+
+// Three planes of 16 bytes stored as 48 bytes of 3-byte pixels (c0, c1, c2); cache-bypassing
+// stores (kStreaming) need dst 16-byte aligned.
+template <class Isa, bool kStreaming = false>
 void StoreTriplets(uint8_t* dst, V c0, V c1, V c2) {
     V out[3];
     Isa::InterleaveTriplets(c0, c1, c2, out);
-    Store(dst, out[0]), Store(dst + 16, out[1]), Store(dst + 32, out[2]);
+    for (int k = 0; k < 3; ++k) {
+        if constexpr (kStreaming) {
+            StoreStreaming(dst + 16 * k, out[k]);
+        } else {
+            Store(dst + 16 * k, out[k]);
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "cpuinfo.h"
 #include "rowaccess.h"
 #include "scalar.h"
 #include "simdops.h"
@@ -14,13 +13,7 @@
 namespace prim::simd {
 namespace {
 
-// Cache-bypassing stores pay off once the data would only evict what the caller needs next.
 constexpr size_t kStreamingCopyBytes = 1048576;
-constexpr size_t kStreamingFillBytes = 524288;
-
-inline bool StreamsPastCache(size_t bytes) {
-    return bytes > kStreamingFillBytes && bytes >= cpu::LargestCacheSize();
-}
 
 inline uintptr_t Address(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); }
 
@@ -209,52 +202,44 @@ int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* d
     return kOk;
 }
 
-// In place, so every byte is visited once: whole blocks of 16 pixels, the rest scalar.
+// In place: each block reads and writes the same 48 bytes.
 template <class Isa>
 int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]) {
-    if (!data || !order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0 || width < 16 ||
-        height < 1) {
+    if (!order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0) {
         return scalar::SwapRedBlue(data, step, width, height, order);
     }
-    const int32_t vectorWidth = width & ~15;
-    for (int32_t row = 0; row < height; ++row) {
-        uint8_t* d = rows::At(data, step, row);
-        for (int32_t x = 0; x < vectorWidth; x += 16) {
-            uint8_t* p = d + 3 * x;
+    return PackedRows<16, 24, 24>(
+        data, step, data, step, width, height,
+        [order](const uint8_t*, int32_t, uint8_t* d, int32_t dStep, int32_t w, int32_t h) {
+            return scalar::SwapRedBlue(d, dStep, w, h, order);
+        },
+        [](const uint8_t*, uint8_t* p) {
             V block[3] = {Isa::Load(p), Isa::Load(p + 16), Isa::Load(p + 32)};
             Isa::ReverseTriplets(block);
             Store(p, block[0]), Store(p + 16, block[1]), Store(p + 32, block[2]);
-        }
-        if (vectorWidth < width) {
-            scalar::SwapRedBlue(d + 3 * vectorWidth, step, width - vectorWidth, 1, order);
-        }
-    }
-    return kOk;
+        });
 }
 
 // Whole pairs only; an odd last pixel stays as it was.
 template <class Isa>
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 8 || height < 1) {
-        return scalar::SwapPairs(src, srcStep, dst, dstStep, width, height);
-    }
-    const size_t pairBytes = static_cast<size_t>(width / 2) * 4;
-    for (int32_t row = 0; row < height; ++row) {
-        const uint8_t* s = rows::At(src, srcStep, row);
-        uint8_t* d = rows::At(dst, dstStep, row);
-        WalkRow<16>(pairBytes, kNoStreaming, [&](size_t i, bool) { Store(d + i, Isa::SwapBytePairs(Isa::Load(s + i))); });
-    }
-    return kOk;
+    return PackedRows<8, 16, 16>(src, srcStep, dst, dstStep, width, height, scalar::SwapPairs,
+                                 [](const uint8_t* s, uint8_t* d) { Store(d, Isa::SwapBytePairs(Isa::Load(s))); });
 }
 
-// Byte offsets of luma and chroma inside a 4:2:2 pair.
+// Luma and chroma of a 4:2:2 pair as 16-bit lanes; the chroma alternates U, V or V, U.
 struct UyvyBytes {
+    static constexpr bool kVFirst = false;
     static V Luma(V v) { return _mm_srli_epi16(v, 8); }
     static V Chroma(V v) { return _mm_and_si128(v, LowBytes16()); }
 };
 struct Yuy2Bytes {
+    static constexpr bool kVFirst = false;
     static V Luma(V v) { return _mm_and_si128(v, LowBytes16()); }
     static V Chroma(V v) { return _mm_srli_epi16(v, 8); }
+};
+struct YvyuBytes : Yuy2Bytes {
+    static constexpr bool kVFirst = true;
 };
 
 // 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first.
@@ -274,12 +259,20 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
         uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
         uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
         WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
+            // The next pair of source rows, once per cache line: two streams in and four out are
+            // more than the hardware prefetchers follow on their own.
+            if (x % 32 == 0) {
+                PrefetchTwoRowsAhead(first + 2 * x, srcStep);
+                PrefetchTwoRowsAhead(second + 2 * x, srcStep);
+            }
             const V a = Isa::Load(first + 2 * x), b = Isa::Load(first + 2 * x + 16);
             Store(lumaFirst + x, _mm_packus_epi16(Pair::Luma(a), Pair::Luma(b)));
-            const V chroma = _mm_packus_epi16(Pair::Chroma(a), Pair::Chroma(b));  // U, V alternating
+            const V chroma = _mm_packus_epi16(Pair::Chroma(a), Pair::Chroma(b));
             const V zero = _mm_setzero_si128();
-            Store8(cb + x / 2, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
-            Store8(cr + x / 2, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
+            const V even = _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero);
+            const V odd = _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero);
+            Store8(cb + x / 2, Pair::kVFirst ? odd : even);
+            Store8(cr + x / 2, Pair::kVFirst ? even : odd);
             const V c = Isa::Load(second + 2 * x), d = Isa::Load(second + 2 * x + 16);
             Store(lumaSecond + x, _mm_packus_epi16(Pair::Luma(c), Pair::Luma(d)));
         });
@@ -287,16 +280,6 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
     return kOk;
 }
 
-struct UyvyPacking {
-    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(chroma, luma); }
-    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(chroma, luma); }
-};
-struct Yuy2Packing {
-    static V Low(V luma, V chroma) { return _mm_unpacklo_epi8(luma, chroma); }
-    static V High(V luma, V chroma) { return _mm_unpackhi_epi8(luma, chroma); }
-};
-
-// Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
 template <class Isa, class Packing>
 int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                        int32_t width, int32_t height,
@@ -311,7 +294,8 @@ int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], ui
         const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
         uint8_t* d = rows::At(dst, dstStep, row);
         WalkRow<16>(evenWidth, kNoStreaming, [&](size_t x, bool) {
-            const V chroma = _mm_unpacklo_epi8(Load8(cb + x / 2), Load8(cr + x / 2));
+            const V u = Load8(cb + x / 2), v = Load8(cr + x / 2);
+            const V chroma = Packing::kVFirst ? _mm_unpacklo_epi8(v, u) : _mm_unpacklo_epi8(u, v);
             const V y = Isa::Load(luma + x);
             Store(d + 2 * x, Packing::Low(y, chroma));
             Store(d + 2 * x + 16, Packing::High(y, chroma));

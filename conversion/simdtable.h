@@ -3,8 +3,10 @@
 #pragma once
 
 #include "primitives.h"
+#include "simdbayer.h"
 #include "simdcolour.h"
 #include "simdrepack.h"
+#include "simdreorder.h"
 
 namespace prim::simd {
 namespace {
@@ -40,6 +42,11 @@ int32_t Yuy2ToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
     return PackedToPlanar<Isa, Yuy2Bytes>(src, srcStep, dst, dstStep, width, height, scalar::Yuy2ToPlanar);
 }
 template <class Isa>
+int32_t YvyuToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    return PackedToPlanar<Isa, YvyuBytes>(src, srcStep, dst, dstStep, width, height, scalar::YvyuToPlanar);
+}
+template <class Isa>
 int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height) {
     return PlanarToPacked<Isa, UyvyPacking>(src, srcStep, dst, dstStep, width, height, scalar::PlanarToUyvy);
@@ -49,16 +56,64 @@ int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint
                      int32_t width, int32_t height) {
     return PlanarToPacked<Isa, Yuy2Packing>(src, srcStep, dst, dstStep, width, height, scalar::PlanarToYuy2);
 }
+template <class Isa>
+int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    return PlanarToPacked<Isa, YvyuPacking>(src, srcStep, dst, dstStep, width, height, scalar::PlanarToYvyu);
+}
 
 template <class Isa>
 constexpr PrimitiveTable VectorTable() {
     return {
-        UyvyToRgb<Isa>,       UyvyToBgra<Isa>,      Yuy2ToBgr<Isa>,       Yuy2ToBgra<Isa>,
-        I420ToBgr<Isa>,       BgrToI420<Isa>,       BgraToI420<Isa>,      BgrToYv12<Isa>,
-        BgraToYv12<Isa>,      BgrToYuy2<Isa>,       BgraToYuy2<Isa>,      BgrToGray<Isa>,
-        BgraToGray<Isa>,      CopyPlane<Isa>,       FillPlane<Isa>,       InterleaveGray3<Isa>,
-        InterleaveGray4<Isa>, SwapRedBlue<Isa>,     SwapPairs<Isa>,       UyvyToPlanar<Isa>,
-        Yuy2ToPlanar<Isa>,    PlanarToUyvy<Isa>,    PlanarToYuy2<Isa>,
+        .UyvyToRgb = UyvyToRgb<Isa>,
+        .UyvyToBgra = UyvyToBgra<Isa>,
+        .Yuy2ToBgr = Yuy2ToBgr<Isa>,
+        .Yuy2ToBgra = Yuy2ToBgra<Isa>,
+        .I420ToBgr = I420ToBgr<Isa>,
+        .I420ToBgra = I420ToBgra<Isa>,
+        .BgrToI420 = BgrToI420<Isa>,
+        .BgraToI420 = BgraToI420<Isa>,
+        .BgrToYv12 = BgrToYv12<Isa>,
+        .BgraToYv12 = BgraToYv12<Isa>,
+        .BgrToYuy2 = BgrToYuy2<Isa>,
+        .BgraToYuy2 = BgraToYuy2<Isa>,
+        .BgrToUyvy = BgrToUyvy<Isa>,
+        .BgraToUyvy = BgraToUyvy<Isa>,
+        .BgrToYvyu = BgrToYvyu<Isa>,
+        .BgraToYvyu = BgraToYvyu<Isa>,
+        .BgrToGray = BgrToGray<Isa>,
+        .BgraToGray = BgraToGray<Isa>,
+        .CopyPlane = CopyPlane<Isa>,
+        .FillPlane = FillPlane<Isa>,
+        .InterleaveGray3 = InterleaveGray3<Isa>,
+        .InterleaveGray4 = InterleaveGray4<Isa>,
+        .SwapRedBlue = SwapRedBlue<Isa>,
+        .SwapPairs = SwapPairs<Isa>,
+        .UyvyToPlanar = UyvyToPlanar<Isa>,
+        .Yuy2ToPlanar = Yuy2ToPlanar<Isa>,
+        .YvyuToPlanar = YvyuToPlanar<Isa>,
+        .PlanarToUyvy = PlanarToUyvy<Isa>,
+        .PlanarToYuy2 = PlanarToYuy2<Isa>,
+        .PlanarToYvyu = PlanarToYvyu<Isa>,
+        .UyvyToYvyu = UyvyToYvyu<Isa>,
+        .YvyuToUyvy = YvyuToUyvy<Isa>,
+        .SwapChroma = SwapChroma<Isa>,
+        .UyvyToY41p = UyvyToY41p<Isa>,
+        .Yuy2ToY41p = Yuy2ToY41p<Isa>,
+        .YvyuToY41p = YvyuToY41p<Isa>,
+        .GrayToY41p = GrayToY41p<Isa>,
+        .Y41pToUyvy = Y41pToUyvy<Isa>,
+        .Y41pToYuy2 = Y41pToYuy2<Isa>,
+        .Y41pToYvyu = Y41pToYvyu<Isa>,
+        .Y41pToGray = Y41pToGray<Isa>,
+        .OddBytes = OddBytes<Isa>,
+        .EvenBytes = EvenBytes<Isa>,
+        .GrayToUyvy = GrayToUyvy<Isa>,
+        .GrayToYuy2 = GrayToYuy2<Isa>,
+        .GrayToBgra32 = GrayToBgra32<Isa>,
+        .Bgr24ToBgra32 = Bgr24ToBgra32<Isa>,
+        .Bgra32ToBgr24 = Bgra32ToBgr24<Isa>,
+        .BayerToBgr24 = BayerToBgr24<Isa>,
     };
 }
 

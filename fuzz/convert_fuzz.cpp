@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "conversion/cpuinfo.h"
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
 
@@ -65,10 +64,8 @@ int64_t Size(FuzzedDataProvider& in, int32_t height, int32_t stride) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One converter for the whole run: its scratch buffers carry over between frames as in a pin.
     static CFormatConverter converter;
-    static const int32_t topLevel = cpu::DispatchLevelFor(cpu::FeatureMask());
-
     FuzzedDataProvider in(data, size);
-    prim::SetDispatchLevel(in.ConsumeIntegralInRange<int32_t>(0, topLevel));
+    const prim::ScopedDispatchLevel level(in.ConsumeIntegralInRange<int32_t>(0, prim::ProcessorLevel()));
     const int32_t srcIndex = in.ConsumeIntegralInRange<int32_t>(-2, 25);
     const int32_t dstIndex = in.ConsumeIntegralInRange<int32_t>(-2, 25);
     const int32_t width = Dimension(in, 80);

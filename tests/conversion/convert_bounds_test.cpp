@@ -132,9 +132,8 @@ TEST(ConvertBoundsAccepted, TheSystemsOwnRequests) {
 // orders, at every dispatch level the processor runs: nothing may land outside.
 TEST(ConvertBoundsAccepted, EveryCellAtAnOddWidthStaysInside) {
     CFormatConverter converter;
-    const int32_t processorLevel = prim::DispatchLevel();
-    for (int32_t level = 0; level <= processorLevel; ++level) {
-        prim::SetDispatchLevel(level);
+    for (int32_t level = 0; level <= prim::ProcessorLevel(); ++level) {
+        const prim::ScopedDispatchLevel atLevel(level);
         for (int32_t width : {1, 3, 13, 37}) {
             for (int32_t s = 0; s < kFormatCount; ++s) {
                 for (int32_t t = 0; t < kFormatCount; ++t) {
@@ -145,7 +144,6 @@ TEST(ConvertBoundsAccepted, EveryCellAtAnOddWidthStaysInside) {
             }
         }
     }
-    prim::SetDispatchLevel(processorLevel);
 }
 
 }  // namespace

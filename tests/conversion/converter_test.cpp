@@ -2,6 +2,7 @@
 // and the repacking examples through Convert.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -238,6 +239,24 @@ TEST_F(ConvertTest, GreyIntoPlanarFillsNeutralChroma) {
     Bytes luma(8, 0xEE);
     ASSERT_EQ(Convert(yv12, 4, 2, 6, kYv12, luma, 4, 2, 4, kGrey), S_OK);
     EXPECT_EQ(luma, grey);
+}
+
+// A 4:2:0 frame of odd width converts whole 2 x 2 blocks only: both RGB layouts leave the last
+// column as it was (32-bit RGB once copied it from a scratch frame that never received it).
+TEST_F(ConvertTest, PlanarToRgbLeavesAnOddLastColumnAsItWas) {
+    const Bytes i420 = {100, 110, 120, 130, 140, 150, 90, 160};  // 3 x 2 luma, then Cb and Cr
+    for (const int32_t target : {kRgb24, kRgb32}) {
+        const auto stride = static_cast<int32_t>(m_converter.GetStride(target, 3));
+        const auto pixel = static_cast<ptrdiff_t>(Descriptor(target).bitsPerPixel / 8);
+        Bytes rgb(stride * 2, 0xEE);
+        ASSERT_EQ(Convert(i420, 3, 2, 3, kI420, rgb, 3, 2, stride, target), S_OK);
+        const auto untouched = [](auto from, auto to) { return std::all_of(from, to, [](uint8_t b) { return b == 0xEE; }); };
+        for (int32_t row = 0; row < 2; ++row) {
+            const auto first = rgb.begin() + row * stride;
+            EXPECT_FALSE(untouched(first, first + 2 * pixel)) << Descriptor(target).name << " row " << row;
+            EXPECT_TRUE(untouched(first + 2 * pixel, first + 3 * pixel)) << Descriptor(target).name << " row " << row;
+        }
+    }
 }
 
 TEST_F(ConvertTest, ScratchBuffersFollowTheFrameWidth) {

@@ -36,12 +36,22 @@ TEST(ProcessorProbe, DispatchLevelFollowsTheHighestInstructionSet) {
     EXPECT_EQ(cpu::DispatchLevelFor(0xFF), 3);
 }
 
-TEST(ProcessorProbe, InitSetsTheProcessWideLevel) {
-    prim::SetDispatchLevel(0);
-    const CFormatConverter converter;
-    EXPECT_EQ(prim::DispatchLevel(), cpu::DispatchLevelFor(cpu::FeatureMask()));
+// The processor's level runs unless a test holds another; building a converter changes neither.
+TEST(ProcessorProbe, TheProcessorLevelRunsUnlessOverridden) {
     const prim::PrimitiveTable* const tables[] = {&prim::kLevel0, &prim::kLevel1, &prim::kLevel2, &prim::kLevel3};
-    EXPECT_EQ(&prim::Active(), tables[prim::DispatchLevel()]);
+    EXPECT_EQ(prim::ProcessorLevel(), cpu::DispatchLevelFor(cpu::FeatureMask()));
+    EXPECT_EQ(&prim::Active(), tables[prim::ProcessorLevel()]);
+    {
+        const prim::ScopedDispatchLevel scalar(0);
+        const CFormatConverter converter;
+        EXPECT_EQ(&prim::Active(), &prim::kLevel0);
+        {
+            const prim::ScopedDispatchLevel nested(7);
+            EXPECT_EQ(&prim::Active(), &prim::kLevel3);
+        }
+        EXPECT_EQ(&prim::Active(), &prim::kLevel0);
+    }
+    EXPECT_EQ(&prim::Active(), tables[prim::ProcessorLevel()]);
 }
 
 TEST(CacheProbe, Leaf4SizeIsWaysTimesPartitionsTimesLineTimesSets) {

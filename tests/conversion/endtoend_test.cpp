@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 
-#include "conversion/cpuinfo.h"
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
 #include "pixelmodel.h"
@@ -122,11 +122,10 @@ protected:
         if (GetParam().level > ProcessorLevel()) {
             GTEST_SKIP() << "this processor does not run level " << GetParam().level;
         }
-        prim::SetDispatchLevel(GetParam().level);
+        m_level.emplace(GetParam().level);
     }
-    void TearDown() override { prim::SetDispatchLevel(ProcessorLevel()); }
 
-    static int32_t ProcessorLevel() { return cpu::DispatchLevelFor(cpu::FeatureMask()); }
+    static int32_t ProcessorLevel() { return prim::ProcessorLevel(); }
 
     // Converts and compares; returns the converted frame.
     model::Frame Check(const model::Frame& source, int32_t targetFormat, const std::string& what) {
@@ -139,6 +138,7 @@ protected:
         return target;
     }
 
+    std::optional<prim::ScopedDispatchLevel> m_level;
     CFormatConverter m_converter;
 };
 
@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Sweep{"PaddedSourceLevel0", 16, 4, 4, false, 0}, Sweep{"TopDownRgbLevel0", 24, 6, 0, true, 0},
                       Sweep{"PaddedSourceLevel1", 32, 4, 8, false, 1}, Sweep{"TopDownRgbLevel1", 40, 6, 0, true, 1},
                       Sweep{"PaddedSourceLevel2", 48, 4, 4, false, 2}, Sweep{"TopDownRgbLevel2", 56, 6, 0, true, 2},
-                      Sweep{"PaddedSourceLevel3", 64, 4, 12, false, 3}, Sweep{"TopDownRgbLevel3", 72, 6, 0, true, 3}),
+                      Sweep{"PaddedSourceLevel3", 64, 4, 12, false, 3}, Sweep{"TopDownRgbLevel3", 72, 6, 0, true, 3},
+                      // Wide enough for the two-step chains to run in several bands of rows.
+                      Sweep{"SeveralBandsLevel0", 1032, 22, 4, false, 0},
+                      Sweep{"SeveralBandsTopDownLevel3", 1040, 22, 0, true, 3}),
     [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -7,13 +7,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "conversion/bayer.h"
-#include "conversion/bayersimd.h"
 #include "conversion/cpuinfo.h"
 #include "conversion/primitives.h"
 
@@ -89,13 +88,11 @@ void ExpectLikeLevel0(const std::string& what, std::vector<Plane> outputs, int t
 class Levels : public ::testing::TestWithParam<int32_t> {
 protected:
     void SetUp() override {
-        if (cpu::DispatchLevelFor(cpu::FeatureMask()) < GetParam()) {
+        if (prim::ProcessorLevel() < GetParam()) {
             GTEST_SKIP() << "this processor does not reach level " << GetParam();
         }
-        m_saved = prim::DispatchLevel();
-        prim::SetDispatchLevel(GetParam());
+        m_level.emplace(GetParam());
     }
-    void TearDown() override { prim::SetDispatchLevel(m_saved); }
 
     // Calls body(size, seed, rng) for every size with a few random stride layouts each.
     template <typename Body>
@@ -112,7 +109,7 @@ protected:
     static bool Upward(std::mt19937& rng) { return rng() % 3 == 0; }
 
 private:
-    int32_t m_saved = 0;
+    std::optional<prim::ScopedDispatchLevel> m_level;
 };
 
 // ---- Packed to packed ---------------------------------------------------------------------
@@ -120,22 +117,34 @@ private:
 struct PackedPrimitive {
     const char* name;
     prim::PackedFn Table::*fn;
-    int32_t srcBytes, dstBytes;  // per pixel
+    int32_t srcBytes, dstBytes;  // per 8 pixels, so that Y41P's 12 fits
     int tolerance;
 };
 
 constexpr PackedPrimitive kPacked[] = {
-    {"UyvyToRgb", &Table::UyvyToRgb, 2, 3, 1},   {"Yuy2ToBgr", &Table::Yuy2ToBgr, 2, 3, 1},
-    {"BgrToYuy2", &Table::BgrToYuy2, 3, 2, 1},   {"BgraToYuy2", &Table::BgraToYuy2, 4, 2, 1},
-    {"BgrToGray", &Table::BgrToGray, 3, 1, 1},   {"BgraToGray", &Table::BgraToGray, 4, 1, 1},
-    {"CopyPlane", &Table::CopyPlane, 1, 1, 0},   {"SwapPairs", &Table::SwapPairs, 2, 2, 0},
+    {"UyvyToRgb", &Table::UyvyToRgb, 16, 24, 1},         {"Yuy2ToBgr", &Table::Yuy2ToBgr, 16, 24, 1},
+    {"BgrToYuy2", &Table::BgrToYuy2, 24, 16, 1},         {"BgraToYuy2", &Table::BgraToYuy2, 32, 16, 1},
+    {"BgrToUyvy", &Table::BgrToUyvy, 24, 16, 1},         {"BgraToUyvy", &Table::BgraToUyvy, 32, 16, 1},
+    {"BgrToYvyu", &Table::BgrToYvyu, 24, 16, 1},         {"BgraToYvyu", &Table::BgraToYvyu, 32, 16, 1},
+    {"BgrToGray", &Table::BgrToGray, 24, 8, 1},          {"BgraToGray", &Table::BgraToGray, 32, 8, 1},
+    {"CopyPlane", &Table::CopyPlane, 8, 8, 0},           {"SwapPairs", &Table::SwapPairs, 16, 16, 0},
+    {"UyvyToYvyu", &Table::UyvyToYvyu, 16, 16, 0},       {"YvyuToUyvy", &Table::YvyuToUyvy, 16, 16, 0},
+    {"SwapChroma", &Table::SwapChroma, 16, 16, 0},       {"UyvyToY41p", &Table::UyvyToY41p, 16, 12, 0},
+    {"Yuy2ToY41p", &Table::Yuy2ToY41p, 16, 12, 0},       {"YvyuToY41p", &Table::YvyuToY41p, 16, 12, 0},
+    {"GrayToY41p", &Table::GrayToY41p, 8, 12, 0},       {"Y41pToUyvy", &Table::Y41pToUyvy, 12, 16, 0},
+    {"Y41pToYuy2", &Table::Y41pToYuy2, 12, 16, 0},       {"Y41pToYvyu", &Table::Y41pToYvyu, 12, 16, 0},
+    {"Y41pToGray", &Table::Y41pToGray, 12, 8, 0},        {"OddBytes", &Table::OddBytes, 16, 8, 0},
+    {"EvenBytes", &Table::EvenBytes, 16, 8, 0},          {"GrayToUyvy", &Table::GrayToUyvy, 8, 16, 0},
+    {"GrayToYuy2", &Table::GrayToYuy2, 8, 16, 0},        {"GrayToBgra32", &Table::GrayToBgra32, 8, 32, 0},
+    {"Bgr24ToBgra32", &Table::Bgr24ToBgra32, 24, 32, 0}, {"Bgra32ToBgr24", &Table::Bgra32ToBgr24, 32, 24, 0},
 };
 
 TEST_P(Levels, PackedPrimitivesMatchLevel0) {
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPacked) {
-            Plane src(size.width * p.srcBytes, size.height, Pad(rng), Upward(rng), rng);
-            const std::vector<Plane> dst{Plane(size.width * p.dstBytes, size.height, Pad(rng), Upward(rng), rng)};
+            Plane src(size.width * p.srcBytes / 8, size.height, Pad(rng), Upward(rng), rng);
+            const std::vector<Plane> dst{
+                Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
             ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
                 return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height);
             });
@@ -184,7 +193,8 @@ struct ToPackedPrimitive {
 TEST_P(Levels, PlanarToPackedMatchesLevel0) {
     constexpr ToPackedPrimitive kPrimitives[] = {{"I420ToBgr", &Table::I420ToBgr, 3, 1},
                                                  {"PlanarToUyvy", &Table::PlanarToUyvy, 2, 0},
-                                                 {"PlanarToYuy2", &Table::PlanarToYuy2, 2, 0}};
+                                                 {"PlanarToYuy2", &Table::PlanarToYuy2, 2, 0},
+                                                 {"PlanarToYvyu", &Table::PlanarToYvyu, 2, 0}};
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPrimitives) {
             std::vector<Plane> src = Planes420(size, rng, Upward(rng));
@@ -195,6 +205,16 @@ TEST_P(Levels, PlanarToPackedMatchesLevel0) {
                 return (t.*p.fn)(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height);
             });
         }
+        std::vector<Plane> src = Planes420(size, rng, Upward(rng));
+        const uint8_t* planes[3] = {src[0].Row0(), src[1].Row0(), src[2].Row0()};
+        const int32_t steps[3] = {src[0].Step(), src[1].Step(), src[2].Step()};
+        const auto alpha = static_cast<uint8_t>(rng());
+        ExpectLikeLevel0(Describe("I420ToBgra", size, seed),
+                         {Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)}, 1,
+                         [&](const Table& t, std::vector<Plane>& out) {
+                             return t.I420ToBgra(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height,
+                                                 alpha);
+                         });
     });
 }
 
@@ -209,7 +229,8 @@ TEST_P(Levels, PackedToPlanarMatchesLevel0) {
     constexpr ToPlanarPrimitive kPrimitives[] = {
         {"BgrToI420", &Table::BgrToI420, 3, 1},       {"BgraToI420", &Table::BgraToI420, 4, 1},
         {"BgrToYv12", &Table::BgrToYv12, 3, 1},       {"BgraToYv12", &Table::BgraToYv12, 4, 1},
-        {"UyvyToPlanar", &Table::UyvyToPlanar, 2, 0}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 2, 0}};
+        {"UyvyToPlanar", &Table::UyvyToPlanar, 2, 0}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 2, 0},
+        {"YvyuToPlanar", &Table::YvyuToPlanar, 2, 0}};
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPrimitives) {
             Plane src(size.width * p.srcBytes, size.height, Pad(rng), Upward(rng), rng);
@@ -275,8 +296,8 @@ TEST_P(Levels, SwapRedBlueMatchesLevel0InPlace) {
 
 // ---- Large frames: the cache-bypassing paths ------------------------------------------------
 
-// Above the streaming thresholds (1 MiB for the copy; 512 KiB and the largest cache for fill and
-// interleave), from every destination alignment, with and without row padding.
+// Above the streaming thresholds (1 MiB for the copy; 512 KiB and the largest cache for fill,
+// interleave and demosaic), from several destination alignments, with and without row padding.
 TEST_P(Levels, LargeFramesMatchLevel0) {
     const uint32_t streamingBytes = std::max<uint32_t>(cpu::LargestCacheSize(), 524288) + 1;
     const int32_t width = 1021;
@@ -302,6 +323,14 @@ TEST_P(Levels, LargeFramesMatchLevel0) {
                              0, [&](const Table& t, std::vector<Plane>& out) {
                                  return t.InterleaveGray4(planes, grey.Step(), out[0].Row0() + offset, out[0].Step(),
                                                           width, greyHeight);
+                             });
+            // Written upward, as Convert hands the demosaic its RGB destinations.
+            const int32_t bayerHeight = static_cast<int32_t>(streamingBytes / (3 * width) + 1);
+            Plane raw(width, bayerHeight, pad, false, rng);
+            ExpectLikeLevel0("BayerToBgr24 " + what, {Plane(3 * width + offset, bayerHeight, pad, true, rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return t.BayerToBgr24(raw.Row0(), raw.Step(), out[0].Row0() + offset, out[0].Step(),
+                                                       width, bayerHeight, offset);
                              });
         }
     }
@@ -373,6 +402,9 @@ TEST_P(Levels, DecodersStayWithinOneForEverySample) {
         prim::kLevel0.I420ToBgr(planes, steps, expected.data(), kWidth * 3, kWidth, 2 * kRows);
         prim::Active().I420ToBgr(planes, steps, got.data(), kWidth * 3, kWidth, 2 * kRows);
         ok = ok && compare("I420ToBgr", u, kWidth * 3 * 2 * kRows);
+        prim::kLevel0.I420ToBgra(planes, steps, expected.data(), kWidth * 4, kWidth, 2 * kRows, 255);
+        prim::Active().I420ToBgra(planes, steps, got.data(), kWidth * 4, kWidth, 2 * kRows, 255);
+        ok = ok && compare("I420ToBgra", u, kWidth * 4 * 2 * kRows);
         if (!ok) {
             return;
         }
@@ -413,10 +445,8 @@ TEST_P(Levels, DemosaicIsIdenticalToScalar) {
             ExpectLikeLevel0(Describe("BayerToBgr24", size, seed) + " phase " + std::to_string(phase),
                              {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
                              [&](const Table& t, std::vector<Plane>& out) {
-                                 // The demosaic is not in the table: the level 0 run is the scalar one.
-                                 const auto demosaic = &t == &prim::kLevel0 ? BayerToBgr24 : BayerToBgr24AtLevel;
-                                 return demosaic(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width,
-                                                 size.height, phase);
+                                 return t.BayerToBgr24(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(),
+                                                       size.width, size.height, phase);
                              });
         }
     });
