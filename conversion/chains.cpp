@@ -57,10 +57,10 @@ HRESULT FromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t 
 }
 
 // Rows per band of a banded chain: its intermediate, `stride` bytes a row, stays in the
-// first-level cache between the two steps. Even, so that 4:2:0 row pairs stay together.
+// first-level cache between the two steps.
 int32_t BandRows(int64_t stride, int32_t height) {
     constexpr int64_t kBandBytes = 16384;
-    return static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / stride & ~int64_t{1}, 2, std::max(height, 2)));
+    return static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / stride, 1, std::max(height, 1)));
 }
 
 // Calls step(row, rows) for consecutive bands of at most bandRows rows; stops at the first error.
@@ -75,9 +75,9 @@ HRESULT InBands(int32_t height, int32_t bandRows, Step step) {
 }
 
 // Two-step chains through a scratch buffer of kBytesPerPixel bytes per pixel. Steps that work row
-// by row (and 4:2:0 row pair by row pair) run in bands, so that the frame is read and written
-// once and the bytes are those of the two steps over the whole frame; the demosaic, which reads
-// the rows around each one, takes the whole frame at once. step(intermediate, stride, row, rows)
+// by row run in bands, so that the frame is read and written once and the bytes are those of the
+// two steps over the whole frame; the demosaic, which reads the rows around each one, takes the
+// whole frame at once. step(intermediate, stride, row, rows)
 // runs both steps on one band.
 template <int kBytesPerPixel, bool kBanded, typename Step>
 HRESULT ThroughScratch(ScratchBuffer& slot, int32_t width, int32_t height, Step step) {
@@ -111,39 +111,6 @@ constexpr ConversionFunction kBanded422 = &Via<kFirst, &ScratchSet::packed422, 2
 
 template <ConversionFunction kFirst, ConversionFunction kThen>
 constexpr ConversionFunction kWholeBgr = &Via<kFirst, &ScratchSet::bgr, 4, kThen, false>;
-
-// A packed source through 4:2:2 bands into the planes of a YV12 or I420 destination; `kWrites` is
-// the chroma order the primitive produces, `kTarget` the order the destination stores.
-template <ConversionFunction kFirst, prim::PackedToPlanarFn T::*kPrimitive, ChromaOrder kWrites, ChromaOrder kTarget>
-HRESULT BandsToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                      int32_t height, ScratchSet& scratch) {
-    const auto target = planes::InOrder(planes::Address(dst, dstStride, height), kTarget, kWrites);
-    return ThroughScratch<2, true>(
-        scratch.packed422, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
-            const HRESULT first =
-                kFirst(rows::At(src, srcStride, row), srcStride, intermediate, step, width, rows, scratch);
-            if (first < 0) {
-                return first;
-            }
-            const auto band = planes::FromRow(target, row);
-            return FromStatus((prim::Active().*kPrimitive)(intermediate, step, band.plane, band.step, width, rows));
-        });
-}
-
-// The planes of a YV12 or I420 source through 4:2:2 bands, then `kThen` into the destination.
-template <prim::PlanarToPackedFn T::*kPrimitive, ChromaOrder kReads, ChromaOrder kSource, ConversionFunction kThen>
-HRESULT BandsFromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                        int32_t height, ScratchSet& scratch) {
-    const auto source = planes::InOrder(planes::Address(src, srcStride, height), kSource, kReads);
-    return ThroughScratch<2, true>(
-        scratch.packed422, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
-            const auto band = planes::FromRow(source, row);
-            const HRESULT first =
-                FromStatus((prim::Active().*kPrimitive)(band.plane, band.step, intermediate, step, width, rows));
-            return first < 0 ? first
-                             : kThen(intermediate, step, rows::At(dst, dstStride, row), dstStride, width, rows, scratch);
-        });
-}
 
 // UYVY decodes to R, G, B; the red/blue exchange in place makes it B, G, R, band by band while
 // the rows are still in cache.
@@ -282,15 +249,13 @@ constexpr Target kFromYvyu[] = {
 template <ChromaOrder kStored, uint32_t kOtherPlanar>
 struct FromPlanar {
     static constexpr ConversionFunction kToUyvy = &FromPlanes<&T::PlanarToUyvy, ChromaOrder::kCrCb, kStored>;
-    static constexpr ConversionFunction kToY41p =
-        &BandsFromPlanes<&T::PlanarToUyvy, ChromaOrder::kCrCb, kStored, kUyvyToY41p>;
     static constexpr ConversionFunction kToBgr24 = &FromPlanes<&T::I420ToBgr, ChromaOrder::kCbCr, kStored>;
     static constexpr Target kTargets[] = {
         {kUyvy, kToUyvy},
         {kYuy2, &FromPlanes<&T::PlanarToYuy2, ChromaOrder::kCrCb, kStored>},
         {kYvyu, &FromPlanes<&T::PlanarToYvyu, ChromaOrder::kCrCb, kStored>},
         {kOtherPlanar, &CopyThreePlanes<true>},
-        {kY41p, kToY41p},
+        {kY41p, &FromPlanes<&T::PlanarToY41p, ChromaOrder::kCrCb, kStored>},
         {kRgb32, &OpaqueFromPlanes<&T::I420ToBgra, ChromaOrder::kCbCr, kStored>},
         {kRgb24, kToBgr24},
         {kY800, kCopyPixels},  // the luma plane
@@ -304,8 +269,8 @@ constexpr Target kFromY41p[] = {
     {kUyvy, kY41pToUyvy},
     {kYuy2, kY41pToYuy2},
     {kYvyu, &Primitive<&T::Y41pToYvyu>},
-    {kYv12, &BandsToPlanes<kY41pToUyvy, &T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
-    {kI420, &BandsToPlanes<kY41pToUyvy, &T::UyvyToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>},
+    {kYv12, &ToPlanes<&T::Y41pToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCrCb>},
+    {kI420, &ToPlanes<&T::Y41pToPlanar, ChromaOrder::kCrCb, ChromaOrder::kCbCr>},
     {kRgb32, kBanded422<kY41pToYuy2, kYuy2ToBgra32>},
     {kRgb24, kBanded422<kY41pToYuy2, kYuy2ToBgr24>},
     {kY800, &Primitive<&T::Y41pToGray>},

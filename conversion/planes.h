@@ -49,16 +49,6 @@ PlaneSet<Byte> InOrder(PlaneSet<Byte> set, ChromaOrder stored, ChromaOrder wante
     return set;
 }
 
-// The planes from luma row `row` (even) on: the chroma planes from their row row / 2.
-template <typename Byte>
-PlaneSet<Byte> FromRow(PlaneSet<Byte> set, int32_t row) {
-    set.plane[0] = rows::At(set.plane[0], set.step[0], row);
-    for (int i = 1; i < 3; ++i) {
-        set.plane[i] = rows::At(set.plane[i], set.step[i], row / 2);
-    }
-    return set;
-}
-
 // Bytes of a frame of this layout whose luma rows are `stride` bytes apart.
 inline int64_t FrameBytes(int64_t stride, int64_t height) {
     return stride * height + 2 * (stride / 2) * (height / 2);

@@ -83,6 +83,8 @@ struct PrimitiveTable {
     PlanarToPackedFn PlanarToUyvy;    // planes (Y, Cr, Cb) -> UYVY
     PlanarToPackedFn PlanarToYuy2;    // planes (Y, Cr, Cb) -> YUY2
     PlanarToPackedFn PlanarToYvyu;    // planes (Y, Cr, Cb) -> YVYU
+    PackedToPlanarFn Y41pToPlanar;    // Y41P -> planes (Y, Cr, Cb), as through UYVY
+    PlanarToPackedFn PlanarToY41p;    // planes (Y, Cr, Cb) -> Y41P, as through UYVY
     // The plain repacks (repack.h): no minimum size, no operand check.
     PackedFn UyvyToYvyu;
     PackedFn YvyuToUyvy;

@@ -46,10 +46,9 @@ int32_t Reorder422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
     return prim::kOk;
 }
 
-// Y41P group of 8 pixels: U0 Y0 V0 Y1 U4 Y2 V4 Y3 Y4 Y5 Y6 Y7; U0/V0 serve pixels 0-3, U4/V4 pixels 4-7.
-constexpr int kY41pLuma[8] = {1, 3, 5, 7, 8, 9, 10, 11};
-constexpr int kY41pU[2] = {0, 4};
-constexpr int kY41pV[2] = {2, 6};
+using layout::kY41pLuma;
+using layout::kY41pU;
+using layout::kY41pV;
 
 template <layout::Pair kFrom>
 int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {

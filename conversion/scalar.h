@@ -54,4 +54,9 @@ int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint
 int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height);
 
+int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height);
+int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height);
+
 }  // namespace prim::scalar

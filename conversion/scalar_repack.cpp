@@ -189,4 +189,53 @@ int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint
     return PlanarToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height);
 }
 
+// Y41P to planes (Y, Cr, Cb) and back, as through UYVY: a 4:2:0 chroma sample per pair, from
+// the first row of each pair of rows, and Y41P's U and V from the first and third pair of a group.
+// Whole groups only.
+int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    if (const int32_t status = CheckOperands(!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb], width, height, 2, 2); status != kOk) {
+        return status;
+    }
+    for (int32_t row = 0; row < height / 2 * 2; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* y = rows::At(dst[kY], dstStep[kY], row);
+        uint8_t* cr = rows::At(dst[kCr], dstStep[kCr], row / 2);
+        uint8_t* cb = rows::At(dst[kCb], dstStep[kCb], row / 2);
+        for (int32_t group = 0; group < width / 8; ++group, s += 12, y += 8, cr += 4, cb += 4) {
+            for (int i = 0; i < 8; ++i) {
+                y[i] = s[layout::kY41pLuma[i]];
+            }
+            for (int pair = 0; pair < 4 && row % 2 == 0; ++pair) {
+                cb[pair] = s[layout::kY41pU[pair / 2]];
+                cr[pair] = s[layout::kY41pV[pair / 2]];
+            }
+        }
+    }
+    return kOk;
+}
+
+int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst, width, height, 2, 2); status != kOk) {
+        return status;
+    }
+    for (int32_t row = 0; row < height / 2 * 2; ++row) {
+        const uint8_t* y = rows::At(src[kY], srcStep[kY], row);
+        const uint8_t* cr = rows::At(src[kCr], srcStep[kCr], row / 2);
+        const uint8_t* cb = rows::At(src[kCb], srcStep[kCb], row / 2);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        for (int32_t group = 0; group < width / 8; ++group, y += 8, cr += 4, cb += 4, d += 12) {
+            for (int i = 0; i < 8; ++i) {
+                d[layout::kY41pLuma[i]] = y[i];
+            }
+            for (int half = 0; half < 2; ++half) {
+                d[layout::kY41pU[half]] = cb[2 * half];
+                d[layout::kY41pV[half]] = cr[2 * half];
+            }
+        }
+    }
+    return kOk;
+}
+
 }  // namespace prim::scalar

@@ -5,6 +5,8 @@
 
 #include "pairlayout.h"
 #include "repack.h"
+#include "rowaccess.h"
+#include "scalar.h"
 #include "simdops.h"
 
 namespace prim::simd {
@@ -73,10 +75,9 @@ inline Y41pWords UnpackY41p(V group) {
             _mm_shufflehi_epi16(_mm_shufflelo_epi16(head, kChroma), kChroma)};
 }
 
-// Byte places of a Y41P group: the luma of pixels 0..7, and U and V of pixels 0-3 and 4-7.
-constexpr int kY41pLuma[8] = {1, 3, 5, 7, 8, 9, 10, 11};
-constexpr int kY41pU[2] = {0, 4};
-constexpr int kY41pV[2] = {2, 6};
+using layout::kY41pLuma;
+using layout::kY41pU;
+using layout::kY41pV;
 
 // With byte shuffles: a group of 16 4:2:2 bytes into bytes 0..11, and back.
 template <layout::Pair kFrom>
@@ -160,6 +161,20 @@ int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
                                  });
 }
 
+// One Y41P group (bytes 0..11) as 16 bytes of 4:2:2 pairs.
+template <class Isa, layout::Pair kTo>
+V Y41pToPairs(V group) {
+    if constexpr (Isa::kByteShuffles) {
+        return Isa::Shuffle(group, kFromY41pControl<kTo>);
+    }
+    Y41pWords words = UnpackY41p(group);
+    if constexpr (kTo.v < kTo.u) {
+        words.chroma = _mm_or_si128(_mm_slli_epi32(words.chroma, 16), _mm_srli_epi32(words.chroma, 16));
+    }
+    return kTo.y0 == 0 ? _mm_or_si128(words.luma, _mm_slli_epi16(words.chroma, 8))
+                       : _mm_or_si128(words.chroma, _mm_slli_epi16(words.luma, 8));
+}
+
 template <class Isa, layout::Pair kTo>
 int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                      PackedFn scalar) {
@@ -167,17 +182,7 @@ int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
         V groups[4];
         SplitTwelves(s, groups);
         for (int g = 0; g < 4; ++g) {
-            if constexpr (Isa::kByteShuffles) {
-                Store(d + 16 * g, Isa::Shuffle(groups[g], kFromY41pControl<kTo>));
-                continue;
-            }
-            Y41pWords words = UnpackY41p(groups[g]);
-            if constexpr (kTo.v < kTo.u) {
-                words.chroma = _mm_or_si128(_mm_slli_epi32(words.chroma, 16), _mm_srli_epi32(words.chroma, 16));
-            }
-            const V pairs = kTo.y0 == 0 ? _mm_or_si128(words.luma, _mm_slli_epi16(words.chroma, 8))
-                                        : _mm_or_si128(words.chroma, _mm_slli_epi16(words.luma, 8));
-            Store(d + 16 * g, pairs);
+            Store(d + 16 * g, Y41pToPairs<Isa, kTo>(groups[g]));
         }
     });
 }
@@ -212,6 +217,91 @@ int32_t Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
                                      Store(d, _mm_unpacklo_epi64(luma(0), luma(1)));
                                      Store(d + 16, _mm_unpacklo_epi64(luma(2), luma(3)));
                                  });
+}
+
+// ---- Y41P and 4:2:0 planes ------------------------------------------------------------------
+
+// Both as through UYVY, in blocks of 32 pixels per pair of rows; the rest of a row pair and
+// frames narrower than a block go to level 0. Planes in the order (Y, Cr, Cb).
+template <class Isa>
+int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
+        return scalar::Y41pToPlanar(src, srcStep, dst, dstStep, width, height);
+    }
+    const int32_t vectorWidth = width & ~31;
+    const V zero = _mm_setzero_si128();
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
+        uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
+        for (int32_t i = 0; i < 2; ++i) {
+            const uint8_t* s = rows::At(src, srcStep, 2 * pair + i);
+            uint8_t* luma = rows::At(dst[0], dstStep[0], 2 * pair + i);
+            for (int32_t x = 0; x < vectorWidth; x += 32) {
+                PrefetchTwoRowsAhead(s + x * 12 / 8, srcStep);
+                V groups[4], pairs[4];
+                SplitTwelves(s + x * 12 / 8, groups);
+                for (int g = 0; g < 4; ++g) {
+                    pairs[g] = Y41pToPairs<Isa, layout::kUyvy>(groups[g]);
+                }
+                for (int h = 0; h < 2; ++h) {
+                    const V a = pairs[2 * h], b = pairs[2 * h + 1];
+                    Store(luma + x + 16 * h, _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+                    if (i == 0) {
+                        const V chroma = _mm_packus_epi16(_mm_and_si128(a, LowBytes16()), _mm_and_si128(b, LowBytes16()));
+                        Store8(cb + x / 2 + 8 * h, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
+                        Store8(cr + x / 2 + 8 * h, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
+                    }
+                }
+            }
+        }
+        if (vectorWidth < width) {
+            uint8_t* const rest[3] = {rows::At(dst[0], dstStep[0], 2 * pair) + vectorWidth, cr + vectorWidth / 2,
+                                      cb + vectorWidth / 2};
+            scalar::Y41pToPlanar(rows::At(src, srcStep, 2 * pair) + vectorWidth * 12 / 8, srcStep, rest, dstStep,
+                                 width - vectorWidth, 2);
+        }
+    }
+    return kOk;
+}
+
+template <class Isa>
+int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 2) {
+        return scalar::PlanarToY41p(src, srcStep, dst, dstStep, width, height);
+    }
+    const int32_t vectorWidth = width & ~31;
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        const uint8_t* cr = rows::At(src[1], srcStep[1], pair);
+        const uint8_t* cb = rows::At(src[2], srcStep[2], pair);
+        for (int32_t i = 0; i < 2; ++i) {
+            const uint8_t* luma = rows::At(src[0], srcStep[0], 2 * pair + i);
+            uint8_t* d = rows::At(dst, dstStep, 2 * pair + i);
+            for (int32_t x = 0; x < vectorWidth; x += 32) {
+                PrefetchTwoRowsAhead(luma + x, srcStep[0]);
+                PrefetchTwoRowsAhead(d + x * 12 / 8, dstStep);
+                const V u = Isa::Load(cb + x / 2), v = Isa::Load(cr + x / 2);
+                const V chroma[2] = {_mm_unpacklo_epi8(u, v), _mm_unpackhi_epi8(u, v)};
+                V groups[4], out[3];
+                for (int h = 0; h < 2; ++h) {
+                    const V y = Isa::Load(luma + x + 16 * h);
+                    groups[2 * h] = PackY41p<Isa, layout::kUyvy>(UyvyPacking::Low(y, chroma[h]));
+                    groups[2 * h + 1] = PackY41p<Isa, layout::kUyvy>(UyvyPacking::High(y, chroma[h]));
+                }
+                JoinTwelves(groups, out);
+                uint8_t* o = d + x * 12 / 8;
+                Store(o, out[0]), Store(o + 16, out[1]), Store(o + 32, out[2]);
+            }
+        }
+        if (vectorWidth < width) {
+            const uint8_t* const rest[3] = {rows::At(src[0], srcStep[0], 2 * pair) + vectorWidth, cr + vectorWidth / 2,
+                                            cb + vectorWidth / 2};
+            scalar::PlanarToY41p(rest, srcStep, rows::At(dst, dstStep, 2 * pair) + vectorWidth * 12 / 8, dstStep,
+                                 width - vectorWidth, 2);
+        }
+    }
+    return kOk;
 }
 
 // ---- Luma and grey --------------------------------------------------------------------------

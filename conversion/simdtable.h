@@ -96,6 +96,8 @@ constexpr PrimitiveTable VectorTable() {
         .PlanarToUyvy = PlanarToUyvy<Isa>,
         .PlanarToYuy2 = PlanarToYuy2<Isa>,
         .PlanarToYvyu = PlanarToYvyu<Isa>,
+        .Y41pToPlanar = Y41pToPlanar<Isa>,
+        .PlanarToY41p = PlanarToY41p<Isa>,
         .UyvyToYvyu = UyvyToYvyu<Isa>,
         .YvyuToUyvy = YvyuToUyvy<Isa>,
         .SwapChroma = SwapChroma<Isa>,

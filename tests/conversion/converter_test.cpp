@@ -302,6 +302,27 @@ TEST_F(ConvertTest, PlanarToRgbLeavesAnOddLastColumnAsItWas) {
     }
 }
 
+// Y41P converts whole groups of 8 pixels: into 4:2:0 the pixels of a partial last group stay as
+// they were (they were filled from scratch bytes the first of two steps never wrote).
+TEST_F(ConvertTest, Y41pIntoPlanarLeavesAPartialLastGroupAsItWas) {
+    const int32_t stride = static_cast<int32_t>(m_converter.GetStride(kY41p, 12));  // one group and 4 pixels
+    Bytes y41p(stride * 2);
+    std::iota(y41p.begin(), y41p.end(), uint8_t{1});
+    Bytes yv12(12 * 2 + 2 * 6, 0xEE);
+    ASSERT_EQ(Convert(y41p, 12, 2, stride, kY41p, yv12, 12, 2, 12, kYv12), S_OK);
+    for (int32_t row = 0; row < 2; ++row) {
+        Bytes expected;
+        for (const int at : {1, 3, 5, 7, 8, 9, 10, 11}) {
+            expected.push_back(y41p[row * stride + at]);
+        }
+        expected.resize(12, 0xEE);
+        const auto luma = yv12.begin() + row * 12;
+        EXPECT_EQ(Bytes(luma, luma + 12), expected) << "row " << row;
+    }
+    // Chroma per pair from the first row: V0 V0 V4 V4 into the Cr plane, U0 U0 U4 U4 into Cb.
+    EXPECT_EQ(Bytes(yv12.begin() + 24, yv12.end()), (Bytes{3, 3, 7, 7, 0xEE, 0xEE, 1, 1, 5, 5, 0xEE, 0xEE}));
+}
+
 TEST_F(ConvertTest, ScratchBuffersFollowTheFrameWidth) {
     // Two-step chains keep their intermediate frame; a narrower frame after a wider one must not
     // see the old buffer's layout.

@@ -219,21 +219,23 @@ std::vector<Plane> Planes420(const Size& size, std::mt19937& rng, bool upward) {
 struct ToPackedPrimitive {
     const char* name;
     prim::PlanarToPackedFn Table::*fn;
-    int32_t dstBytes;
+    int32_t dstBytes;  // per 8 pixels
     int tolerance;
 };
 
 TEST_P(Levels, PlanarToPackedMatchesLevel0) {
-    constexpr ToPackedPrimitive kPrimitives[] = {{"I420ToBgr", &Table::I420ToBgr, 3, 1},
-                                                 {"PlanarToUyvy", &Table::PlanarToUyvy, 2, 0},
-                                                 {"PlanarToYuy2", &Table::PlanarToYuy2, 2, 0},
-                                                 {"PlanarToYvyu", &Table::PlanarToYvyu, 2, 0}};
+    constexpr ToPackedPrimitive kPrimitives[] = {{"I420ToBgr", &Table::I420ToBgr, 24, 1},
+                                                 {"PlanarToUyvy", &Table::PlanarToUyvy, 16, 0},
+                                                 {"PlanarToYuy2", &Table::PlanarToYuy2, 16, 0},
+                                                 {"PlanarToYvyu", &Table::PlanarToYvyu, 16, 0},
+                                                 {"PlanarToY41p", &Table::PlanarToY41p, 12, 0}};
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPrimitives) {
             std::vector<Plane> src = Planes420(size, rng, Upward(rng));
             const uint8_t* planes[3] = {src[0].Row0(), src[1].Row0(), src[2].Row0()};
             const int32_t steps[3] = {src[0].Step(), src[1].Step(), src[2].Step()};
-            const std::vector<Plane> dst{Plane(size.width * p.dstBytes, size.height, Pad(rng), Upward(rng), rng)};
+            const std::vector<Plane> dst{
+                Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
             ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
                 return (t.*p.fn)(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height);
             });
@@ -254,19 +256,19 @@ TEST_P(Levels, PlanarToPackedMatchesLevel0) {
 struct ToPlanarPrimitive {
     const char* name;
     prim::PackedToPlanarFn Table::*fn;
-    int32_t srcBytes;
+    int32_t srcBytes;  // per 8 pixels
     int tolerance;
 };
 
 TEST_P(Levels, PackedToPlanarMatchesLevel0) {
     constexpr ToPlanarPrimitive kPrimitives[] = {
-        {"BgrToI420", &Table::BgrToI420, 3, 1},       {"BgraToI420", &Table::BgraToI420, 4, 1},
-        {"BgrToYv12", &Table::BgrToYv12, 3, 1},       {"BgraToYv12", &Table::BgraToYv12, 4, 1},
-        {"UyvyToPlanar", &Table::UyvyToPlanar, 2, 0}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 2, 0},
-        {"YvyuToPlanar", &Table::YvyuToPlanar, 2, 0}};
+        {"BgrToI420", &Table::BgrToI420, 24, 1},       {"BgraToI420", &Table::BgraToI420, 32, 1},
+        {"BgrToYv12", &Table::BgrToYv12, 24, 1},       {"BgraToYv12", &Table::BgraToYv12, 32, 1},
+        {"UyvyToPlanar", &Table::UyvyToPlanar, 16, 0}, {"Yuy2ToPlanar", &Table::Yuy2ToPlanar, 16, 0},
+        {"YvyuToPlanar", &Table::YvyuToPlanar, 16, 0}, {"Y41pToPlanar", &Table::Y41pToPlanar, 12, 0}};
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPrimitives) {
-            Plane src(size.width * p.srcBytes, size.height, Pad(rng), Upward(rng), rng);
+            Plane src(size.width * p.srcBytes / 8, size.height, Pad(rng), Upward(rng), rng);
             ExpectLikeLevel0(Describe(p.name, size, seed), Planes420(size, rng, Upward(rng)), p.tolerance,
                              [&](const Table& t, std::vector<Plane>& out) {
                                  uint8_t* const planes[3] = {out[0].Row0(), out[1].Row0(), out[2].Row0()};
