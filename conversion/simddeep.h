@@ -2,6 +2,8 @@
 // a row and rows narrower than a block go to the level-0 routine.
 #pragma once
 
+#include <array>
+
 #include "deep.h"
 #include "simdops.h"
 #include "simdreorder.h"
@@ -108,6 +110,90 @@ int32_t WidenGroupsOf3(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
                                   });
 }
 
+// ---- Byte shuffles (levels 2 and 3): gathered words, shifted per lane ---------------------------
+// The top 8 bits of sample j of a packed block lie in the 16-bit word of bytes (lo, hi), `shift`
+// bits up. Blocks are 16 samples; the first 8 come from the block's first 16 bytes, the other 8
+// from its last 16, so that no load passes the block.
+
+struct TopBits {
+    int lo, hi, shift;  // lo -1: the bits are the whole byte hi
+};
+
+template <int kBlockBytes, typename Pick>
+constexpr std::array<int8_t, 16> GatherWords(int half, Pick pick) {
+    std::array<int8_t, 16> control{};
+    const int offset = half ? kBlockBytes - 16 : 0;
+    for (int q = 0; q < 16; ++q) {
+        const TopBits bits = pick(8 * half + q / 2);
+        const int from = q % 2 ? bits.hi : bits.lo;
+        control[q] = from < 0 ? int8_t{-128} : static_cast<int8_t>(from - offset);
+    }
+    return control;
+}
+
+template <typename Pick>
+constexpr std::array<int16_t, 8> ShiftMultipliers(Pick pick) {
+    std::array<int16_t, 8> multipliers{};
+    for (int j = 0; j < 8; ++j) {
+        multipliers[j] = static_cast<int16_t>(1 << (16 - pick(j).shift));
+    }
+    return multipliers;
+}
+
+template <class Isa, int kBlockBytes, TopBits (*kPick)(int)>
+void NarrowByShuffle(const uint8_t* s, uint8_t* d) {
+    static constexpr std::array<int8_t, 16> kFirst = GatherWords<kBlockBytes>(0, kPick);
+    static constexpr std::array<int8_t, 16> kSecond = GatherWords<kBlockBytes>(1, kPick);
+    static constexpr std::array<int16_t, 8> kMultipliers = ShiftMultipliers(kPick);
+    const V multipliers = _mm_loadu_si128(reinterpret_cast<const V*>(kMultipliers.data()));
+    const V first = _mm_mulhi_epu16(Isa::Shuffle(Isa::Load(s), kFirst), multipliers);
+    const V second = _mm_mulhi_epu16(Isa::Shuffle(Isa::Load(s + kBlockBytes - 16), kSecond), multipliers);
+    Store(d, _mm_packus_epi16(_mm_and_si128(first, LowBytes16()), _mm_and_si128(second, LowBytes16())));
+}
+
+// Four samples in five bytes: sample j starts at bit 10j, its top 8 bits at bit 10j + 2.
+constexpr TopBits TopBitsOf10BitStream(int j) {
+    const int bit = 10 * j + 2;
+    return bit % 8 == 0 ? TopBits{-1, bit / 8, 8} : TopBits{bit / 8, bit / 8 + 1, bit % 8};
+}
+// Two samples in three bytes: the first's top bits from bit 4, the second's the third byte.
+constexpr TopBits TopBitsOf12BitStream(int j) {
+    return j % 2 ? TopBits{-1, 3 * (j / 2) + 2, 8} : TopBits{3 * (j / 2), 3 * (j / 2) + 1, 4};
+}
+constexpr TopBits TopBitsOfPairs(int j) {
+    return {-1, 3 * (j / 2) + 2 * (j % 2), 8};
+}
+
+// Sample j of an n-bit stream lies in the word of bytes (lo, hi), `shift` bits up. Moving it to the
+// word's top (one multiply, different per lane) and back down (one shift) leaves it alone.
+template <int kBits>
+constexpr TopBits SampleOfBitStream(int j) {
+    const int bit = kBits * j;
+    return {bit / 8, bit / 8 + 1, bit % 8};
+}
+
+template <int kBits>
+constexpr std::array<int16_t, 8> ToTopMultipliers() {
+    std::array<int16_t, 8> multipliers{};
+    for (int j = 0; j < 8; ++j) {
+        multipliers[j] = static_cast<int16_t>(1 << (16 - kBits - SampleOfBitStream<kBits>(j).shift));
+    }
+    return multipliers;
+}
+
+template <class Isa, int kBits>
+void WidenByShuffle(const uint8_t* s, uint8_t* d) {
+    constexpr int kBlockBytes = 2 * kBits;  // 16 samples
+    static constexpr std::array<int8_t, 16> kFirst = GatherWords<kBlockBytes>(0, SampleOfBitStream<kBits>);
+    static constexpr std::array<int8_t, 16> kSecond = GatherWords<kBlockBytes>(1, SampleOfBitStream<kBits>);
+    static constexpr std::array<int16_t, 8> kMultipliers = ToTopMultipliers<kBits>();
+    const V multipliers = _mm_loadu_si128(reinterpret_cast<const V*>(kMultipliers.data()));
+    const V first = _mm_mullo_epi16(Isa::Shuffle(Isa::Load(s), kFirst), multipliers);
+    const V second = _mm_mullo_epi16(Isa::Shuffle(Isa::Load(s + kBlockBytes - 16), kSecond), multipliers);
+    Store(d, WidenWordsOf(_mm_srli_epi16(first, 16 - kBits), kBits));
+    Store(d + 16, WidenWordsOf(_mm_srli_epi16(second, 16 - kBits), kBits));
+}
+
 // ---- The 10-bit stream: four samples in five bytes ------------------------------------------------
 // Four groups of 20 bytes as two registers of 64-bit lanes, each lane holding one group in its
 // low 40 bits; the last group is read from 3 bytes before it so that no load passes the block.
@@ -142,6 +228,20 @@ template <class Isa>
 int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                         int32_t height, int32_t bits) {
     const auto scalar = AtDepth<deep::NarrowBitStream>(bits);
+    if constexpr (Isa::kByteShuffles) {
+        if (bits == 10) {
+            return PackedRows<16, 10, 8>(src, srcStep, dst, dstStep, width, height, scalar,
+                                         [](const uint8_t* s, uint8_t* d) {
+                                             NarrowByShuffle<Isa, 20, TopBitsOf10BitStream>(s, d);
+                                         });
+        }
+        if (bits == 12) {
+            return PackedRows<16, 12, 8>(src, srcStep, dst, dstStep, width, height, scalar,
+                                         [](const uint8_t* s, uint8_t* d) {
+                                             NarrowByShuffle<Isa, 24, TopBitsOf12BitStream>(s, d);
+                                         });
+        }
+    }
     if (bits == 12) {
         return NarrowGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, 4, scalar);
     }
@@ -159,6 +259,14 @@ template <class Isa>
 int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                        int32_t height, int32_t bits) {
     const auto scalar = AtDepth<deep::WidenBitStream>(bits);
+    if constexpr (Isa::kByteShuffles) {
+        if (bits == 10) {
+            return PackedRows<16, 10, 16>(src, srcStep, dst, dstStep, width, height, scalar, WidenByShuffle<Isa, 10>);
+        }
+        if (bits == 12) {
+            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar, WidenByShuffle<Isa, 12>);
+        }
+    }
     if (bits == 12) {
         return WidenGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, bits, scalar, SamplesOf12BitStream);
     }
@@ -176,6 +284,10 @@ int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
 template <class Isa>
 int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     int32_t bits) {
+    if constexpr (Isa::kByteShuffles) {
+        return PackedRows<16, 12, 8>(src, srcStep, dst, dstStep, width, height, AtDepth<deep::NarrowPairs>(bits),
+                                     [](const uint8_t* s, uint8_t* d) { NarrowByShuffle<Isa, 24, TopBitsOfPairs>(s, d); });
+    }
     return NarrowGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, 0, AtDepth<deep::NarrowPairs>(bits));
 }
 
