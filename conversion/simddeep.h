@@ -194,6 +194,31 @@ void WidenByShuffle(const uint8_t* s, uint8_t* d) {
     Store(d + 16, WidenWordsOf(_mm_srli_epi16(second, 16 - kBits), kBits));
 }
 
+// The older pairs: each sample's word holds the byte of its low bits below the byte of its high
+// bits; the first sample of a pair takes the low part of that byte, the second the high part.
+constexpr TopBits WordOfPairSample(int j) {
+    const int pair = 3 * (j / 2);
+    return {pair + 1, j % 2 ? pair + 2 : pair, 0};
+}
+
+template <class Isa, int kBits>
+V SamplesOfPairWords(V words) {
+    constexpr int kLowBits = kBits - 8;
+    const V lowMask = Splat16((1 << kLowBits) - 1);
+    const V high = _mm_and_si128(_mm_srli_epi16(words, 8 - kLowBits), Splat16(0xFFFF << kLowBits));
+    const V firstLow = _mm_and_si128(words, lowMask);
+    const V secondLow = _mm_and_si128(_mm_srli_epi16(words, 4), lowMask);
+    return _mm_or_si128(high, Isa::Select(Splat32(0xFFFF), firstLow, secondLow));
+}
+
+template <class Isa, int kBits>
+void WidenPairsByShuffle(const uint8_t* s, uint8_t* d) {
+    static constexpr std::array<int8_t, 16> kFirst = GatherWords<24>(0, WordOfPairSample);
+    static constexpr std::array<int8_t, 16> kSecond = GatherWords<24>(1, WordOfPairSample);
+    Store(d, WidenWordsOf(SamplesOfPairWords<Isa, kBits>(Isa::Shuffle(Isa::Load(s), kFirst)), kBits));
+    Store(d + 16, WidenWordsOf(SamplesOfPairWords<Isa, kBits>(Isa::Shuffle(Isa::Load(s + 8), kSecond)), kBits));
+}
+
 // ---- The 10-bit stream: four samples in five bytes ------------------------------------------------
 // Four groups of 20 bytes as two registers of 64-bit lanes, each lane holding one group in its
 // low 40 bits; the last group is read from 3 bytes before it so that no load passes the block.
@@ -294,7 +319,16 @@ int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
 template <class Isa>
 int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    int32_t bits) {
-    return WidenGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, bits, AtDepth<deep::WidenPairs>(bits),
+    const auto scalar = AtDepth<deep::WidenPairs>(bits);
+    if constexpr (Isa::kByteShuffles) {
+        if (bits == 10) {
+            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar, WidenPairsByShuffle<Isa, 10>);
+        }
+        if (bits == 12) {
+            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar, WidenPairsByShuffle<Isa, 12>);
+        }
+    }
+    return WidenGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, bits, scalar,
                                [bits](V lanes) { return SamplesOfPairs(lanes, bits); });
 }
 
