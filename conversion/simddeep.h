@@ -141,7 +141,7 @@ constexpr std::array<int16_t, 8> ShiftMultipliers(Pick pick) {
 }
 
 template <class Isa, int kBlockBytes, TopBits (*kPick)(int)>
-void NarrowByShuffle(const uint8_t* s, uint8_t* d) {
+void NarrowByShuffle16(const uint8_t* s, uint8_t* d) {
     static constexpr std::array<int8_t, 16> kFirst = GatherWords<kBlockBytes>(0, kPick);
     static constexpr std::array<int8_t, 16> kSecond = GatherWords<kBlockBytes>(1, kPick);
     static constexpr std::array<int16_t, 8> kMultipliers = ShiftMultipliers(kPick);
@@ -149,6 +149,13 @@ void NarrowByShuffle(const uint8_t* s, uint8_t* d) {
     const V first = _mm_mulhi_epu16(Isa::Shuffle(Isa::Load(s), kFirst), multipliers);
     const V second = _mm_mulhi_epu16(Isa::Shuffle(Isa::Load(s + kBlockBytes - 16), kSecond), multipliers);
     Store(d, _mm_packus_epi16(_mm_and_si128(first, LowBytes16()), _mm_and_si128(second, LowBytes16())));
+}
+
+// Two blocks at a time: the row walk's prefetches and loop steps then cost half as much.
+template <class Isa, int kBlockBytes, TopBits (*kPick)(int)>
+void NarrowByShuffle(const uint8_t* s, uint8_t* d) {
+    NarrowByShuffle16<Isa, kBlockBytes, kPick>(s, d);
+    NarrowByShuffle16<Isa, kBlockBytes, kPick>(s + kBlockBytes, d + 16);
 }
 
 // Four samples in five bytes: sample j starts at bit 10j, its top 8 bits at bit 10j + 2.
@@ -255,13 +262,13 @@ int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     const auto scalar = AtDepth<deep::NarrowBitStream>(bits);
     if constexpr (Isa::kByteShuffles) {
         if (bits == 10) {
-            return PackedRows<16, 10, 8>(src, srcStep, dst, dstStep, width, height, scalar,
+            return PackedRows<32, 10, 8>(src, srcStep, dst, dstStep, width, height, scalar,
                                          [](const uint8_t* s, uint8_t* d) {
                                              NarrowByShuffle<Isa, 20, TopBitsOf10BitStream>(s, d);
                                          });
         }
         if (bits == 12) {
-            return PackedRows<16, 12, 8>(src, srcStep, dst, dstStep, width, height, scalar,
+            return PackedRows<32, 12, 8>(src, srcStep, dst, dstStep, width, height, scalar,
                                          [](const uint8_t* s, uint8_t* d) {
                                              NarrowByShuffle<Isa, 24, TopBitsOf12BitStream>(s, d);
                                          });
@@ -310,7 +317,7 @@ template <class Isa>
 int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     int32_t bits) {
     if constexpr (Isa::kByteShuffles) {
-        return PackedRows<16, 12, 8>(src, srcStep, dst, dstStep, width, height, AtDepth<deep::NarrowPairs>(bits),
+        return PackedRows<32, 12, 8>(src, srcStep, dst, dstStep, width, height, AtDepth<deep::NarrowPairs>(bits),
                                      [](const uint8_t* s, uint8_t* d) { NarrowByShuffle<Isa, 24, TopBitsOfPairs>(s, d); });
     }
     return NarrowGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, 0, AtDepth<deep::NarrowPairs>(bits));
