@@ -356,9 +356,31 @@ int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
                                   });
 }
 
+// Four R, G, B pixels from the 12 bytes at `offset` of a register as B, G, R, 0.
+template <int kOffset>
+constexpr std::array<int8_t, 16> ReversedTripletsToQuads() {
+    std::array<int8_t, 16> control{};
+    for (int q = 0; q < 16; ++q) {
+        control[q] = q % 4 == 3 ? int8_t{-128} : static_cast<int8_t>(kOffset + 3 * (q / 4) + 2 - q % 4);
+    }
+    return control;
+}
+
 template <class Isa>
 int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                     int32_t height) {
+    if constexpr (Isa::kByteShuffles) {
+        // Each output register's 12 source bytes lie in one load: at 0, 12, 24 and (for 36..47) 32.
+        return PackedRows<16, 24, 32>(src, srcStep, dst, dstStep, width, height, deep::RgbToBgra32,
+                                      [](const uint8_t* s, uint8_t* d) {
+                                          static constexpr auto kAligned = ReversedTripletsToQuads<0>();
+                                          static constexpr auto kLast = ReversedTripletsToQuads<4>();
+                                          Store(d, _mm_or_si128(Isa::Shuffle(Isa::Load(s), kAligned), OpaqueAlpha()));
+                                          Store(d + 16, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 12), kAligned), OpaqueAlpha()));
+                                          Store(d + 32, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 24), kAligned), OpaqueAlpha()));
+                                          Store(d + 48, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 32), kLast), OpaqueAlpha()));
+                                      });
+    }
     return PackedRows<16, 24, 32>(src, srcStep, dst, dstStep, width, height, deep::RgbToBgra32,
                                   [](const uint8_t* s, uint8_t* d) {
                                       V quads[4];
