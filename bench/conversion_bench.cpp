@@ -133,7 +133,44 @@ struct Chain {
     bool flipped;  // Convert turns the rows over (between top-down and bottom-up layouts)
     int32_t srcStride, dstStride;
     size_t srcBytes, dstBytes;
+    size_t yardstickBytes = 0;  // what memcpy moves beside it
 };
+
+Chain MakeChain(const CFormatConverter& converter, int32_t src, int32_t dst, bool colour) {
+    Chain c{src, dst, Pair(Name(src), Name(dst)), colour, Descriptor(src).isFourcc != Descriptor(dst).isFourcc,
+            static_cast<int32_t>(converter.GetStride(src, kWidth)), static_cast<int32_t>(converter.GetStride(dst, kWidth)),
+            0, 0};
+    c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
+    c.dstBytes = static_cast<size_t>(c.dstStride) * kHeight;
+    // As many bytes as the chain reads and writes.
+    c.yardstickBytes = (c.srcBytes + c.dstBytes) / 2;
+    return c;
+}
+
+// The deeper and R-first camera layouts into their direct targets (the further targets add the
+// 8-bit chains above), one Bayer pattern per depth and packing; memcpy moves the bytes they read.
+std::vector<Chain> DeepChains() {
+    CFormatConverter converter;
+    const struct {
+        int32_t src, dst;
+        bool colour;
+    } pairs[] = {
+        {kY16, kY800, false},         {kY10, kY800, false},      {kY12, kY800, false},     {kY10p, kY800, false},
+        {kY12p, kY800, false},        {kY10g, kY800, false},     {kY12g, kY800, false},    {kY10, kY16, false},
+        {kY12, kY16, false},          {kY10p, kY16, false},      {kY12p, kY16, false},     {kY10g, kY16, false},
+        {kY12g, kY16, false},         {kY12, kRgb24, false},     {kY12p, kI420, false},    {kRg10, kByrg, false},
+        {kRg12, kByrg, false},        {kRg16, kByrg, false},     {kRg10p, kByrg, false},   {kRg12p, kByrg, false},
+        {kRg12, kRgb24, true},        {kRg12p, kRgb24, true},    {kRgb8Packed, kRgb24, false},
+        {kRgb8Packed, kRgb32, false}, {kRgba8Packed, kRgb32, false}, {kRgba8Packed, kRgb24, false},
+    };
+    std::vector<Chain> chains;
+    for (const auto& pair : pairs) {
+        Chain c = MakeChain(converter, pair.src, pair.dst, pair.colour);
+        c.yardstickBytes = c.srcBytes;
+        chains.push_back(c);
+    }
+    return chains;
+}
 
 std::vector<Chain> AllChains() {
     CFormatConverter converter;
@@ -143,16 +180,13 @@ std::vector<Chain> AllChains() {
             if (!converter.CanConvert(src, dst)) {
                 continue;
             }
-            Chain c{src, dst, Pair(Name(src), Name(dst)),
-                    IsBayer(src) ? src != dst : (IsYuv(src) && IsRgb(dst)) || (IsRgb(src) && (IsYuv(dst) || IsGrey(dst))),
-                    Descriptor(src).isFourcc != Descriptor(dst).isFourcc,
-                    static_cast<int32_t>(converter.GetStride(src, kWidth)),
-                    static_cast<int32_t>(converter.GetStride(dst, kWidth)), 0, 0};
-            c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
-            c.dstBytes = static_cast<size_t>(c.dstStride) * kHeight;
-            chains.push_back(c);
+            chains.push_back(MakeChain(
+                converter, src, dst,
+                IsBayer(src) ? src != dst : (IsYuv(src) && IsRgb(dst)) || (IsRgb(src) && (IsYuv(dst) || IsGrey(dst)))));
         }
     }
+    const std::vector<Chain> deep = DeepChains();
+    chains.insert(chains.end(), deep.begin(), deep.end());
     return chains;
 }
 
@@ -335,11 +369,10 @@ void Register(const std::vector<Chain>& chains) {
                 benchmark::RegisterBenchmark(Key("chain", chain.name, LevelName(level), mode).c_str(),
                                              [=](benchmark::State& s) { RunChain(s, chain, level, mode); });
             }
-            // memcpy moving as many bytes as the chain reads and writes.
-            const size_t half = (chain.srcBytes + chain.dstBytes) / 2;
-            const PeerCall copy = [half](const uint8_t* s, uint8_t* d, int) { std::memcpy(d, s, half); };
+            const size_t bytes = chain.yardstickBytes;
+            const PeerCall copy = [bytes](const uint8_t* s, uint8_t* d, int) { std::memcpy(d, s, bytes); };
             benchmark::RegisterBenchmark(Key("memcpy", chain.name, "-", mode).c_str(), [=](benchmark::State& s) {
-                RunPeer(s, copy, chain, half, half, mode, kLibyuvFull);
+                RunPeer(s, copy, chain, bytes, bytes, mode, kLibyuvFull);
             });
             if (const auto it = libyuv.find(chain.name); it != libyuv.end()) {
                 for (const auto& [variant, mask] : {std::pair{"full", kLibyuvFull}, std::pair{"sse41", kLibyuvSse41}}) {

@@ -144,6 +144,11 @@ public:
     const char* ListedPixelFormatName(uint32_t formatIndex) const;
     // The format index of a PixelFormat entry name, NoFormatIndex when it is not supported.
     static uint32_t FormatIndexFromName(const GenICam::gcstring& name);
+    // The formats of rows 0 to 23; the deeper and R-first ones come after them.
+    static bool IsEightBitFormat(uint32_t formatIndex);
+    // Whether a camera is better put on `candidate` than on `other` when it opens: any 8-bit
+    // format before a deeper one, then the higher format index.
+    static bool PreferredFormat(uint32_t candidate, uint32_t other);
 
     // ---- Removal (removal.cpp) ----
 

@@ -254,7 +254,7 @@ void CQuorinCamera::HideUnsupportedPixelFormats()
                 const GenICam::gcstring name = entry->GetSymbolic();
                 const uint32_t index = FormatIndexFromName(name);
                 if (index != NoFormatIndex) {
-                    if (!best || index > bestIndex) {
+                    if (!best || PreferredFormat(index, bestIndex)) {
                         best = entry;
                         bestIndex = index;
                     }
@@ -263,10 +263,15 @@ void CQuorinCamera::HideUnsupportedPixelFormats()
                     node->ImposeAccessMode(GenApi::NI);
                 }
             }
-            if (FormatIndexFromName(current) == NoFormatIndex && best) {
+            const uint32_t currentIndex = FormatIndexFromName(current);
+            if (currentIndex == NoFormatIndex && best) {
                 pixelFormat->FromString(best->GetSymbolic(), true);
                 if (GenApi::IEnumEntry* currentEntry = pixelFormat->GetEntryByName(current))
                     currentEntry->GetNode()->ImposeAccessMode(GenApi::NI);
+            } else if (best && IsEightBitFormat(bestIndex) && !IsEightBitFormat(currentIndex)) {
+                // A camera left on a deeper format opens in an 8-bit one, as hosts expect; the
+                // deeper one stays on offer.
+                pixelFormat->FromString(best->GetSymbolic(), true);
             }
         },
         "Failed to update pixel format enumeration: %hs");

@@ -21,7 +21,18 @@ constexpr SupportedPixelFormat SupportedPixelFormats[] = {
     {"YUV422Packed", 0}, {"YUV422_YUYV_Packed", 3}, {"YCbCr422_8", 3}, {"YUV411Packed", 11},
     {"BGRA8Packed", 12}, {"BGR8Packed", 14},        {"Mono8", 15},     {"BayerBG8", 19},
     {"BayerGB8", 20},    {"BayerRG8", 21},          {"BayerGR8", 22},
+    // Deeper and R-first formats, rows 24 on; Mono16 is the layout of the 16-bit grey row.
+    {"Mono16", 24},       {"Mono10", 25},       {"Mono12", 26},       {"Mono10p", 27},
+    {"Mono12p", 28},      {"Mono10Packed", 29}, {"Mono12Packed", 30},
+    {"BayerBG10", 31},    {"BayerGB10", 32},    {"BayerRG10", 33},    {"BayerGR10", 34},
+    {"BayerBG12", 35},    {"BayerGB12", 36},    {"BayerRG12", 37},    {"BayerGR12", 38},
+    {"BayerBG16", 39},    {"BayerGB16", 40},    {"BayerRG16", 41},    {"BayerGR16", 42},
+    {"BayerBG10p", 43},   {"BayerGB10p", 44},   {"BayerRG10p", 45},   {"BayerGR10p", 46},
+    {"BayerBG12p", 47},   {"BayerGB12p", 48},   {"BayerRG12p", 49},   {"BayerGR12p", 50},
+    {"RGB8Packed", 51},   {"RGBA8Packed", 52},
 };
+// Rows up to here are the 8-bit formats, which a camera is put on before any deeper one.
+constexpr uint32_t LastEightBitFormatIndex = 23;
 constexpr uint32_t YuyvFormatIndex = 3;
 constexpr const char* UsbYuyvName = "YCbCr422_8";
 
@@ -49,6 +60,18 @@ const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& na
 }
 
 }  // namespace
+
+bool CQuorinCamera::IsEightBitFormat(uint32_t formatIndex)
+{
+    return formatIndex <= LastEightBitFormatIndex;
+}
+
+bool CQuorinCamera::PreferredFormat(uint32_t candidate, uint32_t other)
+{
+    if (IsEightBitFormat(candidate) != IsEightBitFormat(other))
+        return IsEightBitFormat(candidate);
+    return candidate > other;
+}
 
 uint32_t CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name)
 {

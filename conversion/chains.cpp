@@ -332,6 +332,83 @@ struct FromBayer {
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromBgr24::kTargets)>());
 };
 
+template <prim::DepthFn T::*kPrimitive, int32_t kBits>
+HRESULT AtDepth(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+                ScratchSet&) {
+    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height, kBits));
+}
+
+constexpr bool IsPlanarGroup(uint32_t group) {
+    return group == kYv12 || group == kI420;
+}
+
+// A mono layout above 8 bits narrows to grey, band by band where the grey chain works row by
+// row, and goes on as grey; 16-bit grey keeps the depth (`kWiden`, none for 16-bit grey itself).
+template <ConversionFunction kNarrow, ConversionFunction kWiden>
+struct FromDeepGray {
+    template <size_t... kIndex>
+    static constexpr std::array<Target, 3 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
+        return {{{kY800, kNarrow},
+                 {kRgb8, kNarrow},
+                 {kY16, kWiden},
+                 {FromY800::kTargets[kIndex].group,
+                  &Via<kNarrow, &ScratchSet::narrowed, 1, FromY800::kTargets[kIndex].convert,
+                       !IsPlanarGroup(FromY800::kTargets[kIndex].group)>}...}};
+    }
+    // Between takes the first entry of a group, so the direct RGB8 entry wins over the chain.
+    static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromY800::kTargets)>());
+};
+
+// A Bayer layout above 8 bits narrows to the 8-bit one of its pattern, whole, as the demosaic
+// reads the rows around each row, and goes on as that.
+template <ConversionFunction kNarrow, int32_t kPhase, uint32_t kBayerGroup>
+struct FromDeepBayer {
+    template <size_t... kIndex>
+    static constexpr std::array<Target, 1 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
+        return {{{kBayerGroup, kNarrow},
+                 {FromBayer<kPhase>::kTargets[kIndex].group,
+                  &Via<kNarrow, &ScratchSet::narrowed, 1, FromBayer<kPhase>::kTargets[kIndex].convert, false>}...}};
+    }
+    static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromBayer<kPhase>::kTargets)>());
+};
+
+template <int32_t kBits>
+constexpr ConversionFunction kNarrowWords = &AtDepth<&T::NarrowWords, kBits>;
+template <int32_t kBits>
+constexpr ConversionFunction kNarrowBitStream = &AtDepth<&T::NarrowBitStream, kBits>;
+template <int32_t kBits>
+constexpr ConversionFunction kNarrowPairs = &AtDepth<&T::NarrowPairs, kBits>;
+
+template <int32_t kBits>
+using FromMonoWords = FromDeepGray<kNarrowWords<kBits>, &AtDepth<&T::WidenWords, kBits>>;
+template <int32_t kBits>
+using FromMonoBitStream = FromDeepGray<kNarrowBitStream<kBits>, &AtDepth<&T::WidenBitStream, kBits>>;
+template <int32_t kBits>
+using FromMonoPairs = FromDeepGray<kNarrowPairs<kBits>, &AtDepth<&T::WidenPairs, kBits>>;
+
+// The four patterns of one Bayer depth and packing, in the row order BG, GB, RG, GR.
+template <ConversionFunction kNarrow>
+struct DeepBayerRows {
+    using Bg = FromDeepBayer<kNarrow, kBayerBGGR, kBybg>;
+    using Gb = FromDeepBayer<kNarrow, kBayerGBRG, kBygb>;
+    using Rg = FromDeepBayer<kNarrow, kBayerRGGB, kByrg>;
+    using Gr = FromDeepBayer<kNarrow, kBayerGRBG, kBygr>;
+};
+using Bayer10 = DeepBayerRows<kNarrowWords<10>>;
+using Bayer12 = DeepBayerRows<kNarrowWords<12>>;
+using Bayer16 = DeepBayerRows<kNarrowWords<16>>;
+using Bayer10p = DeepBayerRows<kNarrowBitStream<10>>;
+using Bayer12p = DeepBayerRows<kNarrowBitStream<12>>;
+
+constexpr Target kFromRgb8Packed[] = {
+    {kRgb32, &Primitive<&T::RgbToBgra32>},
+    {kRgb24, &Primitive<&T::RgbToBgr24>},
+};
+constexpr Target kFromRgba8Packed[] = {
+    {kRgb32, &Primitive<&T::RgbaToBgra32>},
+    {kRgb24, &Primitive<&T::RgbaToBgr24>},
+};
+
 struct Source {
     uint32_t group;
     std::span<const Target> targets;
@@ -352,6 +429,25 @@ constexpr Source kSources[] = {
     {kBygb, FromBayer<kBayerGBRG>::kTargets},
     {kByrg, FromBayer<kBayerRGGB>::kTargets},
     {kBygr, FromBayer<kBayerGRBG>::kTargets},
+    {kY16, FromDeepGray<kNarrowWords<16>, nullptr>::kTargets},
+    {kY10, FromMonoWords<10>::kTargets},
+    {kY12, FromMonoWords<12>::kTargets},
+    {kY10p, FromMonoBitStream<10>::kTargets},
+    {kY12p, FromMonoBitStream<12>::kTargets},
+    {kY10g, FromMonoPairs<10>::kTargets},
+    {kY12g, FromMonoPairs<12>::kTargets},
+    {kBg10, Bayer10::Bg::kTargets}, {kGb10, Bayer10::Gb::kTargets},
+    {kRg10, Bayer10::Rg::kTargets}, {kGr10, Bayer10::Gr::kTargets},
+    {kBg12, Bayer12::Bg::kTargets}, {kGb12, Bayer12::Gb::kTargets},
+    {kRg12, Bayer12::Rg::kTargets}, {kGr12, Bayer12::Gr::kTargets},
+    {kBg16, Bayer16::Bg::kTargets}, {kGb16, Bayer16::Gb::kTargets},
+    {kRg16, Bayer16::Rg::kTargets}, {kGr16, Bayer16::Gr::kTargets},
+    {kBg10p, Bayer10p::Bg::kTargets}, {kGb10p, Bayer10p::Gb::kTargets},
+    {kRg10p, Bayer10p::Rg::kTargets}, {kGr10p, Bayer10p::Gr::kTargets},
+    {kBg12p, Bayer12p::Bg::kTargets}, {kGb12p, Bayer12p::Gb::kTargets},
+    {kRg12p, Bayer12p::Rg::kTargets}, {kGr12p, Bayer12p::Gr::kTargets},
+    {kRgb8Packed, kFromRgb8Packed},
+    {kRgba8Packed, kFromRgba8Packed},
 };
 
 }  // namespace

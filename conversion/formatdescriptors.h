@@ -31,13 +31,21 @@ struct FormatDescriptor {
     uint32_t chromaDivY;
 };
 
-constexpr int32_t kFormatCount = 24;
+constexpr int32_t kFormatCount = 53;
 constexpr uint32_t kNoFormat = 0xFFFFFFFFu;
 
 // Rows the rest of the system names.
 enum FormatIndex : int32_t {
     kUyvy = 0, kUynv, kY422, kYuy2, kYuyv, kYunv, kYvyu, kYv12, kI420, kIyuv, kNv12, kY41p,
     kRgb32, kArgb32, kRgb24, kY800, kY8, kGrey, kRgb8, kBybg, kBygb, kByrg, kBygr, kDkby,
+    // 16-bit grey: the deep target, and the layout of Mono16 cameras.
+    kY16,
+    // Camera-only layouts above 8 bits and in R, G, B order; nothing converts into them. Bayer
+    // rows come in the order of the 8-bit ones (BG, GB, RG, GR) for each depth.
+    kY10, kY12, kY10p, kY12p, kY10g, kY12g,
+    kBg10, kGb10, kRg10, kGr10, kBg12, kGb12, kRg12, kGr12, kBg16, kGb16, kRg16, kGr16,
+    kBg10p, kGb10p, kRg10p, kGr10p, kBg12p, kGb12p, kRg12p, kGr12p,
+    kRgb8Packed, kRgba8Packed,
 };
 
 // Null for an index outside 0..23.

@@ -1,5 +1,6 @@
 // Level 0 primitive table: the scalar implementations that define every result.
 #include "bayer.h"
+#include "deep.h"
 #include "primitives.h"
 #include "repack.h"
 #include "scalar.h"
@@ -58,6 +59,16 @@ const PrimitiveTable kLevel0 = {
     .Bgr24ToBgra32 = repack::Bgr24ToBgra32,
     .Bgra32ToBgr24 = repack::Bgra32ToBgr24,
     .BayerToBgr24 = ::BayerToBgr24,
+    .NarrowWords = deep::NarrowWords,
+    .NarrowBitStream = deep::NarrowBitStream,
+    .NarrowPairs = deep::NarrowPairs,
+    .WidenWords = deep::WidenWords,
+    .WidenBitStream = deep::WidenBitStream,
+    .WidenPairs = deep::WidenPairs,
+    .RgbToBgr24 = deep::RgbToBgr24,
+    .RgbToBgra32 = deep::RgbToBgra32,
+    .RgbaToBgra32 = deep::RgbaToBgra32,
+    .RgbaToBgr24 = deep::RgbaToBgr24,
 };
 
 }  // namespace prim

@@ -45,6 +45,8 @@ using SwapChannelsFn = int32_t (*)(uint8_t* data, int32_t step, int32_t width, i
                                    const int32_t order[3]);
 using PlanarToPackedAlphaFn = int32_t (*)(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst,
                                           int32_t dstStep, int32_t width, int32_t height, uint8_t alpha);
+using DepthFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                            int32_t height, int32_t bits);
 using DemosaicFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                int32_t height, int32_t phase);
 
@@ -104,6 +106,17 @@ struct PrimitiveTable {
     PackedFn Bgra32ToBgr24;
     // Bilinear demosaic of raw Bayer frames (bayer.h); every level gives the same bytes.
     DemosaicFn BayerToBgr24;
+    // Layouts above 8 bits and in R, G, B order (deep.h); every level gives the same bytes.
+    DepthFn NarrowWords;
+    DepthFn NarrowBitStream;
+    DepthFn NarrowPairs;
+    DepthFn WidenWords;
+    DepthFn WidenBitStream;
+    DepthFn WidenPairs;
+    PackedFn RgbToBgr24;
+    PackedFn RgbToBgra32;
+    PackedFn RgbaToBgra32;
+    PackedFn RgbaToBgr24;
 };
 
 // One table per level, defined in the level's own translation unit.

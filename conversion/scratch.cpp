@@ -5,7 +5,7 @@
 
 uint8_t* ScratchBuffer::Acquire(int64_t stride, int64_t rows) {
     if (stride <= 0 || rows <= 0 || stride > std::numeric_limits<int32_t>::max() ||
-        rows > static_cast<int64_t>(std::numeric_limits<size_t>::max() / static_cast<uint64_t>(stride))) {
+        static_cast<uint64_t>(rows) > std::numeric_limits<size_t>::max() / static_cast<uint64_t>(stride)) {
         Release();
         return nullptr;
     }

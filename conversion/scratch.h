@@ -26,9 +26,11 @@ private:
 struct ScratchSet {
     ScratchBuffer packed422;  // 4:2:2 intermediates, 2 bytes per pixel
     ScratchBuffer bgr;        // B, G, R intermediates at 4 bytes per pixel
+    ScratchBuffer narrowed;   // 8-bit grey or raw Bayer from a deeper layout
 
     void Release() {
         packed422.Release();
         bgr.Release();
+        narrowed.Release();
     }
 };

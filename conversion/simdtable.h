@@ -5,6 +5,7 @@
 #include "primitives.h"
 #include "simdbayer.h"
 #include "simdcolour.h"
+#include "simddeep.h"
 #include "simdrepack.h"
 #include "simdreorder.h"
 
@@ -116,6 +117,16 @@ constexpr PrimitiveTable VectorTable() {
         .Bgr24ToBgra32 = Bgr24ToBgra32<Isa>,
         .Bgra32ToBgr24 = Bgra32ToBgr24<Isa>,
         .BayerToBgr24 = BayerToBgr24<Isa>,
+        .NarrowWords = NarrowWords<Isa>,
+        .NarrowBitStream = NarrowBitStream<Isa>,
+        .NarrowPairs = NarrowPairs<Isa>,
+        .WidenWords = WidenWords<Isa>,
+        .WidenBitStream = WidenBitStream<Isa>,
+        .WidenPairs = WidenPairs<Isa>,
+        .RgbToBgr24 = RgbToBgr24<Isa>,
+        .RgbToBgra32 = RgbToBgra32<Isa>,
+        .RgbaToBgra32 = RgbaToBgra32<Isa>,
+        .RgbaToBgr24 = RgbaToBgr24<Isa>,
     };
 }
 

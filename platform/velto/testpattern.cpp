@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/velto/pixeltypes.h"
 
@@ -27,27 +28,49 @@ Samples samplesAt(uint32_t x, uint32_t r)
 
 enum class Site { Red, Green, Blue };
 
-// Colour of the filter at (x, y) for a pattern named by its first two sites ("RG": R G / G B).
-Site bayerSite(EPixelType type, uint32_t x, uint32_t y)
+// The filter arrangement of a Bayer format, by the colours of its first line.
+enum class BayerTiling { None, RG, GR, GB, BG };
+
+BayerTiling bayerTiling(EPixelType type)
+{
+    switch (type) {
+    case PixelType_BayerRG8: case PixelType_BayerRG10: case PixelType_BayerRG12: case PixelType_BayerRG16:
+    case PixelType_BayerRG10p: case PixelType_BayerRG12p:
+        return BayerTiling::RG;
+    case PixelType_BayerGR8: case PixelType_BayerGR10: case PixelType_BayerGR12: case PixelType_BayerGR16:
+    case PixelType_BayerGR10p: case PixelType_BayerGR12p:
+        return BayerTiling::GR;
+    case PixelType_BayerGB8: case PixelType_BayerGB10: case PixelType_BayerGB12: case PixelType_BayerGB16:
+    case PixelType_BayerGB10p: case PixelType_BayerGB12p:
+        return BayerTiling::GB;
+    case PixelType_BayerBG8: case PixelType_BayerBG10: case PixelType_BayerBG12: case PixelType_BayerBG16:
+    case PixelType_BayerBG10p: case PixelType_BayerBG12p:
+        return BayerTiling::BG;
+    default:
+        return BayerTiling::None;
+    }
+}
+
+// Colour of the filter at (x, y).
+Site bayerSite(BayerTiling tiling, uint32_t x, uint32_t y)
 {
     const bool oddX = x & 1, oddY = y & 1;
-    const bool diagonalGreen = (type == PixelType_BayerGR8 || type == PixelType_BayerGB8);
-    if (diagonalGreen) {
+    if (tiling == BayerTiling::GR || tiling == BayerTiling::GB) {
         if (oddX == oddY)
             return Site::Green;
-        const bool redOnEvenLine = type == PixelType_BayerGR8;
+        const bool redOnEvenLine = tiling == BayerTiling::GR;
         return (oddY ? !redOnEvenLine : redOnEvenLine) ? Site::Red : Site::Blue;
     }
     if (oddX != oddY)
         return Site::Green;
-    const bool redFirst = (type == PixelType_BayerRG8 || type == PixelType_BayerRG12);
+    const bool redFirst = tiling == BayerTiling::RG;
     return (oddY ? !redFirst : redFirst) ? Site::Red : Site::Blue;
 }
 
-uint8_t bayerSample(EPixelType type, uint32_t x, uint32_t r)
+uint8_t bayerSample(BayerTiling tiling, uint32_t x, uint32_t r)
 {
     const Samples s = samplesAt(x, r);
-    switch (bayerSite(type, x, r)) {  // r and y have the same parity
+    switch (bayerSite(tiling, x, r)) {  // r and y have the same parity
     case Site::Red:
         return s.c0;
     case Site::Green:
@@ -56,6 +79,91 @@ uint8_t bayerSample(EPixelType type, uint32_t x, uint32_t r)
         return s.c2;
     }
     return 0;
+}
+
+// How the samples of a format above 8 bits are stored.
+enum class Packing {
+    None,      // 8-bit and the colour formats
+    Word,      // 16-bit little-endian containers
+    LsbFirst,  // one bit stream, each sample's least significant bit first
+    PairIn3,   // two samples in three bytes: high bits of the first, the low bits of both, high
+               // bits of the second
+};
+
+struct Depth {
+    uint32_t bits;
+    Packing packing;
+};
+
+Depth depthOf(EPixelType type)
+{
+    switch (type) {
+    case PixelType_Mono10: case PixelType_BayerGR10: case PixelType_BayerRG10: case PixelType_BayerGB10:
+    case PixelType_BayerBG10:
+        return {10, Packing::Word};
+    case PixelType_Mono12: case PixelType_BayerGR12: case PixelType_BayerRG12: case PixelType_BayerGB12:
+    case PixelType_BayerBG12:
+        return {12, Packing::Word};
+    case PixelType_Mono16: case PixelType_BayerGR16: case PixelType_BayerRG16: case PixelType_BayerGB16:
+    case PixelType_BayerBG16:
+        return {16, Packing::Word};
+    case PixelType_Mono10p: case PixelType_BayerGR10p: case PixelType_BayerRG10p: case PixelType_BayerGB10p:
+    case PixelType_BayerBG10p:
+        return {10, Packing::LsbFirst};
+    case PixelType_Mono12p: case PixelType_BayerGR12p: case PixelType_BayerRG12p: case PixelType_BayerGB12p:
+    case PixelType_BayerBG12p:
+        return {12, Packing::LsbFirst};
+    case PixelType_Mono10packed:
+        return {10, Packing::PairIn3};
+    case PixelType_Mono12packed:
+        return {12, Packing::PairIn3};
+    default:
+        return {8, Packing::None};
+    }
+}
+
+// A sample at full depth: the 8-bit sample in the high bits, (x xor 2r) in the bits below.
+uint32_t deepSample(uint8_t high, uint32_t bits, uint32_t x, uint32_t r)
+{
+    const uint32_t lowBits = bits - 8;
+    return (uint32_t(high) << lowBits) | ((x ^ (2 * r)) & ((1u << lowBits) - 1));
+}
+
+// Stores `values` (one per pixel) packed as `depth` says.
+void packSamples(const std::vector<uint32_t>& values, Depth depth, uint8_t* out)
+{
+    switch (depth.packing) {
+    case Packing::Word:
+        for (uint32_t v : values) {
+            *out++ = uint8_t(v);
+            *out++ = uint8_t(v >> 8);
+        }
+        return;
+    case Packing::LsbFirst: {
+        const size_t bytes = (values.size() * depth.bits + 7) / 8;
+        std::memset(out, 0, bytes);
+        for (size_t i = 0; i < values.size(); ++i)
+            for (uint32_t b = 0; b < depth.bits; ++b)
+                if (values[i] >> b & 1) {
+                    const size_t bit = i * depth.bits + b;
+                    out[bit / 8] |= uint8_t(1u << (bit % 8));
+                }
+        return;
+    }
+    case Packing::PairIn3: {
+        const uint32_t lowBits = depth.bits - 8;
+        const uint32_t lowMask = (1u << lowBits) - 1;
+        for (size_t i = 0; i < values.size(); i += 2) {
+            const uint32_t first = values[i], second = i + 1 < values.size() ? values[i + 1] : 0;
+            *out++ = uint8_t(first >> lowBits);
+            *out++ = uint8_t((first & lowMask) | (second & lowMask) << 4);
+            *out++ = uint8_t(second >> lowBits);
+        }
+        return;
+    }
+    case Packing::None:
+        break;
+    }
 }
 
 // Light samples (everything but the chroma of the YUV formats) after the brightness factor.
@@ -69,12 +177,6 @@ LightTable lightTable(double brightness)
     return table;
 }
 
-void put16(uint8_t*& out, uint32_t value)
-{
-    *out++ = uint8_t(value);
-    *out++ = uint8_t(value >> 8);
-}
-
 // One line for pattern row r: `width` pixels of pattern, then `pixels - width` pixels of 0.
 // `out` has room for whole chroma groups beyond the line.
 void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, const LightTable& light, uint8_t* out)
@@ -85,24 +187,12 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
         for (uint32_t x = 0; x < pixels; ++x)
             *out++ = inImage(x) ? light[samplesAt(x, r).c0] : 0;
         return;
-    case PixelType_Mono10:
-    case PixelType_Mono12:
-    case PixelType_Mono16: {
-        const uint32_t shift = type == PixelType_Mono10 ? 2 : type == PixelType_Mono12 ? 4 : 8;
-        for (uint32_t x = 0; x < pixels; ++x)
-            put16(out, inImage(x) ? uint32_t(light[samplesAt(x, r).c0]) << shift : 0);
-        return;
-    }
     case PixelType_BayerGR8:
     case PixelType_BayerRG8:
     case PixelType_BayerGB8:
     case PixelType_BayerBG8:
         for (uint32_t x = 0; x < pixels; ++x)
-            *out++ = inImage(x) ? light[bayerSample(type, x, r)] : 0;
-        return;
-    case PixelType_BayerRG12:
-        for (uint32_t x = 0; x < pixels; ++x)
-            put16(out, inImage(x) ? uint32_t(light[bayerSample(type, x, r)]) << 4 : 0);
+            *out++ = inImage(x) ? light[bayerSample(bayerTiling(type), x, r)] : 0;
         return;
     case PixelType_RGB8packed:
     case PixelType_BGR8packed:
@@ -154,7 +244,17 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
             out += 12;
         }
         return;
-    case PixelType_Undefined:
+    default:
+        if (const Depth depth = depthOf(type); depth.packing != Packing::None) {
+            const BayerTiling tiling = bayerTiling(type);
+            std::vector<uint32_t> values(pixels, 0);
+            for (uint32_t x = 0; x < width && x < pixels; ++x) {
+                const uint8_t high = tiling == BayerTiling::None ? samplesAt(x, r).c0 : bayerSample(tiling, x, r);
+                values[x] = deepSample(light[high], depth.bits, x, r);
+            }
+            packSamples(values, depth, out);
+            return;
+        }
         break;
     }
     GENICAM_THROW(LogicalErrorException, "no test pattern for pixel type 0x%08X", unsigned(type));

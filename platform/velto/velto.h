@@ -117,6 +117,30 @@ enum EPixelType : uint32_t {
     PixelType_YUV444packed = 0x02180020,
     PixelType_YUV422_YUYV_Packed = 0x02100032,
     PixelType_YCbCr422_8 = 0x0210003B,  // the layout of YUV422_YUYV_Packed
+    // Packed deeper mono: "p" packs least significant bit first, "Packed" two pixels in three bytes.
+    PixelType_Mono10p = 0x010A0046,
+    PixelType_Mono12p = 0x010C0047,
+    PixelType_Mono10packed = 0x010C0004,
+    PixelType_Mono12packed = 0x010C0006,
+    PixelType_BayerGR10 = 0x0110000C,
+    PixelType_BayerRG10 = 0x0110000D,
+    PixelType_BayerGB10 = 0x0110000E,
+    PixelType_BayerBG10 = 0x0110000F,
+    PixelType_BayerGR12 = 0x01100010,
+    PixelType_BayerGB12 = 0x01100012,
+    PixelType_BayerBG12 = 0x01100013,
+    PixelType_BayerGR16 = 0x0110002E,
+    PixelType_BayerRG16 = 0x0110002F,
+    PixelType_BayerGB16 = 0x01100030,
+    PixelType_BayerBG16 = 0x01100031,
+    PixelType_BayerBG10p = 0x010A0052,
+    PixelType_BayerGB10p = 0x010A0054,
+    PixelType_BayerGR10p = 0x010A0056,
+    PixelType_BayerRG10p = 0x010A0058,
+    PixelType_BayerBG12p = 0x010C0053,
+    PixelType_BayerGB12p = 0x010C0055,
+    PixelType_BayerGR12p = 0x010C0057,
+    PixelType_BayerRG12p = 0x010C0059,
 };
 
 // Bits per pixel of a pixel type (12 for YUV411packed); InvalidArgumentException for

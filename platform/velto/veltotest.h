@@ -12,11 +12,18 @@
 //   c0 = (x + r) mod 256,   c1 = (x mod 256) xor r,   c2 = (x - r) mod 256      (all 0..255)
 // Each pixel format stores these samples:
 //   Mono8                       c0
-//   Mono10, Mono12, Mono16      c0 << (bits - 8), 16-bit little-endian
 //   BayerRG8, BayerGR8,         the colour of the pixel's filter site (site pattern by name, e.g.
 //   BayerGB8, BayerBG8          BayerRG8: R at even x and even y, B at odd x and odd y, G elsewhere)
 //                               with R = c0, G = c1, B = c2
-//   BayerRG12                   as BayerRG8, shifted left by 4, 16-bit little-endian
+// Formats of `bits` above 8 store the sample s of their 8-bit counterpart (c0 for Mono, the site's
+// colour for Bayer) at full depth: v = (s << (bits - 8)) | ((x xor 2r) mod 2^(bits - 8)), in
+//   Mono10, Mono12, Mono16,     16-bit little-endian words
+//   Bayer**10, Bayer**12, Bayer**16
+//   Mono10p, Mono12p,           one bit stream, each value least significant bit first
+//   Bayer**10p, Bayer**12p
+//   Mono10Packed, Mono12Packed  per pixel pair: v0 >> (bits - 8), the low bits of v0 in bits 0..3
+//                               and of v1 in bits 4..7, v1 >> (bits - 8)
+// (Bayer** is any of the four site patterns.)
 //   RGB8Packed / BGR8Packed     bytes R G B / B G R with R = c0, G = c1, B = c2
 //   RGBA8Packed / BGRA8Packed   bytes R G B 255 / B G R 255
 //   YUV444Packed                bytes Y U V with Y = c0, U = c1, V = c2
@@ -30,9 +37,9 @@
 // The pattern moves up two lines per frame, so Bayer sites keep their colour.
 //
 // Exposure and gain: at the exposure and gain of its description a camera gives exactly the
-// samples above. Otherwise every light sample (c0, c1, c2 of the mono, Bayer and RGB formats; Y of
-// the YUV formats, whose U and V stay as above) becomes min(255, round(c * b)) before it is stored,
-// with b = (ExposureTimeAbs / described exposure) * 2^((GainRaw - described gain) / 100). A camera
+// samples above. Otherwise every light sample (c0, c1, c2 of the mono, Bayer and RGB formats, s of the
+// deeper ones; Y of the YUV formats, whose U and V stay as above) becomes min(255, round(c * b)) before
+// it is stored, with b = (ExposureTimeAbs / described exposure) * 2^((GainRaw - described gain) / 100). A camera
 // without the exposure or gain feature leaves that factor at 1.
 #pragma once
 

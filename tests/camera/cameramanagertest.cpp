@@ -92,8 +92,9 @@ TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne)
 
 TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupportedOne)
 {
-    Load(Description({{.pixelFormats = {"RGB8Packed", "Mono8", "BayerRG8", "YUV444Packed"},
-                       .extra = R"("pixelFormat": "RGB8Packed")"}}));
+    // Any 8-bit format ranks above a deeper one, whatever their format indices.
+    Load(Description({{.pixelFormats = {"YUV444Packed", "Mono8", "Mono12", "BayerRG8", "BayerRG12p"},
+                       .extra = R"("pixelFormat": "YUV444Packed")"}}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
 
@@ -105,18 +106,35 @@ TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupporte
     // The unsupported entries are hidden, the one the camera stood on included.
     std::vector<GenICam::gcstring> offered;
     ASSERT_EQ(GetNodeEnumEntryNames(nodeMap, "PixelFormat", offered), S_OK);
-    EXPECT_EQ(offered, (std::vector<GenICam::gcstring>{"Mono8", "BayerRG8"}));
+    EXPECT_EQ(offered, (std::vector<GenICam::gcstring>{"Mono8", "Mono12", "BayerRG8", "BayerRG12p"}));
+    ASSERT_EQ(camera.GetFormatCount(), 4);
+    std::vector<uint32_t> indices(4);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(camera.GetFormatIndexAt(uint32_t(i), &indices[size_t(i)]), S_OK);
+    EXPECT_EQ(indices, (std::vector<uint32_t>{15, 21, 26, 49}));
+}
+
+TEST_F(CameraManagerTest, CameraOnADeeperFormatOpensInItsEightBitOneAndListsBoth)
+{
+    Load(Description({{.pixelFormats = {"Mono12", "Mono8"}, .extra = R"("pixelFormat": "Mono12")"}}));
+    CQuorinCamera camera;
+    ASSERT_EQ(Select(camera, 0), S_OK);
+
+    const auto lock = camera.LockCamera();
+    GenICam::gcstring current;
+    ASSERT_EQ(GetNodeEnumString(camera.GetDeviceNodeMap(), "PixelFormat", current), S_OK);
+    EXPECT_EQ(current, "Mono8");
     ASSERT_EQ(camera.GetFormatCount(), 2);
     uint32_t formatIndex = 0;
     EXPECT_EQ(camera.GetFormatIndexAt(0, &formatIndex), S_OK);
     EXPECT_EQ(formatIndex, 15u);
     EXPECT_EQ(camera.GetFormatIndexAt(1, &formatIndex), S_OK);
-    EXPECT_EQ(formatIndex, 21u);
+    EXPECT_EQ(formatIndex, 26u);
 }
 
 TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain)
 {
-    const CameraSpec camera{.pixelFormats = {"RGB8Packed", "YUV444Packed"}};
+    const CameraSpec camera{.pixelFormats = {"YUV444Packed"}};
     Load(Description({camera}));
     CQuorinCamera quorinCamera;
     EXPECT_EQ(Select(quorinCamera, 0), E_FAIL);

@@ -98,7 +98,7 @@ void ConvertIntoExactBuffers(CFormatConverter& converter, int32_t s, int32_t t, 
                                              dstSize, dstWidth, dstHeight, dstStride, t);
         // Width 1 is below some chains' minimum; then nothing is written.
         EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
-            << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level;
+            << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level << " hr " << hr;
     }
 }
 

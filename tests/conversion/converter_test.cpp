@@ -16,12 +16,41 @@ bool IsBayer(int32_t index) {
     return Descriptor(index).group >= kBybg && Descriptor(index).group <= kBygr;
 }
 
+// The 8-bit row a deeper or R-first camera row converts like, or -1 for the other rows.
+int32_t EightBitCounterpart(int32_t index) {
+    if (index >= kY16 && index <= kY12g) {
+        return kY800;
+    }
+    if (index >= kBg10 && index <= kGr12p) {
+        return kBybg + (index - kBg10) % 4;
+    }
+    return index == kRgb8Packed || index == kRgba8Packed ? kRgb24 : -1;
+}
+
+// What a deeper or R-first row reaches: its own copy, 16-bit grey from the mono rows, and its
+// counterpart with every target of the counterpart's (only the two RGB layouts for R-first rows).
+bool DeepRowReaches(const CFormatConverter& converter, int32_t s, int32_t t) {
+    if (s == t || (t == kY16 && EightBitCounterpart(s) == kY800)) {
+        return true;
+    }
+    const int32_t counterpart = EightBitCounterpart(s);
+    const uint32_t group = t < kFormatCount ? Descriptor(t).group : kNoFormat;
+    if (counterpart == kRgb24) {
+        return group == kRgb24 || group == kRgb32;
+    }
+    return t < kY16 && (group == Descriptor(counterpart).group || converter.CanConvert(counterpart, t));
+}
+
 TEST(SupportMatrix, EveryPairAsTheGroupsDecide) {
     const CFormatConverter converter;
     for (int32_t s = 0; s < kFormatCount; ++s) {
         for (int32_t t = 0; t < kFormatCount; ++t) {
             bool expected;
-            if (s == kNv12 || t == kNv12) {
+            if (EightBitCounterpart(s) >= 0) {
+                expected = DeepRowReaches(converter, s, t);
+            } else if (t >= kY16) {
+                expected = false;  // the deeper rows are no targets of the 8-bit ones
+            } else if (s == kNv12 || t == kNv12) {
                 expected = false;
             } else if (IsBayer(t)) {
                 expected = Descriptor(s).group == Descriptor(t).group;  // into Bayer only as a copy
@@ -35,7 +64,11 @@ TEST(SupportMatrix, EveryPairAsTheGroupsDecide) {
     EXPECT_TRUE(converter.CanConvert(23, 19));
     EXPECT_FALSE(converter.CanConvert(19, 20));
     EXPECT_FALSE(converter.CanConvert(10, 10));
-    EXPECT_FALSE(converter.CanConvert(24, 0));
+    EXPECT_TRUE(converter.CanConvert(kY12, kY16));
+    EXPECT_TRUE(converter.CanConvert(kBg12, kDkby));
+    EXPECT_FALSE(converter.CanConvert(kBg12, kY16));
+    EXPECT_FALSE(converter.CanConvert(kRgb8Packed, kY800));
+    EXPECT_FALSE(converter.CanConvert(kFormatCount, 0));
     EXPECT_FALSE(converter.CanConvert(0, 0xFFFFFFFF));
 }
 
@@ -43,7 +76,17 @@ TEST(SupportMatrix, TargetCounts) {
     const CFormatConverter converter;
     for (int32_t s = 0; s < kFormatCount; ++s) {
         uint32_t expected = 17;
-        if (s == kNv12) {
+        if (s == kY16) {
+            expected = 18;  // the grey targets
+        } else if (EightBitCounterpart(s) == kY800) {
+            expected = 19;  // and 16-bit grey
+        } else if (EightBitCounterpart(s) == kRgb24) {
+            expected = 3;
+        } else if (EightBitCounterpart(s) == kBybg) {
+            expected = 20;  // the 8-bit Bayer targets and BYBG, DKBY
+        } else if (EightBitCounterpart(s) >= 0) {
+            expected = 19;
+        } else if (s == kNv12) {
             expected = 0;
         } else if (s == kBybg || s == kDkby) {
             expected = 19;
@@ -53,7 +96,7 @@ TEST(SupportMatrix, TargetCounts) {
         EXPECT_EQ(converter.GetTargetCount(s), expected) << Descriptor(s).name;
     }
     EXPECT_EQ(converter.GetTargetCount(-1), 0u);
-    EXPECT_EQ(converter.GetTargetCount(24), 0u);
+    EXPECT_EQ(converter.GetTargetCount(kFormatCount), 0u);
 }
 
 TEST(SupportMatrix, TargetsAscendAndSkipTheSourceRow) {
@@ -71,7 +114,7 @@ TEST(SupportMatrix, TargetsAscendAndSkipTheSourceRow) {
     EXPECT_EQ(converter.GetTarget(kRgb24, count, &target), E_INVALIDARG);
     EXPECT_EQ(converter.GetTarget(kRgb24, -1, &target), E_INVALIDARG);
     EXPECT_EQ(converter.GetTarget(kRgb24, 0, nullptr), E_INVALIDARG);
-    EXPECT_EQ(converter.GetTarget(24, 0, &target), E_INVALIDARG);
+    EXPECT_EQ(converter.GetTarget(kFormatCount, 0, &target), E_INVALIDARG);
     EXPECT_EQ(converter.GetTarget(kNv12, 0, &target), E_INVALIDARG);
 }
 

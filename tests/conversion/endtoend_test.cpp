@@ -165,7 +165,9 @@ TEST_P(ConversionSweep, EverySupportedCellMatchesThePixelModel) {
             }
         }
     }
-    EXPECT_EQ(cells, 421);  // the whole support matrix, copies included
+    // The whole support matrix, copies included: 421 among the 8-bit rows, 552 from the deeper
+    // and R-first ones.
+    EXPECT_EQ(cells, 973);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,6 +52,21 @@ TEST(FormatTable, GroupsAndLayouts) {
         {18, 8, 4, 1, 0, 0, 0, 1},                                                           // RGB8
         {19, 8, 4, 0, 1, 0, 0, 1}, {20, 8, 4, 0, 1, 0, 0, 1}, {21, 8, 4, 0, 1, 0, 0, 1},     // BYBG BYGB BYRG
         {22, 8, 4, 0, 1, 0, 0, 1}, {19, 8, 4, 0, 1, 0, 0, 1},                                // BYGR DKBY
+        {24, 16, 4, 0, 1, 0, 0, 1},                                                          // Y16
+        {25, 16, 4, 0, 1, 0, 0, 1}, {26, 16, 4, 0, 1, 0, 0, 1},                              // Mono10 Mono12
+        {27, 10, 5, 0, 1, 0, 0, 1}, {28, 12, 3, 0, 1, 0, 0, 1},                              // Mono10p Mono12p
+        {29, 12, 3, 0, 1, 0, 0, 1}, {30, 12, 3, 0, 1, 0, 0, 1},                              // Mono1xPacked
+        {31, 16, 4, 0, 1, 0, 0, 1}, {32, 16, 4, 0, 1, 0, 0, 1}, {33, 16, 4, 0, 1, 0, 0, 1},  // Bayer10
+        {34, 16, 4, 0, 1, 0, 0, 1},
+        {35, 16, 4, 0, 1, 0, 0, 1}, {36, 16, 4, 0, 1, 0, 0, 1}, {37, 16, 4, 0, 1, 0, 0, 1},  // Bayer12
+        {38, 16, 4, 0, 1, 0, 0, 1},
+        {39, 16, 4, 0, 1, 0, 0, 1}, {40, 16, 4, 0, 1, 0, 0, 1}, {41, 16, 4, 0, 1, 0, 0, 1},  // Bayer16
+        {42, 16, 4, 0, 1, 0, 0, 1},
+        {43, 10, 5, 0, 1, 0, 0, 1}, {44, 10, 5, 0, 1, 0, 0, 1}, {45, 10, 5, 0, 1, 0, 0, 1},  // Bayer10p
+        {46, 10, 5, 0, 1, 0, 0, 1},
+        {47, 12, 3, 0, 1, 0, 0, 1}, {48, 12, 3, 0, 1, 0, 0, 1}, {49, 12, 3, 0, 1, 0, 0, 1},  // Bayer12p
+        {50, 12, 3, 0, 1, 0, 0, 1},
+        {51, 24, 4, 0, 1, 0, 0, 1}, {52, 32, 4, 0, 1, 0, 0, 1},                              // RGB8 RGBA8
     };
     // clang-format on
     for (int32_t i = 0; i < kFormatCount; ++i) {
@@ -80,6 +95,7 @@ TEST(FormatTable, SubtypesOfTheRgbRowsAndOfDkby) {
     EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 18u);
     EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x59424B44)), 23u);
     EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20203859)), 16u);  // "Y8" and two blanks
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20363159)), 24u);  // "Y16 "
     EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x34363248)), kNoFormat);  // "H264"
 }
 
@@ -106,7 +122,7 @@ TEST(FormatTable, GetFormatName) {
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(converter.GetFormatName(13, buffer, 6), E_INVALIDARG);  // no room for the NUL
     EXPECT_EQ(buffer[0], 'x');
-    EXPECT_EQ(converter.GetFormatName(24, buffer, sizeof buffer), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(kFormatCount, buffer, sizeof buffer), E_INVALIDARG);
     EXPECT_EQ(converter.GetFormatName(0, nullptr, 8), E_INVALIDARG);
     EXPECT_EQ(converter.GetFormatName(0, buffer, -1), E_INVALIDARG);
 }
@@ -133,11 +149,14 @@ TEST(FormatGeometry, Strides) {
     } cases[] = {
         {kUyvy, 640, 1280}, {kRgb24, 640, 1920}, {kRgb32, 640, 2560}, {kY800, 640, 640},
         {kYv12, 640, 960},  {kY41p, 640, 960},   {kRgb24, 641, 1932}, {kYv12, 642, 963},
+        // Packed rows hold whole groups: 4 pixels in 5 bytes, 2 in 3.
+        {kY16, 641, 1284},  {kY10p, 641, 805},   {kY12p, 641, 963},   {kY10g, 641, 963},
+        {kRgb8Packed, 641, 1923},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(converter.GetStride(c.index, c.width), c.stride) << Descriptor(c.index).name << " " << c.width;
     }
-    EXPECT_EQ(converter.GetStride(24, 640), 0u);
+    EXPECT_EQ(converter.GetStride(kFormatCount, 640), 0u);
     EXPECT_EQ(converter.GetStride(-1, 640), 0u);
 }
 

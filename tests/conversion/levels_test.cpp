@@ -137,6 +137,8 @@ constexpr PackedPrimitive kPacked[] = {
     {"EvenBytes", &Table::EvenBytes, 16, 8, 0},          {"GrayToUyvy", &Table::GrayToUyvy, 8, 16, 0},
     {"GrayToYuy2", &Table::GrayToYuy2, 8, 16, 0},        {"GrayToBgra32", &Table::GrayToBgra32, 8, 32, 0},
     {"Bgr24ToBgra32", &Table::Bgr24ToBgra32, 24, 32, 0}, {"Bgra32ToBgr24", &Table::Bgra32ToBgr24, 32, 24, 0},
+    {"RgbToBgr24", &Table::RgbToBgr24, 24, 24, 0},       {"RgbToBgra32", &Table::RgbToBgra32, 24, 32, 0},
+    {"RgbaToBgra32", &Table::RgbaToBgra32, 32, 32, 0},   {"RgbaToBgr24", &Table::RgbaToBgr24, 32, 24, 0},
 };
 
 TEST_P(Levels, PackedPrimitivesMatchLevel0) {
@@ -147,6 +149,37 @@ TEST_P(Levels, PackedPrimitivesMatchLevel0) {
                 Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
             ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
                 return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height);
+            });
+        }
+    });
+}
+
+// The deeper layouts at each depth they serve; random bytes also set the bits above a word's depth.
+struct DepthPrimitive {
+    const char* name;
+    prim::DepthFn Table::*fn;
+    int32_t bits;
+    int32_t srcBits, dstBits;  // per pixel
+};
+
+constexpr DepthPrimitive kDepth[] = {
+    {"NarrowWords", &Table::NarrowWords, 10, 16, 8},         {"NarrowWords", &Table::NarrowWords, 12, 16, 8},
+    {"NarrowWords", &Table::NarrowWords, 16, 16, 8},         {"NarrowBitStream", &Table::NarrowBitStream, 10, 10, 8},
+    {"NarrowBitStream", &Table::NarrowBitStream, 12, 12, 8}, {"NarrowPairs", &Table::NarrowPairs, 10, 12, 8},
+    {"NarrowPairs", &Table::NarrowPairs, 12, 12, 8},         {"WidenWords", &Table::WidenWords, 10, 16, 16},
+    {"WidenWords", &Table::WidenWords, 12, 16, 16},          {"WidenBitStream", &Table::WidenBitStream, 10, 10, 16},
+    {"WidenBitStream", &Table::WidenBitStream, 12, 12, 16},  {"WidenPairs", &Table::WidenPairs, 10, 12, 16},
+    {"WidenPairs", &Table::WidenPairs, 12, 12, 16},
+};
+
+TEST_P(Levels, DepthPrimitivesMatchLevel0) {
+    ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
+        for (const auto& p : kDepth) {
+            Plane src((size.width * p.srcBits + 7) / 8, size.height, Pad(rng), Upward(rng), rng);
+            const std::vector<Plane> dst{Plane(size.width * p.dstBits / 8, size.height, Pad(rng), Upward(rng), rng)};
+            const std::string what = Describe(p.name, size, seed) + " at " + std::to_string(p.bits) + " bits";
+            ExpectLikeLevel0(what, dst, 0, [&](const Table& t, std::vector<Plane>& out) {
+                return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height, p.bits);
             });
         }
     });

@@ -257,7 +257,7 @@ TEST_F(MediaTypes, ImageSizeAndFreeingTheFormatBlock) {
     const BITMAPINFOHEADER header = Frame(641, -480, 24, BI_RGB).bmiHeader;
     EXPECT_EQ(m_converter.GetImageSize(kRgb24, &header), 923520u);
     EXPECT_EQ(m_converter.GetImageSize(kRgb24, nullptr), 0u);
-    EXPECT_EQ(m_converter.GetImageSize(24, &header), 0u);
+    EXPECT_EQ(m_converter.GetImageSize(kFormatCount, &header), 0u);
 
     MediaType mt;
     ASSERT_EQ(m_converter.BuildMediaType(kY800, 8, 8, 10.0, &mt, FALSE), S_OK);

@@ -13,17 +13,47 @@ namespace {
 enum : int32_t {
     UYVY = 0, UYNV, Y422, YUY2, YUYV, YUNV, YVYU, YV12, I420, IYUV, NV12, Y41P,
     RGB32, ARGB32, RGB24, Y800, Y8, GREY, RGB8, BYBG, BYGB, BYRG, BYGR, DKBY,
+    Y16, Y10, Y12, Y10P, Y12P, Y10G, Y12G, BAYER10, BAYER12 = BAYER10 + 4, BAYER16 = BAYER12 + 4,
+    BAYER10P = BAYER16 + 4, BAYER12P = BAYER10P + 4, RGB8PACKED = BAYER12P + 4, RGBA8PACKED,
 };
 
-enum class Layout { Uyvy, Yuy2, Yvyu, Yv12, I420, Y41p, Bgra, Bgr, Gray, Palette, Bayer };
+// Camera layouts above 8 bits and in R, G, B order are read into one of the 8-bit ones
+// (`Layout::Deep`); Gray16 is 16-bit grey.
+enum class Layout { Uyvy, Yuy2, Yvyu, Yv12, I420, Y41p, Bgra, Bgr, Gray, Palette, Bayer, Gray16, Deep };
+
+// How a deeper layout stores its samples.
+enum class Packing { None, Words, BitStream, Pairs };
 
 struct Format {
     Layout layout;
     bool topDown;  // FOURCC formats; the BI_RGB ones are bottom-up for a positive height
     const char* bayerPattern;  // top-left 2 x 2 block, row by row
+    int bits = 8;
+    Packing packing = Packing::None;
 };
 
+// The four Bayer patterns in the order of their rows.
+const char* const kBayerPatterns[4] = {"BGGR", "GBRG", "RGGB", "GRBG"};
+
 Format Describe(int32_t format) {
+    if (format >= BAYER10 && format < RGB8PACKED) {
+        static const struct { int bits; Packing packing; } kKinds[] = {
+            {10, Packing::Words}, {12, Packing::Words}, {16, Packing::Words}, {10, Packing::BitStream},
+            {12, Packing::BitStream}};
+        const auto kind = kKinds[(format - BAYER10) / 4];
+        return {Layout::Deep, true, kBayerPatterns[(format - BAYER10) % 4], kind.bits, kind.packing};
+    }
+    switch (format) {
+        case Y16: return {Layout::Gray16, true, nullptr, 16, Packing::Words};
+        case Y10: return {Layout::Deep, true, nullptr, 10, Packing::Words};
+        case Y12: return {Layout::Deep, true, nullptr, 12, Packing::Words};
+        case Y10P: return {Layout::Deep, true, nullptr, 10, Packing::BitStream};
+        case Y12P: return {Layout::Deep, true, nullptr, 12, Packing::BitStream};
+        case Y10G: return {Layout::Deep, true, nullptr, 10, Packing::Pairs};
+        case Y12G: return {Layout::Deep, true, nullptr, 12, Packing::Pairs};
+        case RGB8PACKED: case RGBA8PACKED: return {Layout::Deep, true, nullptr};
+        default: break;
+    }
     switch (format) {
         case UYVY: case UYNV: case Y422: return {Layout::Uyvy, true, nullptr};
         case YUY2: case YUYV: case YUNV: return {Layout::Yuy2, true, nullptr};
@@ -58,6 +88,10 @@ struct Picture {
     std::vector<int> c0, c1, c2, c3;
     Decoder decoder = Decoder::None;
     bool grayFromPalette = false;
+    bool keepsAlpha = false;  // R, G, B, A sources keep their alpha in 32-bit RGB
+    // Grey of a deeper source: every sample at full depth, and that depth.
+    std::vector<int> deep;
+    int bits = 8;
     int& At(std::vector<int>& plane, int x, int y) { return plane[static_cast<size_t>(y) * width + x]; }
     int At(const std::vector<int>& plane, int x, int y) const { return plane[static_cast<size_t>(y) * width + x]; }
 };
@@ -161,8 +195,84 @@ Picture Demosaic(const Frame& f, const char* pattern) {
     return p;
 }
 
+// Sample x of row y of a deeper layout, at full depth, from the layout's own description.
+int DeepSample(const Frame& f, const Format& fmt, int x, int y) {
+    const size_t row = static_cast<size_t>(y) * f.stride;
+    const int lowBits = fmt.bits - 8;
+    switch (fmt.packing) {
+        case Packing::Words:
+            return (ByteAt(f, row + 2 * x) + 256 * ByteAt(f, row + 2 * x + 1)) % (1 << fmt.bits);
+        case Packing::BitStream: {
+            int value = 0;
+            for (int i = 0; i < fmt.bits; ++i) {
+                const size_t bit = static_cast<size_t>(x) * fmt.bits + i;
+                value += ((ByteAt(f, row + bit / 8) >> (bit % 8)) & 1) << i;
+            }
+            return value;
+        }
+        case Packing::Pairs: {
+            const size_t pair = row + 3 * (x / 2);
+            const int lowNibble = x % 2 ? ByteAt(f, pair + 1) / 16 : ByteAt(f, pair + 1) % 16;
+            return ByteAt(f, pair + 2 * (x % 2)) * (1 << lowBits) + lowNibble % (1 << lowBits);
+        }
+        case Packing::None: break;
+    }
+    throw std::logic_error("not a deeper layout");
+}
+
+// A deeper source as its 8-bit counterpart: grey or raw Bayer of the samples' top 8 bits.
+Frame Narrowed(const Frame& f, const Format& fmt) {
+    Frame narrow{Y800, f.width, f.height, f.width, {}};
+    for (int32_t row = 0; row < 4 && fmt.bayerPattern; ++row) {
+        if (std::string(kBayerPatterns[row]) == fmt.bayerPattern) {
+            narrow.format = BYBG + row;
+        }
+    }
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            narrow.bytes.push_back(static_cast<uint8_t>(DeepSample(f, fmt, x, y) >> (fmt.bits - 8)));
+        }
+    }
+    return narrow;
+}
+
+bool IsDeeperSample(const Format& fmt) {
+    return fmt.packing != Packing::None;
+}
+
+// A deeper grey source for 16-bit grey (its samples at full depth), or an R-first one as B, G, R.
+Picture ReadDeep(const Frame& f, const Format& fmt) {
+    Picture p;
+    p.width = f.width, p.height = f.height;
+    if (IsDeeperSample(fmt)) {
+        p.kind = Picture::Kind::Gray;
+        p.bits = fmt.bits;
+        for (int y = 0; y < f.height; ++y) {
+            for (int x = 0; x < f.width; ++x) {
+                p.deep.push_back(DeepSample(f, fmt, x, y));
+            }
+        }
+        return p;
+    }
+    const bool alpha = f.format == RGBA8PACKED;
+    const int bytes = alpha ? 4 : 3;
+    p.kind = Picture::Kind::Rgb;
+    p.keepsAlpha = alpha;
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            const size_t px = static_cast<size_t>(y) * f.stride + bytes * x;
+            p.c0.push_back(ByteAt(f, px + 2)), p.c1.push_back(ByteAt(f, px + 1)), p.c2.push_back(ByteAt(f, px));
+            p.c3.push_back(alpha ? ByteAt(f, px + 3) : 255);
+        }
+    }
+    return p;
+}
+
 Picture Read(const Frame& f) {
     const Format fmt = Describe(f.format);
+    if (fmt.layout == Layout::Deep || fmt.layout == Layout::Gray16) {
+        return ReadDeep(f, fmt);
+    }
     if (fmt.layout == Layout::Bayer) {
         return Demosaic(f, fmt.bayerPattern);
     }
@@ -286,7 +396,18 @@ struct Sampler {
     // Only an identity copy keeps a source's alpha; everything else is opaque, except that
     // Y800 spreads its grey into all four bytes.
     int Alpha(int x, int y) {
+        if (p.keepsAlpha) {
+            return p.At(p.c3, x, y);
+        }
         return p.kind == Picture::Kind::Gray && !p.grayFromPalette ? p.At(p.c0, x, y) : 255;
+    }
+    // 16-bit grey: the sample times 2^(16 - bits), plus its top bits again below.
+    int Gray16(int x, int y) {
+        if (p.deep.empty()) {
+            throw std::logic_error("16-bit grey needs a deeper grey source");
+        }
+        const int v = p.At(p.deep, x, y);
+        return v * (1 << (16 - p.bits)) + (v >> (2 * p.bits - 16));
     }
 };
 
@@ -368,6 +489,12 @@ void Write(Sampler& s, const Format& fmt, const Frame& target, std::vector<uint8
                 case Layout::Palette:
                     put(row + x, s.Gray(x, y));
                     break;
+                case Layout::Gray16: {
+                    const int v = s.Gray16(x, y);
+                    put(row + 2 * x, v % 256);
+                    put(row + 2 * x + 1, v / 256);
+                    break;
+                }
                 default:
                     throw std::logic_error("no conversion into this layout");
             }
@@ -404,6 +531,9 @@ Expected Convert(const Frame& source, const Frame& target) {
                         result.bytes.begin() + static_cast<ptrdiff_t>(row));
         }
         return result;
+    }
+    if (IsDeeperSample(from) && to.layout != Layout::Gray16) {
+        return Convert(Narrowed(source, from), target);
     }
     const Picture picture = Read(source);
     Sampler sampler{picture};

@@ -35,6 +35,16 @@ bool IsYuyv(const std::string& pixelFormat) {
   return pixelFormat == "YUV422_YUYV_Packed" || pixelFormat == "YCbCr422_8";
 }
 
+// The filter colours of an 8-bit Bayer format's top-left 2 x 2 block, row by row; null for
+// other formats.
+const char* BayerSites(const std::string& pixelFormat) {
+  if (pixelFormat == "BayerRG8") return "RGGB";
+  if (pixelFormat == "BayerBG8") return "BGGR";
+  if (pixelFormat == "BayerGB8") return "GBRG";
+  if (pixelFormat == "BayerGR8") return "GRBG";
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int height,
@@ -45,9 +55,9 @@ std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int
       const Samples s = SamplesAt(x, y, n);
       if (pixelFormat == "Mono8") {
         frame.push_back(s.c0);
-      } else if (pixelFormat == "BayerRG8") {
-        const bool evenX = x % 2 == 0, evenY = y % 2 == 0;
-        frame.push_back(evenX && evenY ? s.c0 : !evenX && !evenY ? s.c2 : s.c1);
+      } else if (const char* sites = BayerSites(pixelFormat)) {
+        const char site = sites[(y % 2) * 2 + x % 2];
+        frame.push_back(site == 'R' ? s.c0 : site == 'G' ? s.c1 : s.c2);
       } else if (pixelFormat == "BGR8Packed") {
         frame.insert(frame.end(), {s.c2, s.c1, s.c0});
       } else if (pixelFormat == "YUV422Packed") {
@@ -66,7 +76,10 @@ std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int
 
 uint32_t FormatIndexOfPixelFormat(const std::string& pixelFormat) {
   if (pixelFormat == "Mono8") return 15;         // Y800
+  if (pixelFormat == "BayerBG8") return 19;      // BYBG
+  if (pixelFormat == "BayerGB8") return 20;      // BYGB
   if (pixelFormat == "BayerRG8") return 21;      // BYRG
+  if (pixelFormat == "BayerGR8") return 22;      // BYGR
   if (pixelFormat == "BGR8Packed") return 14;    // RGB24
   if (pixelFormat == "YUV422Packed") return 0;   // UYVY
   if (IsYuyv(pixelFormat)) return 3;             // YUY2

@@ -71,7 +71,7 @@ std::unique_ptr<FrameWriter> OpenWriter(const CaptureOptions& options) {
 std::wstring RefusalHint(const CaptureOptions& options) {
   switch (options.output) {
     case OutputKind::Png:
-      return L"PNG files take RGB24, RGB32, ARGB32 or 8-bit grey (Y800)";
+      return L"PNG files take RGB24, RGB32, ARGB32, 8-bit grey (Y800) or 16-bit grey (Y16)";
     case OutputKind::Avi:
       return L"AVI files take uncompressed video";
     case OutputKind::Null:

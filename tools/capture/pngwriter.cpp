@@ -3,6 +3,7 @@
 #include <uuids.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "tools/capture/errortext.h"
 #include "tools/capture/subtypenames.h"
@@ -17,13 +18,50 @@ bool IsGrey8(const GUID& subtype) {
   return name == L"Y800" || name == L"Y8  " || name == L"GREY";
 }
 
+// 16-bit little-endian grey, stored in the file at its full depth.
+bool IsGrey16(const GUID& subtype) {
+  return SubtypeName(subtype) == L"Y16 ";
+}
+
 WICPixelFormatGUID PixelFormatFor(const VideoFormat& format) {
   const WORD bits = format.header.biBitCount;
   if (format.subtype == MEDIASUBTYPE_RGB24 && bits == 24) return GUID_WICPixelFormat24bppBGR;
   if (format.subtype == MEDIASUBTYPE_RGB32 && bits == 32) return GUID_WICPixelFormat32bppBGR;
   if (format.subtype == MEDIASUBTYPE_ARGB32 && bits == 32) return GUID_WICPixelFormat32bppBGRA;
   if (IsGrey8(format.subtype) && bits == 8) return GUID_WICPixelFormat8bppGray;
+  if (IsGrey16(format.subtype) && bits == 16) return GUID_WICPixelFormat16bppGray;
   return GUID_NULL;
+}
+
+// Whether the PNG encoder stores 16-bit samples in the byte order it is given instead of turning
+// them big-endian as the file wants (Wine's does): a 1 x 1 picture written and read back.
+bool EncoderKeepsWordOrder(IWICImagingFactory* factory) {
+  ComPtr<IStream> memory;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory))) return false;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
+  WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat16bppGray;
+  BYTE sample[2] = {0x01, 0x02};
+  HRESULT hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+  if (SUCCEEDED(hr)) hr = encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache);
+  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, nullptr);
+  if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
+  if (SUCCEEDED(hr)) hr = frame->SetSize(1, 1);
+  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&pixelFormat);
+  if (SUCCEEDED(hr)) hr = frame->WritePixels(1, 2, 2, sample);
+  if (SUCCEEDED(hr)) hr = frame->Commit();
+  if (SUCCEEDED(hr)) hr = encoder->Commit();
+  const LARGE_INTEGER start = {};
+  if (SUCCEEDED(hr)) hr = memory->Seek(start, STREAM_SEEK_SET, nullptr);
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> decoded;
+  ComPtr<IWICBitmapSource> grey;
+  if (SUCCEEDED(hr)) hr = factory->CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+  if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &decoded);
+  if (SUCCEEDED(hr)) hr = WICConvertBitmapSource(GUID_WICPixelFormat16bppGray, decoded.Get(), &grey);
+  BYTE back[2] = {};
+  if (SUCCEEDED(hr)) hr = grey->CopyPixels(nullptr, 2, 2, back);
+  return SUCCEEDED(hr) && back[0] == sample[1] && back[1] == sample[0];
 }
 
 }  // namespace
@@ -51,10 +89,12 @@ void PngWriter::Begin(const VideoFormat& format) {
   m_pixelFormat = PixelFormatFor(format);
   m_width = format.Width();
   m_height = format.Height();
-  // DIB rows are padded to 32 bits; grey rows are biWidth bytes (the source pads biWidth).
+  // DIB rows are padded to 32 bits; grey rows are biWidth samples (the source pads biWidth).
   const UINT rowBits = m_width * format.header.biBitCount;
-  m_stride = IsGrey8(format.subtype) ? m_width : (rowBits + 31) / 32 * 4;
+  const bool grey = IsGrey8(format.subtype) || IsGrey16(format.subtype);
+  m_stride = grey ? rowBits / 8 : (rowBits + 31) / 32 * 4;
   m_bottomUp = format.BottomUp();
+  m_swapWords = m_pixelFormat == GUID_WICPixelFormat16bppGray && EncoderKeepsWordOrder(m_factory.Get());
 }
 
 std::wstring PngWriter::FileName(uint64_t number) const {
@@ -84,7 +124,18 @@ HRESULT PngWriter::Encode(const std::wstring& file, const BYTE* data, std::wstri
   WICPixelFormatGUID pixelFormat = m_pixelFormat;
   if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&pixelFormat);
   if (SUCCEEDED(hr) && pixelFormat != m_pixelFormat) hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  if (m_bottomUp) {
+  if (m_swapWords) {
+    // Handed over big-endian, so that the file holds the samples as they are.
+    std::vector<BYTE> line(m_stride);
+    for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
+      const BYTE* samples = data + size_t(row) * m_stride;
+      for (UINT i = 0; i + 1 < m_stride; i += 2) {
+        line[i] = samples[i + 1];
+        line[i + 1] = samples[i];
+      }
+      hr = frame->WritePixels(1, m_stride, m_stride, line.data());
+    }
+  } else if (m_bottomUp) {
     for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
       const BYTE* line = data + size_t(m_height - 1 - row) * m_stride;
       hr = frame->WritePixels(1, m_stride, m_stride, const_cast<BYTE*>(line));

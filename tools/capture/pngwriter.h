@@ -18,7 +18,7 @@ class PngWriter : public FrameWriter {
   // Throws CaptureError when the folder cannot be written.
   explicit PngWriter(const std::wstring& path);
 
-  // RGB24, RGB32, ARGB32 and 8-bit grey (Y800, Y8, GREY).
+  // RGB24, RGB32, ARGB32, 8-bit grey (Y800, Y8, GREY) and 16-bit grey (Y16).
   bool Accepts(const VideoFormat& format) const override;
   void Begin(const VideoFormat& format) override;
   HRESULT Write(const BYTE* data, size_t length, std::wstring* error) override;
@@ -37,5 +37,6 @@ class PngWriter : public FrameWriter {
   UINT m_height = 0;
   UINT m_stride = 0;
   bool m_bottomUp = false;
+  bool m_swapWords = false;  // 16-bit grey for an encoder that would store it little-endian
   uint64_t m_written = 0;
 };

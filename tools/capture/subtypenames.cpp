@@ -47,11 +47,13 @@ std::optional<GUID> SubtypeFromName(const std::wstring& name) {
   for (const NamedSubtype& known : kRgbSubtypes) {
     if (EqualIgnoringCase(name, known.name)) return *known.subtype;
   }
-  if (name.size() != 4) return std::nullopt;
+  // A shorter code stands for itself padded with blanks: "Y16" is "Y16 ".
+  if (name.empty() || name.size() > 4) return std::nullopt;
   GUID subtype = kFourccBase;
-  for (int i = 0; i < 4; ++i) {
-    if (name[i] < 0x20 || name[i] > 0x7e) return std::nullopt;
-    subtype.Data1 |= static_cast<DWORD>(name[i]) << (8 * i);
+  for (size_t i = 0; i < 4; ++i) {
+    const wchar_t c = i < name.size() ? name[i] : L' ';
+    if (c < 0x20 || c > 0x7e) return std::nullopt;
+    subtype.Data1 |= static_cast<DWORD>(c) << (8 * i);
   }
   return subtype;
 }

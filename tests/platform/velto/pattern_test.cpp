@@ -37,26 +37,74 @@ struct Format {
     uint32_t bits;
 };
 
+// Formats above 8 bits: their depth and how the values are stored, read from the name.
+struct Deep {
+    uint32_t bits = 0;  // 0: not a deeper format
+    enum { Words, BitStream, PairsIn3 } packing = Words;
+};
+
+Deep DeepOf(const std::string& format)
+{
+    const size_t digits = format.find_first_of("0123456789");
+    if (digits == std::string::npos || format.substr(digits, 1) == "8" || format.rfind("YUV", 0) == 0 ||
+        format.rfind("YCbCr", 0) == 0 || format.find("8Packed") != std::string::npos)
+        return {};
+    Deep deep{uint32_t(std::stoi(format.substr(digits, 2)))};
+    const std::string suffix = format.substr(digits + 2);
+    deep.packing = suffix == "p" ? Deep::BitStream : suffix == "Packed" ? Deep::PairsIn3 : Deep::Words;
+    return deep;
+}
+
+// A line of deep values as the format stores them.
+std::vector<uint8_t> PackedLine(const std::vector<uint32_t>& values, const Deep& deep)
+{
+    std::vector<uint8_t> line;
+    if (deep.packing == Deep::Words) {
+        for (uint32_t v : values)
+            line.insert(line.end(), {uint8_t(v & 0xFF), uint8_t(v >> 8)});
+    } else if (deep.packing == Deep::BitStream) {
+        uint64_t pending = 0;
+        uint32_t pendingBits = 0;
+        for (uint32_t v : values) {
+            pending |= uint64_t(v) << pendingBits;
+            for (pendingBits += deep.bits; pendingBits >= 8; pendingBits -= 8, pending >>= 8)
+                line.push_back(uint8_t(pending));
+        }
+        if (pendingBits)
+            line.push_back(uint8_t(pending));
+    } else {
+        const uint32_t low = deep.bits - 8;
+        for (size_t i = 0; i < values.size(); i += 2) {
+            const uint32_t a = values[i], b = i + 1 < values.size() ? values[i + 1] : 0;
+            line.insert(line.end(),
+                        {uint8_t(a >> low), uint8_t((a % (1u << low)) + (b % (1u << low)) * 16), uint8_t(b >> low)});
+        }
+    }
+    return line;
+}
+
 // One line of `pixels` pixels of which the first `width` are the image.
 std::vector<uint8_t> ExpectedLine(const std::string& format, uint32_t width, uint32_t pixels, uint32_t y, uint64_t n)
 {
     std::vector<uint8_t> line;
     const auto in = [width](uint32_t x) { return x < width; };
-    const auto put16 = [&line](uint32_t v) {
-        line.push_back(uint8_t(v));
-        line.push_back(uint8_t(v >> 8));
-    };
     const auto sample = [&](uint32_t x) { return in(x) ? SamplesAt(x, y, n) : Rgb{0, 0, 0}; };
+    const bool bayer = format.rfind("Bayer", 0) == 0;
+    if (const Deep deep = DeepOf(format); deep.bits) {
+        const uint32_t r = uint32_t((y + 2 * n) % 256);
+        std::vector<uint32_t> values;
+        for (uint32_t x = 0; x < pixels; ++x) {
+            const uint32_t high = bayer ? BayerAt(format.substr(5, 2), x, y, n) : sample(x).r;
+            values.push_back(in(x) ? high * (1u << (deep.bits - 8)) + (x ^ (2 * r)) % (1u << (deep.bits - 8)) : 0);
+        }
+        return PackedLine(values, deep);
+    }
     for (uint32_t x = 0; x < pixels; ++x) {
         const Rgb s = sample(x);
         if (format == "Mono8")
             line.push_back(s.r);
-        else if (format == "Mono10" || format == "Mono12" || format == "Mono16")
-            put16(uint32_t(s.r) << (std::stoi(format.substr(4)) - 8));
-        else if (format.rfind("Bayer", 0) == 0 && format.size() == 8)
+        else if (bayer)
             line.push_back(in(x) ? BayerAt(format.substr(5, 2), x, y, n) : 0);
-        else if (format == "BayerRG12")
-            put16(in(x) ? uint32_t(BayerAt("RG", x, y, n)) << 4 : 0);
         else if (format == "RGB8Packed" || format == "YUV444Packed")
             line.insert(line.end(), {s.r, s.g, s.b});
         else if (format == "BGR8Packed")
@@ -133,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{{"Mono12", 16}, 0}, PatternCase{{"Mono16", 16}, 2},
                       PatternCase{{"BayerRG8", 8}, 0}, PatternCase{{"BayerGR8", 8}, 0},
                       PatternCase{{"BayerGB8", 8}, 0}, PatternCase{{"BayerBG8", 8}, 2},
-                      PatternCase{{"BayerRG12", 16}, 0}, PatternCase{{"RGB8Packed", 24}, 0},
+                      PatternCase{{"BayerRG12", 16}, 0}, PatternCase{{"BayerGB10", 16}, 1},
+                      PatternCase{{"BayerBG16", 16}, 0}, PatternCase{{"Mono10p", 10}, 0},
+                      PatternCase{{"Mono12p", 12}, 4}, PatternCase{{"BayerGR10p", 10}, 4},
+                      PatternCase{{"BayerRG12p", 12}, 0}, PatternCase{{"Mono10Packed", 12}, 0},
+                      PatternCase{{"Mono12Packed", 12}, 2}, PatternCase{{"RGB8Packed", 24}, 0},
                       PatternCase{{"BGR8Packed", 24}, 1}, PatternCase{{"RGBA8Packed", 32}, 0},
                       PatternCase{{"BGRA8Packed", 32}, 2}, PatternCase{{"YUV411Packed", 12}, 0},
                       PatternCase{{"YUV411Packed", 12}, 3}, PatternCase{{"YUV422Packed", 16}, 0},

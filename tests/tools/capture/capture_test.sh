@@ -114,6 +114,41 @@ RGB24|3
 Y800|1
 TABLE
 
+# --- 16-bit grey: a Mono12 camera's full depth, in a 16-bit PNG and a raw 'Y16 ' AVI ------------
+# Sample v = (c0 << 4) | ((x xor 2r) mod 16) with c0 = (x + r) mod 256, scaled to 16 bits as
+# v * 16 + (v >> 8); the top byte of the first sample is r.
+cat >mono12.json <<'JSON'
+{"transportLayers": [{"name": "GigE", "cameras": [{"model": "QM-12", "serial": "1",
+  "sensor": {"width": 64, "height": 32}, "pixelFormats": ["Mono12"]}]}]}
+JSON
+mkdir -p png_y16
+(export VELTO_EMULATION=$work/mono12.json
+ host_run png_y16 --device "$device" --subtype Y16 --frames 1 --output png_y16/f.png
+ host_run avi_y16 --device "$device" --subtype Y16 --frames 3 --output y16.avi)
+if [ "$(status_of png_y16)" = 0 ]; then
+  [ "$("$convert" png_y16/f-000000.png -format '%z' info:)" = 16 ] || fail "png_y16: not a 16-bit PNG"
+  "$convert" png_y16/f-000000.png -depth 16 -endian LSB gray:- | od -An -v -tu2 |
+    awk -v w=64 '
+      function xor(a, b,   r, bit) { r = 0; for (bit = 1; bit < 256; bit *= 2)
+        if ((int(a / bit) % 2) != (int(b / bit) % 2)) r += bit; return r }
+      { for (i = 1; i <= NF; i++) v[n++] = $i }
+      END {
+        r0 = int(v[0] / 256); bad = 0
+        for (p = 0; p < n; p++) {
+          x = p % w; r = (r0 + int(p / w)) % 256
+          s = ((x + r) % 256) * 16 + xor(x % 256, (2 * r) % 256) % 16
+          if (v[p] != s * 16 + int(s / 256)) bad++
+        }
+        exit n == 64 * 32 && bad == 0 ? 0 : 1
+      }' || fail "png_y16: not the pattern at full depth"
+else
+  fail "png_y16: exit $(status_of png_y16)"; show png_y16
+fi
+# FFmpeg has no decoder for the tag; the stream header and the frame count tell.
+got="$(avi_field y16.avi codec_tag_string),$(avi_field y16.avi width)x$(avi_field y16.avi height)"
+got="$got,$(avi_field y16.avi nb_frames),$(reported_frames avi_y16)"
+[ "$got" = "Y16 ,64x32,3,3" ] || { fail "avi_y16: ffprobe reads $got"; show avi_y16; }
+
 # --- controls: listed with their ranges, and the picture brightens with exposure and gain -------
 host_run controls --controls --device "$device"
 grep -q "Exposure: -14 to 0, step 1, default -6, current -6 (log2 seconds)" controls.out &&

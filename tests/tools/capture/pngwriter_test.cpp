@@ -90,8 +90,10 @@ TEST_P(PngRowOrder, TopRowOfThePictureIsTheFramesFirstRowShown) {
   const UINT bytesPerPixel = c.bitCount / 8;
   VideoFormat format;
   format.subtype = *SubtypeFromName(c.subtype);
-  format.header =
-      Header(c.height, c.bitCount, c.bitCount == 8 ? MAKEFOURCC('Y', '8', '0', '0') : BI_RGB);
+  const DWORD compression = c.bitCount == 8    ? MAKEFOURCC('Y', '8', '0', '0')
+                            : c.bitCount == 16 ? MAKEFOURCC('Y', '1', '6', ' ')
+                                               : BI_RGB;
+  format.header = Header(c.height, c.bitCount, compression);
   // Every byte tells its row in memory and its place in the row.
   std::vector<BYTE> frame(size_t(c.stride) * kHeight, 0xEE);
   for (UINT row = 0; row < kHeight; ++row) {
@@ -105,8 +107,10 @@ TEST_P(PngRowOrder, TopRowOfThePictureIsTheFramesFirstRowShown) {
   std::wstring error;
   ASSERT_EQ(S_OK, writer.Write(frame.data(), frame.size(), &error)) << error;
 
+  // 16-bit grey comes back at its full depth, as little-endian words.
   const WICPixelFormatGUID pixelFormat = bytesPerPixel == 4   ? GUID_WICPixelFormat32bppBGR
                                          : bytesPerPixel == 3 ? GUID_WICPixelFormat24bppBGR
+                                         : bytesPerPixel == 2 ? GUID_WICPixelFormat16bppGray
                                                               : GUID_WICPixelFormat8bppGray;
   const std::vector<BYTE> pixels = Decode(writer.FileName(0), pixelFormat, bytesPerPixel);
   ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight * bytesPerPixel);
@@ -130,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, PngRowOrder,
                              // A negative height is a top-down DIB.
                              RowOrderCase{L"RGB24", 24, -LONG(kHeight), 16, false},
                              // Four-character-code layouts are always top-down.
-                             RowOrderCase{L"Y800", 8, LONG(kHeight), kWidth, false}));
+                             RowOrderCase{L"Y800", 8, LONG(kHeight), kWidth, false},
+                             RowOrderCase{L"Y16", 16, LONG(kHeight), 2 * kWidth, false}));
 
 TEST(PngWriter, NumbersFilesAndLeavesNoPartialOnes) {
   ComScope com;
