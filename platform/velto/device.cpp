@@ -103,26 +103,13 @@ Velto::DeviceCallbackHandle Device::RegisterRemovalCallback(Velto::DeviceCallbac
     checkFault("IVeltoDevice::RegisterRemovalCallback", scope());
     if (!callback)
         GENICAM_THROW(InvalidArgumentException, "RegisterRemovalCallback: the callback is empty");
-    std::lock_guard lock(m_mutex);
-    const Velto::DeviceCallbackHandle handle = m_nextHandle++;
-    m_removalCallbacks.emplace(handle, std::move(callback));
-    return handle;
+    return m_removalCallbacks.add(std::move(callback));
 }
 
 bool Device::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle)
 {
     checkFault("IVeltoDevice::DeregisterRemovalCallback", scope());
-    std::lock_guard lock(m_mutex);
-    return m_removalCallbacks.erase(handle) > 0;
-}
-
-std::vector<Velto::DeviceCallback> Device::removalCallbacks() const
-{
-    std::lock_guard lock(m_mutex);
-    std::vector<Velto::DeviceCallback> callbacks;
-    for (const auto& [handle, callback] : m_removalCallbacks)
-        callbacks.push_back(callback);
-    return callbacks;
+    return m_removalCallbacks.remove(handle);
 }
 
 void Device::injectMapFault(const veltotest::Fault& fault)

@@ -3,7 +3,6 @@
 // callbacks.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/chunkparser.h"
 #include "platform/velto/emulatedcamera.h"
+#include "platform/velto/removalcallbacks.h"
 #include "platform/velto/streamgrabber.h"
 #include "platform/velto/velto.h"
 
@@ -40,7 +40,7 @@ public:
     // AccessException unless the device is open with Stream access; RuntimeException once removed.
     void requireStreamAccess() const;
 
-    std::vector<Velto::DeviceCallback> removalCallbacks() const;
+    std::vector<Velto::DeviceCallback> removalCallbacks() const { return m_removalCallbacks.copy(); }
     // A fault on the stream grabber's or the transport layer's features.
     void injectMapFault(const veltotest::Fault& fault);
     void clearMapFaults();
@@ -57,8 +57,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<Velto::AccessModeSet> m_openMode;
-    std::map<Velto::DeviceCallbackHandle, Velto::DeviceCallback> m_removalCallbacks;
-    Velto::DeviceCallbackHandle m_nextHandle = 1;
+    RemovalCallbacks m_removalCallbacks;
 };
 
 }  // namespace velto

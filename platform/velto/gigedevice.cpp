@@ -124,16 +124,12 @@ GenApi::INodeMap* GigeDevice::GetNodeMap()
 
 Velto::DeviceCallbackHandle GigeDevice::RegisterRemovalCallback(Velto::DeviceCallback callback)
 {
-    std::lock_guard lock(m_mutex);
-    const Velto::DeviceCallbackHandle handle = m_nextHandle++;
-    m_removalCallbacks.emplace(handle, std::move(callback));
-    return handle;
+    return m_removalCallbacks.add(std::move(callback));
 }
 
 bool GigeDevice::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle)
 {
-    std::lock_guard lock(m_mutex);
-    return m_removalCallbacks.erase(handle) > 0;
+    return m_removalCallbacks.remove(handle);
 }
 
 void GigeDevice::requireStreamAccess() const
@@ -173,13 +169,7 @@ void GigeDevice::lose()
                     m_info.GetFullName().c_str());
     m_grabber.deviceLost();
     m_notifications.post([this] {
-        std::vector<Velto::DeviceCallback> callbacks;
-        {
-            std::lock_guard lock(m_mutex);
-            for (const auto& [handle, callback] : m_removalCallbacks)
-                callbacks.push_back(callback);
-        }
-        for (const Velto::DeviceCallback& callback : callbacks)
+        for (const Velto::DeviceCallback& callback : m_removalCallbacks.copy())
             callback(this);
     });
 }

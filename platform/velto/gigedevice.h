@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "platform/velto/gigestreamgrabber.h"
 #include "platform/velto/gvcp.h"
 #include "platform/velto/notificationthread.h"
+#include "platform/velto/removalcallbacks.h"
 #include "platform/velto/velto.h"
 
 namespace velto {
@@ -59,8 +59,7 @@ private:
     mutable std::mutex m_mutex;
     std::optional<Velto::AccessModeSet> m_openMode;
     std::unique_ptr<GenApi::CXmlNodeMap> m_features;  // read at the first GetNodeMap, kept after
-    std::map<Velto::DeviceCallbackHandle, Velto::DeviceCallback> m_removalCallbacks;
-    Velto::DeviceCallbackHandle m_nextHandle = 1;
+    RemovalCallbacks m_removalCallbacks;
 
     std::mutex m_heartbeatMutex;
     std::condition_variable m_heartbeatStop;

@@ -25,14 +25,7 @@ uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) << 16 | get16(p + 2
 
 GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device)
 {
-    m_features.addInteger({.name = "MaxBufferSize",
-                           .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.",
-                                    .toolTip = {}},
-                           .value = 0, .min = 0});
-    m_features.addInteger({.name = "MaxNumBuffer",
-                           .text = {.displayName = {}, .description = "Most buffers that can be registered.",
-                                    .toolTip = {}},
-                           .value = 16, .min = 1, .max = 1024});
+    addBufferFeatures(m_features);
     m_features.addInteger({.name = "PacketSize",
                            .text = {.displayName = {}, .description = "GVSP packet size the device is asked to send, "
                                     "in bytes with IP and UDP headers; 0 keeps the device's.", .toolTip = {}},
@@ -198,16 +191,7 @@ void GigeStreamGrabber::cancelAll()
     for (Block& block : m_blocks)
         complete(block, Velto::Canceled, nullptr);
     m_blocks.clear();
-    for (Buffer* buffer : m_queue) {
-        Velto::GrabResult::Fields fields;
-        fields.handle = buffer;
-        fields.buffer = buffer->data;
-        fields.context = buffer->context;
-        fields.status = Velto::Canceled;
-        buffer->state = Buffer::Done;
-        m_results.push_back(fields);
-    }
-    m_queue.clear();
+    cancelQueuedBuffers(m_queue, m_results);
     m_resultsChanged.notify_all();
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/gvcp.h"
+#include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 
 namespace velto {
@@ -49,13 +50,7 @@ public:
     static constexpr size_t MaxBlocksInFlight = 4;
 
 private:
-    struct Buffer {
-        enum State { Idle, Queued, Filling, Done };
-        uint8_t* data;
-        size_t size;
-        State state = Idle;
-        const void* context = nullptr;
-    };
+    using Buffer = StreamBuffer;
 
     // The block being received.
     struct Block {

@@ -16,14 +16,7 @@ constexpr const char* kGrabberFeatures[] = {"MaxBufferSize", "MaxNumBuffer"};
 
 StreamGrabber::StreamGrabber(Device& device) : m_device(device), m_features("StreamGrabber")
 {
-    m_features.addInteger({.name = "MaxBufferSize",
-                           .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.",
-                                    .toolTip = {}},
-                           .value = 0, .min = 0});
-    m_features.addInteger({.name = "MaxNumBuffer",
-                           .text = {.displayName = {}, .description = "Most buffers that can be registered.",
-                                    .toolTip = {}},
-                           .value = 16, .min = 1, .max = 1024});
+    addBufferFeatures(m_features);
 }
 
 StreamGrabber::~StreamGrabber()
@@ -208,16 +201,7 @@ void StreamGrabber::CancelGrab()
 void StreamGrabber::cancelQueued(std::unique_lock<std::mutex>& lock)
 {
     m_changed.wait(lock, [this] { return !m_filling; });
-    for (Buffer* buffer : m_queue) {
-        Velto::GrabResult::Fields result;
-        result.handle = buffer;
-        result.buffer = buffer->data;
-        result.context = buffer->context;
-        result.status = Velto::Canceled;
-        buffer->state = Buffer::Done;
-        m_results.push_back(result);
-    }
-    m_queue.clear();
+    cancelQueuedBuffers(m_queue, m_results);
     m_changed.notify_all();
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/framesink.h"
+#include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 
@@ -48,13 +49,7 @@ public:
     static bool hasFeature(const std::string& name);
 
 private:
-    struct Buffer {
-        enum State { Idle, Queued, Filling, Done };
-        uint8_t* data;
-        size_t size;
-        State state = Idle;
-        const void* context = nullptr;
-    };
+    using Buffer = StreamBuffer;
 
     class GrabberWaitObject final : public Velto::WaitObject {
     public:

@@ -31,6 +31,15 @@ Range RangeOf(Control* control, LONG property) {
   return r;
 }
 
+// A range in steps of 1 without flags, as both controls give theirs.
+void ExpectSteps(const Range& range, LONG minimum, LONG maximum, LONG defaultValue) {
+  EXPECT_EQ(range.minimum, minimum);
+  EXPECT_EQ(range.maximum, maximum);
+  EXPECT_EQ(range.step, 1);
+  EXPECT_EQ(range.defaultValue, defaultValue);
+  EXPECT_EQ(range.flags, 0);
+}
+
 class CameraControls : public testing::Test {
  protected:
   // Two cameras; the first may lack features (`omit`).
@@ -60,6 +69,17 @@ class CameraControls : public testing::Test {
   double ExposureUs() { return GenApi::CFloatPtr(Camera()->GetNode("ExposureTimeAbs"))->GetValue(); }
   int64_t GainRaw() { return GenApi::CIntegerPtr(Camera()->GetNode("GainRaw"))->GetValue(); }
 
+  // Both controls without a camera to work on.
+  void ExpectEveryCallFails() {
+    LONG value = 0, flags = 0;
+    EXPECT_EQ(RangeOf(m_exposure.Get(), CameraControl_Exposure).result, E_NOTIMPL);
+    EXPECT_EQ(m_exposure->Set(CameraControl_Exposure, -5, 0), E_FAIL);
+    EXPECT_EQ(m_exposure->Get(CameraControl_Exposure, &value, &flags), E_FAIL);
+    EXPECT_EQ(RangeOf(m_gain.Get(), VideoProcAmp_Gain).result, E_NOTIMPL);
+    EXPECT_EQ(m_gain->Set(VideoProcAmp_Gain, 5, 0), E_FAIL);
+    EXPECT_EQ(m_gain->Get(VideoProcAmp_Gain, &value, &flags), E_FAIL);
+  }
+
   HRESULT Select(const wchar_t* identifier) {
     ComPtr<IQuorinGenICamSource> cameras;
     EXPECT_EQ(m_filter.As(&cameras), S_OK);
@@ -81,11 +101,7 @@ TEST_F(CameraControls, ExposureIsAPowerOfTwoOfASecond) {
   ASSERT_EQ(ExposureUs(), 10000);
   const Range range = RangeOf(m_exposure.Get(), CameraControl_Exposure);
   ASSERT_EQ(range.result, S_OK);
-  EXPECT_EQ(range.minimum, -14);
-  EXPECT_EQ(range.maximum, 0);
-  EXPECT_EQ(range.step, 1);
-  EXPECT_EQ(range.defaultValue, -6);
-  EXPECT_EQ(range.flags, 0);
+  ExpectSteps(range, -14, 0, -6);
   // The query moved the camera onto 2^-6 s.
   EXPECT_EQ(ExposureUs(), 15625);
 
@@ -110,11 +126,7 @@ TEST_F(CameraControls, BrightnessAndGainAreTheCamerasRawGain) {
   for (LONG property : {LONG{VideoProcAmp_Brightness}, LONG{VideoProcAmp_Gain}}) {
     const Range range = RangeOf(m_gain.Get(), property);
     ASSERT_EQ(range.result, S_OK) << property;
-    EXPECT_EQ(range.minimum, 0);
-    EXPECT_EQ(range.maximum, 500);
-    EXPECT_EQ(range.step, 1);
-    EXPECT_EQ(range.defaultValue, 0);
-    EXPECT_EQ(range.flags, 0);
+    ExpectSteps(range, 0, 500, 0);
   }
   LONG value = 0, flags = 77;
   EXPECT_EQ(m_gain->Set(VideoProcAmp_Brightness, 120, 0), S_OK);
@@ -169,13 +181,7 @@ TEST_F(CameraControls, FollowTheCameraChoice) {
 
   // With no camera open every call fails.
   ASSERT_EQ(Select(L""), E_INVALIDARG);
-  LONG value = 0, flags = 0;
-  EXPECT_EQ(RangeOf(m_exposure.Get(), CameraControl_Exposure).result, E_NOTIMPL);
-  EXPECT_EQ(m_exposure->Set(CameraControl_Exposure, -5, 0), E_FAIL);
-  EXPECT_EQ(m_exposure->Get(CameraControl_Exposure, &value, &flags), E_FAIL);
-  EXPECT_EQ(RangeOf(m_gain.Get(), VideoProcAmp_Gain).result, E_NOTIMPL);
-  EXPECT_EQ(m_gain->Set(VideoProcAmp_Gain, 5, 0), E_FAIL);
-  EXPECT_EQ(m_gain->Get(VideoProcAmp_Gain, &value, &flags), E_FAIL);
+  ExpectEveryCallFails();
 
   // The other camera: the same objects work on it.
   ASSERT_EQ(Select(L"QuorinGigE#QC-B#1"), S_OK);
@@ -205,13 +211,7 @@ TEST_F(CameraControls, OutliveTheFilterThatMadeThem) {
   Open();
   m_filter.Reset();
   // The host still holds both controls; they have no camera any more.
-  LONG value = 0, flags = 0;
-  EXPECT_EQ(RangeOf(m_exposure.Get(), CameraControl_Exposure).result, E_NOTIMPL);
-  EXPECT_EQ(m_exposure->Set(CameraControl_Exposure, -5, 0), E_FAIL);
-  EXPECT_EQ(m_exposure->Get(CameraControl_Exposure, &value, &flags), E_FAIL);
-  EXPECT_EQ(RangeOf(m_gain.Get(), VideoProcAmp_Gain).result, E_NOTIMPL);
-  EXPECT_EQ(m_gain->Set(VideoProcAmp_Gain, 5, 0), E_FAIL);
-  EXPECT_EQ(m_gain->Get(VideoProcAmp_Gain, &value, &flags), E_FAIL);
+  ExpectEveryCallFails();
   EXPECT_EQ(SourceModule::Get().CanUnloadNow(), S_FALSE);
   m_exposure.Reset();
   m_gain.Reset();

@@ -20,29 +20,13 @@
 #include "tests/module/sourcemodule.h"
 #include "tests/support/cominit.h"
 #include "tests/support/dllregistration.h"
+#include "tests/support/savedrecord.h"
 #include "tests/support/testgraph.h"
 #include "tests/support/testsinkfilter.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-constexpr size_t kHeaderBytes = 24;
-constexpr size_t kRecordBytes = 100;
-
-// The version header as the filter writes it: "00000000000 " in UTF-16LE.
-std::string Header() {
-  std::string header;
-  for (char c : std::string("00000000000 ")) header += {c, '\0'};
-  return header;
-}
-
-// A whole stream as the filter saves it with `identifier` open.
-std::string Record(const std::string& identifier) {
-  std::string record = identifier;
-  record.resize(kRecordBytes, '\0');
-  return Header() + record;
-}
 
 ComPtr<IStream> MemoryStream(const std::string& bytes) {
   ComPtr<IStream> stream;

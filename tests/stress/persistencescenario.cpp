@@ -18,13 +18,13 @@
 #include "tests/module/emulatedcameras.h"
 #include "tests/stress/scenario.h"
 #include "tests/stress/streamrig.h"
+#include "tests/support/savedrecord.h"
+#include "tests/support/streamstub.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr size_t kHeaderBytes = 24;
-constexpr size_t kRecordBytes = 100;
 constexpr HRESULT kReadFault = STG_E_READFAULT;
 // How often the open camera is shown to stream.
 constexpr int kStreamEvery = 2000;
@@ -35,23 +35,10 @@ const EmulatedCamera kSecond("QC-SECOND", {"Mono8"});
 const EmulatedCamera kHeld("QC-HELD", {"Mono8"});
 const std::string kUnlisted = "QuorinGigE#QC-GONE#1";
 
-// "00000000000 " in UTF-16LE, as the filter writes its version header.
-std::string Header() {
-  std::string header;
-  for (char c : std::string("00000000000 ")) header += {c, '\0'};
-  return header;
-}
-
-std::string Record(const std::string& identifier) {
-  std::string record = identifier;
-  record.resize(kRecordBytes, '\0');
-  return Header() + record;
-}
-
 // A host's stream over fixed bytes. A read that reaches `failAt` fails; a short read gives
 // S_FALSE when `shortReadFalse` (the interface allows either) and S_OK otherwise (as memory
 // streams give it).
-class BytesStream : public IStream {
+class BytesStream : public StreamStub {
  public:
   static ComPtr<IStream> Create(std::string bytes, size_t failAt, bool shortReadFalse) {
     return ComPtr<IStream>(new BytesStream(std::move(bytes), failAt, shortReadFalse));
@@ -82,17 +69,6 @@ class BytesStream : public IStream {
     return hr;
   }
   STDMETHODIMP Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
-  STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Commit(DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP Revert() override { return E_NOTIMPL; }
-  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
   HRESULT ReadBytes(void* buffer, ULONG size, ULONG* count) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dshow/persiststream.h"
+#include "tests/support/streamstub.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -166,7 +167,7 @@ TEST(PersistStream, LoadOfAStreamThatEndsInsideTheHeaderIsRejected) {
 }
 
 // Reads the digit 1 a given number of times, then fails like a broken medium.
-class FailingStream : public IStream {
+class FailingStream : public StreamStub {
  public:
   explicit FailingStream(int goodReads) : m_goodReads(goodReads) {}
   STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
@@ -181,18 +182,6 @@ class FailingStream : public IStream {
     *read = size;
     return S_OK;
   }
-  STDMETHODIMP Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-  STDMETHODIMP Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return E_NOTIMPL; }
-  STDMETHODIMP SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
-  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Commit(DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP Revert() override { return E_NOTIMPL; }
-  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
-  STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
  private:
   int m_goodReads;

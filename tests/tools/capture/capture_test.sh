@@ -14,8 +14,6 @@ work=$(mktemp -d "$PWD/capture_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 . "$here/hostrun.sh"
-avi_field() { "$ffprobe" -v error -count_frames -select_streams v:0 -show_entries "stream=$2" \
-  -of default=noprint_wrappers=1:nokey=1 "$1"; }
 
 "$run" regsvr32 /s "$("$run" winepath -w "$module" | tr -d '\r')" || fail "regsvr32 of the module"
 
@@ -183,7 +181,7 @@ grep -q "dropped: *[0-9]* frames" null.out || fail "null renderer: no dropped-fr
 
 # --- Ctrl+C: the file is complete and holds what the host reports -------------------------------
 "$run" "$host" --device "$device" --subtype RGB24 --size 64x32 --output interrupted.avi \
-  >interrupted.out.raw 2>interrupted.err &
+  >interrupted.out.raw 2>interrupted.err.raw &
 pid=$!
 for _ in $(seq 100); do
   [ "$(stat -c %s interrupted.avi 2>/dev/null || echo 0)" -gt 100000 ] && break
@@ -192,9 +190,9 @@ done
 kill -INT $pid
 ( sleep 30; kill -KILL $pid 2>/dev/null ) & watchdog=$!
 wait $pid
-echo $? >interrupted.status
+status=$?
 kill $watchdog 2>/dev/null
-tr -d '\r' <interrupted.out.raw >interrupted.out
+host_ran interrupted $status
 frames=$(reported_frames interrupted)
 if [ "$(status_of interrupted)" != 0 ] || ! grep -q "stopped by Ctrl+C" interrupted.out; then
   fail "Ctrl+C: exit $(status_of interrupted)"; show interrupted
@@ -222,17 +220,8 @@ cat >no_exposure.json <<'JSON'
   "sensor": {"width": 64, "height": 32}, "pixelFormats": ["Mono8"],
   "omit": ["ExposureMode", "ExposureTimeAbs", "ExposureTimeRaw"]}]}]}
 JSON
-errors=0
 # status | text on stderr | environment | arguments
-while IFS='|' read -r status text environment arguments; do
-  eval "args=($arguments)"
-  name=error_$((++errors))
-  (if [ -n "$environment" ]; then export "$environment"; fi; host_run "$name" "${args[@]}")
-  got=$(status_of "$name")
-  if [ "$got" != "$status" ] || ! grep -q -- "$text" "$name.err"; then
-    fail "($arguments): exit $got, expected $status and \"$text\""; show "$name"
-  fi
-done <<TABLE
+expect_errors <<TABLE
 2|unknown option||--bogus
 2|--frames needs a whole number||--frames 0
 2|ending in .avi or .png||--output capture.mkv

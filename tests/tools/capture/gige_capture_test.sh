@@ -8,25 +8,12 @@ set -u
 run=$1 host=$2 module=$3 ffprobe=$4 ffmpeg=$5
 device="Quorin GenICam Source"
 camera="Fake (GV01)"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 work=$(mktemp -d "$PWD/gige_capture_test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-host_run() {
-  local name=$1
-  shift
-  timeout 120 "$run" "$host" "$@" >"$name.out.raw" 2>"$name.err.raw"
-  echo $? >"$name.status"
-  tr -d '\r' <"$name.out.raw" >"$name.out"
-  tr -d '\r' <"$name.err.raw" >"$name.err"
-}
-status_of() { cat "$1.status"; }
-show() { echo "--- $1:"; cat "$1.out" "$1.err"; }
-avi_field() { "$ffprobe" -v error -count_frames -select_streams v:0 -show_entries "stream=$2" \
-  -of default=noprint_wrappers=1:nokey=1 "$1"; }
-reported_frames() { sed -n 's/^Captured \([0-9]*\) frames.*/\1/p' "$1.out"; }
+. "$here/hostrun.sh"
 
 "$run" regsvr32 /s "$("$run" winepath -w "$module" | tr -d '\r')" || fail "regsvr32 of the module"
 
@@ -64,9 +51,7 @@ capture=$!
 sleep 4
 touch "$QUORIN_FAKE_GIGE_CONTROL/stop"
 wait $capture
-echo $? >lost.status
-tr -d '\r' <lost.out.raw >lost.out
-tr -d '\r' <lost.err.raw >lost.err
+host_ran lost $?
 frames=$(reported_frames lost)
 if [ "$(status_of lost)" != 1 ] || ! grep -q "the device was lost" lost.err; then
   fail "lost camera: exit $(status_of lost)"; show lost

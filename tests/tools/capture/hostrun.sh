@@ -9,14 +9,22 @@ host_run() {
   local name=$1
   shift
   timeout 120 "$run" "$host" "$@" >"$name.out.raw" 2>"$name.err.raw"
-  echo $? >"$name.status"
-  tr -d '\r' <"$name.out.raw" >"$name.out"
-  tr -d '\r' <"$name.err.raw" >"$name.err"
+  host_ran "$name" $?
+}
+# host_ran NAME STATUS: the same files for a run started by hand (one stopped from outside), whose
+# output went to NAME.out.raw and NAME.err.raw.
+host_ran() {
+  echo "$2" >"$1.status"
+  tr -d '\r' <"$1.out.raw" >"$1.out"
+  tr -d '\r' <"$1.err.raw" >"$1.err"
 }
 status_of() { cat "$1.status"; }
 # The frame count the host reports in its summary.
 reported_frames() { sed -n 's/^Captured \([0-9]*\) frames.*/\1/p' "$1.out"; }
 show() { echo "--- $1:"; cat "$1.out" "$1.err"; }
+# avi_field FILE FIELD: one field of the AVI's video stream as ffprobe ($ffprobe) reads it.
+avi_field() { "$ffprobe" -v error -count_frames -select_streams v:0 -show_entries "stream=$2" \
+  -of default=noprint_wrappers=1:nokey=1 "$1"; }
 
 # Reads a table from stdin, one run a line: exit status | text on stderr | environment (NAME=VALUE
 # or empty) | arguments (shell words). Each run must end with that status and say that text.

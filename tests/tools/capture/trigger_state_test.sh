@@ -24,8 +24,7 @@ cd "$work" || exit 1
 host_run triggered --device "$device" --trigger software --trigger-every 100 --frames 10 \
   --subtype Y800 --size 64x32 --output triggered.avi
 seconds=$(sed -n 's/^Captured [0-9]* frames in \([0-9.]*\) s.*/\1/p' triggered.out)
-frames=$("$ffprobe" -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
-  -of default=noprint_wrappers=1:nokey=1 triggered.avi)
+frames=$(avi_field triggered.avi nb_read_frames)
 if [ "$(status_of triggered)" != 0 ] || [ "$frames" != 10 ] || [ "$(reported_frames triggered)" != 10 ]; then
   fail "triggered capture: exit $(status_of triggered), the AVI holds $frames frames"; show triggered
 # The tenth trigger comes 0.9 s after the first; the free-running camera would be done in a third of that.
