@@ -35,6 +35,15 @@ namespace {
 constexpr double kSilenceLimitSeconds = 10;
 
 // Triggered frames come once per interval, however long it is.
+// A device that stops (an unplugged camera) may still have its last picture on the way to the
+// file: the capture ends once no frame came for a moment.
+void LetFramesOnTheirWayArrive(const FrameTally& tally) {
+  constexpr double kQuietSeconds = 0.25;
+  constexpr ULONGLONG kLongestWaitMs = 1000;
+  const ULONGLONG until = GetTickCount64() + kLongestWaitMs;
+  while (tally.SecondsSinceLastFrame() < kQuietSeconds && GetTickCount64() < until) Sleep(10);
+}
+
 double SilenceLimitSeconds(const CaptureOptions& options) {
   return std::max(kSilenceLimitSeconds, 2 * options.triggerIntervalMs.value_or(0) / 1000);
 }
@@ -161,6 +170,7 @@ Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames
 
     if (std::optional<std::wstring> event = graph.TakeStoppingEvent()) {
       outcome.failure = event;
+      LetFramesOnTheirWayArrive(tally);
       break;
     }
     if (WaitForSingleObject(tally.Done(), 0) == WAIT_OBJECT_0) break;
