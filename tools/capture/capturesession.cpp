@@ -35,17 +35,22 @@ namespace {
 constexpr double kSilenceLimitSeconds = 10;
 
 // Triggered frames come once per interval, however long it is.
-// A device that stops (an unplugged camera) may still have its last picture on the way to the
-// file: the capture ends once no frame came for a moment.
-void LetFramesOnTheirWayArrive(const FrameTally& tally) {
-  constexpr double kQuietSeconds = 0.25;
-  constexpr ULONGLONG kLongestWaitMs = 1000;
-  const ULONGLONG until = GetTickCount64() + kLongestWaitMs;
-  while (tally.SecondsSinceLastFrame() < kQuietSeconds && GetTickCount64() < until) Sleep(10);
-}
-
 double SilenceLimitSeconds(const CaptureOptions& options) {
   return std::max(kSilenceLimitSeconds, 2 * options.triggerIntervalMs.value_or(0) / 1000);
+}
+
+// A device that stops (an unplugged camera) hands its last picture on before it tells the graph,
+// but the picture may still be on its way to the file: the capture waits for one more frame and
+// the quiet after it, a second at most.
+void LetFramesOnTheirWayArrive(const FrameTally& tally) {
+  constexpr double kQuietSeconds = 0.1;
+  constexpr ULONGLONG kLongestWaitMs = 1000;
+  const uint64_t framesAtEvent = tally.Frames();
+  const ULONGLONG until = GetTickCount64() + kLongestWaitMs;
+  while (GetTickCount64() < until && tally.Wants() &&
+         (tally.Frames() == framesAtEvent || tally.SecondsSinceLastFrame() < kQuietSeconds)) {
+    Sleep(10);
+  }
 }
 
 struct SourceDevice {
