@@ -59,12 +59,17 @@ class LatestFrame {
   }
 
   // A frame the thread took but cannot start on now: it waits again, unless a newer one waits, in
-  // which case it is returned to be let go. Null when it was kept (or the run has ended).
+  // which case it is returned to be let go (null otherwise). Once closed, it is let go here.
   SharedFrame PutBack(SharedFrame frame) {
+    SharedFrame older;
     AcquireSRWLockExclusive(&m_lock);
-    if (!m_closed && !m_waiting) m_waiting = std::move(frame);
+    if (m_waiting) {
+      older = std::move(frame);
+    } else if (!m_closed) {
+      m_waiting = std::move(frame);
+    }
     ReleaseSRWLockExclusive(&m_lock);
-    return frame;
+    return older;
   }
 
   // The waiting frame, now the caller's; null when none waits.
