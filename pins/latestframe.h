@@ -1,8 +1,11 @@
 // The hand-off of camera frames from the camera's acquisition thread to one run of a pin's
-// streaming thread. It holds the newest frame the thread has not started on: a newer one replaces
-// it (the latest frame wins) and the replaced one is handed back to the caller, to be let go (its
-// grab buffer then goes back to the camera). The thread is woken only when a frame arrives while
-// none waits, so there is at most one wake-up per frame, with no kernel object to make or signal
+// streaming thread. A frame that arrives while the thread waits for one is handed to the thread
+// at once: it is the thread's, and a frame arriving right after it (cameras deliver in bursts)
+// waits behind it instead of replacing it. While the thread is busy, the newest frame it has not
+// started on waits: a newer one replaces it (the latest frame wins) and the replaced one is
+// handed back to the caller, to be let go (its grab buffer then goes back to the camera). So at
+// most one frame waits besides the one the thread reads. The thread is woken only when a frame is
+// handed to it, so there is at most one wake-up per frame, with no kernel object to make or signal
 // (a slim lock and a condition variable).
 #pragma once
 
@@ -26,37 +29,78 @@ class LatestFrame {
       ReleaseSRWLockExclusive(&m_lock);
       return nullptr;
     }
-    SharedFrame replaced = std::exchange(m_frame, std::move(frame));
+    const bool handOver = m_threadWaits && !m_handed;
+    if (handOver) {
+      m_handed = std::move(frame);
+      m_threadWaits = false;
+    } else {
+      frame = std::exchange(m_waiting, std::move(frame));
+    }
     ReleaseSRWLockExclusive(&m_lock);
-    if (!replaced) WakeConditionVariable(&m_changed);
-    return replaced;
+    if (handOver) WakeConditionVariable(&m_changed);
+    return frame;
   }
 
-  // Waits until a frame waits; false once closed.
-  bool Wait() {
+  // Waits for a frame and returns it, now the caller's; null once closed.
+  SharedFrame Wait() {
     AcquireSRWLockExclusive(&m_lock);
-    while (!m_frame && !m_closed) SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
-    const bool open = !m_closed;
+    SharedFrame frame;
+    while (!m_closed) {
+      if (m_handed || m_waiting) {
+        frame = m_handed ? std::move(m_handed) : std::move(m_waiting);
+        break;
+      }
+      m_threadWaits = true;
+      SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+    }
+    m_threadWaits = false;
     ReleaseSRWLockExclusive(&m_lock);
-    return open;
+    return frame;
+  }
+
+  // A frame the thread took but cannot start on now: it waits again, unless a newer one waits, in
+  // which case it is returned to be let go (null otherwise). Once closed, it is let go here.
+  SharedFrame PutBack(SharedFrame frame) {
+    SharedFrame older;
+    AcquireSRWLockExclusive(&m_lock);
+    if (m_waiting) {
+      older = std::move(frame);
+    } else if (!m_closed) {
+      m_waiting = std::move(frame);
+    }
+    ReleaseSRWLockExclusive(&m_lock);
+    return older;
   }
 
   // The waiting frame, now the caller's; null when none waits.
   SharedFrame Take() {
     AcquireSRWLockExclusive(&m_lock);
-    SharedFrame frame = std::move(m_frame);
+    SharedFrame frame = std::move(m_waiting);
     ReleaseSRWLockExclusive(&m_lock);
     return frame;
   }
 
-  // Ends the run: Wait returns false from now on. Returns the frame that was waiting.
-  SharedFrame Close() {
+  // The frames kept and not yet being read, taken back: the one handed to the thread and the one
+  // waiting. The caller lets go of them.
+  struct Unstarted {
+    SharedFrame handed, waiting;
+    int Count() const { return (handed ? 1 : 0) + (waiting ? 1 : 0); }
+  };
+  Unstarted Withdraw() {
+    AcquireSRWLockExclusive(&m_lock);
+    Unstarted frames{std::move(m_handed), std::move(m_waiting)};
+    ReleaseSRWLockExclusive(&m_lock);
+    return frames;
+  }
+
+  // Ends the run: Wait returns null from now on. Returns the frames not yet being read.
+  Unstarted Close() {
     AcquireSRWLockExclusive(&m_lock);
     m_closed = true;
-    SharedFrame frame = std::move(m_frame);
+    Unstarted frames{std::move(m_handed), std::move(m_waiting)};
     ReleaseSRWLockExclusive(&m_lock);
     WakeAllConditionVariable(&m_changed);
-    return frame;
+    return frames;
   }
 
   bool IsClosed() {
@@ -69,6 +113,8 @@ class LatestFrame {
  private:
   SRWLOCK m_lock = SRWLOCK_INIT;
   CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
-  SharedFrame m_frame;
+  SharedFrame m_handed;   // handed to the thread while it waited, not yet picked up
+  SharedFrame m_waiting;  // the newest frame behind it
+  bool m_threadWaits = false;
   bool m_closed = false;
 };

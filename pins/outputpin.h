@@ -4,8 +4,10 @@
 // the pin category.
 //
 // A frame's way through a pin: OutputSample (acquisition thread) puts it into the run's
-// LatestFrame, replacing, and so dropping, one not yet started; the streaming thread takes it once
-// it has a sample to fill, converts it, and lets go of it before delivering the sample.
+// LatestFrame, which hands it to the waiting streaming thread or keeps it waiting, replacing, and
+// so dropping, one not yet started; the thread takes a sample without waiting for the allocator
+// (or puts the frame back while it waits), converts the frame into it, and lets go of the frame
+// before delivering the sample.
 //
 // Threads that meet here: the camera's acquisition thread (OutputSample, WithdrawFrames also on
 // the removal path), the pin's streaming thread, and graph threads. Locks: the filter lock before
@@ -97,7 +99,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
   static unsigned __stdcall StreamingThreadProc(void* start);
   void StreamingLoop(LatestFrame& frames);
-  bool AdoptFormatChange(IMediaSample* sample, LatestFrame& frames);
+  bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
   void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity,
                   std::vector<uint8_t>& upright);
   void ConvertFrame(const CameraFrame& frame, BYTE* data, long size, std::vector<uint8_t>& upright);

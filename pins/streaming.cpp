@@ -43,12 +43,12 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
 }  // a replaced frame's buffer goes back to the camera here, outside the pin's locks
 
 void CQuorinGenICamOutputPin::WithdrawFrames() {
-  SharedFrame withdrawn;
+  LatestFrame::Unstarted withdrawn;
   {
     CAutoLock lock(&m_bufferLock);
-    if (m_run) withdrawn = m_run->Take();
+    if (m_run) withdrawn = m_run->Withdraw();
   }
-  if (withdrawn) OnFrameDropped();
+  for (int i = withdrawn.Count(); i > 0; --i) OnFrameDropped();
 }
 
 HRESULT CQuorinGenICamOutputPin::Active() {
@@ -121,7 +121,7 @@ bool CQuorinGenICamOutputPin::CameraWasLost() {
 
 HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
   if (!m_streamThread) return E_FAIL;
-  SharedFrame unstarted;
+  LatestFrame::Unstarted unstarted;
   {
     CAutoLock lock(&m_bufferLock);
     if (m_run) {
@@ -129,7 +129,7 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
       m_run.reset();
     }
   }
-  unstarted.reset();  // back to the camera before the wait
+  unstarted = {};  // back to the camera before the wait
   WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
   m_streamThread.reset();
   return S_OK;
@@ -144,18 +144,28 @@ unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
 void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
   std::vector<uint8_t> upright;  // see ConvertFrame
   bool discontinuity = true;     // until the first sample of the run is delivered
-  while (frames.Wait()) {
-    // The frame is taken only once there is a sample to fill: while the allocator makes the
-    // thread wait, newer frames replace it and the camera keeps its buffers.
+  while (SharedFrame frame = frames.Wait()) {
     ComPtr<IMediaSample> sample;
-    HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
-    if (FAILED(hr) || !sample) {
-      if (frames.Take()) OnFrameDropped();
-      continue;
+    HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, AM_GBF_NOWAIT);
+    AM_MEDIA_TYPE* changed = nullptr;
+    if (SUCCEEDED(hr) && sample) sample->GetMediaType(&changed);
+    if (FAILED(hr) || !sample || changed) {
+      // The thread is about to wait (for the allocator, or for the filter lock to adopt a new
+      // format): the frame waits meanwhile where a newer one may replace it, so that the camera
+      // keeps its buffers and a release never waits on downstream.
+      if (frames.PutBack(std::move(frame))) OnFrameDropped();
+      if (!sample) {
+        hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
+        if (FAILED(hr) || !sample) {
+          if (frames.Take()) OnFrameDropped();
+          continue;
+        }
+        sample->GetMediaType(&changed);
+      }
+      if (changed && !AdoptFormatChange(changed, frames)) return;
+      frame = frames.Take();
+      if (!frame) continue;  // withdrawn, or the run ended, meanwhile
     }
-    if (!AdoptFormatChange(sample.Get(), frames)) return;
-    SharedFrame frame = frames.Take();
-    if (!frame) continue;  // withdrawn, or the run ended, meanwhile
     FillSample(sample.Get(), *frame, discontinuity, upright);
     frame.reset();  // read: the buffer goes back to the camera before delivery
     if (SUCCEEDED(Deliver(sample.Get()))) {
@@ -167,9 +177,7 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
   }
 }
 
-bool CQuorinGenICamOutputPin::AdoptFormatChange(IMediaSample* sample, LatestFrame& frames) {
-  AM_MEDIA_TYPE* changed = nullptr;
-  if (sample->GetMediaType(&changed) != S_OK || !changed) return true;
+bool CQuorinGenICamOutputPin::AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames) {
   // Downstream asks for a new format with this sample. m_mt is the filter lock's, and a stop
   // holds that lock while it waits for this thread: the lock is waited for only while the run
   // goes on.

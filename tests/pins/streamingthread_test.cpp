@@ -173,6 +173,24 @@ TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksGiveOneSampleOfTheLates
   EXPECT_EQ(Dropped(), droppedBefore + 1);
 }
 
+TEST_F(StreamingThread, TwoFramesInABurstWhileTheThreadWaitsAreBothDelivered) {
+  m_sink->Input().SetBlocking(false);
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  Hand(Frame(0x11));
+  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
+  Sleep(200);  // the thread waits for the next frame again
+  const long droppedBefore = Dropped();
+  // The second arrives before the woken thread runs: it waits behind the first.
+  Hand(Frame(0x22));
+  Hand(Frame(0x33));
+
+  ASSERT_TRUE(m_sink->Log().WaitForCount(3, 10000));
+  const auto samples = m_sink->Log().Samples();
+  EXPECT_TRUE(AllBytesAre(samples[1].data, 0x22));
+  EXPECT_TRUE(AllBytesAre(samples[2].data, 0x33));
+  EXPECT_EQ(Dropped(), droppedBefore);
+}
+
 TEST_F(StreamingThread, FramesAreKeptOnlyWhileStreaming) {
   // Stopped, no thread would deliver it.
   const auto unkept = Hand(Frame(0x11));
