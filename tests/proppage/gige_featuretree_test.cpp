@@ -35,7 +35,9 @@ class FeatureTreeOnFakeGige : public FeatureTreePage {
     ComPtr<IQuorinGenICamSource> source;
     ASSERT_EQ(m_filter.As(&source), S_OK);
     const UniqueBstr fake(SysAllocString(kFake));
-    ASSERT_EQ(source->SelectCamera(fake.get()), S_OK);
+    // A second fake on the same loopback (another run on this machine) answers discovery too and
+    // may hold control.
+    ASSERT_EQ(source->SelectCamera(fake.get()), S_OK) << "the fake camera cannot be opened";
     OpenPage();
   }
 
