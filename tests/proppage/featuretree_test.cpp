@@ -2,26 +2,21 @@
 // categories and features with values, editing, refused writes, the visibility levels, and the
 // camera's loss while the page is open.
 #include <windows.h>
-#include <commctrl.h>
 #include <dshow.h>
 #include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "module/classids.h"
 #include "platform/configtree/configtreetest.h"
 #include "platform/velto/veltotest.h"
 #include "proppage/pageresources.h"
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
-#include "tests/proppage/pagewindows.h"
-#include "tests/support/cominit.h"
+#include "tests/proppage/featuretreepage.h"
 #include "tests/support/testgraph.h"
 #include "tests/support/testsinkfilter.h"
 
@@ -41,95 +36,21 @@ const EmulatedCamera kWideCamera = [] {
   return camera;
 }();
 
-struct Item {
-  HTREEITEM handle;
-  std::wstring text;
-};
-
-void CollectItems(HWND tree, HTREEITEM first, std::vector<Item>* items) {
-  for (HTREEITEM item = first; item; item = TreeView_GetNextSibling(tree, item)) {
-    wchar_t text[256] = L"";
-    TVITEMW query{};
-    query.mask = TVIF_TEXT;
-    query.hItem = item;
-    query.pszText = text;
-    query.cchTextMax = 256;
-    TreeView_GetItem(tree, &query);
-    items->push_back({item, text});
-    CollectItems(tree, TreeView_GetChild(tree, item), items);
-  }
-}
-
-class FeatureTreeOnPage : public testing::Test {
+class FeatureTreeOnPage : public FeatureTreePage {
  protected:
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "no display: window tests need one (run under Xvfb)";
     LoadCameras({kCamera, kWideCamera});
     ASSERT_EQ(SourceModule::Get().CreateFilter(&m_filter), S_OK);
-    ASSERT_EQ(SourceModule::Get().Create(CLSID_QuorinCameraSetupPage, IID_PPV_ARGS(&m_page)), S_OK);
-    ASSERT_EQ(m_host.Open(m_page.Get(), m_filter.Get()), S_OK);
-    ASSERT_NE(View(), nullptr);
+    OpenPage();
   }
   void TearDown() override {
     m_host.Close();
     m_graph.reset();
-    m_filter.Reset();
+    FeatureTreePage::TearDown();
     ResetCameras();
   }
 
-  HWND PageControl(int id) const { return GetDlgItem(m_host.PageWindow(), id); }
-  HWND View() const {
-    return FindWindowExW(PageControl(IDC_CONTROL_FRAME), nullptr, kViewClass, nullptr);
-  }
-  HWND Child(int id) const { return GetDlgItem(View(), id); }
-  HWND Tree() const { return Child(kTreeId); }
-
-  std::vector<Item> Items() const {
-    std::vector<Item> items;
-    CollectItems(Tree(), TreeView_GetRoot(Tree()), &items);
-    return items;
-  }
-  // The item of a feature: its text is the name, or the name and its value.
-  std::optional<Item> Find(const std::wstring& name) const {
-    for (const Item& item : Items()) {
-      if (item.text == name || item.text.rfind(name + L": ", 0) == 0) return item;
-    }
-    return std::nullopt;
-  }
-  std::wstring TextOf(const std::wstring& name) const {
-    const auto item = Find(name);
-    return item ? item->text : L"(missing)";
-  }
-  // A click on the item, as the mouse gives it.
-  void Click(const std::wstring& name) {
-    const auto item = Find(name);
-    ASSERT_TRUE(item) << "no item " << std::string(name.begin(), name.end());
-    TreeView_EnsureVisible(Tree(), item->handle);
-    RECT bounds;
-    ASSERT_TRUE(TreeView_GetItemRect(Tree(), item->handle, &bounds, TRUE));
-    const LPARAM point = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
-    PostMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, point);
-    PostMessageW(Tree(), WM_LBUTTONUP, 0, point);
-    PumpMessages();
-    ASSERT_EQ(TreeView_GetSelection(Tree()), item->handle);
-  }
-  // Types into the editor and presses Enter.
-  void Type(const wchar_t* text) {
-    SetWindowTextW(Child(kEditorId), text);
-    SendMessageW(Child(kEditorId), WM_KEYDOWN, VK_RETURN, 0);
-    PumpMessages();
-  }
-  void PickInList(HWND list, int item) {
-    SendMessageW(list, CB_SETCURSEL, WPARAM(item), 0);
-    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(list));
-    PumpMessages();
-  }
-
-  ScopedComInit m_com;
-  PageHost m_host;
-  ComPtr<IPropertyPage> m_page;
-  ComPtr<IBaseFilter> m_filter;
   std::unique_ptr<TestGraph> m_graph;
 };
 
