@@ -329,7 +329,10 @@ Picture Read(const Frame& f) {
                 case Layout::Palette:
                     c0 = ByteAt(f, row(y) + x);
                     break;
-                case Layout::Bayer: break;
+                case Layout::Bayer:
+                case Layout::Gray16:
+                case Layout::Deep:
+                    break;  // read by Demosaic and ReadDeep
             }
         }
     }
@@ -340,7 +343,7 @@ Picture Read(const Frame& f) {
         case Layout::Bgra: case Layout::Bgr: p.kind = Picture::Kind::Rgb; break;
         case Layout::Gray: p.kind = Picture::Kind::Gray; break;
         case Layout::Palette: p.kind = Picture::Kind::Gray, p.grayFromPalette = true; break;
-        case Layout::Bayer: break;
+        case Layout::Bayer: case Layout::Gray16: case Layout::Deep: break;
     }
     return p;
 }

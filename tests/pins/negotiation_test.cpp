@@ -215,7 +215,9 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
     // A conversion has the frame-rate range of the camera entry it comes from.
     const auto key = std::pair{header->biWidth, header->biHeight};
     if (i < 2) ownInterval[key] = caps.MinFrameInterval;
-    if (i >= 4) EXPECT_EQ(caps.MinFrameInterval, ownInterval[key]);
+    if (i >= 4) {
+      EXPECT_EQ(caps.MinFrameInterval, ownInterval[key]);
+    }
     DeleteMediaType(type);
   }
   EXPECT_EQ(listed, expected);
