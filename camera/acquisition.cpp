@@ -3,8 +3,8 @@
 #include <process.h>
 
 #include "camera/camera.h"
-#include "camera/comerror.h"
-#include "camera/log.h"
+#include "common/comerror.h"
+#include "common/log.h"
 #include "camera/nodeaccess.h"
 
 namespace {

@@ -23,12 +23,12 @@
 
 #include <wrl/client.h>
 
-#include "camera/bstr.h"
+#include "common/bstr.h"
 #include "camera/cameraevents.h"
-#include "camera/criticalsection.h"
+#include "common/criticalsection.h"
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
-#include "camera/uniquehandle.h"
+#include "common/uniquehandle.h"
 #include "platform/genicam/genapi.h"
 #include "platform/velto/velto.h"
 #include "quorin.h"

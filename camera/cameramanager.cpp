@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "camera/camera.h"
-#include "camera/comerror.h"
-#include "camera/log.h"
+#include "common/comerror.h"
+#include "common/log.h"
 #include "camera/nodeaccess.h"
 
 namespace {

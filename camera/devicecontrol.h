@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "camera/criticalsection.h"
+#include "common/criticalsection.h"
 #include "platform/dshow/unknown.h"
 #include "platform/genicam/genapi.h"
 #include "platform/velto/velto.h"

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "camera/camera.h"
-#include "camera/comerror.h"
-#include "camera/log.h"
+#include "common/comerror.h"
+#include "common/log.h"
 #include "camera/nodeaccess.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "camera/nodeaccess.h"
 
-#include "camera/log.h"
+#include "common/log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <new>
 
-#include "camera/bstr.h"
+#include "common/bstr.h"
 #include "filter/sourcefilter.h"
 #include "platform/dshow/autolock.h"
 

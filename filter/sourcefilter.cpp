@@ -5,7 +5,8 @@
 
 #include <cwchar>
 
-#include "camera/log.h"
+#include "common/log.h"
+#include "common/uniquehandle.h"
 #include "module/classids.h"
 #include "platform/dshow/autolock.h"
 
@@ -15,11 +16,6 @@ const GUID kFilterPages[] = {
     CLSID_QuorinCameraSetupPage,
     CLSID_VideoProcAmpPropertyPage,
     CLSID_CameraControlPropertyPage,
-};
-
-// Frees a string the callee allocated with the task allocator.
-struct TaskMemFree {
-  void operator()(void* block) const { CoTaskMemFree(block); }
 };
 
 }  // namespace
@@ -96,7 +92,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::FindPin(LPCWSTR id, IPin** pin) {
     CBasePin* candidate = GetPin(index);
     LPWSTR candidateId = nullptr;
     if (!candidate || FAILED(candidate->QueryId(&candidateId))) continue;
-    const std::unique_ptr<wchar_t, TaskMemFree> owned(candidateId);
+    const UniqueTaskMem<wchar_t> owned(candidateId);
     if (wcscmp(candidateId, id) == 0) found = candidate;
   }
   // Otherwise a position: "1" the Preview pin, "0" or text without leading digits the Capture pin.

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "camera/camera.h"
-#include "camera/log.h"
+#include "common/log.h"
 #include "pins/mediatypevalidation.h"
 #include "pins/videoformat.h"
 #include "platform/dshow/autolock.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "camera/samplecallback.h"
-#include "camera/uniquehandle.h"
+#include "common/uniquehandle.h"
 #include "conversion/formatconverter.h"
 #include "pins/latestframe.h"
 #include "pins/formatnegotiator.h"

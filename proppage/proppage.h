@@ -11,7 +11,7 @@
 
 #include <wrl/client.h>
 
-#include "camera/bstr.h"
+#include "common/bstr.h"
 #include "proppage/basepage.h"
 #include "proppage/configtreelibrary.h"
 #include "quorin.h"

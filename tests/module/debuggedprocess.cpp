@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "camera/uniquehandle.h"
+#include "common/uniquehandle.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/bstr.h"
+#include "common/bstr.h"
 #include "module/classids.h"
 #include "platform/configtree/configtreetest.h"
 #include "platform/velto/veltotest.h"

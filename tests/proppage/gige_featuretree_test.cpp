@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/bstr.h"
+#include "common/bstr.h"
 #include "platform/configtree/configtreetest.h"
 #include "platform/velto/velto.h"
 #include "quorin.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/uniquehandle.h"
 #include "platform/dshow/mediatypes.h"
 #include "tools/capture/errortext.h"
 #include "tools/capture/pinformats.h"
@@ -90,10 +91,6 @@ void PrintProperties(Control* control, const wchar_t* title, const Property (&pr
   if (!any) wprintf(L"    (none)\n");
 }
 
-struct TaskMemFree {
-  void operator()(void* block) const { CoTaskMemFree(block); }
-};
-
 void PrintFrameRates(IBaseFilter* filter, IPin* capturePin) {
   ComPtr<IAMVideoControl> video;
   ComPtr<IAMStreamConfig> config;
@@ -124,7 +121,7 @@ void PrintFrameRates(IBaseFilter* filter, IPin* capturePin) {
     LONGLONG* rates = nullptr;
     const HRESULT hr = video->GetFrameRateList(capturePin, capability.index,
                                                SIZE{format->Width(), format->Height()}, &count, &rates);
-    const std::unique_ptr<LONGLONG, TaskMemFree> owned(rates);
+    const UniqueTaskMem<LONGLONG> owned(rates);
     if (FAILED(hr) || !rates) {
       wprintf(L"    (not listed: %ls)\n", HResultText(hr).c_str());
       return;

@@ -6,15 +6,12 @@
 
 #include <memory>
 
+#include "common/uniquehandle.h"
 #include "tools/capture/errortext.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-struct TaskMemFree {
-  void operator()(void* block) const { CoTaskMemFree(block); }
-};
 
 HRESULT OpenFileStream(const std::wstring& path, DWORD mode, ComPtr<IStream>* stream) {
   return SHCreateStreamOnFileEx(path.c_str(), mode, FILE_ATTRIBUTE_NORMAL, FALSE, nullptr,
@@ -28,7 +25,7 @@ std::wstring RegisteredName(IBaseFilter* filter, const std::wstring& fallback) {
   LPOLESTR name = nullptr;
   if (SUCCEEDED(filter->GetClassID(&clsid)) &&
       SUCCEEDED(OleRegGetUserType(clsid, USERCLASSTYPE_FULL, &name)) && name) {
-    const std::unique_ptr<wchar_t, TaskMemFree> owned(name);
+    const UniqueTaskMem<wchar_t> owned(name);
     return name;
   }
   return fallback;

@@ -7,15 +7,12 @@
 #include <memory>
 #include <thread>
 
+#include "common/uniquehandle.h"
 #include "tools/capture/errortext.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-struct TaskMemFree {
-  void operator()(void* block) const { CoTaskMemFree(block); }
-};
 
 bool PageExists(const CLSID& page) {
   ComPtr<IPropertyPage> instance;
@@ -39,7 +36,7 @@ std::vector<CLSID> AvailablePages(IUnknown* object) {
       FAILED(specify->GetPages(&listed))) {
     return {};
   }
-  const std::unique_ptr<GUID, TaskMemFree> owned(listed.pElems);
+  const UniqueTaskMem<GUID> owned(listed.pElems);
   std::vector<CLSID> pages;
   for (ULONG i = 0; i < listed.cElems; ++i) {
     if (PageExists(listed.pElems[i])) pages.push_back(listed.pElems[i]);

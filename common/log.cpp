@@ -1,4 +1,4 @@
-#include "camera/log.h"
+#include "common/log.h"
 
 vtlog::CatID CameraLogCategory()
 {

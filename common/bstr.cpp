@@ -1,4 +1,4 @@
-#include "camera/bstr.h"
+#include "common/bstr.h"
 
 #include <new>
 #include <string>
