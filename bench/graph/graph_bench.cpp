@@ -13,7 +13,8 @@
 // and then the same for two cameras streaming together.
 //
 // With a frame rate as the third argument it runs each configuration once at that rate instead (one
-// camera, then the camera alone), for comparing builds and for profiling at a fixed load.
+// camera, the camera alone, then two cameras), for comparing builds and for profiling at a fixed
+// load.
 //
 // A run loses no frame when the camera lost none for want of a queued buffer, the capture pin
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
@@ -496,7 +497,7 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
   std::fflush(stdout);
 }
 
-// One run of one camera at that rate, and the camera alone at it.
+// One run of one camera at that rate, the camera alone at it, and two cameras at it.
 void MeasureAt(const Configuration& configuration, DWORD seconds, double rate) {
   const double conversion = ConversionAloneMs(configuration);
   const RunResult r = Run(configuration, rate, seconds, 1);
@@ -505,9 +506,11 @@ void MeasureAt(const Configuration& configuration, DWORD seconds, double rate) {
   const RunResult alone = RunCameraAlone(configuration, rate, seconds);
   const Latency& latency = r.cameras[0].latency;
   std::printf("  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms;"
-              " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n\n",
+              " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
               alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion, latency.mean,
               latency.p50, latency.p99);
+  Report(configuration, rate, 2, Run(configuration, rate, seconds, 2));
+  std::printf("\n");
   std::fflush(stdout);
 }
 

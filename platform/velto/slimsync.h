@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <chrono>
-#include <cstdint>
 #include <mutex>
 
 extern "C" __declspec(dllimport) LONG NTAPI RtlSleepConditionVariableSRW(PCONDITION_VARIABLE variable,
@@ -28,7 +27,6 @@ public:
     SlimMutex& operator=(const SlimMutex&) = delete;
 
     void lock() { AcquireSRWLockExclusive(&m_lock); }
-    bool try_lock() { return TryAcquireSRWLockExclusive(&m_lock) != 0; }
     void unlock() { ReleaseSRWLockExclusive(&m_lock); }
 
 private:
@@ -42,7 +40,6 @@ public:
     SlimCondition(const SlimCondition&) = delete;
     SlimCondition& operator=(const SlimCondition&) = delete;
 
-    void notify_one() { WakeConditionVariable(&m_variable); }
     void notify_all() { WakeAllConditionVariable(&m_variable); }
 
     void wait(std::unique_lock<SlimMutex>& lock)
@@ -66,12 +63,6 @@ public:
         relative.QuadPart = -((timeout.count() + 99) / 100);  // negative: relative, in 100 ns
         constexpr LONG kStatusTimeout = 0x102;
         return RtlSleepConditionVariableSRW(&m_variable, &lock.mutex()->m_lock, &relative, 0) != kStatusTimeout;
-    }
-
-    template <class Clock, class Duration>
-    void wait_until(std::unique_lock<SlimMutex>& lock, std::chrono::time_point<Clock, Duration> deadline)
-    {
-        waitFor(lock, std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()));
     }
 
     template <class Rep, class Period, class Predicate>
