@@ -101,6 +101,52 @@ const char* CQuorinCamera::ListedPixelFormatName(uint32_t formatIndex) const
     return PixelFormatName(formatIndex, IsUsbDevice());
 }
 
+void CQuorinCamera::HideUnsupportedPixelFormats()
+{
+    GuardedStep(
+        CameraLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            if (!nodeMap)
+                return;
+            GenApi::CEnumerationPtr pixelFormat(nodeMap->GetNode("PixelFormat"));
+            if (!pixelFormat.IsValid())
+                return;
+            const GenICam::gcstring current = pixelFormat->ToString(false, false);
+            GenApi::NodeList_t entries;
+            pixelFormat->GetEntries(entries);
+            GenApi::IEnumEntry* best = nullptr;
+            uint32_t bestIndex = NoFormatIndex;
+            for (GenApi::INode* node : entries) {
+                GenApi::CEnumEntryPtr entry(node);
+                if (!entry.IsValid() || !GenApi::IsAvailable(node->GetAccessMode()))
+                    continue;
+                const GenICam::gcstring name = entry->GetSymbolic();
+                const uint32_t index = FormatIndexFromName(name);
+                if (index != NoFormatIndex) {
+                    if (!best || PreferredFormat(index, bestIndex)) {
+                        best = entry;
+                        bestIndex = index;
+                    }
+                } else if (name != current) {
+                    // Hidden from the feature tree of a configuration control.
+                    node->ImposeAccessMode(GenApi::NI);
+                }
+            }
+            const uint32_t currentIndex = FormatIndexFromName(current);
+            if (currentIndex == NoFormatIndex && best) {
+                pixelFormat->FromString(best->GetSymbolic(), true);
+                if (GenApi::IEnumEntry* currentEntry = pixelFormat->GetEntryByName(current))
+                    currentEntry->GetNode()->ImposeAccessMode(GenApi::NI);
+            } else if (best && IsEightBitFormat(bestIndex) && !IsEightBitFormat(currentIndex)) {
+                // A camera left on a deeper format opens in an 8-bit one, as hosts expect; the
+                // deeper one stays on offer.
+                pixelFormat->FromString(best->GetSymbolic(), true);
+            }
+        },
+        "Failed to update pixel format enumeration: %hs");
+}
+
 HRESULT CQuorinCamera::BuildFormatList()
 {
     if (!m_device)

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "camera/camera.h"
+#include "common/log.h"
 #include "camera/unpluggedimage.h"
 
 namespace {
@@ -63,4 +64,18 @@ void CQuorinCamera::DeliverUnpluggedFrame()
             // The next callback still gets the picture.
         }
     }
+}
+
+void CQuorinCamera::DestroyDroppedDevices()
+{
+    for (const DroppedDevice& dropped : m_droppedDevices) {
+        GuardedStep(
+            CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },
+            "Failed to deregister removal callback: %hs");
+        GuardedStep(CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
+        GuardedStep(
+            CameraLogCategory(), [&] { dropped.transportLayer->DestroyDevice(dropped.device); },
+            "Failed to destroy device: %hs");
+    }
+    m_droppedDevices.clear();
 }
