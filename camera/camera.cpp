@@ -26,21 +26,15 @@ CQuorinCamera::CQuorinCamera()
         std::lock_guard guard(LiveCameraObjects().lock);
         ++LiveCameraObjects().count;
     }
-    try {
-        EnumerateCameras();
-    } catch (const std::bad_alloc&) {
-        // The filter is built with the cameras listed so far rather than not at all.
+    // The filter is built with the cameras listed so far rather than not at all.
+    if (OutOfMemoryAsResult([&] { return EnumerateCameras(); }) == E_OUTOFMEMORY)
         LogCamera(LogLevel::Error, "Failed to initialize camera list: %hs", "Not enough memory");
-    }
 }
 
 CQuorinCamera::~CQuorinCamera()
 {
-    try {
-        ReleaseCamera(false);
-    } catch (const _com_error&) {
-        // Nothing more can be given back without memory; the SDK's guard closes the rest.
-    }
+    // Without memory nothing more can be given back; the SDK's guard closes the rest.
+    ReleaseCamera(false);
     {
         std::lock_guard guard(LiveCameraObjects().lock);
         if (LiveCameraObjects().count > 0)

@@ -15,8 +15,14 @@
 // lock. The acquisition thread takes neither. The grab-buffer lending's lock (grabbuffer.h) is a
 // leaf, taken on whichever thread lets go of a frame.
 //
-// SDK and GenApi exceptions never leave an operation. Exhausted memory leaves it as the COM error
-// _com_error(E_OUTOFMEMORY), except from the list accessors, which return E_OUTOFMEMORY.
+// Errors, one rule: a failure is the HRESULT an operation returns, and no exception leaves one. An
+// SDK or GenApi exception becomes E_FAIL (logged with its description) at the step that called the
+// SDK (SdkStep, common/comerror.h); a missing node map is a failure like any other (nodeaccess.h);
+// exhausted memory is E_OUTOFMEMORY. Code of others that the layer calls (sample and configuration
+// callbacks) and the threads that call into it (the acquisition thread, the SDK's removal report)
+// meet it through ComBoundary, as the COM methods above the layer do. Construction alone has no
+// result: the constructor lists what it can, and AddSampleCallback lets std::bad_alloc out to the
+// filter's creation.
 #pragma once
 
 #include <windows.h>
@@ -93,7 +99,7 @@ public:
     // Closes the open camera; an unplugged one is only put aside (the SDK's removal thread calls
     // this), and destroyed at the next release that is not an unplug. Acquisition must not be
     // prepared.
-    void ReleaseCamera(bool unplugged);
+    HRESULT ReleaseCamera(bool unplugged);
     // With no camera open: E_FAIL and a new empty string.
     HRESULT GetSelectedCameraID(BSTR* identifier);
     // The open device (null and E_FAIL when none).
@@ -130,8 +136,8 @@ public:
     // ---- Acquisition stream (acquisition.cpp) ----
 
     // Registered callbacks receive every frame in registration order, each free to keep it (see
-    // samplecallback.h); a null one is ignored. Call only before any acquisition; a callback stays
-    // valid as long as this object.
+    // samplecallback.h); a null one is ignored. Call only before any acquisition, while the owner is
+    // built (std::bad_alloc without memory); a callback stays valid as long as this object.
     void AddSampleCallback(ISampleOutputCallback* callback);
     // Where acquisition failures and the device's loss are reported; set once, before any
     // acquisition, and valid as long as this object.
@@ -146,8 +152,9 @@ public:
     HRESULT StopAcquisition();
     // mode 1: frames only on triggers; 0: free run.
     HRESULT SetTriggerMode(int32_t mode);
-    // One frame from the software trigger; TriggerSource is left as it was.
-    void ExecuteSoftwareTrigger();
+    // One frame from the software trigger; TriggerSource is left as it was. E_UNEXPECTED when
+    // trigger mode is off or no camera is open.
+    HRESULT ExecuteSoftwareTrigger();
     int32_t IsTriggerModeOn();
 
     // ---- Removal (removal.cpp) ----

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "camera/nodeaccess.h"
+#include "common/comerror.h"
 
 namespace {
 
@@ -89,25 +90,31 @@ STDMETHODIMP CAMCameraControl::GetRange(LONG property, LONG* minimum, LONG* maxi
 {
     if (!minimum || !maximum || !step || !defaultValue || !flags)
         return E_POINTER;
-    if (property != CameraControl_Exposure)
-        return E_NOTIMPL;
-    if (SelectEnumEntry("ExposureMode", "Timed") != S_OK || GetExposureRange(minimum, maximum) != S_OK ||
-        GetExposure(defaultValue) != S_OK)
-        return E_NOTIMPL;
-    *step = 1;
-    // Neither automatic nor manual is announced.
-    *flags = 0;
-    return S_OK;
+    return ComBoundary([&] {
+        if (property != CameraControl_Exposure)
+            return E_NOTIMPL;
+        if (SelectEnumEntry("ExposureMode", "Timed") != S_OK || GetExposureRange(minimum, maximum) != S_OK ||
+            GetExposure(defaultValue) != S_OK)
+            return E_NOTIMPL;
+        *step = 1;
+        // Neither automatic nor manual is announced.
+        *flags = 0;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CAMCameraControl::Set(LONG property, LONG value, LONG)
 {
-    return property == CameraControl_Exposure ? SetExposure(value) : E_NOTIMPL;
+    return ComBoundary([&] {
+        return property == CameraControl_Exposure ? SetExposure(value) : E_NOTIMPL;
+    });
 }
 
 STDMETHODIMP CAMCameraControl::Get(LONG property, LONG* value, LONG* flags)
 {
     if (!value || !flags)
         return E_POINTER;
-    return property == CameraControl_Exposure ? GetExposure(value) : E_NOTIMPL;
+    return ComBoundary([&] {
+        return property == CameraControl_Exposure ? GetExposure(value) : E_NOTIMPL;
+    });
 }

@@ -9,14 +9,14 @@ HRESULT CQuorinCamera::EnumerateCameras()
     LogCamera(LogLevel::Enumeration, "Enumerating cameras");
     m_cameras.clear();
     m_transportLayers.clear();
-    const bool listed = GuardedStep(
+    const HRESULT hr = SdkStep(
         CameraLogCategory(),
         [&] {
             Velto::CTlFactory& factory = Velto::CTlFactory::GetInstance();
             Velto::TlInfoList transportLayers;
             factory.EnumerateTls(transportLayers);
             for (const Velto::CTlInfo& info : transportLayers) {
-                GuardedStep(
+                SdkStep(
                     CameraLogCategory(),
                     [&] {
                         Velto::ITransportLayer* transportLayer = factory.CreateTl(info);
@@ -36,7 +36,6 @@ HRESULT CQuorinCamera::EnumerateCameras()
             }
         },
         "Failed to initialize camera list: %hs");
-    const HRESULT hr = listed ? S_OK : E_FAIL;
     LogCamera(LogLevel::Enumeration, "Enumerated cameras, hr=0x%X", unsigned(hr));
     return hr;
 }
@@ -44,20 +43,16 @@ HRESULT CQuorinCamera::EnumerateCameras()
 void CQuorinCamera::ReleaseTransportLayers()
 {
     Velto::CTlFactory* factory = nullptr;
-    try {
-        factory = &Velto::CTlFactory::GetInstance();
-    } catch (const GenICam::GenericException&) {
-        LogCamera(LogLevel::Error, "Failed to iterate over the transport layer list");
+    if (FAILED(SdkStep(
+            CameraLogCategory(), [&] { factory = &Velto::CTlFactory::GetInstance(); },
+            "Failed to iterate over the transport layer list: %hs")))
         return;
-    }
+    // One transport layer that cannot be released does not keep the others.
     for (Velto::ITransportLayer* transportLayer : m_transportLayers) {
-        if (!transportLayer)
-            continue;
-        try {
-            factory->ReleaseTl(transportLayer);
-        } catch (const GenICam::GenericException&) {
-            // One transport layer that cannot be released does not keep the others.
-        }
+        if (transportLayer)
+            SdkStep(
+                CameraLogCategory(), [&] { factory->ReleaseTl(transportLayer); },
+                "Failed to release a transport layer: %hs");
     }
 }
 
@@ -74,12 +69,7 @@ HRESULT CQuorinCamera::CopyEntryText(int32_t index, BSTR* text, UniqueBstr Camer
     std::lock_guard guard(m_cameraLock);
     if (index < 0 || index >= int32_t(m_cameras.size()))
         return E_INVALIDARG;
-    try {
-        *text = CopyBstr((m_cameras[size_t(index)].*field).get()).release();
-        return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return OutOfMemoryAsResult([&] { *text = CopyBstr((m_cameras[size_t(index)].*field).get()).release(); });
 }
 
 HRESULT CQuorinCamera::GetCameraFriendlyName(int32_t index, BSTR* name)

@@ -11,15 +11,13 @@ void CQuorinCamera::NotifyConfigCallbacks(Call call)
     std::lock_guard guard(m_configCallbackLock);
     // A callback may add or remove registrations while it is told: walk a copy, which also keeps
     // each client alive for its call.
-    const std::vector<ConfigCallbackEntry> registered = m_configCallbacks;
-    for (const ConfigCallbackEntry& entry : registered) {
-        try {
-            call(*entry.callback.Get());
-        } catch (...) {
-            // A client's failure reaches neither the other clients nor the thread that tells them,
-            // which may be the SDK's.
-        }
-    }
+    std::vector<ConfigCallbackEntry> registered;
+    if (FAILED(OutOfMemoryAsResult([&] { registered = m_configCallbacks; })))
+        LogCamera(LogLevel::Error, "Failed to tell the configuration callbacks: %hs", "Not enough memory");
+    // A client's failure reaches neither the other clients nor the thread that tells them, which
+    // may be the SDK's.
+    for (const ConfigCallbackEntry& entry : registered)
+        ComBoundary([&] { call(*entry.callback.Get()); });
 }
 
 void CQuorinCamera::NotifyDeviceValid()
@@ -38,15 +36,14 @@ HRESULT CQuorinCamera::AddConfigCallback(IUnknown* client, int32_t* cookie)
 {
     if (!client || !cookie)
         return E_POINTER;
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_configCallbackLock);
         Microsoft::WRL::ComPtr<IQuorinGenICamConfigCallback> callback;
-        try {
-            if (FAILED(client->QueryInterface(IID_PPV_ARGS(callback.GetAddressOf()))) || !callback)
-                return E_FAIL;
-        } catch (const GenICam::GenericException&) {
+        const HRESULT queried = SdkStep(
+            CameraLogCategory(), [&] { return client->QueryInterface(IID_PPV_ARGS(callback.GetAddressOf())); },
+            "Failed to register a configuration callback: %hs");
+        if (FAILED(queried) || !callback)
             return E_FAIL;
-        }
         m_configCallbacks.push_back({callback, m_nextCookie});
         *cookie = m_nextCookie++;
         return S_OK;

@@ -103,7 +103,7 @@ const char* CQuorinCamera::ListedPixelFormatName(uint32_t formatIndex) const
 
 void CQuorinCamera::HideUnsupportedPixelFormats()
 {
-    GuardedStep(
+    SdkStep(
         CameraLogCategory(),
         [&] {
             GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
@@ -152,9 +152,9 @@ HRESULT CQuorinCamera::BuildFormatList()
     if (!m_device)
         return E_UNEXPECTED;
     GenApi::INodeMap* nodeMap = nullptr;
-    if (!GuardedStep(
+    if (FAILED(SdkStep(
             FormatLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
-            static_cast<void*>(m_device)) ||
+            static_cast<void*>(m_device))) ||
         !nodeMap)
         return E_FAIL;
 
@@ -215,7 +215,7 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
     if (!m_device)
         return E_UNEXPECTED;
     HRESULT hr = E_FAIL;
-    GuardedStep(
+    SdkStep(
         FormatLogCategory(),
         [&] {
             GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
@@ -254,7 +254,7 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
     if (!m_device)
         return E_UNEXPECTED;
     HRESULT hr = E_FAIL;
-    GuardedStep(
+    SdkStep(
         FormatLogCategory(),
         [&] {
             GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
@@ -281,7 +281,7 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
 
 HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate)
 {
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_UNEXPECTED;
@@ -296,7 +296,7 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
 
         HRESULT hr = E_INVALIDARG;
         GenApi::INodeMap* nodeMap = nullptr;
-        const bool formatSet = GuardedStep(
+        const HRESULT formatSet = SdkStep(
             FormatLogCategory(),
             [&] {
                 nodeMap = m_device->GetNodeMap();
@@ -325,7 +325,7 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
                 hr = S_OK;
             },
             "Failed to set format on %p: %hs", static_cast<void*>(m_device));
-        if (!formatSet || hr != S_OK)
+        if (FAILED(formatSet) || hr != S_OK)
             return hr;
 
         // A rate the camera refuses leaves it running without a limit, and is not reported.
@@ -343,44 +343,45 @@ HRESULT CQuorinCamera::GetCurrentFormat(uint32_t* formatIndex, int32_t* width, i
 {
     if (!formatIndex || !width || !height || !frameRate)
         return E_POINTER;
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_FAIL;
-        try {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            if (!nodeMap)
-                return E_FAIL;
-            GenICam::gcstring name;
-            HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
-            if (FAILED(hr))
-                return hr;
-            const uint32_t index = FormatIndexFromName(name);
-            int64_t currentWidth = 0;
-            int64_t currentHeight = 0;
-            if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
-                FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
-                return hr;
-            bool limited = false;
-            double rate = 0.0;
-            const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
-                                      limited &&
-                                      SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
-            if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
-                return hr;
-            if (index == NoFormatIndex || currentWidth < 1 || currentHeight < 1 || rate <= 0)
-                return E_FAIL;
-            *formatIndex = index;
-            *width = int32_t(currentWidth);
-            *height = int32_t(currentHeight);
-            *frameRate = rate;
-            LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
-                      ListedPixelFormatName(index), index, static_cast<long long>(currentWidth),
-                      static_cast<long long>(currentHeight), rate);
-            return S_OK;
-        } catch (const GenICam::GenericException&) {
-            return E_FAIL;
-        }
+        return SdkStep(
+            FormatLogCategory(),
+            [&]() -> HRESULT {
+                GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+                if (!nodeMap)
+                    return E_FAIL;
+                GenICam::gcstring name;
+                HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
+                if (FAILED(hr))
+                    return hr;
+                const uint32_t index = FormatIndexFromName(name);
+                int64_t currentWidth = 0;
+                int64_t currentHeight = 0;
+                if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
+                    FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
+                    return hr;
+                bool limited = false;
+                double rate = 0.0;
+                const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
+                                          limited &&
+                                          SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+                if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
+                    return hr;
+                if (index == NoFormatIndex || currentWidth < 1 || currentHeight < 1 || rate <= 0)
+                    return E_FAIL;
+                *formatIndex = index;
+                *width = int32_t(currentWidth);
+                *height = int32_t(currentHeight);
+                *frameRate = rate;
+                LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
+                          ListedPixelFormatName(index), index, static_cast<long long>(currentWidth),
+                          static_cast<long long>(currentHeight), rate);
+                return S_OK;
+            },
+            "Failed to read the current format on %p: %hs", static_cast<void*>(m_device));
     });
 }
 

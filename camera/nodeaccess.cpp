@@ -4,26 +4,22 @@
 
 namespace {
 
-// What a helper gives when there is no node map, and when the node is of another kind.
-struct Outcomes {
-    HRESULT noNodeMap;
-    HRESULT wrongKind;
-};
-constexpr Outcomes Getter = {E_INVALIDARG, E_FAIL};
-constexpr Outcomes PlainSetter = {S_OK, E_INVALIDARG};
+// What a helper gives when the node is of another kind.
+constexpr HRESULT Getter = E_FAIL;
+constexpr HRESULT PlainSetter = E_INVALIDARG;
 
 template <class View, class Access>
-HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, Outcomes outcomes, Access access)
+HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRESULT wrongKind, Access access)
 {
     if (!nodeMap)
-        return outcomes.noNodeMap;
+        return E_INVALIDARG;
     try {
         GenApi::INode* node = nodeMap->GetNode(name);
         if (!node || node->GetAccessMode() == GenApi::NI)
             return E_NOTIMPL;
         GenApi::CPointer<View> view(node);
         if (!view.IsValid())
-            return outcomes.wrongKind;
+            return wrongKind;
         access(*view);
         return S_OK;
     } catch (const GenICam::GenericException& e) {

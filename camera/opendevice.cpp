@@ -11,61 +11,52 @@ HRESULT CQuorinCamera::SelectCamera(int32_t index)
         LogCamera(LogLevel::Error, "Unable to select camera %d", index);
         return E_INVALIDARG;
     }
-    // Out of memory half-way: nothing stays half open.
-    try {
-        return OpenCamera(index);
-    } catch (const std::bad_alloc&) {
+    const HRESULT hr = OutOfMemoryAsResult(
+        [&] { return SdkStep(CameraLogCategory(), [&] { return OpenCamera(index); }, "Failed to select camera: %hs"); });
+    // An SDK failure or exhausted memory half-way: nothing stays half open.
+    if (FAILED(hr) && (m_device || m_selectedIndex >= 0))
         ReleaseCamera(false);
-        throw _com_error(E_OUTOFMEMORY);
-    } catch (const _com_error&) {
-        ReleaseCamera(false);
-        throw;
-    }
+    return hr;
 }
 
 HRESULT CQuorinCamera::OpenCamera(int32_t index)
 {
-    try {
-        ReleaseCamera(false);
-        const CameraEntry& entry = m_cameras[size_t(index)];
-        const GenICam::gcstring identifier = SdkStringFromBstr(entry.identifier.get());
-        if (entry.transportLayer < 0 || size_t(entry.transportLayer) >= m_transportLayers.size() ||
-            !m_transportLayers[size_t(entry.transportLayer)]) {
-            LogCamera(LogLevel::Error, "Unable to retrieve transport layer of selected camera %hs", identifier.c_str());
-            return E_INVALIDARG;
-        }
-        if (!CreateDeviceFor(entry, index, identifier))
-            return E_FAIL;
+    if (const HRESULT released = ReleaseCamera(false); FAILED(released))
+        return released;
+    const CameraEntry& entry = m_cameras[size_t(index)];
+    const GenICam::gcstring identifier = SdkStringFromBstr(entry.identifier.get());
+    if (entry.transportLayer < 0 || size_t(entry.transportLayer) >= m_transportLayers.size() ||
+        !m_transportLayers[size_t(entry.transportLayer)]) {
+        LogCamera(LogLevel::Error, "Unable to retrieve transport layer of selected camera %hs", identifier.c_str());
+        return E_INVALIDARG;
+    }
+    if (!CreateDeviceFor(entry, index, identifier))
+        return E_FAIL;
 
-        m_device->Open(Velto::Control | Velto::Stream | Velto::Event);
-        m_streamGrabber->Open();
+    m_device->Open(Velto::Control | Velto::Stream | Velto::Event);
+    m_streamGrabber->Open();
 
-        m_chunkModeActive = false;
-        if (GenApi::INodeMap* nodeMap = m_device->GetNodeMap()) {
-            GenApi::CBooleanPtr chunkMode(nodeMap->GetNode("ChunkModeActive"));
-            if (chunkMode.IsValid() && GenApi::IsReadable(chunkMode))
-                m_chunkModeActive = chunkMode->GetValue(false, false);
-        }
+    m_chunkModeActive = false;
+    if (GenApi::INodeMap* nodeMap = m_device->GetNodeMap()) {
+        GenApi::CBooleanPtr chunkMode(nodeMap->GetNode("ChunkModeActive"));
+        if (chunkMode.IsValid() && GenApi::IsReadable(chunkMode))
+            m_chunkModeActive = chunkMode->GetValue(false, false);
+    }
 
-        HideUnsupportedPixelFormats();
-        BuildFormatList();
-        if (m_formats.empty()) {
-            m_streamGrabber->Close();
-            m_device->Close();
-            DestroyDevice();
-            LogCamera(LogLevel::Error, "No pixel format found");
-            return E_FAIL;
-        }
-
-        NotifyDeviceValid();
-        m_removalCallback = Velto::RegisterRemovalCallback(m_device, *this, &CQuorinCamera::OnDeviceRemoved);
-        LogCamera(LogLevel::LifeCycle, "Selected camera %d (%hs)", index, identifier.c_str());
-        return S_OK;
-    } catch (const GenICam::GenericException& e) {
-        ReleaseCamera(false);
-        LogCamera(LogLevel::Error, "Failed to select camera: %hs", e.GetDescription());
+    HideUnsupportedPixelFormats();
+    BuildFormatList();
+    if (m_formats.empty()) {
+        m_streamGrabber->Close();
+        m_device->Close();
+        DestroyDevice();
+        LogCamera(LogLevel::Error, "No pixel format found");
         return E_FAIL;
     }
+
+    NotifyDeviceValid();
+    m_removalCallback = Velto::RegisterRemovalCallback(m_device, *this, &CQuorinCamera::OnDeviceRemoved);
+    LogCamera(LogLevel::LifeCycle, "Selected camera %d (%hs)", index, identifier.c_str());
+    return S_OK;
 }
 
 bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier)
@@ -117,73 +108,85 @@ void CQuorinCamera::DestroyDevice()
 
 HRESULT CQuorinCamera::SelectCameraByID(const OLECHAR* identifier)
 {
-    return RaisingOutOfMemory([&] {
-        std::lock_guard guard(m_cameraLock);
-        // A BSTR of our own: the comparison reads the length prefix, which a plain wide string lacks.
-        const UniqueBstr wanted(SysAllocString(identifier ? identifier : L""));
-        if (!wanted)
-            throw std::bad_alloc();
-        for (size_t i = 0; i < m_cameras.size(); ++i) {
-            if (VarBstrCmp(wanted.get(), m_cameras[i].identifier.get(), LOCALE_USER_DEFAULT, 0) == HRESULT(VARCMP_EQ))
-                return SUCCEEDED(SelectCamera(int32_t(i))) ? S_OK : E_FAIL;
+    std::lock_guard guard(m_cameraLock);
+    // A BSTR of our own: the comparison reads the length prefix, which a plain wide string lacks.
+    const UniqueBstr wanted(SysAllocString(identifier ? identifier : L""));
+    if (!wanted)
+        return E_OUTOFMEMORY;
+    for (size_t i = 0; i < m_cameras.size(); ++i) {
+        if (VarBstrCmp(wanted.get(), m_cameras[i].identifier.get(), LOCALE_USER_DEFAULT, 0) == HRESULT(VARCMP_EQ)) {
+            const HRESULT hr = SelectCamera(int32_t(i));
+            return SUCCEEDED(hr) ? S_OK : hr == E_OUTOFMEMORY ? hr : E_FAIL;
         }
-        if (SysStringLen(wanted.get()) == 0)
-            ReleaseCamera(false);
-        return E_INVALIDARG;
-    });
+    }
+    if (SysStringLen(wanted.get()) == 0) {
+        if (const HRESULT released = ReleaseCamera(false); FAILED(released))
+            return released;
+    }
+    return E_INVALIDARG;
 }
 
-void CQuorinCamera::ReleaseCamera(bool unplugged)
+HRESULT CQuorinCamera::ReleaseCamera(bool unplugged)
 {
-    RaisingOutOfMemory([&] {
-        const GenICam::gcstring name = m_device ? m_device->GetDeviceInfo().GetFullName() : GenICam::gcstring("no device");
-        LogCamera(LogLevel::LifeCycle, "Releasing camera (%hs) %hs", unplugged ? "unplugged" : "plugged", name.c_str());
+    // The name is for the log only: one that cannot be read does not keep the camera open.
+    GenICam::gcstring name;
+    OutOfMemoryAsResult([&] {
+        SdkStep(
+            CameraLogCategory(),
+            [&] { name = m_device ? m_device->GetDeviceInfo().GetFullName() : GenICam::gcstring("no device"); },
+            "Failed to read the device's name: %hs");
+    });
+    LogCamera(LogLevel::LifeCycle, "Releasing camera (%hs) %hs", unplugged ? "unplugged" : "plugged", name.c_str());
 
-        if (m_device) {
-            GuardedStep(
-                CameraLogCategory(),
-                [&] {
-                    GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-                    GenApi::CCommandPtr stop(nodeMap ? nodeMap->GetNode("AcquisitionStop") : nullptr);
-                    if (stop.IsValid())
-                        stop->Execute(true);
-                },
-                "Failed to stop acquisition: %s");
-        }
+    if (m_device) {
+        SdkStep(
+            CameraLogCategory(),
+            [&] {
+                GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+                GenApi::CCommandPtr stop(nodeMap ? nodeMap->GetNode("AcquisitionStop") : nullptr);
+                if (stop.IsValid())
+                    stop->Execute(true);
+            },
+            "Failed to stop acquisition: %hs");
+    }
 
-        NotifyDeviceInvalid();
+    NotifyDeviceInvalid();
 
-        if (!unplugged && m_removalCallback && m_device) {
-            GuardedStep(
-                CameraLogCategory(), [&] { m_device->DeregisterRemovalCallback(m_removalCallback); },
-                "Failed to deregister removal callback: %hs");
-        }
-        if (m_streamGrabber)
-            GuardedStep(CameraLogCategory(), [&] { m_streamGrabber->Close(); }, "Failed to close stream grabber: %hs");
-        if (!unplugged && m_device) {
-            GuardedStep(CameraLogCategory(), [&] { m_device->Close(); }, "Failed to close device : %hs");
-            GuardedStep(CameraLogCategory(), [&] { DestroyDevice(); }, "Failed to destroy device: %hs");
-        }
+    if (!unplugged && m_removalCallback && m_device) {
+        SdkStep(
+            CameraLogCategory(), [&] { m_device->DeregisterRemovalCallback(m_removalCallback); },
+            "Failed to deregister removal callback: %hs");
+    }
+    if (m_streamGrabber)
+        SdkStep(CameraLogCategory(), [&] { m_streamGrabber->Close(); }, "Failed to close stream grabber: %hs");
+    if (!unplugged && m_device) {
+        SdkStep(CameraLogCategory(), [&] { m_device->Close(); }, "Failed to close device : %hs");
+        SdkStep(CameraLogCategory(), [&] { DestroyDevice(); }, "Failed to destroy device: %hs");
+    }
 
-        // An unplugged device is not destroyed on the SDK's removal thread, but kept for the next
-        // release on a host thread.
-        if (unplugged && m_device && m_selectedIndex >= 0)
+    // An unplugged device is not destroyed on the SDK's removal thread, but kept for the next
+    // release on a host thread; without memory to keep it, it is left to the SDK's guard.
+    HRESULT hr = S_OK;
+    if (unplugged && m_device && m_selectedIndex >= 0) {
+        hr = OutOfMemoryAsResult([&] {
             m_droppedDevices.push_back({m_transportLayers[size_t(m_cameras[size_t(m_selectedIndex)].transportLayer)],
                                         m_device, m_removalCallback});
-        if (!unplugged)
-            DestroyDroppedDevices();
-        m_streamGrabber = nullptr;
-        m_chunkParser = nullptr;
-        m_chunkModeActive = false;
-        SetDevice(nullptr);
-        m_payloadSize = 0;
-        m_width = 0;
-        m_height = 0;
-        m_selectedIndex = -1;
-        m_removalCallback = 0;
-        m_formats.clear();
-        LogCamera(LogLevel::LifeCycle, "Released camera %hs", name.c_str());
-    });
+        });
+    }
+    if (!unplugged)
+        DestroyDroppedDevices();
+    m_streamGrabber = nullptr;
+    m_chunkParser = nullptr;
+    m_chunkModeActive = false;
+    SetDevice(nullptr);
+    m_payloadSize = 0;
+    m_width = 0;
+    m_height = 0;
+    m_selectedIndex = -1;
+    m_removalCallback = 0;
+    m_formats.clear();
+    LogCamera(LogLevel::LifeCycle, "Released camera %hs", name.c_str());
+    return hr;
 }
 
 HRESULT CQuorinCamera::GetSelectedCameraID(BSTR* identifier)
@@ -195,12 +198,8 @@ HRESULT CQuorinCamera::GetSelectedCameraID(BSTR* identifier)
         *identifier = SysAllocString(L"");
         return *identifier ? E_FAIL : E_OUTOFMEMORY;
     }
-    try {
-        *identifier = CopyBstr(m_cameras[size_t(m_selectedIndex)].identifier.get()).release();
-        return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return OutOfMemoryAsResult(
+        [&] { *identifier = CopyBstr(m_cameras[size_t(m_selectedIndex)].identifier.get()).release(); });
 }
 
 HRESULT CQuorinCamera::GetActiveDevice(Velto::IVeltoDevice** device)
@@ -217,7 +216,7 @@ GenApi::INodeMap* CQuorinCamera::GetDeviceNodeMap()
     if (!m_device)
         return nullptr;
     GenApi::INodeMap* nodeMap = nullptr;
-    GuardedStep(
+    SdkStep(
         CameraLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
         static_cast<void*>(m_device));
     return nodeMap;

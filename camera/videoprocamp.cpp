@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "camera/nodeaccess.h"
+#include "common/comerror.h"
 
 namespace {
 
@@ -63,22 +64,28 @@ STDMETHODIMP CAMVideoProcAmp::GetRange(LONG property, LONG* minimum, LONG* maxim
         return E_POINTER;
     if (!IsGain(property))
         return E_NOTIMPL;
-    if (SelectEnumEntry("GainSelector", "All") != S_OK || GetGainRange(minimum, maximum) != S_OK || GetGain(defaultValue) != S_OK)
-        return E_NOTIMPL;
-    *step = 1;
-    // Neither automatic nor manual is announced.
-    *flags = 0;
-    return S_OK;
+    return ComBoundary([&] {
+        if (SelectEnumEntry("GainSelector", "All") != S_OK || GetGainRange(minimum, maximum) != S_OK || GetGain(defaultValue) != S_OK)
+            return E_NOTIMPL;
+        *step = 1;
+        // Neither automatic nor manual is announced.
+        *flags = 0;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CAMVideoProcAmp::Set(LONG property, LONG value, LONG)
 {
-    return IsGain(property) ? SetGain(value) : E_NOTIMPL;
+    return ComBoundary([&] {
+        return IsGain(property) ? SetGain(value) : E_NOTIMPL;
+    });
 }
 
 STDMETHODIMP CAMVideoProcAmp::Get(LONG property, LONG* value, LONG* flags)
 {
     if (!value || !flags)
         return E_POINTER;
-    return IsGain(property) ? GetGain(value) : E_NOTIMPL;
+    return ComBoundary([&] {
+        return IsGain(property) ? GetGain(value) : E_NOTIMPL;
+    });
 }
