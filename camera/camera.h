@@ -200,6 +200,9 @@ private:
     // Format catalogue
     void HideUnsupportedPixelFormats();
     HRESULT BuildFormatList();
+    // Runs step(the open device's node map) as one SDK step: E_UNEXPECTED with no camera open.
+    template <class Step>
+    HRESULT FormatStep(Step step, const char* failureFormat);
     HRESULT ProbeFormatSizes(CameraFormat& format);
     HRESULT ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate);
     std::vector<CameraFormat> m_formats;

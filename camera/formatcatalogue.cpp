@@ -209,29 +209,32 @@ HRESULT CQuorinCamera::BuildFormatList()
     return S_OK;
 }
 
+template <class Step>
+HRESULT CQuorinCamera::FormatStep(Step step, const char* failureFormat)
+{
+    if (!m_device)
+        return E_UNEXPECTED;
+    return SdkStep(
+        FormatLogCategory(), [&] { return step(m_device->GetNodeMap()); }, failureFormat, static_cast<void*>(m_device));
+}
+
 HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
 {
     format.sizeCount = 0;
-    if (!m_device)
-        return E_UNEXPECTED;
-    HRESULT hr = E_FAIL;
-    SdkStep(
-        FormatLogCategory(),
-        [&] {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
+    return FormatStep(
+        [&](GenApi::INodeMap* nodeMap) {
+            HRESULT hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
             if (FAILED(hr))
-                return;
+                return hr;
             int64_t maxWidth = 0;
             int64_t maxHeight = 0;
-            hr = E_FAIL;
             if (FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight)))
-                return;
+                return E_FAIL;
             double largestFrameRate = 0.0;
             hr = ProbeMaxFrameRate(maxWidth, maxHeight, largestFrameRate);
             if (FAILED(hr) || largestFrameRate == 0.0)
-                return;
+                return hr;
             format.sizes[0] = {maxWidth, maxHeight, largestFrameRate};
             format.sizeCount = 1;
             for (auto size = std::rbegin(StandardSizes); size != std::rend(StandardSizes); ++size) {
@@ -244,22 +247,17 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
                 if (ProbeMaxFrameRate(size->width, size->height, frameRate) == S_OK && frameRate > 0.0)
                     format.sizes[format.sizeCount++] = {size->width, size->height, frameRate};
             }
+            return hr;
         },
-        "Failed to add format on %p: %hs", static_cast<void*>(m_device));
-    return hr;
+        "Failed to add format on %p: %hs");
 }
 
 HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate)
 {
-    if (!m_device)
-        return E_UNEXPECTED;
-    HRESULT hr = E_FAIL;
-    SdkStep(
-        FormatLogCategory(),
-        [&] {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+    return FormatStep(
+        [&](GenApi::INodeMap* nodeMap) {
             if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
-                return;
+                return E_FAIL;
             double highestRate = 0.0;
             if (SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
                 FAILED(SetNodeFloat(nodeMap, "AcquisitionFrameRate", highestRate)))
@@ -270,13 +268,11 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
             if (FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) ||
                 FAILED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate)))
-                return;
+                return E_FAIL;
             frameRate = resultingRate;
-            if (actualWidth == width && actualHeight == height && resultingRate >= 0.0)
-                hr = S_OK;
+            return actualWidth == width && actualHeight == height && resultingRate >= 0.0 ? S_OK : E_FAIL;
         },
-        "Failed to get max frame rate on %p: %hs", static_cast<void*>(m_device));
-    return hr;
+        "Failed to get max frame rate on %p: %hs");
 }
 
 HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate)
