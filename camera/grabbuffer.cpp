@@ -1,5 +1,7 @@
 // The lending of grab buffers to the sample callbacks (see grabbuffer.h).
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "camera/grabbuffer.h"
@@ -14,16 +16,16 @@ GrabBufferLending::GrabBufferLending()
 void GrabBufferLending::Open()
 {
     m_queueing.clear();  // left by a thread that ended on a failed queueing
-    AcquireSRWLockExclusive(&m_lock);
+    std::lock_guard guard(m_lock);
     m_open = true;
-    ReleaseSRWLockExclusive(&m_lock);
 }
 
 SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const CameraFrame& frame)
 {
-    AcquireSRWLockExclusive(&m_lock);
-    ++m_lent;
-    ReleaseSRWLockExclusive(&m_lock);
+    {
+        std::lock_guard guard(m_lock);
+        ++m_lent;
+    }
     std::unique_ptr<CameraFrame> record(new (std::nothrow) CameraFrame(frame));
     if (!record) {
         GiveBack(handle);
@@ -38,21 +40,24 @@ SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const Came
 
 void GrabBufferLending::GiveBack(Velto::StreamBufferHandle handle) noexcept
 {
-    AcquireSRWLockExclusive(&m_lock);
-    if (m_open)
-        m_returned.push_back(handle);  // within the room reserved: never allocates
-    --m_lent;
-    const bool lastAwaited = !m_open && m_lent == 0;
-    ReleaseSRWLockExclusive(&m_lock);
+    bool lastAwaited = false;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_open)
+            m_returned.push_back(handle);  // within the room reserved: never allocates
+        --m_lent;
+        lastAwaited = !m_open && m_lent == 0;
+    }
     if (lastAwaited)
-        WakeAllConditionVariable(&m_allBack);
+        m_allBack.notify_all();
 }
 
 void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber)
 {
-    AcquireSRWLockExclusive(&m_lock);
-    m_queueing.swap(m_returned);
-    ReleaseSRWLockExclusive(&m_lock);
+    {
+        std::lock_guard guard(m_lock);
+        m_queueing.swap(m_returned);
+    }
     for (Velto::StreamBufferHandle handle : m_queueing)
         grabber.QueueBuffer(handle, nullptr);
     m_queueing.clear();
@@ -60,16 +65,15 @@ void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber)
 
 void GrabBufferLending::Close()
 {
-    constexpr DWORD ReportAfterMs = 10000;
-    AcquireSRWLockExclusive(&m_lock);
+    constexpr std::chrono::milliseconds ReportAfter{10000};
+    std::unique_lock lock(m_lock);
     m_open = false;
     m_returned.clear();
     while (m_lent > 0) {
-        if (!SleepConditionVariableSRW(&m_allBack, &m_lock, ReportAfterMs, 0)) {
+        if (m_allBack.wait_for(lock, ReportAfter) == std::cv_status::timeout && m_lent > 0) {
             // A holder reading for this long is stuck, yet its block must not be freed under it.
             LogAcquisition(LogLevel::Error, "%d grab buffers still lent after %u ms; waiting for them", m_lent,
-                           unsigned(ReportAfterMs));
+                           unsigned(ReportAfter.count()));
         }
     }
-    ReleaseSRWLockExclusive(&m_lock);
 }
