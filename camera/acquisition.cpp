@@ -54,7 +54,7 @@ HRESULT CQuorinCamera::PrepareAcquisition()
         m_payloadSize = 0;
         m_width = 0;
         m_height = 0;
-        m_triggerMode = 0;
+        m_triggerMode = false;
         const HRESULT settings = ReadAcquisitionSettings();
         ReadTriggerMode();
         if (settings != S_OK)
@@ -124,7 +124,7 @@ void CQuorinCamera::ReadTriggerMode()
         [&] {
             GenICam::gcstring mode;
             if (SUCCEEDED(GetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", mode)) && mode == "On")
-                m_triggerMode = 1;
+                m_triggerMode = true;
         },
         "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device));
 }
@@ -302,7 +302,7 @@ HRESULT CQuorinCamera::SetTriggerMode(int32_t mode)
             AcquisitionLogCategory(), [&] { return SetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", value); },
             "Failed to set trigger mode %hs: %hs", value);
         if (hr == S_OK)
-            m_triggerMode = mode;
+            m_triggerMode = mode == 1;
         return hr;
     });
 }
@@ -340,7 +340,7 @@ HRESULT CQuorinCamera::ExecuteSoftwareTrigger()
     });
 }
 
-int32_t CQuorinCamera::IsTriggerModeOn()
+bool CQuorinCamera::IsTriggerModeOn()
 {
     std::lock_guard guard(m_cameraLock);
     return m_triggerMode;

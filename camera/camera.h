@@ -155,7 +155,7 @@ public:
     // One frame from the software trigger; TriggerSource is left as it was. E_UNEXPECTED when
     // trigger mode is off or no camera is open.
     HRESULT ExecuteSoftwareTrigger();
-    int32_t IsTriggerModeOn();
+    bool IsTriggerModeOn();
 
     // ---- Removal (removal.cpp) ----
 
@@ -232,7 +232,7 @@ private:
     GenICam::gcstring m_pixelFormat;
     std::atomic<uint32_t> m_stopThread{0};
     UniqueHandle m_thread;
-    int32_t m_triggerMode = 0;
+    bool m_triggerMode = false;
 
     // Removal: unplugged devices, destroyed at the next release.
     void DeliverUnpluggedFrame();

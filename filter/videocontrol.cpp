@@ -58,7 +58,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::SetMode(IPin* pin, LONG mode) {
     HRESULT hr = S_OK;
     if (!IsActive() || !m_pCapturePin->IsConnected()) {
       hr = m_camera.SetTriggerMode(external ? 1 : 0);
-    } else if (external != (m_camera.IsTriggerModeOn() != 0)) {
+    } else if (external != m_camera.IsTriggerModeOn()) {
       // Cameras take TriggerMode while they do not acquire: the streaming capture pin stops for the
       // switch and starts again, delivering triggered frames or free-running ones. The acquisition
       // stays prepared; the preview pin is not touched.
