@@ -101,14 +101,60 @@ const char* CQuorinCamera::ListedPixelFormatName(uint32_t formatIndex) const
     return PixelFormatName(formatIndex, IsUsbDevice());
 }
 
+void CQuorinCamera::HideUnsupportedPixelFormats()
+{
+    SdkStep(
+        CameraLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            if (!nodeMap)
+                return;
+            GenApi::CEnumerationPtr pixelFormat(nodeMap->GetNode("PixelFormat"));
+            if (!pixelFormat.IsValid())
+                return;
+            const GenICam::gcstring current = pixelFormat->ToString(false, false);
+            GenApi::NodeList_t entries;
+            pixelFormat->GetEntries(entries);
+            GenApi::IEnumEntry* best = nullptr;
+            uint32_t bestIndex = NoFormatIndex;
+            for (GenApi::INode* node : entries) {
+                GenApi::CEnumEntryPtr entry(node);
+                if (!entry.IsValid() || !GenApi::IsAvailable(node->GetAccessMode()))
+                    continue;
+                const GenICam::gcstring name = entry->GetSymbolic();
+                const uint32_t index = FormatIndexFromName(name);
+                if (index != NoFormatIndex) {
+                    if (!best || PreferredFormat(index, bestIndex)) {
+                        best = entry;
+                        bestIndex = index;
+                    }
+                } else if (name != current) {
+                    // Hidden from the feature tree of a configuration control.
+                    node->ImposeAccessMode(GenApi::NI);
+                }
+            }
+            const uint32_t currentIndex = FormatIndexFromName(current);
+            if (currentIndex == NoFormatIndex && best) {
+                pixelFormat->FromString(best->GetSymbolic(), true);
+                if (GenApi::IEnumEntry* currentEntry = pixelFormat->GetEntryByName(current))
+                    currentEntry->GetNode()->ImposeAccessMode(GenApi::NI);
+            } else if (best && IsEightBitFormat(bestIndex) && !IsEightBitFormat(currentIndex)) {
+                // A camera left on a deeper format opens in an 8-bit one, as hosts expect; the
+                // deeper one stays on offer.
+                pixelFormat->FromString(best->GetSymbolic(), true);
+            }
+        },
+        "Failed to update pixel format enumeration: %hs");
+}
+
 HRESULT CQuorinCamera::BuildFormatList()
 {
     if (!m_device)
         return E_UNEXPECTED;
     GenApi::INodeMap* nodeMap = nullptr;
-    if (!GuardedStep(
+    if (FAILED(SdkStep(
             FormatLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
-            static_cast<void*>(m_device)) ||
+            static_cast<void*>(m_device))) ||
         !nodeMap)
         return E_FAIL;
 
@@ -163,29 +209,32 @@ HRESULT CQuorinCamera::BuildFormatList()
     return S_OK;
 }
 
+template <class Step>
+HRESULT CQuorinCamera::FormatStep(Step step, const char* failureFormat)
+{
+    if (!m_device)
+        return E_UNEXPECTED;
+    return SdkStep(
+        FormatLogCategory(), [&] { return step(m_device->GetNodeMap()); }, failureFormat, static_cast<void*>(m_device));
+}
+
 HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
 {
     format.sizeCount = 0;
-    if (!m_device)
-        return E_UNEXPECTED;
-    HRESULT hr = E_FAIL;
-    GuardedStep(
-        FormatLogCategory(),
-        [&] {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
+    return FormatStep(
+        [&](GenApi::INodeMap* nodeMap) {
+            HRESULT hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
             if (FAILED(hr))
-                return;
+                return hr;
             int64_t maxWidth = 0;
             int64_t maxHeight = 0;
-            hr = E_FAIL;
             if (FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight)))
-                return;
+                return E_FAIL;
             double largestFrameRate = 0.0;
             hr = ProbeMaxFrameRate(maxWidth, maxHeight, largestFrameRate);
             if (FAILED(hr) || largestFrameRate == 0.0)
-                return;
+                return hr;
             format.sizes[0] = {maxWidth, maxHeight, largestFrameRate};
             format.sizeCount = 1;
             for (auto size = std::rbegin(StandardSizes); size != std::rend(StandardSizes); ++size) {
@@ -198,22 +247,17 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
                 if (ProbeMaxFrameRate(size->width, size->height, frameRate) == S_OK && frameRate > 0.0)
                     format.sizes[format.sizeCount++] = {size->width, size->height, frameRate};
             }
+            return hr;
         },
-        "Failed to add format on %p: %hs", static_cast<void*>(m_device));
-    return hr;
+        "Failed to add format on %p: %hs");
 }
 
 HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate)
 {
-    if (!m_device)
-        return E_UNEXPECTED;
-    HRESULT hr = E_FAIL;
-    GuardedStep(
-        FormatLogCategory(),
-        [&] {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+    return FormatStep(
+        [&](GenApi::INodeMap* nodeMap) {
             if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
-                return;
+                return E_FAIL;
             double highestRate = 0.0;
             if (SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
                 FAILED(SetNodeFloat(nodeMap, "AcquisitionFrameRate", highestRate)))
@@ -224,18 +268,16 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
             if (FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) ||
                 FAILED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate)))
-                return;
+                return E_FAIL;
             frameRate = resultingRate;
-            if (actualWidth == width && actualHeight == height && resultingRate >= 0.0)
-                hr = S_OK;
+            return actualWidth == width && actualHeight == height && resultingRate >= 0.0 ? S_OK : E_FAIL;
         },
-        "Failed to get max frame rate on %p: %hs", static_cast<void*>(m_device));
-    return hr;
+        "Failed to get max frame rate on %p: %hs");
 }
 
 HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate)
 {
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_UNEXPECTED;
@@ -250,7 +292,7 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
 
         HRESULT hr = E_INVALIDARG;
         GenApi::INodeMap* nodeMap = nullptr;
-        const bool formatSet = GuardedStep(
+        const HRESULT formatSet = SdkStep(
             FormatLogCategory(),
             [&] {
                 nodeMap = m_device->GetNodeMap();
@@ -279,7 +321,7 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
                 hr = S_OK;
             },
             "Failed to set format on %p: %hs", static_cast<void*>(m_device));
-        if (!formatSet || hr != S_OK)
+        if (FAILED(formatSet) || hr != S_OK)
             return hr;
 
         // A rate the camera refuses leaves it running without a limit, and is not reported.
@@ -297,44 +339,45 @@ HRESULT CQuorinCamera::GetCurrentFormat(uint32_t* formatIndex, int32_t* width, i
 {
     if (!formatIndex || !width || !height || !frameRate)
         return E_POINTER;
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_FAIL;
-        try {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            if (!nodeMap)
-                return E_FAIL;
-            GenICam::gcstring name;
-            HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
-            if (FAILED(hr))
-                return hr;
-            const uint32_t index = FormatIndexFromName(name);
-            int64_t currentWidth = 0;
-            int64_t currentHeight = 0;
-            if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
-                FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
-                return hr;
-            bool limited = false;
-            double rate = 0.0;
-            const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
-                                      limited &&
-                                      SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
-            if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
-                return hr;
-            if (index == NoFormatIndex || currentWidth < 1 || currentHeight < 1 || rate <= 0)
-                return E_FAIL;
-            *formatIndex = index;
-            *width = int32_t(currentWidth);
-            *height = int32_t(currentHeight);
-            *frameRate = rate;
-            LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
-                      ListedPixelFormatName(index), index, static_cast<long long>(currentWidth),
-                      static_cast<long long>(currentHeight), rate);
-            return S_OK;
-        } catch (const GenICam::GenericException&) {
-            return E_FAIL;
-        }
+        return SdkStep(
+            FormatLogCategory(),
+            [&]() -> HRESULT {
+                GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+                if (!nodeMap)
+                    return E_FAIL;
+                GenICam::gcstring name;
+                HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
+                if (FAILED(hr))
+                    return hr;
+                const uint32_t index = FormatIndexFromName(name);
+                int64_t currentWidth = 0;
+                int64_t currentHeight = 0;
+                if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
+                    FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
+                    return hr;
+                bool limited = false;
+                double rate = 0.0;
+                const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
+                                          limited &&
+                                          SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+                if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
+                    return hr;
+                if (index == NoFormatIndex || currentWidth < 1 || currentHeight < 1 || rate <= 0)
+                    return E_FAIL;
+                *formatIndex = index;
+                *width = int32_t(currentWidth);
+                *height = int32_t(currentHeight);
+                *frameRate = rate;
+                LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
+                          ListedPixelFormatName(index), index, static_cast<long long>(currentWidth),
+                          static_cast<long long>(currentHeight), rate);
+                return S_OK;
+            },
+            "Failed to read the current format on %p: %hs", static_cast<void*>(m_device));
     });
 }
 

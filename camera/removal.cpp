@@ -4,6 +4,8 @@
 #include <new>
 
 #include "camera/camera.h"
+#include "common/comerror.h"
+#include "common/log.h"
 #include "camera/unpluggedimage.h"
 
 namespace {
@@ -18,14 +20,12 @@ void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
     std::lock_guard guard(m_cameraLock);
     if (device != m_device || !m_device)
         return;
-    try {
+    // Runs on the SDK's thread: nothing may escape into it. The device is gone whatever a step gives.
+    ComBoundary([&] {
         ReleaseAcquisition();
         DeliverUnpluggedFrame();
         ReleaseCamera(true);
-    } catch (...) {
-        // Runs on the SDK's thread: nothing may escape into it, the COM error of exhausted memory
-        // included.
-    }
+    });
     if (m_eventCallback)
         m_eventCallback->OnDeviceLost();
 }
@@ -40,11 +40,8 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     const int32_t height = int32_t(m_height);
     const size_t size = size_t(width) * size_t(height > 0 ? height : 0) * 4;
     std::shared_ptr<UnpluggedFrame> picture;
-    try {
-        picture = std::make_shared<UnpluggedFrame>();
-    } catch (const std::bad_alloc&) {
+    if (FAILED(OutOfMemoryAsResult([&] { picture = std::make_shared<UnpluggedFrame>(); })))
         return;  // the device is still dropped
-    }
     picture->pixels.reset(new (std::nothrow) uint8_t[size]);
     if (!picture->pixels)
         return;
@@ -56,11 +53,21 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     picture->stride = int32_t(width * 4);
     picture->formatIndex = UnpluggedFormatIndex;
     const SharedFrame frame = std::move(picture);
-    for (ISampleOutputCallback* callback : m_sampleCallbacks) {
-        try {
-            callback->OutputSample(frame);
-        } catch (...) {
-            // The next callback still gets the picture.
-        }
+    // The next callback still gets the picture.
+    for (ISampleOutputCallback* callback : m_sampleCallbacks)
+        ComBoundary([&] { callback->OutputSample(frame); });
+}
+
+void CQuorinCamera::DestroyDroppedDevices()
+{
+    for (const DroppedDevice& dropped : m_droppedDevices) {
+        SdkStep(
+            CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },
+            "Failed to deregister removal callback: %hs");
+        SdkStep(CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
+        SdkStep(
+            CameraLogCategory(), [&] { dropped.transportLayer->DestroyDevice(dropped.device); },
+            "Failed to destroy device: %hs");
     }
+    m_droppedDevices.clear();
 }

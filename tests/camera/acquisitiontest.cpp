@@ -492,7 +492,7 @@ TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
     GenApi::INodeMap* nodeMap = NodeMap();
     ASSERT_EQ(SetNodeEnumString(nodeMap, "TriggerSource", "Line1"), S_OK);
     ASSERT_EQ(m_camera->SetTriggerMode(1), S_OK);
-    EXPECT_EQ(m_camera->IsTriggerModeOn(), 1);
+    EXPECT_TRUE(m_camera->IsTriggerModeOn());
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     Sleep(200);
@@ -509,14 +509,14 @@ TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
     ASSERT_EQ(m_camera->SetTriggerMode(0), S_OK);
-    EXPECT_EQ(m_camera->IsTriggerModeOn(), 0);
+    EXPECT_FALSE(m_camera->IsTriggerModeOn());
 }
 
 TEST_F(AcquisitionTest, CameraWithoutTriggerMode)
 {
     Open({.extra = R"("omit": ["TriggerMode"])"});
     EXPECT_EQ(m_camera->SetTriggerMode(1), E_NOTIMPL);
-    EXPECT_EQ(m_camera->IsTriggerModeOn(), 0);
+    EXPECT_FALSE(m_camera->IsTriggerModeOn());
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
     m_camera->ReleaseAcquisition();
 }
