@@ -79,7 +79,8 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   int SizeMax() override;
 
  private:
-  bool OpenFirstFreeCamera();
+  // S_OK, E_FAIL when no camera could be opened, E_OUTOFMEMORY.
+  HRESULT OpenFirstFreeCamera();
   // A connected pin has the acquisition prepared, whose thread uses the open camera.
   bool IsAnyPinConnected() const {
     return m_pCapturePin->HasCompletedConnection() || m_pPreviewPin->HasCompletedConnection();
