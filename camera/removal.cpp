@@ -7,13 +7,6 @@
 #include "common/log.h"
 #include "camera/unpluggedimage.h"
 
-namespace {
-
-// The unplugged picture is 32-bit BGR0: the RGB32 row of the format table.
-constexpr uint32_t UnpluggedFormatIndex = 12;
-
-}  // namespace
-
 void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
 {
     std::lock_guard guard(m_cameraLock);
@@ -55,7 +48,7 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     picture->width = width;
     picture->height = height;
     picture->stride = int32_t(width * 4);
-    picture->formatIndex = UnpluggedFormatIndex;
+    picture->formatIndex = FormatIndex::kRgb32;  // 32-bit BGR0
     const SharedFrame frame = std::move(picture);
     for (ISampleOutputCallback* callback : m_sampleCallbacks) {
         try {

@@ -76,7 +76,7 @@ HRESULT CQuorinGenICamOutputPin::SetMediaType(const CMediaType* mediaType) {
 HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   if (reset) {
     m_outWidth = m_outHeight = m_outStride = 0;
-    m_outFormatIndex = NoFormatIndex;
+    m_outFormatIndex = FormatIndex::kNone;
     m_outImageSize = 0;
     CAutoLock lock(&m_timeLock);
     m_frameInterval = kUnconnectedInterval;
@@ -93,11 +93,11 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   }
   m_outWidth = header->biWidth;
   m_outHeight = header->biHeight;
-  m_outFormatIndex = static_cast<uint32_t>(m_converter.IndexFromMediaType(&m_mt));
+  m_outFormatIndex = m_converter.IndexFromMediaType(&m_mt);
   m_outStride = static_cast<int32_t>(
-      m_converter.GetStride(static_cast<int32_t>(m_outFormatIndex), static_cast<uint32_t>(m_outWidth)));
+      m_converter.GetStride(m_outFormatIndex, static_cast<uint32_t>(m_outWidth)));
   m_outImageSize = static_cast<long>(
-      m_converter.GetImageSize(static_cast<int32_t>(m_outFormatIndex), header));
+      m_converter.GetImageSize(m_outFormatIndex, header));
   return S_OK;
 }
 

@@ -117,7 +117,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   int32_t m_outWidth = 0;
   int32_t m_outHeight = 0;
   int32_t m_outStride = 0;
-  uint32_t m_outFormatIndex = 0xFFFFFFFF;
+  FormatIndex m_outFormatIndex = FormatIndex::kNone;
   ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
   long m_outImageSize = 0;  // a sample's actual data length
 

@@ -232,7 +232,7 @@ void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data,
   // The converter reads RGB rows bottom-up, while a camera's RGB frame comes top-down (negative
   // height). Into an RGB target the destination's row order makes up for it; a target whose rows
   // are always top-down cannot be told, so the frame is first turned upright with a row copy.
-  const auto index = static_cast<int32_t>(frame.formatIndex);
+  const FormatIndex index = frame.formatIndex;
   const auto width = static_cast<int32_t>(frame.width);
   const auto rows = static_cast<int32_t>(frame.Rows());
   const auto rowBytes = static_cast<int32_t>(frame.RowBytes());
@@ -252,7 +252,7 @@ void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data,
       }
     }
     m_converter.Convert(source, bytes, width, rows, rowBytes, index, data, size, m_outWidth,
-                        outHeight, m_outStride, static_cast<int32_t>(m_outFormatIndex));
+                        outHeight, m_outStride, m_outFormatIndex);
   } catch (...) {
     // Delivered with whatever the converter wrote.
   }

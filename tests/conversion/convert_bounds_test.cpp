@@ -11,6 +11,8 @@
 
 namespace {
 
+using enum FormatIndex;
+
 // An exactly sized heap buffer, filled with a marker.
 struct Buffer {
     explicit Buffer(size_t size, uint8_t fill = 0xEE) : size(size), bytes(new uint8_t[size]) {
@@ -25,8 +27,10 @@ struct Buffer {
 
 struct Request {
     const char* what;
-    int32_t srcIndex, width, srcHeight, srcStride, srcSize;
-    int32_t dstIndex, dstWidth, dstHeight, dstStride, dstSize;
+    FormatIndex srcIndex;
+    int32_t width, srcHeight, srcStride, srcSize;
+    FormatIndex dstIndex;
+    int32_t dstWidth, dstHeight, dstStride, dstSize;
 };
 
 // With a negative stride the pointer names the highest row, the last one in the buffer.
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ConvertBounds, ::testing::ValuesIn(kOutOfBo
                              return name;
                          });
 
-void ConvertIntoExactBuffers(CFormatConverter& converter, int32_t s, int32_t t, int32_t width, int32_t level) {
+void ConvertIntoExactBuffers(CFormatConverter& converter, FormatIndex s, FormatIndex t, int32_t width, int32_t level) {
     const int32_t height = 6;
     const bool planarSource = Descriptor(s).isPlanar;
     const int32_t srcStride = planarSource ? width : static_cast<int32_t>(converter.GetStride(s, width));
@@ -135,8 +139,8 @@ TEST(ConvertBoundsAccepted, EveryCellAtAnOddWidthStaysInside) {
     for (int32_t level = 0; level <= prim::ProcessorLevel(); ++level) {
         const prim::ScopedDispatchLevel atLevel(level);
         for (int32_t width : {1, 3, 13, 37}) {
-            for (int32_t s = 0; s < kFormatCount; ++s) {
-                for (int32_t t = 0; t < kFormatCount; ++t) {
+            for (FormatIndex s : kEveryFormat) {
+                for (FormatIndex t : kEveryFormat) {
                     if (converter.CanConvert(s, t)) {
                         ConvertIntoExactBuffers(converter, s, t, width, level);
                     }

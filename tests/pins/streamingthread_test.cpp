@@ -32,7 +32,7 @@ struct OwnedFrame : CameraFrame {
 };
 
 SharedFrame MakeFrame(std::vector<uint8_t> pixels, int32_t height, int32_t stride,
-                      uint32_t formatIndex) {
+                      FormatIndex formatIndex) {
   auto frame = std::make_shared<OwnedFrame>();
   frame->pixels = std::move(pixels);
   frame->data = frame->pixels.data();
@@ -45,7 +45,8 @@ SharedFrame MakeFrame(std::vector<uint8_t> pixels, int32_t height, int32_t strid
 
 // A Mono8 frame of one value.
 SharedFrame Frame(uint8_t value) {
-  return MakeFrame(std::vector<uint8_t>(kWidth * kHeight, value), kHeight, kWidth, 15);
+  return MakeFrame(std::vector<uint8_t>(kWidth * kHeight, value), kHeight, kWidth,
+                   FormatIndex::kY800);
 }
 
 bool AllBytesAre(const std::vector<BYTE>& data, uint8_t value) {
@@ -221,7 +222,7 @@ TEST_F(StreamingThread, TopDownRgbFramesAreDeliveredAsBottomUpBitmaps) {
   for (int y = 0; y < kHeight; ++y) std::fill_n(&frame[y * kWidth * 3], kWidth * 3, y);
 
   ASSERT_EQ(m_graph.Run(), S_OK);
-  Hand(MakeFrame(frame, -kHeight, kWidth * 3, 14));
+  Hand(MakeFrame(frame, -kHeight, kWidth * 3, FormatIndex::kRgb24));
   ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
   const std::vector<BYTE> data = m_sink->Log().Samples()[0].data;
   ASSERT_EQ(data.size(), frame.size());
