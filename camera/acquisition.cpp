@@ -22,11 +22,12 @@ constexpr ULONGLONG FailureGiveUpMs = 1000;
     throw GenICam::BadAllocException("Not enough memory to allocate image buffer", "camera/acquisition.cpp", line);
 }
 
-// The camera's packed BGR formats travel in the RGB rows (RGB32, RGB24), which a positive
-// height describes as bottom-up; the camera's lines come top-down, so they go with a negative one.
+// The camera's lines come top-down: the height says so for the layouts whose rows a positive
+// height describes as bottom-up (the camera's packed BGR formats travel in the RGB rows).
 int32_t HandOverHeight(FormatIndex formatIndex, int32_t height)
 {
-    return formatIndex == FormatIndex::kRgb32 || formatIndex == FormatIndex::kRgb24 ? -height : height;
+    const FormatDescriptor* layout = FindDescriptor(formatIndex);
+    return layout && !RowsRunTopDown(*layout, height) ? -height : height;
 }
 
 }  // namespace

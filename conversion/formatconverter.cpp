@@ -11,7 +11,7 @@ namespace {
 
 // One frame conversion as Convert receives it.
 struct ConvertRequest {
-    int64_t srcSize, width, srcHeight, srcStride;
+    int64_t srcSize, width, srcRows, srcStride;
     int64_t dstSize, dstWidth, dstHeight, dstStride;
 };
 
@@ -20,19 +20,19 @@ int64_t RowBytes(const FormatDescriptor& row, int64_t width) {
     return (width * row.bitsPerPixel + 7) / 8;
 }
 
-// The table entries read `width` pixels from each of srcHeight source rows, top-down from the
+// The table entries read `width` pixels from each of srcRows source rows, top-down from the
 // source pointer, and write as many into the destination; these conditions keep every access
 // inside the two buffers.
 bool StaysInsideBuffers(const ConvertRequest& r, const FormatDescriptor& source, const FormatDescriptor& target) {
-    if (r.srcHeight < 0 || r.srcStride < 0) {
+    if (r.srcStride < 0) {
         return false;
     }
-    if (source.isPlanar ? r.srcSize < planes::FrameBytes(r.width, r.srcHeight)
+    if (source.isPlanar ? r.srcSize < planes::FrameBytes(r.width, r.srcRows)
                         : r.srcStride < RowBytes(source, r.width)) {
         return false;
     }
     const int64_t dstRows = std::abs(r.dstHeight);
-    if (r.width > r.dstWidth || r.srcHeight > dstRows) {
+    if (r.width > r.dstWidth || r.srcRows > dstRows) {
         return false;
     }
     if (target.isPlanar) {
@@ -124,9 +124,14 @@ HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t w
     if (!src || !dst || !convert) {
         return E_INVALIDARG;
     }
-    const ConvertRequest request = {srcSize, width, srcHeight, srcStride, dstSize, dstWidth, dstHeight, dstStride};
+    // A negative source height tells that BI_RGB rows run top-down; FOURCC rows always do.
+    if (srcHeight < 0 && source->isFourcc) {
+        return E_INVALIDARG;
+    }
+    const int64_t srcRows = std::abs(int64_t{srcHeight});
+    const ConvertRequest request = {srcSize, width, srcRows, srcStride, dstSize, dstWidth, dstHeight, dstStride};
     if (width <= 0 || srcHeight == 0 || srcStride == 0 || dstWidth <= 0 || dstHeight == 0 || dstStride == 0 ||
-        request.srcSize < std::abs(request.srcHeight) * std::abs(request.srcStride) ||
+        request.srcSize < request.srcRows * std::abs(request.srcStride) ||
         request.dstSize < std::abs(request.dstHeight) * std::abs(request.dstStride)) {
         return E_INVALIDARG;
     }
@@ -151,13 +156,14 @@ HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t w
     if (target->isPlanar && (source->group != target->group || source->isPlanar)) {
         outStride = dstWidth;
     }
-    // FOURCC layouts are top-down, BI_RGB ones bottom-up unless the height is negative.
-    const uint32_t targetTopDown = outHeight < 0 ? 1 : target->isFourcc;
-    if (source->isFourcc != targetTopDown) {
+    // The entries write rows in the order they read them: the destination is walked upward when
+    // its rows run the other way.
+    if (RowsRunTopDown(*source, srcHeight) != RowsRunTopDown(*target, outHeight)) {
         out = rows::At(out, outStride, std::abs(outHeight) - 1);
         outStride = -outStride;
     }
-    const HRESULT converted = convert(src, inStride, out, outStride, width, srcHeight, m_scratch);
+    const HRESULT converted =
+        convert(src, inStride, out, outStride, width, static_cast<int32_t>(srcRows), m_scratch);
     return converted < 0 ? converted : S_OK;
 }
 

@@ -38,9 +38,10 @@ public:
     // validates and settles row order. E_INVALIDARG, with nothing written, for a request that is
     // malformed, unsupported, or would read or write a byte outside either buffer; E_OUTOFMEMORY
     // when an intermediate buffer cannot be had and E_FAIL when the frame is below a step's
-    // minimum size, the destination then partly or wholly unwritten. With a negative destination
-    // stride the destination pointer names the row at the highest address: the buffer ends with
-    // that row.
+    // minimum size, the destination then partly or wholly unwritten. Heights give row order as
+    // RowsRunTopDown says (a negative source height only for BI_RGB rows). With a negative
+    // destination stride the destination pointer names the row at the highest address: the buffer
+    // ends with that row.
     HRESULT Convert(const uint8_t* src, int32_t srcSize, int32_t width, int32_t srcHeight, int32_t srcStride,
                     FormatIndex srcIndex, uint8_t* dst, int32_t dstSize, int32_t dstWidth, int32_t dstHeight,
                     int32_t dstStride, FormatIndex dstIndex);

@@ -102,6 +102,10 @@ const FormatDescriptor& Descriptor(FormatIndex index) {
     return kDescriptors[RowOf(index)];
 }
 
+bool RowsRunTopDown(const FormatDescriptor& row, int32_t height) {
+    return row.isFourcc != 0 || height < 0;
+}
+
 FormatIndex IndexFromSubtype(const FormatGuid& subtype) {
     for (const FormatDescriptor& row : kDescriptors) {
         if (row.subtype == subtype) {

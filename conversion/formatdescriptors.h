@@ -60,7 +60,7 @@ struct FormatDescriptor {
     uint32_t bitsPerPixel;  // average; also biBitCount
     uint32_t rowAlign;      // bytes
     uint32_t hasPalette;
-    uint32_t isFourcc;      // 1: rows top-down; 0: BI_RGB, bottom-up for a positive height
+    uint32_t isFourcc;      // 1: FOURCC-coded; 0: BI_RGB (RowsRunTopDown tells their row order)
     uint32_t isPlanar;
     uint32_t planarLayout;  // 0 packed, 4 three planes, 6 luma plus interleaved chroma
     uint32_t planes;
@@ -72,6 +72,11 @@ struct FormatDescriptor {
 const FormatDescriptor* FindDescriptor(FormatIndex index);
 // The row of a valid index.
 const FormatDescriptor& Descriptor(FormatIndex index);
+
+// Whether the rows of a frame of this layout and height run top-down in memory: FOURCC layouts
+// always do; BI_RGB ones run bottom-up for a positive height and top-down for a negative one, as
+// a bitmap header says. Media types, camera frames and the converter all follow this one rule.
+bool RowsRunTopDown(const FormatDescriptor& row, int32_t height);
 
 FormatIndex IndexFromSubtype(const FormatGuid& subtype);
 FormatIndex IndexFromFourcc(uint32_t fourcc, int32_t bitCount);

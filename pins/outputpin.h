@@ -21,7 +21,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "camera/samplecallback.h"
 #include "common/uniquehandle.h"
@@ -100,9 +99,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   static unsigned __stdcall StreamingThreadProc(void* start);
   void StreamingLoop(LatestFrame& frames);
   bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
-  void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity,
-                  std::vector<uint8_t>& upright);
-  void ConvertFrame(const CameraFrame& frame, BYTE* data, long size, std::vector<uint8_t>& upright);
+  void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
+  void ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
   void CountDelivered();
   HRESULT StopStreamingThread();
   bool CameraWasLost();

@@ -142,8 +142,7 @@ unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
 }
 
 void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
-  std::vector<uint8_t> upright;  // see ConvertFrame
-  bool discontinuity = true;     // until the first sample of the run is delivered
+  bool discontinuity = true;  // until the first sample of the run is delivered
   while (SharedFrame frame = frames.Wait()) {
     ComPtr<IMediaSample> sample;
     HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, AM_GBF_NOWAIT);
@@ -166,7 +165,7 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
       frame = frames.Take();
       if (!frame) continue;  // withdrawn, or the run ended, meanwhile
     }
-    FillSample(sample.Get(), *frame, discontinuity, upright);
+    FillSample(sample.Get(), *frame, discontinuity);
     frame.reset();  // read: the buffer goes back to the camera before delivery
     if (SUCCEEDED(Deliver(sample.Get()))) {
       discontinuity = false;
@@ -205,11 +204,11 @@ void CQuorinGenICamOutputPin::CountDelivered() {
 }
 
 void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame,
-                                         bool discontinuity, std::vector<uint8_t>& upright) {
+                                         bool discontinuity) {
   BYTE* data = nullptr;
   const long size = sample->GetSize();
   if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
-    ConvertFrame(frame, data, size, upright);
+    ConvertFrame(frame, data, size);
   }
   // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
   sample->SetActualDataLength(std::min(size, m_outImageSize));
@@ -227,32 +226,13 @@ void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame
   ++m_frameNumber;
 }
 
-void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size,
-                                           std::vector<uint8_t>& upright) {
-  // The converter reads RGB rows bottom-up, while a camera's RGB frame comes top-down (negative
-  // height). Into an RGB target the destination's row order makes up for it; a target whose rows
-  // are always top-down cannot be told, so the frame is first turned upright with a row copy.
-  const FormatIndex index = frame.formatIndex;
-  const auto width = static_cast<int32_t>(frame.width);
-  const auto rows = static_cast<int32_t>(frame.Rows());
-  const auto rowBytes = static_cast<int32_t>(frame.RowBytes());
-  const auto bytes = static_cast<int32_t>(frame.Bytes());
-  const uint8_t* source = frame.data;
-  int32_t outHeight = m_outHeight;
+void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
+  // The frame's height carries its row order, the sample's height the one downstream asked for.
   try {
-    if (frame.height < 0) {
-      const FormatDescriptor* target = FindDescriptor(m_outFormatIndex);
-      if (target && !target->isFourcc) {
-        outHeight = -outHeight;
-      } else {
-        upright.resize(frame.Bytes());
-        m_converter.Convert(frame.data, bytes, width, rows, rowBytes, index, upright.data(), bytes,
-                            width, frame.height, rowBytes, index);
-        source = upright.data();
-      }
-    }
-    m_converter.Convert(source, bytes, width, rows, rowBytes, index, data, size, m_outWidth,
-                        outHeight, m_outStride, m_outFormatIndex);
+    m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()),
+                        static_cast<int32_t>(frame.width), frame.height,
+                        static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
+                        m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
   } catch (...) {
     // Delivered with whatever the converter wrote.
   }

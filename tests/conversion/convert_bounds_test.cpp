@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
@@ -95,14 +96,22 @@ void ConvertIntoExactBuffers(CFormatConverter& converter, FormatIndex s, FormatI
     const int32_t dstStride = static_cast<int32_t>(converter.GetStride(t, dstWidth));
     const auto bitCount = static_cast<uint16_t>(Descriptor(t).bitsPerPixel);
     const int32_t dstSize = static_cast<int32_t>(ImageSizeOf(Descriptor(t), dstWidth, height, bitCount));
-    for (int32_t dstHeight : {height, -height}) {
-        const Buffer src(static_cast<size_t>(srcSize), 0x55);
-        Buffer dst(static_cast<size_t>(dstSize));
-        const HRESULT hr = converter.Convert(src.bytes.get(), srcSize, width, height, srcStride, s, dst.bytes.get(),
-                                             dstSize, dstWidth, dstHeight, dstStride, t);
-        // Width 1 is below some chains' minimum; then nothing is written.
-        EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
-            << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level << " hr " << hr;
+    // BI_RGB sources also with top-down rows (a negative height).
+    std::vector<int32_t> srcHeights = {height};
+    if (!Descriptor(s).isFourcc) {
+        srcHeights.push_back(-height);
+    }
+    for (int32_t srcHeight : srcHeights) {
+        for (int32_t dstHeight : {height, -height}) {
+            const Buffer src(static_cast<size_t>(srcSize), 0x55);
+            Buffer dst(static_cast<size_t>(dstSize));
+            const HRESULT hr = converter.Convert(src.bytes.get(), srcSize, width, srcHeight, srcStride, s,
+                                                 dst.bytes.get(), dstSize, dstWidth, dstHeight, dstStride, t);
+            // Width 1 is below some chains' minimum; then nothing is written.
+            EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
+                << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level
+                << " heights " << srcHeight << ", " << dstHeight << " hr " << hr;
+        }
     }
 }
 

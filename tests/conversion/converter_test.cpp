@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "conversion/formatconverter.h"
@@ -166,6 +167,34 @@ TEST_F(ConvertTest, RgbToFourccTurnsTheFrameTopDown) {
     // The last row in memory is the top of the picture: luma 16 + round(0.859 * 1).
     EXPECT_EQ(yuy2[0], 17);
     EXPECT_EQ(yuy2[4], 16);
+}
+
+// A camera's BGR lines come top-down, which a negative height tells: the picture's top row stays
+// on top in every target, whichever way the target's rows run.
+TEST_F(ConvertTest, TopDownRgbSourceKeepsItsTopRowOnTop) {
+    Bytes rgb(12 * 3);
+    for (int32_t row = 0; row < 3; ++row) {
+        std::fill_n(rgb.begin() + row * 12, 12, static_cast<uint8_t>(100 * row));  // the top is darkest
+    }
+    struct Case {
+        FormatIndex target;
+        int32_t height;
+        bool topRowFirst;  // the top row at the lowest address
+    } cases[] = {
+        {kRgb24, 3, false}, {kRgb24, -3, true}, {kRgb32, 3, false}, {kY800, 3, true}, {kYuy2, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Descriptor(c.target).name) + " height " + std::to_string(c.height));
+        const auto stride = static_cast<int32_t>(m_converter.GetStride(c.target, 4));
+        Bytes out(stride * 3, 0xEE);
+        ASSERT_EQ(Convert(rgb, 4, -3, 12, kRgb24, out, 4, c.height, stride, c.target), S_OK);
+        // Luma and the BGR bytes both grow with the grey value.
+        const uint8_t first = out[0], last = out[2 * stride];
+        EXPECT_EQ(first < last, c.topRowFirst) << int(first) << " " << int(last);
+    }
+    // FOURCC rows run top-down whatever the height: a negative one says nothing and is refused.
+    Bytes grey(4 * 3, 0xEE);
+    EXPECT_EQ(Convert(Bytes(12, 1), 4, -3, 4, kY800, grey, 4, 3, 4, kY800), E_INVALIDARG);
 }
 
 TEST_F(ConvertTest, CopiesWholeStridesWithinAGroup) {
