@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/dshow/mediatypes.h"
+
 namespace {
 
 static_assert(sizeof(GUID) == sizeof(FormatGuid));
@@ -28,23 +30,9 @@ GUID ToGuid(const FormatGuid& guid) {
     return out;
 }
 
-// The bitmap header of a video media type, or null when it has none.
-const BITMAPINFOHEADER* FindBitmapHeader(const AM_MEDIA_TYPE* mediaType) {
-    if (!mediaType || !mediaType->pbFormat) {
-        return nullptr;
-    }
-    size_t offset;
-    if (mediaType->formattype == FORMAT_VideoInfo) {
-        offset = offsetof(VIDEOINFOHEADER, bmiHeader);
-    } else if (mediaType->formattype == FORMAT_VideoInfo2) {
-        offset = offsetof(VIDEOINFOHEADER2, bmiHeader);
-    } else {
-        return nullptr;
-    }
-    if (mediaType->cbFormat < offset + sizeof(BITMAPINFOHEADER)) {
-        return nullptr;
-    }
-    return reinterpret_cast<const BITMAPINFOHEADER*>(mediaType->pbFormat + offset);
+// The bitmap header of a video media type, or null when it has none (or no type is given).
+const BITMAPINFOHEADER* HeaderOf(const AM_MEDIA_TYPE* mediaType) {
+    return mediaType ? BitmapHeaderOf(*mediaType) : nullptr;
 }
 
 int64_t DibSize(const BITMAPINFOHEADER& header) {
@@ -80,7 +68,7 @@ FormatIndex CFormatConverter::IndexFromMediaType(const AM_MEDIA_TYPE* mediaType)
     if (!mediaType) {
         return FormatIndex::kNone;
     }
-    const BITMAPINFOHEADER* header = FindBitmapHeader(mediaType);
+    const BITMAPINFOHEADER* header = HeaderOf(mediaType);
     if (mediaType->subtype == GUID_NULL && header) {
         // Without a subtype only the compression code tells, and BI_RGB means the palette row.
         if (header->biCompression == BI_RGB) {
@@ -106,7 +94,7 @@ uint32_t CFormatConverter::GetImageSize(FormatIndex index, const BITMAPINFOHEADE
 HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, FormatIndex targetIndex,
                                                AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
     const FormatDescriptor* target = FindDescriptor(targetIndex);
-    const BITMAPINFOHEADER* sourceHeader = FindBitmapHeader(source);
+    const BITMAPINFOHEADER* sourceHeader = HeaderOf(source);
     if (!target || !sourceHeader || !output) {
         return E_INVALIDARG;
     }
@@ -232,8 +220,8 @@ HRESULT CFormatConverter::GetTargetMediaType(const AM_MEDIA_TYPE* source, uint32
 }
 
 bool CFormatConverter::CanConvertMediaTypes(const AM_MEDIA_TYPE* source, const AM_MEDIA_TYPE* target) const {
-    const BITMAPINFOHEADER* from = FindBitmapHeader(source);
-    const BITMAPINFOHEADER* to = FindBitmapHeader(target);
+    const BITMAPINFOHEADER* from = HeaderOf(source);
+    const BITMAPINFOHEADER* to = HeaderOf(target);
     return CanConvert(IndexFromMediaType(source), IndexFromMediaType(target)) && from && to &&
            from->biHeight >= 0 && to->biWidth >= from->biWidth && std::abs(int64_t{to->biHeight}) == from->biHeight;
 }
@@ -243,8 +231,8 @@ HRESULT CFormatConverter::ConvertMediaTypes(const uint8_t* src, int32_t srcSize,
     if (!CanConvertMediaTypes(sourceType, targetType)) {
         return E_INVALIDARG;
     }
-    const BITMAPINFOHEADER& from = *FindBitmapHeader(sourceType);
-    const BITMAPINFOHEADER& to = *FindBitmapHeader(targetType);
+    const BITMAPINFOHEADER& from = *HeaderOf(sourceType);
+    const BITMAPINFOHEADER& to = *HeaderOf(targetType);
     return Convert(src, srcSize, from.biWidth, from.biHeight, static_cast<int32_t>(DibStride(from.biBitCount, from.biWidth)),
                    IndexFromMediaType(sourceType), dst, dstSize, to.biWidth, to.biHeight,
                    static_cast<int32_t>(DibStride(to.biBitCount, to.biWidth)), IndexFromMediaType(targetType));

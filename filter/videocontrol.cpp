@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "filter/sourcefilter.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatype.h"
 

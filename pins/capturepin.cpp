@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/dshow/autolock.h"
 
 CQuorinGenICamCapturePin::CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock,

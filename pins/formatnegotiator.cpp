@@ -7,7 +7,6 @@
 #include "camera/camera.h"
 #include "common/log.h"
 #include "pins/mediatypevalidation.h"
-#include "pins/videoformat.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
 

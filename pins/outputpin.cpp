@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "camera/camera.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/dshow/autolock.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "conversion/formatconverter.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 
 namespace {
 

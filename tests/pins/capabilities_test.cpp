@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/pins/pinfixture.h"
 

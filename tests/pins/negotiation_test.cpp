@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "tests/pins/pinfixture.h"
 
 using Microsoft::WRL::ComPtr;
