@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <new>
 
 #include "common/bstr.h"
@@ -36,7 +37,7 @@ bool SameText(BSTR a, BSTR b) {
 int CQuorinGenICamSourceFilter::SizeMax() { return kRecordBytes; }
 
 HRESULT CQuorinGenICamSourceFilter::WriteToStream(IStream* stream) {
-  const CAutoLock access(&m_cameraAccessLock);
+  const std::lock_guard access(m_cameraAccessLock);
   UniqueBstr identifier;
   HRESULT hr = SelectedIdentifier(m_camera, &identifier);
   if (FAILED(hr)) return hr;
@@ -61,7 +62,7 @@ HRESULT CQuorinGenICamSourceFilter::WriteToStream(IStream* stream) {
 HRESULT CQuorinGenICamSourceFilter::ReadFromStream(IStream* stream) {
   // The filter lock keeps connections from being made or broken until the camera is settled.
   const CAutoLock state(FilterLock());
-  const CAutoLock access(&m_cameraAccessLock);
+  const std::lock_guard access(m_cameraAccessLock);
 
   char record[kRecordBytes] = {};
   ULONG read = 0;

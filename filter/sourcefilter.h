@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "camera/camera.h"
+#include "common/criticalsection.h"
 #include "filter/controlobjects.h"
 #include "filter/grapheventreporter.h"
 #include "pins/capturepin.h"
@@ -89,7 +90,7 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
 
   // Serialises every camera call of the filter's interfaces and of the pins. Declared before
   // what it guards, so that the pins and the negotiator go before the camera they use.
-  CCritSec m_cameraAccessLock;
+  CriticalSection m_cameraAccessLock;
   CGraphEventReporter m_eventReporter{*this};
   CQuorinCamera m_camera;
   std::unique_ptr<CFormatNegotiator> m_negotiator;

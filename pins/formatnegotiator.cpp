@@ -1,13 +1,13 @@
 #include "pins/formatnegotiator.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <tuple>
 
 #include "camera/camera.h"
 #include "common/log.h"
 #include "pins/mediatypevalidation.h"
-#include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
 
 CFormatNegotiator::CFormatNegotiator(CQuorinCamera* camera) : m_camera(camera) {}
@@ -28,14 +28,14 @@ HRESULT CFormatNegotiator::BuildType(FormatIndex formatIndex, const CameraFormat
 }
 
 int32_t CFormatNegotiator::CountOfferedTypes() {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.index == FormatIndex::kNone) return 0;
   return 2 * (1 + static_cast<int32_t>(m_converter.GetTargetCount(now.index)));
 }
 
 HRESULT CFormatNegotiator::OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   HRESULT hr = ReadCurrentFormat(now);
   if (FAILED(hr)) return hr;
@@ -102,7 +102,7 @@ HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType
 
 HRESULT CFormatNegotiator::TestMediaType(const AM_MEDIA_TYPE* mediaType,
                                          bool pixelFormatChangeAllowed) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
   const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
@@ -112,7 +112,7 @@ HRESULT CFormatNegotiator::TestMediaType(const AM_MEDIA_TYPE* mediaType,
 
 HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
                                           bool pixelFormatChangeAllowed) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
   if (mediaType) {
@@ -184,7 +184,7 @@ bool CFormatNegotiator::FindConvertedSource(FormatIndex index, int32_t width, in
 }
 
 void CFormatNegotiator::RememberFormatChoice(const AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   const FormatIndex chosen = mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : FormatIndex::kNone;
   const bool converted = chosen != FormatIndex::kNone && SUCCEEDED(ReadCurrentFormat(now)) &&
@@ -193,12 +193,12 @@ void CFormatNegotiator::RememberFormatChoice(const AM_MEDIA_TYPE* mediaType) {
 }
 
 int32_t CFormatNegotiator::CountCapabilities() {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   return static_cast<int32_t>(Capabilities().size());
 }
 
 HRESULT CFormatNegotiator::CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   const std::vector<Capability> capabilities = Capabilities();
   if (position < 0 || static_cast<size_t>(position) >= capabilities.size()) return E_INVALIDARG;
   const Capability& capability = capabilities[static_cast<size_t>(position)];
@@ -207,18 +207,18 @@ HRESULT CFormatNegotiator::CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* med
 }
 
 HRESULT CFormatNegotiator::CurrentFormatType(AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now))) return E_FAIL;
   return BuildType(now.index, now, mediaType, false);
 }
 
 void CFormatNegotiator::SetConnected(OutputPinKind pin, bool connected) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   (pin == OutputPinKind::Capture ? m_captureConnected : m_previewConnected) = connected;
 }
 
 bool CFormatNegotiator::IsAnyPinConnected() {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   return m_captureConnected || m_previewConnected;
 }

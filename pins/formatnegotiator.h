@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/criticalsection.h"
 #include "conversion/formatconverter.h"
-#include "platform/dshow/critsec.h"
 
 class CQuorinCamera;
 
@@ -22,7 +22,6 @@ class CFormatNegotiator {
   CFormatNegotiator(const CFormatNegotiator&) = delete;
   CFormatNegotiator& operator=(const CFormatNegotiator&) = delete;
 
-  CCritSec& Lock() { return m_lock; }
   CQuorinCamera* Camera() const { return m_camera; }
 
   // The camera's current format first, then every conversion target in ascending format index,
@@ -86,7 +85,7 @@ class CFormatNegotiator {
   HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, FormatIndex currentIndex,
                                  double currentRate, bool pixelFormatChangeAllowed);
 
-  CCritSec m_lock;
+  CriticalSection m_lock;
   CFormatConverter m_converter;
   CQuorinCamera* const m_camera;
   bool m_captureConnected = false;

@@ -21,13 +21,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "camera/samplecallback.h"
+#include "common/criticalsection.h"
 #include "common/uniquehandle.h"
 #include "conversion/formatconverter.h"
 #include "pins/latestframe.h"
 #include "pins/formatnegotiator.h"
-#include "platform/dshow/autolock.h"
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
 
@@ -62,7 +63,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
   // Frames per second delivered since Active; 0 before the first.
   double AverageFrameRate() {
-    CAutoLock lock(&m_statsLock);
+    std::lock_guard lock(m_statsLock);
     return m_averageFrameRate;
   }
 
@@ -76,16 +77,16 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
  protected:
   CQuorinGenICamOutputPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
                           const wchar_t* pinName, OutputPinKind kind, const GUID& category,
-                          CFormatNegotiator* negotiator, CCritSec* cameraAccessLock);
+                          CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
 
   // A frame that did not reach downstream (also one replaced before delivery); the capture pin
   // counts them.
   virtual void OnFrameDropped() {}
 
   CFormatNegotiator* const m_negotiator;
-  CCritSec* const m_cameraAccessLock;
+  CriticalSection* const m_cameraAccessLock;
 
-  CCritSec m_statsLock;
+  CriticalSection m_statsLock;
   double m_averageFrameRate = 0.0;
   int64_t m_framesDelivered = 0;
   DWORD m_startTick = 0;
@@ -119,13 +120,13 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
   long m_outImageSize = 0;  // a sample's actual data length
 
-  CCritSec m_timeLock;
+  CriticalSection m_timeLock;
   int64_t m_frameNumber = 0;
   int64_t m_streamTime = 0;
   double m_currentInterval = 40.0;
   double m_frameInterval = 40.0;
 
-  CCritSec m_bufferLock;
+  CriticalSection m_bufferLock;
   // The running streaming thread's frames, between Active and Inactive; shared with the thread.
   std::shared_ptr<LatestFrame> m_run;
 

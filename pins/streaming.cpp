@@ -6,13 +6,13 @@
 #include <process.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include <wrl/client.h>
 
 #include "camera/camera.h"
 #include "pins/outputpin.h"
-#include "platform/dshow/autolock.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"
 
@@ -35,7 +35,7 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
   if (!m_connected) return;
   SharedFrame replaced;
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     if (!m_run) return;  // not streaming: nothing would deliver it
     replaced = m_run->Put(frame);
   }
@@ -45,7 +45,7 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
 void CQuorinGenICamOutputPin::WithdrawFrames() {
   LatestFrame::Unstarted withdrawn;
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     if (m_run) withdrawn = m_run->Withdraw();
   }
   for (int i = withdrawn.Count(); i > 0; --i) OnFrameDropped();
@@ -53,13 +53,13 @@ void CQuorinGenICamOutputPin::WithdrawFrames() {
 
 HRESULT CQuorinGenICamOutputPin::Active() {
   {
-    CAutoLock lock(&m_timeLock);
+    std::lock_guard lock(m_timeLock);
     m_streamTime = 0;
     m_currentInterval = m_frameInterval;
     m_frameNumber = 0;
   }
   {
-    CAutoLock lock(&m_statsLock);
+    std::lock_guard lock(m_statsLock);
     m_averageFrameRate = 0.0;
     m_framesDelivered = 0;
     m_startTick = timeGetTime();
@@ -72,12 +72,12 @@ HRESULT CQuorinGenICamOutputPin::Active() {
     return E_OUTOFMEMORY;
   }
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     m_run = start->frames;
   }
   const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
   if (!thread) {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     m_run.reset();
     return E_FAIL;
   }
@@ -86,7 +86,7 @@ HRESULT CQuorinGenICamOutputPin::Active() {
 
   HRESULT hr;
   {
-    CAutoLock lock(m_cameraAccessLock);
+    std::lock_guard lock(*m_cameraAccessLock);
     hr = m_negotiator->Camera()->StartAcquisition();
   }
   if (FAILED(hr)) {
@@ -100,7 +100,7 @@ HRESULT CQuorinGenICamOutputPin::Active() {
 HRESULT CQuorinGenICamOutputPin::Inactive() {
   HRESULT cameraResult;
   {
-    CAutoLock lock(m_cameraAccessLock);
+    std::lock_guard lock(*m_cameraAccessLock);
     cameraResult = m_negotiator->Camera()->StopAcquisition();
   }
   if (FAILED(cameraResult) && CameraWasLost()) cameraResult = S_OK;  // nothing left to stop
@@ -123,7 +123,7 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
   if (!m_streamThread) return E_FAIL;
   LatestFrame::Unstarted unstarted;
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     if (m_run) {
       unstarted = m_run->Close();
       m_run.reset();
@@ -195,7 +195,7 @@ bool CQuorinGenICamOutputPin::AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFr
 }
 
 void CQuorinGenICamOutputPin::CountDelivered() {
-  CAutoLock lock(&m_statsLock);
+  std::lock_guard lock(m_statsLock);
   ++m_framesDelivered;
   const DWORD now = timeGetTime();
   if (now > m_startTick) {
@@ -215,7 +215,7 @@ void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame
   sample->SetSyncPoint(TRUE);
   sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
 
-  CAutoLock lock(&m_timeLock);
+  std::lock_guard lock(m_timeLock);
   REFERENCE_TIME startTime = m_streamTime;
   REFERENCE_TIME endTime = startTime + static_cast<REFERENCE_TIME>(m_frameInterval * 10000);
   sample->SetTime(&startTime, &endTime);
@@ -239,7 +239,7 @@ void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data,
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Notify(IBaseFilter*, Quality quality) {
-  CAutoLock lock(&m_timeLock);
+  std::lock_guard lock(m_timeLock);
   if (quality.Proportion > 0) {
     m_currentInterval = m_currentInterval * 1000 / quality.Proportion;
     if (m_currentInterval > kLongestInterval) m_currentInterval = kLongestInterval;
