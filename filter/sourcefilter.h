@@ -88,8 +88,11 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   // The kit's state and connection lock, which this filter is.
   CCritSec* FilterLock() { return this; }
 
-  // Serialises every camera call of the filter's interfaces and of the pins. Declared before
-  // what it guards, so that the pins and the negotiator go before the camera they use.
+  // Serialises the camera calls of the filter's interfaces (camera choice, persistence, trigger
+  // mode) with the pins' acquisition calls (prepare, start, stop, release); re-entrant, as
+  // SetMode stops and starts the capture pin under it. The negotiator's format calls are
+  // serialised by the negotiator's own lock instead. Declared before what it guards, so that the
+  // pins and the negotiator go before the camera they use.
   CriticalSection m_cameraAccessLock;
   CGraphEventReporter m_eventReporter{*this};
   CQuorinCamera m_camera;

@@ -11,8 +11,11 @@
 //
 // Threads that meet here: the camera's acquisition thread (OutputSample, WithdrawFrames also on
 // the removal path), the pin's streaming thread, and graph threads. Locks: the filter lock before
-// m_bufferLock, m_bufferLock before the run's LatestFrame lock and m_timeLock; m_statsLock alone.
-// The streaming thread holds no pin lock while it waits, converts or delivers.
+// the filter's camera-access lock (around the camera's acquisition calls) and m_bufferLock; the
+// camera-access lock before the negotiator's, both before the camera's lock, which the removal
+// path holds when it reaches m_bufferLock; m_bufferLock before the run's LatestFrame lock;
+// m_timeLock and m_statsLock alone. The streaming thread holds no pin lock while it waits,
+// converts or delivers.
 #pragma once
 
 #include <windows.h>
