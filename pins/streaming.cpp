@@ -4,6 +4,7 @@
 #include <mmsystem.h>
 #include <evcode.h>
 #include <process.h>
+#include <vfwmsgs.h>
 
 #include <algorithm>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <wrl/client.h>
 
 #include "camera/camera.h"
+#include "common/log.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"
@@ -130,9 +132,20 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
     }
   }
   unstarted = {};  // back to the camera before the wait
-  WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
+  const DWORD waited = WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
+  const HRESULT result = waited == WAIT_OBJECT_0 ? S_OK
+                         : waited == WAIT_TIMEOUT ? VFW_E_TIMEOUT
+                                                  : HRESULT_FROM_WIN32(GetLastError());
+  // A thread still running ends by itself: it holds its own references (see m_streamThread).
   m_streamThread.reset();
-  return S_OK;
+  if (FAILED(result)) {
+    LogAcquisition(LogLevel::Error,
+                   "Streaming thread of pin %p did not end within %lu ms (0x%08lX); it ends when "
+                   "downstream lets it",
+                   static_cast<void*>(this), kStreamingThreadWaitMs,
+                   static_cast<unsigned long>(result));
+  }
+  return result;
 }
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {

@@ -14,6 +14,7 @@
 #include "module/classids.h"
 #include "platform/dshow/modulestate.h"
 #include "platform/velto/veltotest.h"
+#include "platform/velto/vtlog.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/support/cominit.h"
 #include "tests/support/testgraph.h"
@@ -237,8 +238,18 @@ TEST_F(StoppedSource, ThreadThatOutlivesTheStopKeepsTheFilterUntilItEnds) {
   Hand(Frame(0x11));
   ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
 
-  // The thread stays in delivery past the stop's wait.
-  EXPECT_EQ(m_filter->Stop(), S_OK);
+  // The thread stays in delivery past the stop's wait: the stop says so, and the log tells why.
+  vtlog::LogEnable(true);
+  veltotest::ClearLog();
+  EXPECT_EQ(m_filter->Stop(), VFW_E_TIMEOUT);
+  vtlog::LogEnable(false);
+  const auto records = veltotest::LogRecords();
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const veltotest::LogRecord& record) {
+                            return record.level == 256 &&
+                                   record.text.rfind("Streaming thread of pin ", 0) == 0;
+                          }),
+            1);
   const LONG withFilter = KitLiveObjects();
   ASSERT_EQ(m_capture->Disconnect(), S_OK);
   IBaseFilter* const filter = m_filterReference.Get();
