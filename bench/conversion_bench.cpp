@@ -139,7 +139,8 @@ struct Chain {
 };
 
 Chain MakeChain(const CFormatConverter& converter, FormatIndex src, FormatIndex dst, bool colour) {
-    Chain c{src, dst, Pair(Name(src), Name(dst)), colour, Descriptor(src).isFourcc != Descriptor(dst).isFourcc,
+    Chain c{src, dst, Pair(Name(src), Name(dst)), colour,
+            RowsRunTopDown(Descriptor(src), kHeight) != RowsRunTopDown(Descriptor(dst), kHeight),
             static_cast<int32_t>(converter.GetStride(src, kWidth)), static_cast<int32_t>(converter.GetStride(dst, kWidth)),
             0, 0};
     c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
