@@ -22,13 +22,12 @@ constexpr ULONGLONG FailureGiveUpMs = 1000;
     throw GenICam::BadAllocException("Not enough memory to allocate image buffer", "camera/acquisition.cpp", line);
 }
 
-// The camera's packed BGR formats travel in the RGB rows (RGB32, RGB24), which a positive
-// height describes as bottom-up; the camera's lines come top-down, so they go with a negative one.
-int32_t HandOverHeight(uint32_t formatIndex, int32_t height)
+// The camera's lines come top-down: the height says so for the layouts whose rows a positive
+// height describes as bottom-up (the camera's packed BGR formats travel in the RGB rows).
+int32_t HandOverHeight(FormatIndex formatIndex, int32_t height)
 {
-    constexpr uint32_t Rgb32 = 12;
-    constexpr uint32_t Rgb24 = 14;
-    return formatIndex == Rgb32 || formatIndex == Rgb24 ? -height : height;
+    const FormatDescriptor* layout = FindDescriptor(formatIndex);
+    return layout && !RowsRunTopDown(*layout, height) ? -height : height;
 }
 
 }  // namespace
@@ -188,7 +187,7 @@ void CQuorinCamera::RunAcquisitionLoop()
     void* device = m_device;
     const unsigned threadId = unsigned(GetCurrentThreadId());
     LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
-    const uint32_t formatIndex = FormatIndexFromName(m_pixelFormat);
+    const FormatIndex formatIndex = FormatIndexFromName(m_pixelFormat);
     int buffersOut = 0;
     ULONGLONG failingSince = 0;
     while (m_stopThread == 0) {
@@ -222,7 +221,7 @@ void CQuorinCamera::RunAcquisitionLoop()
     LogAcquisition(LogLevel::LifeCycle, "Stopped AcquisitionThread for %p, id=0x%X", device, threadId);
 }
 
-CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(uint32_t formatIndex, int& buffersOut)
+CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, int& buffersOut)
 {
     Velto::GrabResult result;
     const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
@@ -373,7 +372,7 @@ void CQuorinCamera::DeregisterGrabBuffers()
     }
 }
 
-void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, uint32_t formatIndex)
+void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex)
 {
     if (m_chunkParser && m_chunkModeActive) {
         try {

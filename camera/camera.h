@@ -40,12 +40,10 @@
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
 #include "common/uniquehandle.h"
+#include "conversion/formatdescriptors.h"
 #include "platform/genicam/genapi.h"
 #include "platform/velto/velto.h"
 #include "quorin.h"
-
-// Format index meaning "none".
-inline constexpr uint32_t NoFormatIndex = 0xFFFFFFFF;
 
 struct CameraEntry {
     UniqueBstr friendlyName;
@@ -64,7 +62,7 @@ inline constexpr uint32_t MaxFormatSizes = 20;
 // One pixel format of the camera: entry 0 is the largest size, then the standard sizes the
 // camera takes, largest first.
 struct CameraFormat {
-    uint32_t formatIndex = 0;
+    FormatIndex formatIndex = FormatIndex::kNone;
     const char* pixelFormatName = nullptr;  // the PixelFormat entry the camera listed for it
     uint32_t sizeCount = 0;
     FormatSize sizes[MaxFormatSizes] = {};
@@ -111,27 +109,27 @@ public:
     // ---- Format catalogue (formatcatalogue.cpp) ----
 
     int32_t GetFormatCount();
-    HRESULT GetFormatIndexAt(uint32_t position, uint32_t* formatIndex);
-    uint32_t GetSizeCount(uint32_t formatIndex);
-    HRESULT GetSize(uint32_t formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height, double* frameRate);
+    HRESULT GetFormatIndexAt(uint32_t position, FormatIndex* formatIndex);
+    uint32_t GetSizeCount(FormatIndex formatIndex);
+    HRESULT GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height, double* frameRate);
     // What the camera stands on now; outputs written only on S_OK.
-    HRESULT GetCurrentFormat(uint32_t* formatIndex, int32_t* width, int32_t* height, double* frameRate);
+    HRESULT GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate);
     // Sets pixel format and size (clamped to the camera's maximum) and the frame-rate limit; 0 (or a
     // rate the camera refuses) runs the camera without a limit.
-    HRESULT SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate);
+    HRESULT SetCameraFormat(FormatIndex formatIndex, int32_t width, int32_t height, double frameRate);
 
-    // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for 3, ... ; "Undefined" for others.
-    static const char* PixelFormatName(uint32_t formatIndex, bool usbDevice);
+    // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for YUY2, ... ; "Undefined" for others.
+    static const char* PixelFormatName(FormatIndex formatIndex, bool usbDevice);
     // The entry name the camera listed for a catalogue format; PixelFormatName when the catalogue
     // has none. The caller holds the camera lock.
-    const char* ListedPixelFormatName(uint32_t formatIndex) const;
-    // The format index of a PixelFormat entry name, NoFormatIndex when it is not supported.
-    static uint32_t FormatIndexFromName(const GenICam::gcstring& name);
-    // The formats of rows 0 to 23; the deeper and R-first ones come after them.
-    static bool IsEightBitFormat(uint32_t formatIndex);
+    const char* ListedPixelFormatName(FormatIndex formatIndex) const;
+    // The format index of a PixelFormat entry name, FormatIndex::kNone when it is not supported.
+    static FormatIndex FormatIndexFromName(const GenICam::gcstring& name);
+    // The formats up to DKBY; the deeper and R-first ones come after them.
+    static bool IsEightBitFormat(FormatIndex formatIndex);
     // Whether a camera is better put on `candidate` than on `other` when it opens: any 8-bit
     // format before a deeper one, then the higher format index.
-    static bool PreferredFormat(uint32_t candidate, uint32_t other);
+    static bool PreferredFormat(FormatIndex candidate, FormatIndex other);
 
     // ---- Acquisition stream (acquisition.cpp) ----
 
@@ -216,12 +214,12 @@ private:
     void RunAcquisitionLoop();
     // One poll: waits for a result and delivers or requeues it; an SDK failure throws.
     enum class GrabPoll { Nothing, Delivered, FailedGrab };
-    GrabPoll PollGrabResult(uint32_t formatIndex, int& buffersOut);
+    GrabPoll PollGrabResult(FormatIndex formatIndex, int& buffersOut);
     void ReportAcquisitionFailure(HRESULT error);
     void CreateGrabBuffers();
     void DeregisterGrabBuffers();
     // Lends a filled buffer to the callbacks; it is queued again when they are done with it.
-    void DeliverFrame(const Velto::GrabResult& result, uint32_t formatIndex);
+    void DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex);
     std::vector<GrabBuffer> m_grabBuffers;
     GrabBufferLending m_lending;
     std::vector<ISampleOutputCallback*> m_sampleCallbacks;

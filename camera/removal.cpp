@@ -8,13 +8,6 @@
 #include "common/log.h"
 #include "camera/unpluggedimage.h"
 
-namespace {
-
-// The unplugged picture is 32-bit BGR0: the RGB32 row of the format table.
-constexpr uint32_t UnpluggedFormatIndex = 12;
-
-}  // namespace
-
 void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
 {
     std::lock_guard guard(m_cameraLock);
@@ -51,7 +44,7 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     picture->width = width;
     picture->height = height;
     picture->stride = int32_t(width * 4);
-    picture->formatIndex = UnpluggedFormatIndex;
+    picture->formatIndex = FormatIndex::kRgb32;  // 32-bit BGR0
     const SharedFrame frame = std::move(picture);
     // The next callback still gets the picture.
     for (ISampleOutputCallback* callback : m_sampleCallbacks)

@@ -2,13 +2,14 @@
 // Argument errors come before any lock; every camera call runs under the camera-access lock.
 #include "filter/sourcefilter.h"
 
+#include <mutex>
+
 #include "common/comerror.h"
-#include "platform/dshow/autolock.h"
 
 STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraCount(LONG* count) {
   if (!count) return E_POINTER;
   return ComBoundary([&] {
-    const CAutoLock lock(&m_cameraAccessLock);
+    const std::lock_guard lock(m_cameraAccessLock);
     *count = m_camera.GetCameraCount();
     return S_OK;
   });
@@ -17,7 +18,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraCount(LONG* count) {
 STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraID(LONG index, BSTR* identifier) {
   if (!identifier) return E_POINTER;
   return ComBoundary([&] {
-    const CAutoLock lock(&m_cameraAccessLock);
+    const std::lock_guard lock(m_cameraAccessLock);
     return m_camera.GetCameraID(index, identifier);
   });
 }
@@ -25,7 +26,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraID(LONG index, BSTR* identifie
 STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraFriendlyName(LONG index, BSTR* name) {
   if (!name) return E_POINTER;
   return ComBoundary([&] {
-    const CAutoLock lock(&m_cameraAccessLock);
+    const std::lock_guard lock(m_cameraAccessLock);
     return m_camera.GetCameraFriendlyName(index, name);
   });
 }
@@ -33,7 +34,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraFriendlyName(LONG index, BSTR*
 STDMETHODIMP CQuorinGenICamSourceFilter::GetSelectedCamera(BSTR* identifier) {
   if (!identifier) return E_POINTER;
   return ComBoundary([&] {
-    const CAutoLock lock(&m_cameraAccessLock);
+    const std::lock_guard lock(m_cameraAccessLock);
     return m_camera.GetSelectedCameraID(identifier);
   });
 }
@@ -41,7 +42,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::GetSelectedCamera(BSTR* identifier) {
 STDMETHODIMP CQuorinGenICamSourceFilter::SelectCamera(BSTR identifier) {
   if (IsAnyPinConnected()) return E_UNEXPECTED;
   return ComBoundary([&] {
-    const CAutoLock lock(&m_cameraAccessLock);
+    const std::lock_guard lock(m_cameraAccessLock);
     return m_camera.SelectCameraByID(identifier);
   });
 }

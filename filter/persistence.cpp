@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 
 #include "common/bstr.h"
 #include "common/comerror.h"
@@ -37,7 +38,7 @@ int CQuorinGenICamSourceFilter::SizeMax() { return kRecordBytes; }
 
 HRESULT CQuorinGenICamSourceFilter::WriteToStream(IStream* stream) {
   return ComBoundary([&] {
-    const CAutoLock access(&m_cameraAccessLock);
+    const std::lock_guard access(m_cameraAccessLock);
     UniqueBstr identifier;
     HRESULT hr = SelectedIdentifier(m_camera, &identifier);
     if (FAILED(hr)) return hr;
@@ -60,7 +61,7 @@ HRESULT CQuorinGenICamSourceFilter::ReadFromStream(IStream* stream) {
   return ComBoundary([&] {
     // The filter lock keeps connections from being made or broken until the camera is settled.
     const CAutoLock state(FilterLock());
-    const CAutoLock access(&m_cameraAccessLock);
+    const std::lock_guard access(m_cameraAccessLock);
 
     char record[kRecordBytes] = {};
     ULONG read = 0;

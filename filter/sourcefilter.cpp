@@ -4,11 +4,11 @@
 #include <vfwmsgs.h>
 
 #include <cwchar>
+#include <mutex>
 
 #include "common/log.h"
 #include "common/uniquehandle.h"
 #include "module/classids.h"
-#include "platform/dshow/autolock.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const GUID kFilterPages[] = {
 CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result,
                                                        REFCLSID clsid)
     : CBaseFilter(L"Quorin GenICam Source", outer, this, clsid), CPersistStream(outer, result) {
-  CAutoLock access(&m_cameraAccessLock);
+  std::lock_guard access(m_cameraAccessLock);
   m_negotiator = std::make_unique<CFormatNegotiator>(&m_camera);
   if (const HRESULT opened = OpenFirstFreeCamera(); FAILED(opened)) {
     if (result) *result = opened;
@@ -53,7 +53,7 @@ HRESULT CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
 }
 
 CQuorinGenICamSourceFilter::~CQuorinGenICamSourceFilter() {
-  CAutoLock access(&m_cameraAccessLock);
+  std::lock_guard access(m_cameraAccessLock);
   m_camera.SelectCameraByID(L"");
 }
 

@@ -5,12 +5,13 @@
 #include <strmif.h>
 
 #include <iterator>
+#include <mutex>
 
 #include "common/comerror.h"
 #include "filter/sourcefilter.h"
-#include "pins/videoformat.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatype.h"
+#include "platform/dshow/mediatypes.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::SetMode(IPin* pin, LONG mode) {
     // The filter lock first (the lock order), and so no state change comes between reading the
     // state and switching the pin.
     const CAutoLock state(FilterLock());
-    const CAutoLock access(&m_cameraAccessLock);
+    const std::lock_guard access(m_cameraAccessLock);
 
     HRESULT hr = S_OK;
     if (!IsActive() || !m_pCapturePin->IsConnected()) {
@@ -81,7 +82,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::SetMode(IPin* pin, LONG mode) {
 STDMETHODIMP CQuorinGenICamSourceFilter::GetMode(IPin* pin, LONG* mode) {
   if (!pin || !mode) return E_POINTER;
   return ComBoundary([&] {
-    const CAutoLock access(&m_cameraAccessLock);
+    const std::lock_guard access(m_cameraAccessLock);
     *mode = m_camera.IsTriggerModeOn() ? kExternalTrigger : 0;
     return S_OK;
   });
