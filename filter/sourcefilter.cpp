@@ -8,7 +8,7 @@
 
 #include "common/log.h"
 #include "common/uniquehandle.h"
-#include "module/classids.h"
+#include "common/classids.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "filter/sourcefilter.h"
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/dshow/modulestate.h"
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/bstr.h"
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/configtree/configtreetest.h"
 #include "platform/velto/veltotest.h"
 #include "proppage/pageresources.h"
