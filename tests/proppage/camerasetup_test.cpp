@@ -18,7 +18,7 @@
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
-#include "tests/proppage/fakesource.h"
+#include "tests/support/fakecamerasource.h"
 #include "tests/proppage/pagewindows.h"
 #include "tests/support/cominit.h"
 #include "tests/support/testgraph.h"
