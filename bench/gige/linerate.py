@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-# What the fake GigE Vision camera sends, received natively (no Wine): the yardstick for
-# gige_bench's figures. The same rows as gige_bench: 512 x 512 Mono8 at 1400 and 9000-byte packets
-# and several frame rates, 3 s each; for each, the frames per second of which every packet arrived,
-# the share of frames with packets missing and the datagrams per second. The camera's registers
-# are found in its own description. Traffic goes to 127.0.0.1 only.
-# With --receiver COMMAND the stream goes to a Windows program instead (winsockrate.exe under
-# Wine), which prints the port it listens on and what it counted of each row.
-# usage: linerate.py [--receiver COMMAND] [GVCP-PORT]
+# The GigE Vision benchmark's driver, row by row beside the fake GigE Vision camera: 512 x 512 Mono8
+# at 1400 and 9000-byte packets and several frame rates, 3 s each. Each row is received three ways
+# one after the other, so that all three meet the machine in the same state:
+#   native         here, without Wine: what the fake sends, the line rate;
+#   Winsock alone  by a Windows program that only counts datagrams (--winsock COMMAND, the
+#                  gige_winsockrate.exe under Wine): it prints the port it listens on, then one
+#                  line per burst of datagrams;
+#   SDK            by the camera SDK's GVSP receiver (--sdk COMMAND, gige_bench.exe under Wine,
+#                  given PACKET RATE SECONDS and printing one line of figures).
+# For each: frames a second of which every packet arrived, the share of frames with packets
+# missing, datagrams a second (where counted) and the SDK's processor time per frame. The camera's
+# registers are found in its own description. Traffic goes to 127.0.0.1 only.
+# usage: linerate.py [--winsock COMMAND] [--sdk COMMAND]
 import io
 import socket
 import struct
@@ -24,14 +29,14 @@ SCP0, SCPS0, SCDA0 = 0x0D00, 0x0D04, 0x0D18
 class Gvcp:
     def __init__(self, port):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.settimeout(0.2)
+        self.sock.settimeout(0.5)
         self.port = port
         self.id = 0
 
     def transact(self, command, payload, answer):
         self.id = self.id % 65535 + 1
         datagram = struct.pack(">BBHHH", 0x42, 1, command, len(payload), self.id) + payload
-        for _ in range(4):
+        for _ in range(6):  # patient: the fake answers late on a loaded machine
             self.sock.sendto(datagram, (HOST, self.port))
             try:
                 while True:
@@ -157,38 +162,56 @@ def measure_beside(receiver, gvcp, nodes, packet_size, rate, seconds):
     return int(whole) / elapsed, int(incomplete), int(whole), int(datagrams) / elapsed
 
 
+def take_control(gvcp):
+    try:
+        gvcp.write(CCP, 2)
+    except RuntimeError:
+        sys.exit("linerate.py: the camera does not give control: another program holds it (another fake "
+                 "camera on 127.0.0.1?)")
+
+
+def measure_sdk(command, packet_size, rate, seconds):
+    """Runs the SDK's benchmark for one row: whole frames a second, incomplete share, CPU ms a frame."""
+    line = subprocess.run(command.split() + [str(packet_size), str(rate), str(seconds)], check=True,
+                          stdout=subprocess.PIPE, text=True).stdout.split("\n")[-2]
+    return [float(word) for word in line.split()]
+
+
+def row(packet_size, rate, receiver, fps, incomplete, whole, per_second):
+    frames = whole + incomplete
+    print("%8d %8d  %-14s %10.1f %11.1f%% %12.0f" % (packet_size, rate, receiver, fps,
+                                                    100.0 * incomplete / frames if frames else 0.0, per_second))
+
+
 def main():
-    arguments = sys.argv[1:]
-    receiver = None
-    if arguments[:1] == ["--receiver"]:
-        receiver = subprocess.Popen(arguments[1].split(), stdout=subprocess.PIPE, text=True)
-        receiver.port = int(receiver.stdout.readline().split()[1])
-        arguments = arguments[2:]
-    gvcp = Gvcp(int(arguments[0]) if arguments else 3956)
+    options = dict(zip(sys.argv[1::2], sys.argv[2::2]))
+    winsock = None
+    if "--winsock" in options:
+        winsock = subprocess.Popen(options["--winsock"].split(), stdout=subprocess.PIPE, text=True)
+        winsock.port = int(winsock.stdout.readline().split()[1])
+    seconds = 3.0
+    print("GVSP from the fake camera on 127.0.0.1, 512 x 512 Mono8, %g s a row" % seconds)
+    print("%8s %8s  %-14s %10s %12s %12s %13s" % ("packet", "asked", "received by", "whole fps", "incomplete",
+                                                  "datagrams/s", "CPU ms/frame"))
+    gvcp = Gvcp(3956)
     nodes = description(gvcp)
-    gvcp.write(CCP, 2)  # control
-    if receiver:
-        print("GVSP from the fake received by Winsock alone under Wine (a blocking recv loop), 512 x 512 Mono8, 3 s each")
-    else:
-        print("GVSP from the fake received natively (Python, no Wine), 512 x 512 Mono8, 3 s each")
-    print("%8s %8s %12s %12s %14s" % ("packet", "asked", "whole fps", "incomplete", "datagrams/s"))
     try:
         for packet_size in (1400, 9000):
             for rate in (50, 100, 200, 400):
-                if receiver:
-                    figures = measure_beside(receiver, gvcp, nodes, packet_size, rate, 3.0)
-                else:
-                    figures = measure(gvcp, nodes, packet_size, rate, 3.0)
-                fps, incomplete, whole, per_second = figures
-                frames = whole + incomplete
-                print("%8d %8d %12.1f %11.1f%% %14.0f" % (packet_size, rate, fps,
-                                                          100.0 * incomplete / frames if frames else 0.0,
-                                                          per_second))
+                take_control(gvcp)  # given back before the SDK takes it
+                row(packet_size, rate, "native", *measure(gvcp, nodes, packet_size, rate, seconds))
+                if winsock:
+                    row(packet_size, rate, "Winsock alone",
+                        *measure_beside(winsock, gvcp, nodes, packet_size, rate, seconds))
+                gvcp.write(CCP, 0)
+                if "--sdk" in options:
+                    fps, incomplete, cpu = measure_sdk(options["--sdk"], packet_size, rate, seconds)
+                    print("%8d %8d  %-14s %10.1f %11.1f%% %12s %13.3f" % (packet_size, rate, "SDK", fps, incomplete,
+                                                                          "", cpu))
     finally:
-        gvcp.write(CCP, 0)
-        if receiver:
-            receiver.terminate()
-            receiver.wait()
+        if winsock:
+            winsock.terminate()
+            winsock.wait()
 
 
 if __name__ == "__main__":
