@@ -11,7 +11,8 @@
 # For each: frames a second of which every packet arrived, the share of frames with packets
 # missing, datagrams a second (where counted) and the SDK's processor time per frame. The camera's
 # registers are found in its own description. Traffic goes to 127.0.0.1 only.
-# usage: linerate.py [--winsock COMMAND] [--sdk COMMAND]
+# --rows PACKET:RATE,... measures those rows only.
+# usage: linerate.py [--winsock COMMAND] [--sdk COMMAND] [--rows PACKET:RATE,...]
 import io
 import socket
 import struct
@@ -195,19 +196,21 @@ def main():
                                                   "datagrams/s", "CPU ms/frame"))
     gvcp = Gvcp(3956)
     nodes = description(gvcp)
+    rows = [(packet_size, rate) for packet_size in (1400, 9000) for rate in (50, 100, 200, 400)]
+    if "--rows" in options:
+        rows = [tuple(int(n) for n in r.split(":")) for r in options["--rows"].split(",")]
     try:
-        for packet_size in (1400, 9000):
-            for rate in (50, 100, 200, 400):
-                take_control(gvcp)  # given back before the SDK takes it
-                row(packet_size, rate, "native", *measure(gvcp, nodes, packet_size, rate, seconds))
-                if winsock:
-                    row(packet_size, rate, "Winsock alone",
-                        *measure_beside(winsock, gvcp, nodes, packet_size, rate, seconds))
-                gvcp.write(CCP, 0)
-                if "--sdk" in options:
-                    fps, incomplete, cpu = measure_sdk(options["--sdk"], packet_size, rate, seconds)
-                    print("%8d %8d  %-14s %10.1f %11.1f%% %12s %13.3f" % (packet_size, rate, "SDK", fps, incomplete,
-                                                                          "", cpu))
+        for packet_size, rate in rows:
+            take_control(gvcp)  # given back before the SDK takes it
+            row(packet_size, rate, "native", *measure(gvcp, nodes, packet_size, rate, seconds))
+            if winsock:
+                row(packet_size, rate, "Winsock alone",
+                    *measure_beside(winsock, gvcp, nodes, packet_size, rate, seconds))
+            gvcp.write(CCP, 0)
+            if "--sdk" in options:
+                fps, incomplete, cpu = measure_sdk(options["--sdk"], packet_size, rate, seconds)
+                print("%8d %8d  %-14s %10.1f %11.1f%% %12s %13.3f" % (packet_size, rate, "SDK", fps, incomplete,
+                                                                      "", cpu))
     finally:
         if winsock:
             winsock.terminate()

@@ -142,9 +142,14 @@ int main(int argc, char** argv)
         receiver = std::make_unique<BlockingReceiver>(stream);
     receiver->setTimeout(10000);
     for (;;) {
-        std::map<uint16_t, uint32_t> payloads;  // payload packets of each block since its leader
-        uint32_t packetsPerFrame = 0;
-        long whole = 0, incomplete = 0, datagrams = 0;
+        // What came of each block. Blocks are decided once the burst is over: posted receives may
+        // hand datagrams over in another order than they came in.
+        struct Block {
+            bool leader = false, trailer = false;
+            uint32_t payloads = 0;
+        };
+        std::map<uint16_t, Block> blocks;
+        long datagrams = 0;
         Clock::time_point first, last;
         for (;;) {
             const char* datagram = nullptr;
@@ -159,29 +164,22 @@ int main(int argc, char** argv)
             if (received < 8)
                 continue;
             const auto* header = reinterpret_cast<const uint8_t*>(datagram);
-            const uint16_t block = get16(header + 2);
+            Block& block = blocks[get16(header + 2)];
             switch (header[4] & 0x0F) {
-            case 1: payloads[block] = 0; break;
-            case 3:
-                if (auto it = payloads.find(block); it != payloads.end())
-                    ++it->second;
-                break;
-            case 2:
-                if (auto it = payloads.find(block); it != payloads.end()) {
-                    // Every frame has the same size: the most packets seen is a whole frame's count.
-                    if (it->second > packetsPerFrame) {
-                        incomplete += whole;
-                        whole = 0;
-                        packetsPerFrame = it->second;
-                    }
-                    ++(it->second == packetsPerFrame ? whole : incomplete);
-                    payloads.erase(it);
-                }
-                break;
+            case 1: block.leader = true; break;
+            case 2: block.trailer = true; break;
+            case 3: ++block.payloads; break;
             }
         }
         if (datagrams == 0)
             return 0;
+        // Every frame has the same size: the most payload packets of any block is a whole frame's.
+        uint32_t packetsPerFrame = 0;
+        for (const auto& [id, block] : blocks)
+            packetsPerFrame = std::max(packetsPerFrame, block.payloads);
+        long whole = 0, incomplete = 0;
+        for (const auto& [id, block] : blocks)
+            ++(block.leader && block.trailer && block.payloads == packetsPerFrame ? whole : incomplete);
         std::printf("%ld %ld %ld %.3f\n", whole, incomplete, datagrams,
                     std::chrono::duration<double>(last - first).count());
         std::fflush(stdout);
