@@ -111,7 +111,14 @@ int main(int argc, char** argv)
         return 1;
     }
     IVeltoDevice* device = layer->CreateDevice(devices[0]);
-    device->Open();
+    try {
+        device->Open();
+    } catch (const GenICam::GenericException& e) {  // held by another program, most likely
+        std::fprintf(stderr, "gige_bench: %s\n", e.GetDescription());
+        layer->DestroyDevice(device);
+        factory.ReleaseTl(layer);
+        return 1;
+    }
     if (argc == 4) {
         const Figures f = Measure(device, std::atoi(argv[1]), std::atof(argv[2]), std::atof(argv[3]));
         const int frames = f.whole + f.incomplete;
