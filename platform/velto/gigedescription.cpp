@@ -127,16 +127,18 @@ DescriptionLocation ParseDescriptionUrl(const std::string& url)
 
 std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory)
 {
+    const std::pair<uint32_t, const char*> urls[] = {{gvcp::FirstUrl, "the first URL"},
+                                                     {gvcp::SecondUrl, "the second URL"}};
     std::string faults;
-    for (const uint32_t urlRegister : {gvcp::FirstUrl, gvcp::SecondUrl}) {
+    for (const auto& [urlRegister, which] : urls) {
         char url[513] = {};
         readMemory(urlRegister, url, 512);
-        const std::string which = faults.empty() ? "the first URL" : "; the second URL";
         DescriptionLocation location;
         try {
             location = ParseDescriptionUrl(url);
         } catch (const GenICam::GenericException& e) {
-            faults += which + (url[0] ? std::string(" ") + e.GetDescription() : " is empty");
+            faults += (faults.empty() ? "" : "; ") + std::string(which) +
+                      (url[0] ? std::string(" ") + e.GetDescription() : " is empty");
             continue;
         }
         std::string description(size_t(location.length), '\0');
