@@ -28,6 +28,8 @@
 
 namespace {
 
+using enum FormatIndex;
+
 constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1200;
 constexpr double kMegapixels = kWidth * kHeight / 1e6;
@@ -112,22 +114,22 @@ private:
 // ---- What is measured -----------------------------------------------------------------------
 
 // The group rows, in table order.
-constexpr int32_t kGroups[] = {kUyvy, kYuy2, kYvyu, kYv12, kI420, kY41p, kRgb32, kRgb24,
+constexpr FormatIndex kGroups[] = {kUyvy, kYuy2, kYvyu, kYv12, kI420, kY41p, kRgb32, kRgb24,
                                kY800, kRgb8, kBybg, kBygb, kByrg, kBygr};
 
-bool IsRgb(int32_t g) { return g == kRgb32 || g == kRgb24; }
-bool IsYuv(int32_t g) { return g == kUyvy || g == kYuy2 || g == kYvyu || g == kYv12 || g == kI420 || g == kY41p; }
-bool IsBayer(int32_t g) { return g >= kBybg && g <= kBygr; }
-bool IsGrey(int32_t g) { return g == kY800 || g == kRgb8; }
+bool IsRgb(FormatIndex g) { return g == kRgb32 || g == kRgb24; }
+bool IsYuv(FormatIndex g) { return g == kUyvy || g == kYuy2 || g == kYvyu || g == kYv12 || g == kI420 || g == kY41p; }
+bool IsBayer(FormatIndex g) { return g >= kBybg && g <= kBygr; }
+bool IsGrey(FormatIndex g) { return g == kY800 || g == kRgb8; }
 
-std::string Name(int32_t index) {
+std::string Name(FormatIndex index) {
     char name[16] = {};
-    CFormatConverter().GetFormatName(static_cast<uint32_t>(index), name, sizeof name);
+    CFormatConverter().GetFormatName(index, name, sizeof name);
     return name;
 }
 
 struct Chain {
-    int32_t src, dst;
+    FormatIndex src, dst;
     std::string name;
     bool colour;   // arithmetic on the samples, not only moving them
     bool flipped;  // Convert turns the rows over (between top-down and bottom-up layouts)
@@ -136,8 +138,9 @@ struct Chain {
     size_t yardstickBytes = 0;  // what memcpy moves beside it
 };
 
-Chain MakeChain(const CFormatConverter& converter, int32_t src, int32_t dst, bool colour) {
-    Chain c{src, dst, Pair(Name(src), Name(dst)), colour, Descriptor(src).isFourcc != Descriptor(dst).isFourcc,
+Chain MakeChain(const CFormatConverter& converter, FormatIndex src, FormatIndex dst, bool colour) {
+    Chain c{src, dst, Pair(Name(src), Name(dst)), colour,
+            RowsRunTopDown(Descriptor(src), kHeight) != RowsRunTopDown(Descriptor(dst), kHeight),
             static_cast<int32_t>(converter.GetStride(src, kWidth)), static_cast<int32_t>(converter.GetStride(dst, kWidth)),
             0, 0};
     c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
@@ -152,7 +155,7 @@ Chain MakeChain(const CFormatConverter& converter, int32_t src, int32_t dst, boo
 std::vector<Chain> DeepChains() {
     CFormatConverter converter;
     const struct {
-        int32_t src, dst;
+        FormatIndex src, dst;
         bool colour;
     } pairs[] = {
         {kY16, kY800, false},         {kY10, kY800, false},      {kY12, kY800, false},     {kY10p, kY800, false},
@@ -175,8 +178,8 @@ std::vector<Chain> DeepChains() {
 std::vector<Chain> AllChains() {
     CFormatConverter converter;
     std::vector<Chain> chains;
-    for (int32_t src : kGroups) {
-        for (int32_t dst : kGroups) {
+    for (FormatIndex src : kGroups) {
+        for (FormatIndex dst : kGroups) {
             if (!converter.CanConvert(src, dst)) {
                 continue;
             }

@@ -1,5 +1,8 @@
-// The acquisition engine: preparing the stream grabber, the acquisition thread, starting and
-// stopping the camera, trigger mode and the software trigger.
+// The acquisition stream: preparing the stream grabber and its grab buffers, the acquisition
+// thread and the hand-off of filled frames to the sample callbacks, starting and stopping the
+// camera, trigger mode and the software trigger.
+#include <memory>
+#include <new>
 #include <process.h>
 
 #include "camera/camera.h"
@@ -14,11 +17,32 @@ constexpr DWORD ThreadEndTimeoutMs = 10000;
 // How long an SDK failure on the acquisition thread may keep repeating before acquisition ends.
 constexpr ULONGLONG FailureGiveUpMs = 1000;
 
+[[noreturn]] void ThrowNoImageMemory(unsigned int line)
+{
+    throw GenICam::BadAllocException("Not enough memory to allocate image buffer", "camera/acquisition.cpp", line);
+}
+
+// The camera's lines come top-down: the height says so for the layouts whose rows a positive
+// height describes as bottom-up (the camera's packed BGR formats travel in the RGB rows).
+int32_t HandOverHeight(FormatIndex formatIndex, int32_t height)
+{
+    const FormatDescriptor* layout = FindDescriptor(formatIndex);
+    return layout && !RowsRunTopDown(*layout, height) ? -height : height;
+}
+
 }  // namespace
+
+void CQuorinCamera::AddSampleCallback(ISampleOutputCallback* callback)
+{
+    if (!callback)
+        return;
+    std::lock_guard guard(m_cameraLock);
+    m_sampleCallbacks.push_back(callback);
+}
 
 HRESULT CQuorinCamera::PrepareAcquisition()
 {
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device));
         if (m_thread && m_stopThread == 0)
@@ -29,28 +53,27 @@ HRESULT CQuorinCamera::PrepareAcquisition()
         m_payloadSize = 0;
         m_width = 0;
         m_height = 0;
-        m_triggerMode = 0;
+        m_triggerMode = false;
         const HRESULT settings = ReadAcquisitionSettings();
         ReadTriggerMode();
         if (settings != S_OK)
             return settings;
 
-        HRESULT continuous = E_FAIL;
-        GuardedStep(
+        const HRESULT continuous = SdkStep(
             AcquisitionLogCategory(),
-            [&] { continuous = SetNodeEnumString(m_device->GetNodeMap(), "AcquisitionMode", "Continuous"); },
+            [&] { return SetNodeEnumString(m_device->GetNodeMap(), "AcquisitionMode", "Continuous"); },
             "Failed to prepare acquisition (acquistion mode continuous) on %p: %hs", static_cast<void*>(m_device));
         if (FAILED(continuous))
             return E_FAIL;
 
-        if (!GuardedStep(
+        if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { m_streamGrabber->PrepareGrab(); },
-                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device)))
+                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device))))
             return E_FAIL;
         // From here on a failure gives back what was set up, so that the next preparation starts clean.
-        if (!GuardedStep(
+        if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { CreateGrabBuffers(); },
-                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device))) {
+                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device)))) {
             TearDownGrab();
             return E_FAIL;
         }
@@ -71,7 +94,7 @@ HRESULT CQuorinCamera::PrepareAcquisition()
 HRESULT CQuorinCamera::ReadAcquisitionSettings()
 {
     HRESULT hr = E_FAIL;
-    GuardedStep(
+    SdkStep(
         AcquisitionLogCategory(),
         [&] {
             GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
@@ -95,48 +118,46 @@ HRESULT CQuorinCamera::ReadAcquisitionSettings()
 
 void CQuorinCamera::ReadTriggerMode()
 {
-    GuardedStep(
+    SdkStep(
         AcquisitionLogCategory(),
         [&] {
             GenICam::gcstring mode;
             if (SUCCEEDED(GetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", mode)) && mode == "On")
-                m_triggerMode = 1;
+                m_triggerMode = true;
         },
         "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device));
 }
 
 void CQuorinCamera::ReleaseAcquisition()
 {
-    RaisingOutOfMemory([&] {
-        std::lock_guard guard(m_cameraLock);
-        LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
-        if (!m_thread || !m_streamGrabber)
-            return;
-        m_stopThread = 1;
-        // The thread reads the buffers and the stream grabber until it ends: nothing is given back
-        // before that, however long a sample callback keeps it.
-        if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
-            LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
-                           static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
-            WaitForSingleObject(m_thread.get(), INFINITE);
-        }
-        m_thread.reset();
-        // Frames kept but not started come back now, those being read once they are read: no block
-        // is freed under a reader.
-        for (ISampleOutputCallback* callback : m_sampleCallbacks)
-            callback->WithdrawFrames();
-        m_lending.Close();
-        TearDownGrab();
-        LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
-    });
+    std::lock_guard guard(m_cameraLock);
+    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
+    if (!m_thread || !m_streamGrabber)
+        return;
+    m_stopThread = 1;
+    // The thread reads the buffers and the stream grabber until it ends: nothing is given back
+    // before that, however long a sample callback keeps it.
+    if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
+        LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
+                       static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
+        WaitForSingleObject(m_thread.get(), INFINITE);
+    }
+    m_thread.reset();
+    // Frames kept but not started come back now, those being read once they are read: no block
+    // is freed under a reader.
+    for (ISampleOutputCallback* callback : m_sampleCallbacks)
+        ComBoundary([&] { callback->WithdrawFrames(); });
+    m_lending.Close();
+    TearDownGrab();
+    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
 }
 
 void CQuorinCamera::TearDownGrab()
 {
     void* device = m_device;
-    GuardedStep(
+    SdkStep(
         AcquisitionLogCategory(), [&] { m_streamGrabber->CancelGrab(); }, "Failed to cancel grab on %p: %hs", device);
-    GuardedStep(
+    SdkStep(
         AcquisitionLogCategory(),
         [&] {
             Velto::GrabResult discarded;
@@ -145,7 +166,7 @@ void CQuorinCamera::TearDownGrab()
         },
         "Failed to retrieve result on %p: %hs", device);
     DeregisterGrabBuffers();
-    GuardedStep(
+    SdkStep(
         AcquisitionLogCategory(), [&] { m_streamGrabber->FinishGrab(); }, "Failed to finish grab %p : %hs", device);
     // The grab is over and no thread runs: no one writes into the blocks any more, also not those
     // whose deregistration failed.
@@ -154,11 +175,8 @@ void CQuorinCamera::TearDownGrab()
 
 unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera)
 {
-    try {
-        static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop();
-    } catch (...) {
-        // Nothing leaves a thread procedure.
-    }
+    // Nothing leaves a thread procedure.
+    ComBoundary([&] { static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop(); });
     return 0;
 }
 
@@ -169,19 +187,16 @@ void CQuorinCamera::RunAcquisitionLoop()
     void* device = m_device;
     const unsigned threadId = unsigned(GetCurrentThreadId());
     LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
-    const uint32_t formatIndex = FormatIndexFromName(m_pixelFormat);
+    const FormatIndex formatIndex = FormatIndexFromName(m_pixelFormat);
     int buffersOut = 0;
     ULONGLONG failingSince = 0;
     while (m_stopThread == 0) {
         GrabPoll poll = GrabPoll::Nothing;
-        bool polled = false;
-        try {
-            polled = GuardedStep(
+        const bool polled = SUCCEEDED(ComBoundary([&] {
+            return SdkStep(
                 AcquisitionLogCategory(), [&] { poll = PollGrabResult(formatIndex, buffersOut); },
                 "Failed to grab on %p: %hs", device);
-        } catch (...) {
-            LogAcquisition(LogLevel::Error, "Failed to grab on %p: %hs", device, "unexpected exception");
-        }
+        }));
         if (poll == GrabPoll::Delivered) {
             failingSince = 0;
         } else if (!polled || poll == GrabPoll::FailedGrab) {
@@ -206,7 +221,7 @@ void CQuorinCamera::RunAcquisitionLoop()
     LogAcquisition(LogLevel::LifeCycle, "Stopped AcquisitionThread for %p, id=0x%X", device, threadId);
 }
 
-CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(uint32_t formatIndex, int& buffersOut)
+CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, int& buffersOut)
 {
     Velto::GrabResult result;
     const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
@@ -245,23 +260,21 @@ void CQuorinCamera::ReportAcquisitionFailure(HRESULT error)
 HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char* doneMessage,
                                                  const char* failureMessage)
 {
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
-        HRESULT hr = E_FAIL;
         if (!m_device)
-            return hr;
-        GuardedStep(
+            return E_FAIL;
+        return SdkStep(
             AcquisitionLogCategory(),
             [&] {
                 GenApi::CCommandPtr node;
-                if (SUCCEEDED(GetNodeCommand(m_device->GetNodeMap(), command, node)) && node.IsValid()) {
-                    node->Execute(true);
-                    hr = S_OK;
-                    LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
-                }
+                if (FAILED(GetNodeCommand(m_device->GetNodeMap(), command, node)) || !node.IsValid())
+                    return E_FAIL;
+                node->Execute(true);
+                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
+                return S_OK;
             },
             failureMessage, static_cast<void*>(m_device));
-        return hr;
     });
 }
 
@@ -279,50 +292,127 @@ HRESULT CQuorinCamera::StopAcquisition()
 
 HRESULT CQuorinCamera::SetTriggerMode(int32_t mode)
 {
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
-        HRESULT hr = E_FAIL;
         if (!m_device)
-            return hr;
+            return E_FAIL;
         const char* value = mode == 1 ? "On" : "Off";
-        GuardedStep(
-            AcquisitionLogCategory(), [&] { hr = SetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", value); },
+        const HRESULT hr = SdkStep(
+            AcquisitionLogCategory(), [&] { return SetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", value); },
             "Failed to set trigger mode %hs: %hs", value);
         if (hr == S_OK)
-            m_triggerMode = mode;
+            m_triggerMode = mode == 1;
         return hr;
     });
 }
 
-void CQuorinCamera::ExecuteSoftwareTrigger()
+HRESULT CQuorinCamera::ExecuteSoftwareTrigger()
 {
-    RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_triggerMode || !m_device)
-            return;
+            return E_UNEXPECTED;
         void* device = m_device;
         GenApi::INodeMap* nodeMap = nullptr;
         int64_t source = 0;
-        if (!GuardedStep(
-                AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs", device) ||
-            FAILED(GetNodeEnumInteger(nodeMap, "TriggerSource", source)))
-            return;
-        GuardedStep(
+        HRESULT hr = SdkStep(
+            AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs", device);
+        if (SUCCEEDED(hr))
+            hr = GetNodeEnumInteger(nodeMap, "TriggerSource", source);
+        if (FAILED(hr))
+            return hr;
+        hr = SdkStep(
             AcquisitionLogCategory(),
             [&] {
                 GenApi::CCommandPtr trigger;
-                if (SUCCEEDED(SetNodeEnumString(nodeMap, "TriggerSource", "Software")) &&
-                    SUCCEEDED(GetNodeCommand(nodeMap, "TriggerSoftware", trigger)) && trigger.IsValid())
+                HRESULT step = SetNodeEnumString(nodeMap, "TriggerSource", "Software");
+                if (SUCCEEDED(step))
+                    step = GetNodeCommand(nodeMap, "TriggerSoftware", trigger);
+                if (SUCCEEDED(step) && trigger.IsValid())
                     trigger->Execute(true);
+                return step;
             },
             "Failed to trigger on %p: %hs", device);
         // Also after a failed trigger: the camera keeps the source it had.
         SetNodeEnumInteger(nodeMap, "TriggerSource", source);
+        return hr;
     });
 }
 
-int32_t CQuorinCamera::IsTriggerModeOn()
+bool CQuorinCamera::IsTriggerModeOn()
 {
     std::lock_guard guard(m_cameraLock);
     return m_triggerMode;
+}
+
+void CQuorinCamera::CreateGrabBuffers()
+{
+    if (FAILED(OutOfMemoryAsResult([&] { m_grabBuffers.reserve(GrabBufferCount); })))
+        ThrowNoImageMemory(__LINE__);
+    const size_t size = size_t(m_payloadSize);
+    for (int i = 0; i < GrabBufferCount; ++i) {
+        GrabBuffer buffer;
+        buffer.data.reset(new (std::nothrow) uint8_t[size]);
+        if (!buffer.data)
+            ThrowNoImageMemory(__LINE__);
+        buffer.handle = m_streamGrabber->RegisterBuffer(buffer.data.get(), size);
+        // Listed as soon as it is registered, so that a failure from here on deregisters it.
+        m_grabBuffers.push_back(std::move(buffer));
+        m_streamGrabber->QueueBuffer(m_grabBuffers.back().handle, nullptr);
+    }
+}
+
+void CQuorinCamera::DeregisterGrabBuffers()
+{
+    // Every buffer is tried: one that fails does not keep the others registered.
+    for (const GrabBuffer& buffer : m_grabBuffers) {
+        SdkStep(
+            AcquisitionLogCategory(), [&] { m_streamGrabber->DeregisterBuffer(buffer.handle); },
+            "Failed to deregister buffer on %p: %hs", static_cast<void*>(m_device));
+    }
+}
+
+void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex)
+{
+    if (m_chunkParser && m_chunkModeActive) {
+        try {
+            m_chunkParser->AttachBuffer(result.Buffer(), result.GetPayloadSize(), nullptr);
+        } catch (...) {
+            m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+            throw;
+        }
+    }
+
+    // Size and pixel format are those of the preparation; only the packing comes with the result.
+    const uint32_t width = uint32_t(m_width);
+    const int32_t height = int32_t(m_height);
+    uint32_t stride = 0;
+    // A pixel type of unknown size cannot be handed to any callback.
+    bool deliverable = SUCCEEDED(SdkStep(
+        AcquisitionLogCategory(),
+        [&] { stride = ((width + result.GetPaddingX()) * Velto::BitPerPixel(result.GetPixelType())) >> 3; },
+        "Frame on %p of a pixel type of unknown size; not delivered: %hs", static_cast<void*>(m_device)));
+    // The callbacks read stride x height bytes: never more than the block holds.
+    const uint64_t frameBytes = uint64_t(stride) * uint64_t(m_height);
+    if (deliverable && frameBytes > uint64_t(m_payloadSize)) {
+        LogAcquisition(LogLevel::Error,
+                       "Frame on %p needs %I64u bytes (stride %u, height %d), more than its buffer of %I64d; not delivered",
+                       static_cast<void*>(m_device), frameBytes, stride, height, m_payloadSize);
+        deliverable = false;
+    }
+    if (!deliverable) {
+        m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+        return;
+    }
+
+    SharedFrame frame;
+    if (FAILED(OutOfMemoryAsResult([&] {
+            frame = m_lending.Lend(result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
+                                                     HandOverHeight(formatIndex, height), int32_t(stride), formatIndex});
+        })))
+        return;  // the buffer is queued again
+    // A failing callback keeps neither the others nor the next frames from being delivered.
+    for (ISampleOutputCallback* callback : m_sampleCallbacks)
+        ComBoundary([&] { callback->OutputSample(frame); });
+    // This thread's hold ends here: a frame no callback kept goes back into the queue now.
 }

@@ -1,17 +1,28 @@
-// CQuorinCamera: one filter's camera. It lists the reachable cameras, opens one of them, learns its
-// formats, prepares and runs acquisition, hands frames to the sample callbacks, tells the
-// configuration callbacks which device is active, and handles the camera's removal.
-//
-// Its operations are spread over the files of this folder: cameramanager.cpp (list, selection,
-// release, configuration callbacks), formatcatalogue.cpp, acquisition.cpp, grabbuffer.cpp (buffers
-// and frame hand-off) and removal.cpp.
+// CQuorinCamera: one filter's camera. Its concerns, each in the file named after it:
+//   camera.cpp           its life: the list is made when it is built, everything given back when it goes
+//   cameralist.cpp       the camera list: the reachable cameras (CameraEntry) and what a host reads of them
+//   opendevice.cpp       the open device: selection, opening and release; its feature access is
+//                        nodeaccess.h
+//   formatcatalogue.cpp  the open device's formats (CameraFormat): which it offers, which it stands
+//                        on, writing a chosen one back
+//   acquisition.cpp      the acquisition stream: preparation, the acquisition thread, the grab buffers
+//                        and the hand-off of frames to the sample callbacks (the lending: grabbuffer.h),
+//                        start, stop and trigger
+//   removal.cpp          losing the camera: the unplugged picture, the dropped devices
+//   configcallbacks.cpp  the configuration callbacks, told which device is active
 //
 // Locks, in this order: the camera lock (re-entrant, LockCamera), then the configuration-callback
 // lock. The acquisition thread takes neither. The grab-buffer lending's lock (grabbuffer.h) is a
 // leaf, taken on whichever thread lets go of a frame.
 //
-// SDK and GenApi exceptions never leave an operation. Exhausted memory leaves it as the COM error
-// _com_error(E_OUTOFMEMORY), except from the list accessors, which return E_OUTOFMEMORY.
+// Errors, one rule: a failure is the HRESULT an operation returns, and no exception leaves one. An
+// SDK or GenApi exception becomes E_FAIL (logged with its description) at the step that called the
+// SDK (SdkStep, common/comerror.h); a missing node map is a failure like any other (nodeaccess.h);
+// exhausted memory is E_OUTOFMEMORY. Code of others that the layer calls (sample and configuration
+// callbacks) and the threads that call into it (the acquisition thread, the SDK's removal report)
+// meet it through ComBoundary, as the COM methods above the layer do. Construction alone has no
+// result: the constructor lists what it can, and AddSampleCallback lets std::bad_alloc out to the
+// filter's creation.
 #pragma once
 
 #include <windows.h>
@@ -29,12 +40,10 @@
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
 #include "common/uniquehandle.h"
+#include "conversion/formatdescriptors.h"
 #include "platform/genicam/genapi.h"
 #include "platform/velto/velto.h"
 #include "quorin.h"
-
-// Format index meaning "none".
-inline constexpr uint32_t NoFormatIndex = 0xFFFFFFFF;
 
 struct CameraEntry {
     UniqueBstr friendlyName;
@@ -53,7 +62,7 @@ inline constexpr uint32_t MaxFormatSizes = 20;
 // One pixel format of the camera: entry 0 is the largest size, then the standard sizes the
 // camera takes, largest first.
 struct CameraFormat {
-    uint32_t formatIndex = 0;
+    FormatIndex formatIndex = FormatIndex::kNone;
     const char* pixelFormatName = nullptr;  // the PixelFormat entry the camera listed for it
     uint32_t sizeCount = 0;
     FormatSize sizes[MaxFormatSizes] = {};
@@ -61,6 +70,8 @@ struct CameraFormat {
 
 class CQuorinCamera {
 public:
+    // ---- Life (camera.cpp) ----
+
     // Lists the reachable cameras; opens none.
     CQuorinCamera();
     ~CQuorinCamera();
@@ -69,7 +80,13 @@ public:
 
     std::unique_lock<CriticalSection> LockCamera() { return std::unique_lock<CriticalSection>(m_cameraLock); }
 
-    // ---- Camera list and selection (cameramanager.cpp) ----
+    // ---- Camera list (cameralist.cpp) ----
+
+    int32_t GetCameraCount();
+    HRESULT GetCameraFriendlyName(int32_t index, BSTR* name);
+    HRESULT GetCameraID(int32_t index, BSTR* identifier);
+
+    // ---- Open device (opendevice.cpp) ----
 
     // Opens the camera at a list position, closing the open one first. The caller holds the camera
     // lock. S_OK, E_INVALIDARG (no such position), E_FAIL (it could not be opened).
@@ -80,11 +97,7 @@ public:
     // Closes the open camera; an unplugged one is only put aside (the SDK's removal thread calls
     // this), and destroyed at the next release that is not an unplug. Acquisition must not be
     // prepared.
-    void ReleaseCamera(bool unplugged);
-
-    int32_t GetCameraCount();
-    HRESULT GetCameraFriendlyName(int32_t index, BSTR* name);
-    HRESULT GetCameraID(int32_t index, BSTR* identifier);
+    HRESULT ReleaseCamera(bool unplugged);
     // With no camera open: E_FAIL and a new empty string.
     HRESULT GetSelectedCameraID(BSTR* identifier);
     // The open device (null and E_FAIL when none).
@@ -93,24 +106,40 @@ public:
     // it uses the map.
     GenApi::INodeMap* GetDeviceNodeMap();
 
-    // The configuration-callback store: clients hear DeviceValid after every opening and
-    // DeviceInvalid at every release. Cookies count from 0 and are never reused.
-    HRESULT AddConfigCallback(IUnknown* client, int32_t* cookie);
-    HRESULT RemoveConfigCallback(int32_t cookie);
-    BOOL IsConfigCallbackSet(int32_t cookie);
+    // ---- Format catalogue (formatcatalogue.cpp) ----
 
-    // ---- Frame hand-off (grabbuffer.cpp) ----
+    int32_t GetFormatCount();
+    HRESULT GetFormatIndexAt(uint32_t position, FormatIndex* formatIndex);
+    uint32_t GetSizeCount(FormatIndex formatIndex);
+    HRESULT GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height, double* frameRate);
+    // What the camera stands on now; outputs written only on S_OK.
+    HRESULT GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate);
+    // Sets pixel format and size (clamped to the camera's maximum) and the frame-rate limit; 0 (or a
+    // rate the camera refuses) runs the camera without a limit.
+    HRESULT SetCameraFormat(FormatIndex formatIndex, int32_t width, int32_t height, double frameRate);
+
+    // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for YUY2, ... ; "Undefined" for others.
+    static const char* PixelFormatName(FormatIndex formatIndex, bool usbDevice);
+    // The entry name the camera listed for a catalogue format; PixelFormatName when the catalogue
+    // has none. The caller holds the camera lock.
+    const char* ListedPixelFormatName(FormatIndex formatIndex) const;
+    // The format index of a PixelFormat entry name, FormatIndex::kNone when it is not supported.
+    static FormatIndex FormatIndexFromName(const GenICam::gcstring& name);
+    // The formats up to DKBY; the deeper and R-first ones come after them.
+    static bool IsEightBitFormat(FormatIndex formatIndex);
+    // Whether a camera is better put on `candidate` than on `other` when it opens: any 8-bit
+    // format before a deeper one, then the higher format index.
+    static bool PreferredFormat(FormatIndex candidate, FormatIndex other);
+
+    // ---- Acquisition stream (acquisition.cpp) ----
 
     // Registered callbacks receive every frame in registration order, each free to keep it (see
-    // samplecallback.h); a null one is ignored. Call only before any acquisition; a callback stays
-    // valid as long as this object.
+    // samplecallback.h); a null one is ignored. Call only before any acquisition, while the owner is
+    // built (std::bad_alloc without memory); a callback stays valid as long as this object.
     void AddSampleCallback(ISampleOutputCallback* callback);
     // Where acquisition failures and the device's loss are reported; set once, before any
     // acquisition, and valid as long as this object.
     void SetEventCallback(ICameraEventCallback* callback) { m_eventCallback = callback; }
-
-    // ---- Acquisition (acquisition.cpp) ----
-
     // Registers and queues the grab buffers and starts the acquisition thread; S_OK when already
     // prepared, E_UNEXPECTED with no camera open, E_FAIL when the camera cannot be prepared.
     HRESULT PrepareAcquisition();
@@ -121,34 +150,10 @@ public:
     HRESULT StopAcquisition();
     // mode 1: frames only on triggers; 0: free run.
     HRESULT SetTriggerMode(int32_t mode);
-    // One frame from the software trigger; TriggerSource is left as it was.
-    void ExecuteSoftwareTrigger();
-    int32_t IsTriggerModeOn();
-
-    // ---- Format catalogue (formatcatalogue.cpp) ----
-
-    int32_t GetFormatCount();
-    HRESULT GetFormatIndexAt(uint32_t position, uint32_t* formatIndex);
-    uint32_t GetSizeCount(uint32_t formatIndex);
-    HRESULT GetSize(uint32_t formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height, double* frameRate);
-    // What the camera stands on now; outputs written only on S_OK.
-    HRESULT GetCurrentFormat(uint32_t* formatIndex, int32_t* width, int32_t* height, double* frameRate);
-    // Sets pixel format and size (clamped to the camera's maximum) and the frame-rate limit; 0 (or a
-    // rate the camera refuses) runs the camera without a limit.
-    HRESULT SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate);
-
-    // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for 3, ... ; "Undefined" for others.
-    static const char* PixelFormatName(uint32_t formatIndex, bool usbDevice);
-    // The entry name the camera listed for a catalogue format; PixelFormatName when the catalogue
-    // has none. The caller holds the camera lock.
-    const char* ListedPixelFormatName(uint32_t formatIndex) const;
-    // The format index of a PixelFormat entry name, NoFormatIndex when it is not supported.
-    static uint32_t FormatIndexFromName(const GenICam::gcstring& name);
-    // The formats of rows 0 to 23; the deeper and R-first ones come after them.
-    static bool IsEightBitFormat(uint32_t formatIndex);
-    // Whether a camera is better put on `candidate` than on `other` when it opens: any 8-bit
-    // format before a deeper one, then the higher format index.
-    static bool PreferredFormat(uint32_t candidate, uint32_t other);
+    // One frame from the software trigger; TriggerSource is left as it was. E_UNEXPECTED when
+    // trigger mode is off or no camera is open.
+    HRESULT ExecuteSoftwareTrigger();
+    bool IsTriggerModeOn();
 
     // ---- Removal (removal.cpp) ----
 
@@ -157,32 +162,50 @@ public:
     // Reports for any other device change nothing.
     void OnDeviceRemoved(Velto::IVeltoDevice* device);
 
-private:
-    struct ConfigCallbackEntry {
-        Microsoft::WRL::ComPtr<IQuorinGenICamConfigCallback> callback;
-        int32_t cookie = 0;
-    };
+    // ---- Configuration callbacks (configcallbacks.cpp) ----
 
-    // cameramanager.cpp
+    // Clients hear DeviceValid after every opening and DeviceInvalid at every release. Cookies count
+    // from 0 and are never reused.
+    HRESULT AddConfigCallback(IUnknown* client, int32_t* cookie);
+    HRESULT RemoveConfigCallback(int32_t cookie);
+    BOOL IsConfigCallbackSet(int32_t cookie);
+
+private:
+    // Life
+    Velto::VeltoAutoInitTerm m_libraryGuard;
+    CriticalSection m_cameraLock;
+
+    // Camera list
     HRESULT EnumerateCameras();
     void ReleaseTransportLayers();
+    HRESULT CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field);
+    std::vector<Velto::ITransportLayer*> m_transportLayers;
+    std::vector<CameraEntry> m_cameras;
+
+    // Open device
     HRESULT OpenCamera(int32_t index);
     bool CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier);
-    void HideUnsupportedPixelFormats();
     void SetDevice(Velto::IVeltoDevice* device);
     void DestroyDevice();
-    void DestroyDroppedDevices();
-    template <class Call>
-    void NotifyConfigCallbacks(Call call);
-    HRESULT CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field);
     bool IsUsbDevice() const;
+    int32_t m_selectedIndex = -1;
+    Velto::IVeltoDevice* m_device = nullptr;
+    Velto::IStreamGrabber* m_streamGrabber = nullptr;
+    Velto::IChunkParser* m_chunkParser = nullptr;
+    bool m_chunkModeActive = false;
+    Velto::DeviceCallbackHandle m_removalCallback = 0;
 
-    // formatcatalogue.cpp
+    // Format catalogue
+    void HideUnsupportedPixelFormats();
     HRESULT BuildFormatList();
+    // Runs step(the open device's node map) as one SDK step: E_UNEXPECTED with no camera open.
+    template <class Step>
+    HRESULT FormatStep(Step step, const char* failureFormat);
     HRESULT ProbeFormatSizes(CameraFormat& format);
     HRESULT ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate);
+    std::vector<CameraFormat> m_formats;
 
-    // acquisition.cpp
+    // Acquisition stream
     HRESULT ReadAcquisitionSettings();
     void ReadTriggerMode();
     HRESULT ExecuteAcquisitionCommand(const char* command, const char* doneMessage, const char* failureMessage);
@@ -191,48 +214,44 @@ private:
     void RunAcquisitionLoop();
     // One poll: waits for a result and delivers or requeues it; an SDK failure throws.
     enum class GrabPoll { Nothing, Delivered, FailedGrab };
-    GrabPoll PollGrabResult(uint32_t formatIndex, int& buffersOut);
+    GrabPoll PollGrabResult(FormatIndex formatIndex, int& buffersOut);
     void ReportAcquisitionFailure(HRESULT error);
-
-    // grabbuffer.cpp
     void CreateGrabBuffers();
     void DeregisterGrabBuffers();
     // Lends a filled buffer to the callbacks; it is queued again when they are done with it.
-    void DeliverFrame(const Velto::GrabResult& result, uint32_t formatIndex);
-
-    // removal.cpp
-    void DeliverUnpluggedFrame();
-
-    Velto::VeltoAutoInitTerm m_libraryGuard;
-    CriticalSection m_cameraLock;
-    std::vector<Velto::ITransportLayer*> m_transportLayers;
-    std::vector<CameraEntry> m_cameras;
-    int32_t m_selectedIndex = -1;
-    Velto::IVeltoDevice* m_device = nullptr;
-    Velto::IStreamGrabber* m_streamGrabber = nullptr;
-    Velto::IChunkParser* m_chunkParser = nullptr;
-    bool m_chunkModeActive = false;
+    void DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex);
     std::vector<GrabBuffer> m_grabBuffers;
     GrabBufferLending m_lending;
-    Velto::DeviceCallbackHandle m_removalCallback = 0;
-    // Unplugged devices, destroyed at the next release.
-    struct DroppedDevice {
-        Velto::ITransportLayer* transportLayer;
-        Velto::IVeltoDevice* device;
-        Velto::DeviceCallbackHandle removalCallback;
-    };
-    std::vector<DroppedDevice> m_droppedDevices;
     std::vector<ISampleOutputCallback*> m_sampleCallbacks;
     ICameraEventCallback* m_eventCallback = nullptr;
-    CriticalSection m_configCallbackLock;
-    std::vector<ConfigCallbackEntry> m_configCallbacks;
-    int32_t m_nextCookie = 0;
-    std::vector<CameraFormat> m_formats;
     int64_t m_payloadSize = 0;
     int64_t m_width = 0;
     int64_t m_height = 0;
     GenICam::gcstring m_pixelFormat;
     std::atomic<uint32_t> m_stopThread{0};
     UniqueHandle m_thread;
-    int32_t m_triggerMode = 0;
+    bool m_triggerMode = false;
+
+    // Removal: unplugged devices, destroyed at the next release.
+    void DeliverUnpluggedFrame();
+    void DestroyDroppedDevices();
+    struct DroppedDevice {
+        Velto::ITransportLayer* transportLayer;
+        Velto::IVeltoDevice* device;
+        Velto::DeviceCallbackHandle removalCallback;
+    };
+    std::vector<DroppedDevice> m_droppedDevices;
+
+    // Configuration callbacks
+    struct ConfigCallbackEntry {
+        Microsoft::WRL::ComPtr<IQuorinGenICamConfigCallback> callback;
+        int32_t cookie = 0;
+    };
+    template <class Call>
+    void NotifyConfigCallbacks(Call call);
+    void NotifyDeviceValid();
+    void NotifyDeviceInvalid();
+    CriticalSection m_configCallbackLock;
+    std::vector<ConfigCallbackEntry> m_configCallbacks;
+    int32_t m_nextCookie = 0;
 };

@@ -31,16 +31,7 @@ double MicrosecondsOfExponent(LONG exponent)
 
 }  // namespace
 
-STDMETHODIMP CAMCameraControl::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IAMCameraControl)
-        return GetInterface(static_cast<IAMCameraControl*>(this), ppv);
-    return CDeviceControl::NonDelegatingQueryInterface(riid, ppv);
-}
-
-HRESULT CAMCameraControl::GetExposureRange(LONG* minimum, LONG* maximum)
+HRESULT CAMCameraControl::GetControlRange(LONG* minimum, LONG* maximum)
 {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         double value = 0, lowest = 0, highest = 0;
@@ -65,7 +56,7 @@ HRESULT CAMCameraControl::GetExposureRange(LONG* minimum, LONG* maximum)
     });
 }
 
-HRESULT CAMCameraControl::GetExposure(LONG* value)
+HRESULT CAMCameraControl::GetControl(LONG* value)
 {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         double microseconds = 0;
@@ -76,38 +67,10 @@ HRESULT CAMCameraControl::GetExposure(LONG* value)
     });
 }
 
-HRESULT CAMCameraControl::SetExposure(LONG value)
+HRESULT CAMCameraControl::SetControl(LONG value)
 {
     // No range check here: the camera refuses what it cannot take.
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         return SetNodeFloat(nodeMap, "ExposureTimeAbs", MicrosecondsOfExponent(value)) == S_OK ? S_OK : E_FAIL;
     });
-}
-
-STDMETHODIMP CAMCameraControl::GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step,
-                                        LONG* defaultValue, LONG* flags)
-{
-    if (!minimum || !maximum || !step || !defaultValue || !flags)
-        return E_POINTER;
-    if (property != CameraControl_Exposure)
-        return E_NOTIMPL;
-    if (SelectEnumEntry("ExposureMode", "Timed") != S_OK || GetExposureRange(minimum, maximum) != S_OK ||
-        GetExposure(defaultValue) != S_OK)
-        return E_NOTIMPL;
-    *step = 1;
-    // Neither automatic nor manual is announced.
-    *flags = 0;
-    return S_OK;
-}
-
-STDMETHODIMP CAMCameraControl::Set(LONG property, LONG value, LONG)
-{
-    return property == CameraControl_Exposure ? SetExposure(value) : E_NOTIMPL;
-}
-
-STDMETHODIMP CAMCameraControl::Get(LONG property, LONG* value, LONG* flags)
-{
-    if (!value || !flags)
-        return E_POINTER;
-    return property == CameraControl_Exposure ? GetExposure(value) : E_NOTIMPL;
 }

@@ -4,25 +4,17 @@
 
 #include <dshow.h>
 
-#include "camera/devicecontrol.h"
+#include "camera/standardcontrol.h"
 
-class CAMCameraControl : public CDeviceControl, public IAMCameraControl {
+class CAMCameraControl : public CStandardControl<IAMCameraControl, IID_IAMCameraControl> {
 public:
-    CAMCameraControl() : CDeviceControl(L"CAMCameraControl") {}
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    // Only CameraControl_Exposure is a control; every other property gives E_NOTIMPL.
-    // GetRange moves the exposure onto a power of two (toward zero), which it reports as default.
-    STDMETHODIMP GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step, LONG* defaultValue,
-                          LONG* flags) override;
-    STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
-    // Leaves flags as they were.
-    STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
+    CAMCameraControl() : CStandardControl(L"CAMCameraControl", {"ExposureMode", "Timed"}) {}
 
 private:
-    HRESULT GetExposureRange(LONG* minimum, LONG* maximum);
-    HRESULT GetExposure(LONG* value);
-    HRESULT SetExposure(LONG value);
+    // Only CameraControl_Exposure is a control.
+    bool IsControl(LONG property) const override { return property == CameraControl_Exposure; }
+    // Moves the exposure onto a power of two (toward zero), which GetRange reports as default.
+    HRESULT GetControlRange(LONG* minimum, LONG* maximum) override;
+    HRESULT GetControl(LONG* value) override;
+    HRESULT SetControl(LONG value) override;
 };

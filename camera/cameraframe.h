@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "conversion/formatdescriptors.h"
+
 struct CameraFrame {
     const uint8_t* data = nullptr;
     uint32_t width = 0;
-    // Negative for RGB rows that come top-down (the RGB rows are bottom-up by convention).
+    // Its sign gives the row order as RowsRunTopDown tells it: negative for the camera's
+    // top-down lines of an RGB layout.
     int32_t height = 0;
     int32_t stride = 0;
-    uint32_t formatIndex = 0;
+    FormatIndex formatIndex = FormatIndex::kNone;
 
     uint32_t Rows() const { return uint32_t(std::abs(height)); }
     uint32_t RowBytes() const { return uint32_t(std::abs(stride)); }

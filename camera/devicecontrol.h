@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "common/comerror.h"
 #include "common/criticalsection.h"
 #include "platform/dshow/unknown.h"
 #include "platform/genicam/genapi.h"
@@ -36,7 +37,7 @@ protected:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     // Runs step(node map) with the device held for the whole step: E_FAIL without a device or when
-    // a GenICam exception ends the step, else what the step gives.
+    // a GenICam exception ends the step (logged), else what the step gives.
     template <class Step>
     HRESULT WithNodeMap(Step step);
     // Sees that the enumeration can be read and selects the entry: S_OK or E_FAIL.
@@ -59,10 +60,11 @@ HRESULT CDeviceControl::WithNodeMap(Step step)
     std::lock_guard guard(m_lock);
     if (!m_device)
         return E_FAIL;
-    try {
-        GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-        return nodeMap ? step(nodeMap) : E_FAIL;
-    } catch (const GenICam::GenericException&) {
-        return E_FAIL;
-    }
+    return SdkStep(
+        CameraLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            return nodeMap ? step(nodeMap) : E_FAIL;
+        },
+        "Failed to reach the node map of %p: %hs", static_cast<void*>(m_device));
 }

@@ -10,30 +10,31 @@
 
 namespace {
 
+using enum FormatIndex;
+
 struct SupportedPixelFormat {
     const char* name;
-    uint32_t formatIndex;
+    FormatIndex formatIndex;
 };
 
-// The PixelFormat entries the converter can take, with their format-table rows. Both names of row 3
+// The PixelFormat entries the converter can take, with their format indices. Both names of YUY2
 // are accepted from any device; which one is written depends on the device class.
 constexpr SupportedPixelFormat SupportedPixelFormats[] = {
-    {"YUV422Packed", 0}, {"YUV422_YUYV_Packed", 3}, {"YCbCr422_8", 3}, {"YUV411Packed", 11},
-    {"BGRA8Packed", 12}, {"BGR8Packed", 14},        {"Mono8", 15},     {"BayerBG8", 19},
-    {"BayerGB8", 20},    {"BayerRG8", 21},          {"BayerGR8", 22},
-    // Deeper and R-first formats, rows 24 on; Mono16 is the layout of the 16-bit grey row.
-    {"Mono16", 24},       {"Mono10", 25},       {"Mono12", 26},       {"Mono10p", 27},
-    {"Mono12p", 28},      {"Mono10Packed", 29}, {"Mono12Packed", 30},
-    {"BayerBG10", 31},    {"BayerGB10", 32},    {"BayerRG10", 33},    {"BayerGR10", 34},
-    {"BayerBG12", 35},    {"BayerGB12", 36},    {"BayerRG12", 37},    {"BayerGR12", 38},
-    {"BayerBG16", 39},    {"BayerGB16", 40},    {"BayerRG16", 41},    {"BayerGR16", 42},
-    {"BayerBG10p", 43},   {"BayerGB10p", 44},   {"BayerRG10p", 45},   {"BayerGR10p", 46},
-    {"BayerBG12p", 47},   {"BayerGB12p", 48},   {"BayerRG12p", 49},   {"BayerGR12p", 50},
-    {"RGB8Packed", 51},   {"RGBA8Packed", 52},
+    {"YUV422Packed", kUyvy}, {"YUV422_YUYV_Packed", kYuy2}, {"YCbCr422_8", kYuy2}, {"YUV411Packed", kY41p},
+    {"BGRA8Packed", kRgb32}, {"BGR8Packed", kRgb24},        {"Mono8", kY800},      {"BayerBG8", kBybg},
+    {"BayerGB8", kBygb},     {"BayerRG8", kByrg},           {"BayerGR8", kBygr},
+    // Deeper and R-first formats; Mono16 is the layout of 16-bit grey.
+    {"Mono16", kY16},         {"Mono10", kY10},         {"Mono12", kY12},         {"Mono10p", kY10p},
+    {"Mono12p", kY12p},       {"Mono10Packed", kY10g},  {"Mono12Packed", kY12g},
+    {"BayerBG10", kBg10},     {"BayerGB10", kGb10},     {"BayerRG10", kRg10},     {"BayerGR10", kGr10},
+    {"BayerBG12", kBg12},     {"BayerGB12", kGb12},     {"BayerRG12", kRg12},     {"BayerGR12", kGr12},
+    {"BayerBG16", kBg16},     {"BayerGB16", kGb16},     {"BayerRG16", kRg16},     {"BayerGR16", kGr16},
+    {"BayerBG10p", kBg10p},   {"BayerGB10p", kGb10p},   {"BayerRG10p", kRg10p},   {"BayerGR10p", kGr10p},
+    {"BayerBG12p", kBg12p},   {"BayerGB12p", kGb12p},   {"BayerRG12p", kRg12p},   {"BayerGR12p", kGr12p},
+    {"RGB8Packed", kRgb8Packed}, {"RGBA8Packed", kRgba8Packed},
 };
-// Rows up to here are the 8-bit formats, which a camera is put on before any deeper one.
-constexpr uint32_t LastEightBitFormatIndex = 23;
-constexpr uint32_t YuyvFormatIndex = 3;
+// Formats up to here are the 8-bit ones, which a camera is put on before any deeper one.
+constexpr FormatIndex LastEightBitFormat = kDkby;
 constexpr const char* UsbYuyvName = "YCbCr422_8";
 
 struct StandardSize {
@@ -61,27 +62,27 @@ const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& na
 
 }  // namespace
 
-bool CQuorinCamera::IsEightBitFormat(uint32_t formatIndex)
+bool CQuorinCamera::IsEightBitFormat(FormatIndex formatIndex)
 {
-    return formatIndex <= LastEightBitFormatIndex;
+    return formatIndex <= LastEightBitFormat;
 }
 
-bool CQuorinCamera::PreferredFormat(uint32_t candidate, uint32_t other)
+bool CQuorinCamera::PreferredFormat(FormatIndex candidate, FormatIndex other)
 {
     if (IsEightBitFormat(candidate) != IsEightBitFormat(other))
         return IsEightBitFormat(candidate);
     return candidate > other;
 }
 
-uint32_t CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name)
+FormatIndex CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name)
 {
     const SupportedPixelFormat* format = FindSupportedPixelFormat(name);
-    return format ? format->formatIndex : NoFormatIndex;
+    return format ? format->formatIndex : kNone;
 }
 
-const char* CQuorinCamera::PixelFormatName(uint32_t formatIndex, bool usbDevice)
+const char* CQuorinCamera::PixelFormatName(FormatIndex formatIndex, bool usbDevice)
 {
-    if (usbDevice && formatIndex == YuyvFormatIndex)
+    if (usbDevice && formatIndex == kYuy2)
         return UsbYuyvName;
     for (const SupportedPixelFormat& format : SupportedPixelFormats) {
         if (format.formatIndex == formatIndex)
@@ -90,9 +91,9 @@ const char* CQuorinCamera::PixelFormatName(uint32_t formatIndex, bool usbDevice)
     return "Undefined";
 }
 
-const char* CQuorinCamera::ListedPixelFormatName(uint32_t formatIndex) const
+const char* CQuorinCamera::ListedPixelFormatName(FormatIndex formatIndex) const
 {
-    // Written back under the name the camera listed: a camera may know row 3 by either name,
+    // Written back under the name the camera listed: a camera may know YUY2 by either name,
     // whatever its device class.
     for (const CameraFormat& format : m_formats) {
         if (format.formatIndex == formatIndex)
@@ -101,19 +102,65 @@ const char* CQuorinCamera::ListedPixelFormatName(uint32_t formatIndex) const
     return PixelFormatName(formatIndex, IsUsbDevice());
 }
 
+void CQuorinCamera::HideUnsupportedPixelFormats()
+{
+    SdkStep(
+        CameraLogCategory(),
+        [&] {
+            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+            if (!nodeMap)
+                return;
+            GenApi::CEnumerationPtr pixelFormat(nodeMap->GetNode("PixelFormat"));
+            if (!pixelFormat.IsValid())
+                return;
+            const GenICam::gcstring current = pixelFormat->ToString(false, false);
+            GenApi::NodeList_t entries;
+            pixelFormat->GetEntries(entries);
+            GenApi::IEnumEntry* best = nullptr;
+            FormatIndex bestIndex = kNone;
+            for (GenApi::INode* node : entries) {
+                GenApi::CEnumEntryPtr entry(node);
+                if (!entry.IsValid() || !GenApi::IsAvailable(node->GetAccessMode()))
+                    continue;
+                const GenICam::gcstring name = entry->GetSymbolic();
+                const FormatIndex index = FormatIndexFromName(name);
+                if (index != kNone) {
+                    if (!best || PreferredFormat(index, bestIndex)) {
+                        best = entry;
+                        bestIndex = index;
+                    }
+                } else if (name != current) {
+                    // Hidden from the feature tree of a configuration control.
+                    node->ImposeAccessMode(GenApi::NI);
+                }
+            }
+            const FormatIndex currentIndex = FormatIndexFromName(current);
+            if (currentIndex == kNone && best) {
+                pixelFormat->FromString(best->GetSymbolic(), true);
+                if (GenApi::IEnumEntry* currentEntry = pixelFormat->GetEntryByName(current))
+                    currentEntry->GetNode()->ImposeAccessMode(GenApi::NI);
+            } else if (best && IsEightBitFormat(bestIndex) && !IsEightBitFormat(currentIndex)) {
+                // A camera left on a deeper format opens in an 8-bit one, as hosts expect; the
+                // deeper one stays on offer.
+                pixelFormat->FromString(best->GetSymbolic(), true);
+            }
+        },
+        "Failed to update pixel format enumeration: %hs");
+}
+
 HRESULT CQuorinCamera::BuildFormatList()
 {
     if (!m_device)
         return E_UNEXPECTED;
     GenApi::INodeMap* nodeMap = nullptr;
-    if (!GuardedStep(
+    if (FAILED(SdkStep(
             FormatLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
-            static_cast<void*>(m_device)) ||
+            static_cast<void*>(m_device))) ||
         !nodeMap)
         return E_FAIL;
 
     // The build needs the camera on a supported pixel format; selection ensures that before.
-    uint32_t currentIndex = NoFormatIndex;
+    FormatIndex currentIndex = kNone;
     int32_t currentWidth = 0;
     int32_t currentHeight = 0;
     double currentFrameRate = 0.0;
@@ -158,34 +205,37 @@ HRESULT CQuorinCamera::BuildFormatList()
     if (exposureLowered)
         SetNodeInteger(nodeMap, "ExposureTimeRaw", exposure);
     // The frame-rate limit comes back only when it was on before.
-    if (currentIndex != NoFormatIndex && currentWidth >= 1 && currentHeight >= 1 && currentFrameRate >= 0)
+    if (currentIndex != kNone && currentWidth >= 1 && currentHeight >= 1 && currentFrameRate >= 0)
         SetCameraFormat(currentIndex, currentWidth, currentHeight, currentFrameRate);
     return S_OK;
+}
+
+template <class Step>
+HRESULT CQuorinCamera::FormatStep(Step step, const char* failureFormat)
+{
+    if (!m_device)
+        return E_UNEXPECTED;
+    return SdkStep(
+        FormatLogCategory(), [&] { return step(m_device->GetNodeMap()); }, failureFormat, static_cast<void*>(m_device));
 }
 
 HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
 {
     format.sizeCount = 0;
-    if (!m_device)
-        return E_UNEXPECTED;
-    HRESULT hr = E_FAIL;
-    GuardedStep(
-        FormatLogCategory(),
-        [&] {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
+    return FormatStep(
+        [&](GenApi::INodeMap* nodeMap) {
+            HRESULT hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
             if (FAILED(hr))
-                return;
+                return hr;
             int64_t maxWidth = 0;
             int64_t maxHeight = 0;
-            hr = E_FAIL;
             if (FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight)))
-                return;
+                return E_FAIL;
             double largestFrameRate = 0.0;
             hr = ProbeMaxFrameRate(maxWidth, maxHeight, largestFrameRate);
             if (FAILED(hr) || largestFrameRate == 0.0)
-                return;
+                return hr;
             format.sizes[0] = {maxWidth, maxHeight, largestFrameRate};
             format.sizeCount = 1;
             for (auto size = std::rbegin(StandardSizes); size != std::rend(StandardSizes); ++size) {
@@ -198,22 +248,17 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
                 if (ProbeMaxFrameRate(size->width, size->height, frameRate) == S_OK && frameRate > 0.0)
                     format.sizes[format.sizeCount++] = {size->width, size->height, frameRate};
             }
+            return hr;
         },
-        "Failed to add format on %p: %hs", static_cast<void*>(m_device));
-    return hr;
+        "Failed to add format on %p: %hs");
 }
 
 HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate)
 {
-    if (!m_device)
-        return E_UNEXPECTED;
-    HRESULT hr = E_FAIL;
-    GuardedStep(
-        FormatLogCategory(),
-        [&] {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+    return FormatStep(
+        [&](GenApi::INodeMap* nodeMap) {
             if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
-                return;
+                return E_FAIL;
             double highestRate = 0.0;
             if (SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
                 FAILED(SetNodeFloat(nodeMap, "AcquisitionFrameRate", highestRate)))
@@ -224,33 +269,31 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
             if (FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) ||
                 FAILED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate)))
-                return;
+                return E_FAIL;
             frameRate = resultingRate;
-            if (actualWidth == width && actualHeight == height && resultingRate >= 0.0)
-                hr = S_OK;
+            return actualWidth == width && actualHeight == height && resultingRate >= 0.0 ? S_OK : E_FAIL;
         },
-        "Failed to get max frame rate on %p: %hs", static_cast<void*>(m_device));
-    return hr;
+        "Failed to get max frame rate on %p: %hs");
 }
 
-HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int32_t height, double frameRate)
+HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, int32_t height, double frameRate)
 {
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_UNEXPECTED;
-        if (formatIndex == NoFormatIndex || width < 1 || height < 1 || frameRate < 0)
+        if (formatIndex == kNone || width < 1 || height < 1 || frameRate < 0)
             return E_INVALIDARG;
         const char* name = ListedPixelFormatName(formatIndex);
-        LogFormat(LogLevel::Settings, "Setting format on %p %hs (%d), (%dx%d)@%.0f", static_cast<void*>(m_device), name,
-                  formatIndex, width, height, frameRate);
+        LogFormat(LogLevel::Settings, "Setting format on %p %hs (%u), (%dx%d)@%.0f", static_cast<void*>(m_device), name,
+                  RowOf(formatIndex), width, height, frameRate);
         if (std::none_of(m_formats.begin(), m_formats.end(),
                          [&](const CameraFormat& format) { return format.formatIndex == formatIndex; }))
             return E_INVALIDARG;
 
         HRESULT hr = E_INVALIDARG;
         GenApi::INodeMap* nodeMap = nullptr;
-        const bool formatSet = GuardedStep(
+        const HRESULT formatSet = SdkStep(
             FormatLogCategory(),
             [&] {
                 nodeMap = m_device->GetNodeMap();
@@ -279,7 +322,7 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
                 hr = S_OK;
             },
             "Failed to set format on %p: %hs", static_cast<void*>(m_device));
-        if (!formatSet || hr != S_OK)
+        if (FAILED(formatSet) || hr != S_OK)
             return hr;
 
         // A rate the camera refuses leaves it running without a limit, and is not reported.
@@ -293,48 +336,49 @@ HRESULT CQuorinCamera::SetCameraFormat(uint32_t formatIndex, int32_t width, int3
     });
 }
 
-HRESULT CQuorinCamera::GetCurrentFormat(uint32_t* formatIndex, int32_t* width, int32_t* height, double* frameRate)
+HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate)
 {
     if (!formatIndex || !width || !height || !frameRate)
         return E_POINTER;
-    return RaisingOutOfMemory([&] {
+    return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_FAIL;
-        try {
-            GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
-            if (!nodeMap)
-                return E_FAIL;
-            GenICam::gcstring name;
-            HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
-            if (FAILED(hr))
-                return hr;
-            const uint32_t index = FormatIndexFromName(name);
-            int64_t currentWidth = 0;
-            int64_t currentHeight = 0;
-            if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
-                FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
-                return hr;
-            bool limited = false;
-            double rate = 0.0;
-            const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
-                                      limited &&
-                                      SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
-            if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
-                return hr;
-            if (index == NoFormatIndex || currentWidth < 1 || currentHeight < 1 || rate <= 0)
-                return E_FAIL;
-            *formatIndex = index;
-            *width = int32_t(currentWidth);
-            *height = int32_t(currentHeight);
-            *frameRate = rate;
-            LogFormat(LogLevel::Settings, "Current format on %p %hs (%d), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
-                      ListedPixelFormatName(index), index, static_cast<long long>(currentWidth),
-                      static_cast<long long>(currentHeight), rate);
-            return S_OK;
-        } catch (const GenICam::GenericException&) {
-            return E_FAIL;
-        }
+        return SdkStep(
+            FormatLogCategory(),
+            [&]() -> HRESULT {
+                GenApi::INodeMap* nodeMap = m_device->GetNodeMap();
+                if (!nodeMap)
+                    return E_FAIL;
+                GenICam::gcstring name;
+                HRESULT hr = GetNodeEnumString(nodeMap, "PixelFormat", name);
+                if (FAILED(hr))
+                    return hr;
+                const FormatIndex index = FormatIndexFromName(name);
+                int64_t currentWidth = 0;
+                int64_t currentHeight = 0;
+                if (FAILED(hr = GetNodeInteger(nodeMap, "Width", &currentWidth)) ||
+                    FAILED(hr = GetNodeInteger(nodeMap, "Height", &currentHeight)))
+                    return hr;
+                bool limited = false;
+                double rate = 0.0;
+                const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
+                                          limited &&
+                                          SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+                if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
+                    return hr;
+                if (index == kNone || currentWidth < 1 || currentHeight < 1 || rate <= 0)
+                    return E_FAIL;
+                *formatIndex = index;
+                *width = int32_t(currentWidth);
+                *height = int32_t(currentHeight);
+                *frameRate = rate;
+                LogFormat(LogLevel::Settings, "Current format on %p %hs (%u), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
+                          ListedPixelFormatName(index), RowOf(index), static_cast<long long>(currentWidth),
+                          static_cast<long long>(currentHeight), rate);
+                return S_OK;
+            },
+            "Failed to read the current format on %p: %hs", static_cast<void*>(m_device));
     });
 }
 
@@ -344,7 +388,7 @@ int32_t CQuorinCamera::GetFormatCount()
     return int32_t(m_formats.size());
 }
 
-HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, uint32_t* formatIndex)
+HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, FormatIndex* formatIndex)
 {
     if (!formatIndex)
         return E_POINTER;
@@ -355,7 +399,7 @@ HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, uint32_t* formatIndex
     return S_OK;
 }
 
-uint32_t CQuorinCamera::GetSizeCount(uint32_t formatIndex)
+uint32_t CQuorinCamera::GetSizeCount(FormatIndex formatIndex)
 {
     std::lock_guard guard(m_cameraLock);
     const auto format = std::find_if(m_formats.begin(), m_formats.end(),
@@ -363,7 +407,7 @@ uint32_t CQuorinCamera::GetSizeCount(uint32_t formatIndex)
     return format == m_formats.end() ? 0 : format->sizeCount;
 }
 
-HRESULT CQuorinCamera::GetSize(uint32_t formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height,
+HRESULT CQuorinCamera::GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height,
                                double* frameRate)
 {
     if (!width || !height || !frameRate)

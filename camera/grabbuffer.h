@@ -14,11 +14,13 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "camera/cameraframe.h"
+#include "common/criticalsection.h"
 #include "platform/velto/velto.h"
 
 inline constexpr int GrabBufferCount = 10;
@@ -50,8 +52,8 @@ public:
 private:
     void GiveBack(Velto::StreamBufferHandle handle) noexcept;
 
-    SRWLOCK m_lock = SRWLOCK_INIT;  // a leaf
-    CONDITION_VARIABLE m_allBack = CONDITION_VARIABLE_INIT;
+    CriticalSection m_lock;  // a leaf
+    std::condition_variable_any m_allBack;
     bool m_open = false;
     int m_lent = 0;
     std::vector<Velto::StreamBufferHandle> m_returned;  // with room for every buffer

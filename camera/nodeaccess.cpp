@@ -1,35 +1,55 @@
 #include "camera/nodeaccess.h"
 
+#include <array>
+
 #include "common/log.h"
 
 namespace {
 
-// What a helper gives when there is no node map, and when the node is of another kind.
-struct Outcomes {
-    HRESULT noNodeMap;
-    HRESULT wrongKind;
-};
-constexpr Outcomes Getter = {E_INVALIDARG, E_FAIL};
-constexpr Outcomes PlainSetter = {S_OK, E_INVALIDARG};
+// What a helper gives when the node is of another kind.
+constexpr HRESULT Getter = E_FAIL;
+constexpr HRESULT PlainSetter = E_INVALIDARG;
 
 template <class View, class Access>
-HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, Outcomes outcomes, Access access)
+HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRESULT wrongKind, Access access)
 {
     if (!nodeMap)
-        return outcomes.noNodeMap;
+        return E_INVALIDARG;
     try {
         GenApi::INode* node = nodeMap->GetNode(name);
         if (!node || node->GetAccessMode() == GenApi::NI)
             return E_NOTIMPL;
         GenApi::CPointer<View> view(node);
         if (!view.IsValid())
-            return outcomes.wrongKind;
+            return wrongKind;
         access(*view);
         return S_OK;
     } catch (const GenICam::GenericException& e) {
         LogCamera(LogLevel::NodeAccessFailure, "Failed to get value of node %hs: %hs", name.c_str(), e.GetDescription());
         return E_NOTIMPL;
     }
+}
+
+// Reads the properties asked for (a null output is not asked for), each with its reader, in order;
+// the outputs are written only when every read succeeded.
+template <class View, class Value, size_t Count>
+HRESULT ReadNodeProperties(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
+                           const std::array<Value*, Count>& outputs, const std::array<Value (*)(View&), Count>& readers)
+{
+    std::array<Value, Count> read = {};
+    const HRESULT hr = AccessNode<View>(nodeMap, name, Getter, [&](View& node) {
+        for (size_t i = 0; i < Count; ++i) {
+            if (outputs[i])
+                read[i] = readers[i](node);
+        }
+    });
+    if (SUCCEEDED(hr)) {
+        for (size_t i = 0; i < Count; ++i) {
+            if (outputs[i])
+                *outputs[i] = read[i];
+        }
+    }
+    return hr;
 }
 
 template <class Entry>
@@ -56,28 +76,11 @@ HRESULT CollectAvailableEntries(GenApi::INodeMap* nodeMap, const GenICam::gcstri
 HRESULT GetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t* value, int64_t* minimum,
                        int64_t* maximum, int64_t* increment)
 {
-    int64_t read[4] = {};
-    const HRESULT hr = AccessNode<GenApi::IInteger>(nodeMap, name, Getter, [&](GenApi::IInteger& node) {
-        if (value)
-            read[0] = node.GetValue(false, false);
-        if (minimum)
-            read[1] = node.GetMin();
-        if (maximum)
-            read[2] = node.GetMax();
-        if (increment)
-            read[3] = node.GetInc();
-    });
-    if (SUCCEEDED(hr)) {
-        if (value)
-            *value = read[0];
-        if (minimum)
-            *minimum = read[1];
-        if (maximum)
-            *maximum = read[2];
-        if (increment)
-            *increment = read[3];
-    }
-    return hr;
+    return ReadNodeProperties<GenApi::IInteger, int64_t, 4>(
+        nodeMap, name, {value, minimum, maximum, increment},
+        {[](GenApi::IInteger& node) { return node.GetValue(false, false); },
+         [](GenApi::IInteger& node) { return node.GetMin(); }, [](GenApi::IInteger& node) { return node.GetMax(); },
+         [](GenApi::IInteger& node) { return node.GetInc(); }});
 }
 
 HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value)
@@ -105,24 +108,10 @@ HRESULT SetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
 HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double* value, double* minimum,
                      double* maximum)
 {
-    double read[3] = {};
-    const HRESULT hr = AccessNode<GenApi::IFloat>(nodeMap, name, Getter, [&](GenApi::IFloat& node) {
-        if (value)
-            read[0] = node.GetValue(false, false);
-        if (minimum)
-            read[1] = node.GetMin();
-        if (maximum)
-            read[2] = node.GetMax();
-    });
-    if (SUCCEEDED(hr)) {
-        if (value)
-            *value = read[0];
-        if (minimum)
-            *minimum = read[1];
-        if (maximum)
-            *maximum = read[2];
-    }
-    return hr;
+    return ReadNodeProperties<GenApi::IFloat, double, 3>(
+        nodeMap, name, {value, minimum, maximum},
+        {[](GenApi::IFloat& node) { return node.GetValue(false, false); },
+         [](GenApi::IFloat& node) { return node.GetMin(); }, [](GenApi::IFloat& node) { return node.GetMax(); }});
 }
 
 HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value)

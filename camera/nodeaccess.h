@@ -1,5 +1,5 @@
 // Reading and writing one GenICam feature of a node map by name, every failure turned into a status:
-//   E_INVALIDARG  no node map (the three plain setters give S_OK and do nothing instead)
+//   E_INVALIDARG  no node map
 //   E_NOTIMPL     no such feature, a feature not implemented, or an exception in the access (logged)
 //   E_FAIL        the feature is of another kind (E_INVALIDARG from the three plain setters)
 // Reads go with verify off and the cache allowed, writes with verify on. Out values are written only

@@ -4,28 +4,21 @@
 #include <new>
 
 #include "camera/camera.h"
+#include "common/comerror.h"
+#include "common/log.h"
 #include "camera/unpluggedimage.h"
-
-namespace {
-
-// The unplugged picture is 32-bit BGR0: the RGB32 row of the format table.
-constexpr uint32_t UnpluggedFormatIndex = 12;
-
-}  // namespace
 
 void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
 {
     std::lock_guard guard(m_cameraLock);
     if (device != m_device || !m_device)
         return;
-    try {
+    // Runs on the SDK's thread: nothing may escape into it. The device is gone whatever a step gives.
+    ComBoundary([&] {
         ReleaseAcquisition();
         DeliverUnpluggedFrame();
         ReleaseCamera(true);
-    } catch (...) {
-        // Runs on the SDK's thread: nothing may escape into it, the COM error of exhausted memory
-        // included.
-    }
+    });
     if (m_eventCallback)
         m_eventCallback->OnDeviceLost();
 }
@@ -40,11 +33,8 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     const int32_t height = int32_t(m_height);
     const size_t size = size_t(width) * size_t(height > 0 ? height : 0) * 4;
     std::shared_ptr<UnpluggedFrame> picture;
-    try {
-        picture = std::make_shared<UnpluggedFrame>();
-    } catch (const std::bad_alloc&) {
+    if (FAILED(OutOfMemoryAsResult([&] { picture = std::make_shared<UnpluggedFrame>(); })))
         return;  // the device is still dropped
-    }
     picture->pixels.reset(new (std::nothrow) uint8_t[size]);
     if (!picture->pixels)
         return;
@@ -54,13 +44,23 @@ void CQuorinCamera::DeliverUnpluggedFrame()
     picture->width = width;
     picture->height = height;
     picture->stride = int32_t(width * 4);
-    picture->formatIndex = UnpluggedFormatIndex;
+    picture->formatIndex = FormatIndex::kRgb32;  // 32-bit BGR0
     const SharedFrame frame = std::move(picture);
-    for (ISampleOutputCallback* callback : m_sampleCallbacks) {
-        try {
-            callback->OutputSample(frame);
-        } catch (...) {
-            // The next callback still gets the picture.
-        }
+    // The next callback still gets the picture.
+    for (ISampleOutputCallback* callback : m_sampleCallbacks)
+        ComBoundary([&] { callback->OutputSample(frame); });
+}
+
+void CQuorinCamera::DestroyDroppedDevices()
+{
+    for (const DroppedDevice& dropped : m_droppedDevices) {
+        SdkStep(
+            CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },
+            "Failed to deregister removal callback: %hs");
+        SdkStep(CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
+        SdkStep(
+            CameraLogCategory(), [&] { dropped.transportLayer->DestroyDevice(dropped.device); },
+            "Failed to destroy device: %hs");
     }
+    m_droppedDevices.clear();
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-bool IsGain(LONG property)
-{
-    return property == VideoProcAmp_Brightness || property == VideoProcAmp_Gain;
-}
-
 LONG SaturateToLong(int64_t value)
 {
     return LONG(std::clamp<int64_t>(value, LONG_MIN, LONG_MAX));
@@ -19,16 +14,7 @@ LONG SaturateToLong(int64_t value)
 
 }  // namespace
 
-STDMETHODIMP CAMVideoProcAmp::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IAMVideoProcAmp)
-        return GetInterface(static_cast<IAMVideoProcAmp*>(this), ppv);
-    return CDeviceControl::NonDelegatingQueryInterface(riid, ppv);
-}
-
-HRESULT CAMVideoProcAmp::GetGainRange(LONG* minimum, LONG* maximum)
+HRESULT CAMVideoProcAmp::GetControlRange(LONG* minimum, LONG* maximum)
 {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         int64_t value = 0, lowest = 0, highest = 0, increment = 0;
@@ -39,7 +25,7 @@ HRESULT CAMVideoProcAmp::GetGainRange(LONG* minimum, LONG* maximum)
     });
 }
 
-HRESULT CAMVideoProcAmp::GetGain(LONG* value)
+HRESULT CAMVideoProcAmp::GetControl(LONG* value)
 {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         int64_t gain = 0;
@@ -49,36 +35,9 @@ HRESULT CAMVideoProcAmp::GetGain(LONG* value)
     });
 }
 
-HRESULT CAMVideoProcAmp::SetGain(LONG value)
+HRESULT CAMVideoProcAmp::SetControl(LONG value)
 {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         return SetNodeInteger(nodeMap, "GainRaw", value) == S_OK ? S_OK : E_FAIL;
     });
-}
-
-STDMETHODIMP CAMVideoProcAmp::GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step,
-                                       LONG* defaultValue, LONG* flags)
-{
-    if (!minimum || !maximum || !step || !defaultValue || !flags)
-        return E_POINTER;
-    if (!IsGain(property))
-        return E_NOTIMPL;
-    if (SelectEnumEntry("GainSelector", "All") != S_OK || GetGainRange(minimum, maximum) != S_OK || GetGain(defaultValue) != S_OK)
-        return E_NOTIMPL;
-    *step = 1;
-    // Neither automatic nor manual is announced.
-    *flags = 0;
-    return S_OK;
-}
-
-STDMETHODIMP CAMVideoProcAmp::Set(LONG property, LONG value, LONG)
-{
-    return IsGain(property) ? SetGain(value) : E_NOTIMPL;
-}
-
-STDMETHODIMP CAMVideoProcAmp::Get(LONG property, LONG* value, LONG* flags)
-{
-    if (!value || !flags)
-        return E_POINTER;
-    return IsGain(property) ? GetGain(value) : E_NOTIMPL;
 }

@@ -4,25 +4,20 @@
 
 #include <dshow.h>
 
-#include "camera/devicecontrol.h"
+#include "camera/standardcontrol.h"
 
-class CAMVideoProcAmp : public CDeviceControl, public IAMVideoProcAmp {
+class CAMVideoProcAmp : public CStandardControl<IAMVideoProcAmp, IID_IAMVideoProcAmp> {
 public:
-    CAMVideoProcAmp() : CDeviceControl(L"CAMVideoProcAmp") {}
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    // Only VideoProcAmp_Brightness and VideoProcAmp_Gain are controls; every other property gives
-    // E_NOTIMPL. The step is 1 whatever the increment of GainRaw.
-    STDMETHODIMP GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step, LONG* defaultValue,
-                          LONG* flags) override;
-    STDMETHODIMP Set(LONG property, LONG value, LONG flags) override;
-    // Leaves flags as they were.
-    STDMETHODIMP Get(LONG property, LONG* value, LONG* flags) override;
+    CAMVideoProcAmp() : CStandardControl(L"CAMVideoProcAmp", {"GainSelector", "All"}) {}
 
 private:
-    HRESULT GetGainRange(LONG* minimum, LONG* maximum);
-    HRESULT GetGain(LONG* value);
-    HRESULT SetGain(LONG value);
+    // Only VideoProcAmp_Brightness and VideoProcAmp_Gain are controls. The step is 1 whatever the
+    // increment of GainRaw.
+    bool IsControl(LONG property) const override
+    {
+        return property == VideoProcAmp_Brightness || property == VideoProcAmp_Gain;
+    }
+    HRESULT GetControlRange(LONG* minimum, LONG* maximum) override;
+    HRESULT GetControl(LONG* value) override;
+    HRESULT SetControl(LONG value) override;
 };

@@ -48,17 +48,3 @@ void LogFormat(LogLevel level, const char* format, Args... args)
 {
     Log(FormatLogCategory(), level, format, args...);
 }
-
-// Runs step; a GenICam exception from it is logged at level Error under category as
-// format(args..., the exception's description) and goes no further. True when the step ran through.
-template <class Step, class... Args>
-bool GuardedStep(vtlog::CatID category, Step&& step, const char* format, Args... args)
-{
-    try {
-        step();
-        return true;
-    } catch (const GenICam::GenericException& e) {
-        Log(category, LogLevel::Error, format, args..., e.GetDescription());
-        return false;
-    }
-}

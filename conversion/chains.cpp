@@ -19,6 +19,7 @@ namespace {
 
 using planes::ChromaOrder;
 using T = prim::PrimitiveTable;
+using enum FormatIndex;
 
 constexpr uint8_t kOpaque = 255;
 constexpr uint8_t kNeutralChroma = 128;
@@ -204,7 +205,7 @@ constexpr ConversionFunction kYuy2ToBgr24 = &Primitive<&T::Yuy2ToBgr>;
 constexpr ConversionFunction kCopyPixels = &Primitive<&T::CopyPlane>;
 
 struct Target {
-    uint32_t group;
+    FormatIndex group;
     ConversionFunction convert;
 };
 
@@ -246,7 +247,7 @@ constexpr Target kFromYvyu[] = {
     {kRgb8, &Primitive<&T::EvenBytes>},
 };
 
-template <ChromaOrder kStored, uint32_t kOtherPlanar>
+template <ChromaOrder kStored, FormatIndex kOtherPlanar>
 struct FromPlanar {
     static constexpr ConversionFunction kToUyvy = &FromPlanes<&T::PlanarToUyvy, ChromaOrder::kCrCb, kStored>;
     static constexpr ConversionFunction kToBgr24 = &FromPlanes<&T::I420ToBgr, ChromaOrder::kCbCr, kStored>;
@@ -280,7 +281,7 @@ constexpr Target kFromY41p[] = {
 // The two RGB layouts encode through YUY2 for the other 4:2:2 layouts and for Y41P.
 template <prim::PackedFn T::*kToYuy2, prim::PackedFn T::*kToUyvy, prim::PackedFn T::*kToYvyu,
           prim::PackedToPlanarFn T::*kToYv12, prim::PackedToPlanarFn T::*kToI420, prim::PackedFn T::*kToGray,
-          uint32_t kOtherRgb, prim::PackedFn T::*kToOtherRgb>
+          FormatIndex kOtherRgb, prim::PackedFn T::*kToOtherRgb>
 struct FromRgb {
     static constexpr ConversionFunction kEncode = &Primitive<kToYuy2>;
     static constexpr Target kTargets[] = {
@@ -301,7 +302,7 @@ using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToUyvy, &T::BgrToYvyu, &T::BgrTo
                           &T::Bgr24ToBgra32>;
 
 // Y800 and RGB8 hold the same bytes; they differ only in what 32-bit RGB receives.
-template <uint32_t kOtherGray, ConversionFunction kToBgra32>
+template <FormatIndex kOtherGray, ConversionFunction kToBgra32>
 struct FromGray {
     static constexpr ConversionFunction kToYuy2 = &Primitive<&T::GrayToYuy2>;
     static constexpr Target kTargets[] = {
@@ -338,7 +339,7 @@ HRESULT AtDepth(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dst
     return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height, kBits));
 }
 
-constexpr bool IsPlanarGroup(uint32_t group) {
+constexpr bool IsPlanarGroup(FormatIndex group) {
     return group == kYv12 || group == kI420;
 }
 
@@ -361,7 +362,7 @@ struct FromDeepGray {
 
 // A Bayer layout above 8 bits narrows to the 8-bit one of its pattern, whole, as the demosaic
 // reads the rows around each row, and goes on as that.
-template <ConversionFunction kNarrow, int32_t kPhase, uint32_t kBayerGroup>
+template <ConversionFunction kNarrow, int32_t kPhase, FormatIndex kBayerGroup>
 struct FromDeepBayer {
     template <size_t... kIndex>
     static constexpr std::array<Target, 1 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
@@ -410,7 +411,7 @@ constexpr Target kFromRgba8Packed[] = {
 };
 
 struct Source {
-    uint32_t group;
+    FormatIndex group;
     std::span<const Target> targets;
 };
 
@@ -463,7 +464,7 @@ HRESULT CopyPlanes3(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
     return CopyThreePlanes<false>(src, srcStride, dst, dstStride, width, height, scratch);
 }
 
-ConversionFunction Between(uint32_t sourceGroup, uint32_t targetGroup) {
+ConversionFunction Between(FormatIndex sourceGroup, FormatIndex targetGroup) {
     for (const Source& source : kSources) {
         if (source.group != sourceGroup) {
             continue;

@@ -1,9 +1,10 @@
-// The conversion functions of the 24 x 24 table: each turns one frame of a source layout into a
-// frame of a target layout, through scratch buffers where it takes more than one step.
+// The conversion functions of the converter's table: each turns one frame of a source layout into
+// a frame of a target layout, through scratch buffers where it takes more than one step.
 #pragma once
 
 #include <cstdint>
 
+#include "formatdescriptors.h"
 #include "scratch.h"
 #include "status.h"
 
@@ -21,8 +22,8 @@ HRESULT CopyRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t ds
 HRESULT CopyPlanes3(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
                     int32_t height, ScratchSet& scratch);
 
-// The conversion between two different groups (format indices of the groups' first rows), or
+// The conversion between two different groups (the format indices of the groups' first rows), or
 // null when the library has none.
-ConversionFunction Between(uint32_t sourceGroup, uint32_t targetGroup);
+ConversionFunction Between(FormatIndex sourceGroup, FormatIndex targetGroup);
 
 }  // namespace chains

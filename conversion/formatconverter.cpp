@@ -11,7 +11,7 @@ namespace {
 
 // One frame conversion as Convert receives it.
 struct ConvertRequest {
-    int64_t srcSize, width, srcHeight, srcStride;
+    int64_t srcSize, width, srcRows, srcStride;
     int64_t dstSize, dstWidth, dstHeight, dstStride;
 };
 
@@ -20,19 +20,19 @@ int64_t RowBytes(const FormatDescriptor& row, int64_t width) {
     return (width * row.bitsPerPixel + 7) / 8;
 }
 
-// The table entries read `width` pixels from each of srcHeight source rows, top-down from the
+// The table entries read `width` pixels from each of srcRows source rows, top-down from the
 // source pointer, and write as many into the destination; these conditions keep every access
 // inside the two buffers.
 bool StaysInsideBuffers(const ConvertRequest& r, const FormatDescriptor& source, const FormatDescriptor& target) {
-    if (r.srcHeight < 0 || r.srcStride < 0) {
+    if (r.srcStride < 0) {
         return false;
     }
-    if (source.isPlanar ? r.srcSize < planes::FrameBytes(r.width, r.srcHeight)
+    if (source.isPlanar ? r.srcSize < planes::FrameBytes(r.width, r.srcRows)
                         : r.srcStride < RowBytes(source, r.width)) {
         return false;
     }
     const int64_t dstRows = std::abs(r.dstHeight);
-    if (r.width > r.dstWidth || r.srcHeight > dstRows) {
+    if (r.width > r.dstWidth || r.srcRows > dstRows) {
         return false;
     }
     if (target.isPlanar) {
@@ -71,9 +71,9 @@ void CFormatConverter::FillTable() {
     // First the copies within a group, then the conversions between groups; every row of a
     // group behaves like the group's first row.
     for (int32_t s = 0; s < kFormatCount; ++s) {
-        const FormatDescriptor& source = Descriptor(s);
+        const FormatDescriptor& source = Descriptor(FormatIndexOfRow(s));
         for (int32_t t = 0; t < kFormatCount; ++t) {
-            const FormatDescriptor& target = Descriptor(t);
+            const FormatDescriptor& target = Descriptor(FormatIndexOfRow(t));
             ConversionFunction& entry = m_table[s][t];
             if (source.group != target.group) {
                 entry = chains::Between(source.group, target.group);
@@ -86,28 +86,29 @@ void CFormatConverter::FillTable() {
     }
 }
 
-bool CFormatConverter::CanConvert(uint32_t sourceIndex, uint32_t targetIndex) const {
-    return sourceIndex < kFormatCount && targetIndex < kFormatCount && m_table[sourceIndex][targetIndex];
+ConversionFunction CFormatConverter::Entry(FormatIndex source, FormatIndex target) const {
+    return FindDescriptor(source) && FindDescriptor(target) ? m_table[RowOf(source)][RowOf(target)] : nullptr;
 }
 
-uint32_t CFormatConverter::GetTargetCount(int32_t sourceIndex) const {
-    if (sourceIndex < 0 || sourceIndex >= kFormatCount) {
-        return 0;
-    }
+bool CFormatConverter::CanConvert(FormatIndex source, FormatIndex target) const {
+    return Entry(source, target) != nullptr;
+}
+
+uint32_t CFormatConverter::GetTargetCount(FormatIndex source) const {
     uint32_t count = 0;
-    for (int32_t t = 0; t < kFormatCount; ++t) {
-        count += t != sourceIndex && m_table[sourceIndex][t];
+    for (FormatIndex target : kEveryFormat) {
+        count += target != source && Entry(source, target);
     }
     return count;
 }
 
-HRESULT CFormatConverter::GetTarget(uint32_t sourceIndex, int32_t n, uint32_t* target) const {
-    if (!target || sourceIndex >= kFormatCount || n < 0) {
+HRESULT CFormatConverter::GetTarget(FormatIndex source, int32_t n, FormatIndex* target) const {
+    if (!target || !FindDescriptor(source) || n < 0) {
         return E_INVALIDARG;
     }
-    for (uint32_t t = 0; t < kFormatCount; ++t) {
-        if (t != sourceIndex && m_table[sourceIndex][t] && n-- == 0) {
-            *target = t;
+    for (FormatIndex candidate : kEveryFormat) {
+        if (candidate != source && Entry(source, candidate) && n-- == 0) {
+            *target = candidate;
             return S_OK;
         }
     }
@@ -115,16 +116,22 @@ HRESULT CFormatConverter::GetTarget(uint32_t sourceIndex, int32_t n, uint32_t* t
 }
 
 HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t width, int32_t srcHeight,
-                                  int32_t srcStride, int32_t srcIndex, uint8_t* dst, int32_t dstSize, int32_t dstWidth,
-                                  int32_t dstHeight, int32_t dstStride, int32_t dstIndex) {
+                                  int32_t srcStride, FormatIndex srcIndex, uint8_t* dst, int32_t dstSize,
+                                  int32_t dstWidth, int32_t dstHeight, int32_t dstStride, FormatIndex dstIndex) {
     const FormatDescriptor* source = FindDescriptor(srcIndex);
     const FormatDescriptor* target = FindDescriptor(dstIndex);
-    if (!src || !dst || !source || !target || !m_table[srcIndex][dstIndex]) {
+    const ConversionFunction convert = Entry(srcIndex, dstIndex);
+    if (!src || !dst || !convert) {
         return E_INVALIDARG;
     }
-    const ConvertRequest request = {srcSize, width, srcHeight, srcStride, dstSize, dstWidth, dstHeight, dstStride};
+    // A negative source height tells that BI_RGB rows run top-down; FOURCC rows always do.
+    if (srcHeight < 0 && source->isFourcc) {
+        return E_INVALIDARG;
+    }
+    const int64_t srcRows = std::abs(int64_t{srcHeight});
+    const ConvertRequest request = {srcSize, width, srcRows, srcStride, dstSize, dstWidth, dstHeight, dstStride};
     if (width <= 0 || srcHeight == 0 || srcStride == 0 || dstWidth <= 0 || dstHeight == 0 || dstStride == 0 ||
-        request.srcSize < std::abs(request.srcHeight) * std::abs(request.srcStride) ||
+        request.srcSize < request.srcRows * std::abs(request.srcStride) ||
         request.dstSize < std::abs(request.dstHeight) * std::abs(request.dstStride)) {
         return E_INVALIDARG;
     }
@@ -149,25 +156,26 @@ HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t w
     if (target->isPlanar && (source->group != target->group || source->isPlanar)) {
         outStride = dstWidth;
     }
-    // FOURCC layouts are top-down, BI_RGB ones bottom-up unless the height is negative.
-    const uint32_t targetTopDown = outHeight < 0 ? 1 : target->isFourcc;
-    if (source->isFourcc != targetTopDown) {
+    // The entries write rows in the order they read them: the destination is walked upward when
+    // its rows run the other way.
+    if (RowsRunTopDown(*source, srcHeight) != RowsRunTopDown(*target, outHeight)) {
         out = rows::At(out, outStride, std::abs(outHeight) - 1);
         outStride = -outStride;
     }
-    const HRESULT converted = m_table[srcIndex][dstIndex](src, inStride, out, outStride, width, srcHeight, m_scratch);
+    const HRESULT converted =
+        convert(src, inStride, out, outStride, width, static_cast<int32_t>(srcRows), m_scratch);
     return converted < 0 ? converted : S_OK;
 }
 
-uint32_t CFormatConverter::IndexFromSubtype(const FormatGuid& subtype) const {
+FormatIndex CFormatConverter::IndexFromSubtype(const FormatGuid& subtype) const {
     return ::IndexFromSubtype(subtype);
 }
 
-uint32_t CFormatConverter::IndexFromFourcc(uint32_t fourcc, int32_t bitCount) const {
+FormatIndex CFormatConverter::IndexFromFourcc(uint32_t fourcc, int32_t bitCount) const {
     return ::IndexFromFourcc(fourcc, bitCount);
 }
 
-HRESULT CFormatConverter::GetFormatName(uint32_t index, char* buffer, int32_t bufferSize) const {
+HRESULT CFormatConverter::GetFormatName(FormatIndex index, char* buffer, int32_t bufferSize) const {
     const FormatDescriptor* row = FindDescriptor(index);
     if (!row || !buffer || bufferSize < 0) {
         return E_INVALIDARG;
@@ -180,7 +188,7 @@ HRESULT CFormatConverter::GetFormatName(uint32_t index, char* buffer, int32_t bu
     return S_OK;
 }
 
-uint32_t CFormatConverter::GetStride(int32_t index, uint32_t width) const {
+uint32_t CFormatConverter::GetStride(FormatIndex index, uint32_t width) const {
     const FormatDescriptor* row = FindDescriptor(index);
     return row ? StrideOf(*row, width) : 0;
 }

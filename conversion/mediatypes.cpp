@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/dshow/mediatypes.h"
+
 namespace {
 
 static_assert(sizeof(GUID) == sizeof(FormatGuid));
@@ -28,23 +30,9 @@ GUID ToGuid(const FormatGuid& guid) {
     return out;
 }
 
-// The bitmap header of a video media type, or null when it has none.
-const BITMAPINFOHEADER* FindBitmapHeader(const AM_MEDIA_TYPE* mediaType) {
-    if (!mediaType || !mediaType->pbFormat) {
-        return nullptr;
-    }
-    size_t offset;
-    if (mediaType->formattype == FORMAT_VideoInfo) {
-        offset = offsetof(VIDEOINFOHEADER, bmiHeader);
-    } else if (mediaType->formattype == FORMAT_VideoInfo2) {
-        offset = offsetof(VIDEOINFOHEADER2, bmiHeader);
-    } else {
-        return nullptr;
-    }
-    if (mediaType->cbFormat < offset + sizeof(BITMAPINFOHEADER)) {
-        return nullptr;
-    }
-    return reinterpret_cast<const BITMAPINFOHEADER*>(mediaType->pbFormat + offset);
+// The bitmap header of a video media type, or null when it has none (or no type is given).
+const BITMAPINFOHEADER* HeaderOf(const AM_MEDIA_TYPE* mediaType) {
+    return mediaType ? BitmapHeaderOf(*mediaType) : nullptr;
 }
 
 int64_t DibSize(const BITMAPINFOHEADER& header) {
@@ -76,26 +64,26 @@ bool IsEmpty(const RECT& r) {
 
 }  // namespace
 
-int32_t CFormatConverter::IndexFromMediaType(const AM_MEDIA_TYPE* mediaType) const {
+FormatIndex CFormatConverter::IndexFromMediaType(const AM_MEDIA_TYPE* mediaType) const {
     if (!mediaType) {
-        return -1;
+        return FormatIndex::kNone;
     }
-    const BITMAPINFOHEADER* header = FindBitmapHeader(mediaType);
+    const BITMAPINFOHEADER* header = HeaderOf(mediaType);
     if (mediaType->subtype == GUID_NULL && header) {
         // Without a subtype only the compression code tells, and BI_RGB means the palette row.
         if (header->biCompression == BI_RGB) {
-            return kRgb8;
+            return FormatIndex::kRgb8;
         }
-        return static_cast<int32_t>(::IndexFromFourcc(header->biCompression, 0));
+        return ::IndexFromFourcc(header->biCompression, 0);
     }
-    return static_cast<int32_t>(::IndexFromSubtype(ToFormatGuid(mediaType->subtype)));
+    return ::IndexFromSubtype(ToFormatGuid(mediaType->subtype));
 }
 
-uint32_t CFormatConverter::IndexFromSubtype(REFGUID subtype) const {
+FormatIndex CFormatConverter::IndexFromSubtype(REFGUID subtype) const {
     return ::IndexFromSubtype(ToFormatGuid(subtype));
 }
 
-uint32_t CFormatConverter::GetImageSize(int32_t index, const BITMAPINFOHEADER* header) const {
+uint32_t CFormatConverter::GetImageSize(FormatIndex index, const BITMAPINFOHEADER* header) const {
     const FormatDescriptor* row = FindDescriptor(index);
     if (!row || !header) {
         return 0;
@@ -103,10 +91,10 @@ uint32_t CFormatConverter::GetImageSize(int32_t index, const BITMAPINFOHEADER* h
     return ImageSizeOf(*row, header->biWidth, header->biHeight, header->biBitCount);
 }
 
-HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, int32_t targetIndex,
+HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, FormatIndex targetIndex,
                                                AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
     const FormatDescriptor* target = FindDescriptor(targetIndex);
-    const BITMAPINFOHEADER* sourceHeader = FindBitmapHeader(source);
+    const BITMAPINFOHEADER* sourceHeader = HeaderOf(source);
     if (!target || !sourceHeader || !output) {
         return E_INVALIDARG;
     }
@@ -197,7 +185,7 @@ HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, int3
     return S_OK;
 }
 
-HRESULT CFormatConverter::BuildMediaType(int32_t targetIndex, uint32_t width, uint32_t height, double framesPerSecond,
+HRESULT CFormatConverter::BuildMediaType(FormatIndex targetIndex, uint32_t width, uint32_t height, double framesPerSecond,
                                          AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
     if (!(framesPerSecond > 0)) {
         return E_INVALIDARG;
@@ -223,21 +211,18 @@ void CFormatConverter::FreeMediaTypeFormat(AM_MEDIA_TYPE* mediaType) const {
 
 HRESULT CFormatConverter::GetTargetMediaType(const AM_MEDIA_TYPE* source, uint32_t n, BOOL videoInfo2,
                                              AM_MEDIA_TYPE* output) const {
-    const int32_t sourceIndex = IndexFromMediaType(source);
-    uint32_t target = 0;
-    if (!output || sourceIndex < 0 || n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
-        FAILED(GetTarget(static_cast<uint32_t>(sourceIndex), static_cast<int32_t>(n), &target))) {
+    FormatIndex target = FormatIndex::kNone;
+    if (!output || n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ||
+        FAILED(GetTarget(IndexFromMediaType(source), static_cast<int32_t>(n), &target))) {
         return E_INVALIDARG;
     }
-    return BuildTargetMediaType(source, static_cast<int32_t>(target), output, videoInfo2);
+    return BuildTargetMediaType(source, target, output, videoInfo2);
 }
 
 bool CFormatConverter::CanConvertMediaTypes(const AM_MEDIA_TYPE* source, const AM_MEDIA_TYPE* target) const {
-    const int32_t sourceIndex = IndexFromMediaType(source);
-    const int32_t targetIndex = IndexFromMediaType(target);
-    const BITMAPINFOHEADER* from = FindBitmapHeader(source);
-    const BITMAPINFOHEADER* to = FindBitmapHeader(target);
-    return sourceIndex >= 0 && targetIndex >= 0 && CanConvert(sourceIndex, targetIndex) && from && to &&
+    const BITMAPINFOHEADER* from = HeaderOf(source);
+    const BITMAPINFOHEADER* to = HeaderOf(target);
+    return CanConvert(IndexFromMediaType(source), IndexFromMediaType(target)) && from && to &&
            from->biHeight >= 0 && to->biWidth >= from->biWidth && std::abs(int64_t{to->biHeight}) == from->biHeight;
 }
 
@@ -246,8 +231,8 @@ HRESULT CFormatConverter::ConvertMediaTypes(const uint8_t* src, int32_t srcSize,
     if (!CanConvertMediaTypes(sourceType, targetType)) {
         return E_INVALIDARG;
     }
-    const BITMAPINFOHEADER& from = *FindBitmapHeader(sourceType);
-    const BITMAPINFOHEADER& to = *FindBitmapHeader(targetType);
+    const BITMAPINFOHEADER& from = *HeaderOf(sourceType);
+    const BITMAPINFOHEADER& to = *HeaderOf(targetType);
     return Convert(src, srcSize, from.biWidth, from.biHeight, static_cast<int32_t>(DibStride(from.biBitCount, from.biWidth)),
                    IndexFromMediaType(sourceType), dst, dstSize, to.biWidth, to.biHeight,
                    static_cast<int32_t>(DibStride(to.biBitCount, to.biWidth)), IndexFromMediaType(targetType));

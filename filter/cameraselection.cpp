@@ -2,35 +2,47 @@
 // Argument errors come before any lock; every camera call runs under the camera-access lock.
 #include "filter/sourcefilter.h"
 
-#include "platform/dshow/autolock.h"
+#include <mutex>
+
+#include "common/comerror.h"
 
 STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraCount(LONG* count) {
   if (!count) return E_POINTER;
-  const CAutoLock lock(&m_cameraAccessLock);
-  *count = m_camera.GetCameraCount();
-  return S_OK;
+  return ComBoundary([&] {
+    const std::lock_guard lock(m_cameraAccessLock);
+    *count = m_camera.GetCameraCount();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraID(LONG index, BSTR* identifier) {
   if (!identifier) return E_POINTER;
-  const CAutoLock lock(&m_cameraAccessLock);
-  return m_camera.GetCameraID(index, identifier);
+  return ComBoundary([&] {
+    const std::lock_guard lock(m_cameraAccessLock);
+    return m_camera.GetCameraID(index, identifier);
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::GetCameraFriendlyName(LONG index, BSTR* name) {
   if (!name) return E_POINTER;
-  const CAutoLock lock(&m_cameraAccessLock);
-  return m_camera.GetCameraFriendlyName(index, name);
+  return ComBoundary([&] {
+    const std::lock_guard lock(m_cameraAccessLock);
+    return m_camera.GetCameraFriendlyName(index, name);
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::GetSelectedCamera(BSTR* identifier) {
   if (!identifier) return E_POINTER;
-  const CAutoLock lock(&m_cameraAccessLock);
-  return m_camera.GetSelectedCameraID(identifier);
+  return ComBoundary([&] {
+    const std::lock_guard lock(m_cameraAccessLock);
+    return m_camera.GetSelectedCameraID(identifier);
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::SelectCamera(BSTR identifier) {
   if (IsAnyPinConnected()) return E_UNEXPECTED;
-  const CAutoLock lock(&m_cameraAccessLock);
-  return m_camera.SelectCameraByID(identifier);
+  return ComBoundary([&] {
+    const std::lock_guard lock(m_cameraAccessLock);
+    return m_camera.SelectCameraByID(identifier);
+  });
 }

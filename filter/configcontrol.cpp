@@ -6,28 +6,38 @@
 // wait for a host thread that holds the camera-access lock and waits for the camera lock.
 #include "filter/sourcefilter.h"
 
+#include "common/comerror.h"
+
 STDMETHODIMP CQuorinGenICamSourceFilter::GetActiveDevice(INT_PTR* device) {
   if (!device) return E_POINTER;
-  Velto::IVeltoDevice* active = nullptr;
-  const HRESULT hr = m_camera.GetActiveDevice(&active);
-  *device = reinterpret_cast<INT_PTR>(active);
-  return hr;
+  return ComBoundary([&] {
+    Velto::IVeltoDevice* active = nullptr;
+    const HRESULT hr = m_camera.GetActiveDevice(&active);
+    *device = reinterpret_cast<INT_PTR>(active);
+    return hr;
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::SetConfigCallback(IUnknown* client, LONG* cookie) {
   if (!client || !cookie) return E_POINTER;
-  int32_t registered = 0;
-  const HRESULT hr = m_camera.AddConfigCallback(client, &registered);
-  if (hr == S_OK) *cookie = registered;
-  return hr;
+  return ComBoundary([&] {
+    int32_t registered = 0;
+    const HRESULT hr = m_camera.AddConfigCallback(client, &registered);
+    if (hr == S_OK) *cookie = registered;
+    return hr;
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::RemoveCallback(LONG cookie) {
-  return m_camera.RemoveConfigCallback(cookie);
+  return ComBoundary([&] {
+    return m_camera.RemoveConfigCallback(cookie);
+  });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::IsConfigCallbackSet(LONG cookie, VARIANT_BOOL* isSet) {
   if (!isSet) return E_POINTER;
-  *isSet = m_camera.IsConfigCallbackSet(cookie) ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
+  return ComBoundary([&] {
+    *isSet = m_camera.IsConfigCallbackSet(cookie) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  });
 }

@@ -1,14 +1,13 @@
 #include "filter/controlobjects.h"
 
+#include <mutex>
 #include <new>
-
-#include "platform/dshow/autolock.h"
 
 template <class Control>
 HRESULT CControlObjects::Query(Microsoft::WRL::ComPtr<Control>& slot, REFIID riid, void** ppv) {
   Microsoft::WRL::ComPtr<Control> control;
   {
-    const CAutoLock lock(&m_lock);
+    const std::lock_guard lock(m_lock);
     control = slot;
   }
   if (!control) {
@@ -18,7 +17,7 @@ HRESULT CControlObjects::Query(Microsoft::WRL::ComPtr<Control>& slot, REFIID rii
     if (!made) return E_OUTOFMEMORY;
     made->Attach(m_channel);
     {
-      const CAutoLock lock(&m_lock);
+      const std::lock_guard lock(m_lock);
       if (!slot) slot = made;
       control = slot;
     }

@@ -9,7 +9,7 @@
 
 #include "camera/cameracontrol.h"
 #include "camera/videoprocamp.h"
-#include "platform/dshow/critsec.h"
+#include "common/criticalsection.h"
 #include "quorin.h"
 
 class CControlObjects {
@@ -28,7 +28,7 @@ class CControlObjects {
   HRESULT Query(Microsoft::WRL::ComPtr<Control>& slot, REFIID riid, void** ppv);
 
   IQuorinGenICamConfigControl* const m_channel;  // the filter's own: not counted
-  CCritSec m_lock;                               // guards the two slots only
+  CriticalSection m_lock;                        // guards the two slots only
   Microsoft::WRL::ComPtr<CAMVideoProcAmp> m_videoProcAmp;
   Microsoft::WRL::ComPtr<CAMCameraControl> m_cameraControl;
 };

@@ -4,11 +4,11 @@
 #include <vfwmsgs.h>
 
 #include <cwchar>
+#include <mutex>
 
 #include "common/log.h"
 #include "common/uniquehandle.h"
-#include "module/classids.h"
-#include "platform/dshow/autolock.h"
+#include "common/classids.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ const GUID kFilterPages[] = {
 CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result,
                                                        REFCLSID clsid)
     : CBaseFilter(L"Quorin GenICam Source", outer, this, clsid), CPersistStream(outer, result) {
-  CAutoLock access(&m_cameraAccessLock);
+  std::lock_guard access(m_cameraAccessLock);
   m_negotiator = std::make_unique<CFormatNegotiator>(&m_camera);
-  if (!OpenFirstFreeCamera()) {
-    if (result) *result = E_FAIL;
+  if (const HRESULT opened = OpenFirstFreeCamera(); FAILED(opened)) {
+    if (result) *result = opened;
     return;
   }
   m_pCapturePin = std::make_unique<CQuorinGenICamCapturePin>(this, this, result, m_negotiator.get(),
@@ -38,19 +38,22 @@ CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT*
   m_camera.SetEventCallback(&m_eventReporter);
 }
 
-bool CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
+HRESULT CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
   auto cameraLock = m_camera.LockCamera();
   const int32_t count = m_camera.GetCameraCount();
-  if (count == 0) return false;
+  if (count == 0) return E_FAIL;
   for (int32_t index = 0; index < count; ++index) {
-    if (m_camera.SelectCamera(index) == S_OK) return true;
+    const HRESULT selected = m_camera.SelectCamera(index);
+    if (selected == S_OK) return S_OK;
+    // Exhausted memory is the filter's failure, not this camera's: the next one would fare no better.
+    if (selected == E_OUTOFMEMORY) return E_OUTOFMEMORY;
   }
   LogCamera(LogLevel::Error, "Failed to select free camera.");
-  return false;
+  return E_FAIL;
 }
 
 CQuorinGenICamSourceFilter::~CQuorinGenICamSourceFilter() {
-  CAutoLock access(&m_cameraAccessLock);
+  std::lock_guard access(m_cameraAccessLock);
   m_camera.SelectCameraByID(L"");
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "camera/camera.h"
+#include "common/criticalsection.h"
 #include "filter/controlobjects.h"
 #include "filter/grapheventreporter.h"
 #include "pins/capturepin.h"
@@ -79,7 +80,8 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   int SizeMax() override;
 
  private:
-  bool OpenFirstFreeCamera();
+  // S_OK, E_FAIL when no camera could be opened, E_OUTOFMEMORY.
+  HRESULT OpenFirstFreeCamera();
   // A connected pin has the acquisition prepared, whose thread uses the open camera.
   bool IsAnyPinConnected() const {
     return m_pCapturePin->HasCompletedConnection() || m_pPreviewPin->HasCompletedConnection();
@@ -87,9 +89,12 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
   // The kit's state and connection lock, which this filter is.
   CCritSec* FilterLock() { return this; }
 
-  // Serialises every camera call of the filter's interfaces and of the pins. Declared before
-  // what it guards, so that the pins and the negotiator go before the camera they use.
-  CCritSec m_cameraAccessLock;
+  // Serialises the camera calls of the filter's interfaces (camera choice, persistence, trigger
+  // mode) with the pins' acquisition calls (prepare, start, stop, release); re-entrant, as
+  // SetMode stops and starts the capture pin under it. The negotiator's format calls are
+  // serialised by the negotiator's own lock instead. Declared before what it guards, so that the
+  // pins and the negotiator go before the camera they use.
+  CriticalSection m_cameraAccessLock;
   CGraphEventReporter m_eventReporter{*this};
   CQuorinCamera m_camera;
   std::unique_ptr<CFormatNegotiator> m_negotiator;

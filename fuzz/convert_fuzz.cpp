@@ -66,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CFormatConverter converter;
     FuzzedDataProvider in(data, size);
     const prim::ScopedDispatchLevel level(in.ConsumeIntegralInRange<int32_t>(0, prim::ProcessorLevel()));
-    const int32_t srcIndex = in.ConsumeIntegralInRange<int32_t>(-2, kFormatCount + 1);
-    const int32_t dstIndex = in.ConsumeIntegralInRange<int32_t>(-2, kFormatCount + 1);
+    // Indices outside the table too, kNone among them.
+    const auto srcIndex = static_cast<FormatIndex>(in.ConsumeIntegralInRange<int32_t>(-2, kFormatCount + 1));
+    const auto dstIndex = static_cast<FormatIndex>(in.ConsumeIntegralInRange<int32_t>(-2, kFormatCount + 1));
     const int32_t width = Dimension(in, 80);
     const int32_t srcHeight = Dimension(in, 40);
     const int32_t srcStride = Dimension(in, 400);

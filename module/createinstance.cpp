@@ -6,7 +6,7 @@
 #include <new>
 
 #include "filter/sourcefilter.h"
-#include "module/classids.h"
+#include "common/classids.h"
 #include "module/sdklibraries.h"
 #include "platform/velto/vtlog.h"
 #include "proppage/proppage.h"

@@ -3,7 +3,7 @@
 
 #include <uuids.h>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "module/createinstance.h"
 #include "module/filterentries.h"
 #include "platform/dshow/factorytemplate.h"

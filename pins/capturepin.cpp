@@ -3,13 +3,14 @@
 #include <uuids.h>
 
 #include <cstdlib>
+#include <mutex>
 
-#include "pins/videoformat.h"
 #include "platform/dshow/autolock.h"
+#include "platform/dshow/mediatypes.h"
 
 CQuorinGenICamCapturePin::CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock,
                                                    HRESULT* result, CFormatNegotiator* negotiator,
-                                                   CCritSec* cameraAccessLock)
+                                                   CriticalSection* cameraAccessLock)
     : CQuorinGenICamOutputPin(filter, filterLock, result, L"Capture", OutputPinKind::Capture,
                               PIN_CATEGORY_CAPTURE, negotiator, cameraAccessLock) {}
 
@@ -33,20 +34,20 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetPages(CAUUID* pages) {
 }
 
 void CQuorinGenICamCapturePin::OnFrameDropped() {
-  CAutoLock lock(&m_statsLock);
+  std::lock_guard lock(m_statsLock);
   ++m_framesDropped;
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetNumDropped(long* dropped) {
   if (!dropped) return E_POINTER;
-  CAutoLock lock(&m_statsLock);
+  std::lock_guard lock(m_statsLock);
   *dropped = static_cast<long>(m_framesDropped);
   return S_OK;
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetNumNotDropped(long* notDropped) {
   if (!notDropped) return E_POINTER;
-  CAutoLock lock(&m_statsLock);
+  std::lock_guard lock(m_statsLock);
   *notDropped = static_cast<long>(m_framesDelivered);
   return S_OK;
 }

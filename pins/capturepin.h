@@ -14,7 +14,7 @@ class CQuorinGenICamCapturePin : public CQuorinGenICamOutputPin,
                                  public IAMDroppedFrames {
  public:
   CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
-                           CFormatNegotiator* negotiator, CCritSec* cameraAccessLock);
+                           CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
 
   DECLARE_IUNKNOWN
   STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;

@@ -1,14 +1,13 @@
 #include "pins/formatnegotiator.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <tuple>
 
 #include "camera/camera.h"
 #include "common/log.h"
 #include "pins/mediatypevalidation.h"
-#include "pins/videoformat.h"
-#include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
 
 CFormatNegotiator::CFormatNegotiator(CQuorinCamera* camera) : m_camera(camera) {}
@@ -21,34 +20,33 @@ void CFormatNegotiator::WriteBack(const CameraFormatNow& earlier) {
   m_camera->SetCameraFormat(earlier.index, earlier.width, earlier.height, earlier.rate);
 }
 
-HRESULT CFormatNegotiator::BuildType(uint32_t formatIndex, const CameraFormatNow& size,
+HRESULT CFormatNegotiator::BuildType(FormatIndex formatIndex, const CameraFormatNow& size,
                                      AM_MEDIA_TYPE* mediaType, bool videoInfo2) const {
-  return m_converter.BuildMediaType(static_cast<int32_t>(formatIndex),
-                                    static_cast<uint32_t>(size.width),
+  return m_converter.BuildMediaType(formatIndex, static_cast<uint32_t>(size.width),
                                     static_cast<uint32_t>(size.height), size.rate, mediaType,
                                     videoInfo2 ? TRUE : FALSE);
 }
 
 int32_t CFormatNegotiator::CountOfferedTypes() {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
-  if (FAILED(ReadCurrentFormat(now)) || now.index == NoFormatIndex) return 0;
-  return 2 * (1 + static_cast<int32_t>(m_converter.GetTargetCount(static_cast<int32_t>(now.index))));
+  if (FAILED(ReadCurrentFormat(now)) || now.index == FormatIndex::kNone) return 0;
+  return 2 * (1 + static_cast<int32_t>(m_converter.GetTargetCount(now.index)));
 }
 
 HRESULT CFormatNegotiator::OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   HRESULT hr = ReadCurrentFormat(now);
   if (FAILED(hr)) return hr;
-  uint32_t offered = now.index;
+  FormatIndex offered = now.index;
   hr = OfferedIndexAt(now.index, position / 2, &offered);
   if (FAILED(hr)) return hr;
   return BuildType(offered, now, mediaType, position % 2 == 1);
 }
 
-HRESULT CFormatNegotiator::OfferedIndexAt(uint32_t cameraIndex, int32_t k, uint32_t* index) const {
-  const bool preferred = m_preferredIndex != NoFormatIndex && m_preferredIndex != cameraIndex &&
+HRESULT CFormatNegotiator::OfferedIndexAt(FormatIndex cameraIndex, int32_t k, FormatIndex* index) const {
+  const bool preferred = m_preferredIndex != FormatIndex::kNone && m_preferredIndex != cameraIndex &&
                          m_converter.CanConvert(cameraIndex, m_preferredIndex);
   if (!preferred) {
     if (k == 0) {
@@ -68,7 +66,7 @@ HRESULT CFormatNegotiator::OfferedIndexAt(uint32_t cameraIndex, int32_t k, uint3
 }
 
 HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType,
-                                                  uint32_t currentIndex, double currentRate,
+                                                  FormatIndex currentIndex, double currentRate,
                                                   bool pixelFormatChangeAllowed) {
   if (!mediaType || !IsDeliverableVideoType(*mediaType)) return E_INVALIDARG;
   const BITMAPINFOHEADER* header = BitmapHeaderOf(*mediaType);
@@ -77,10 +75,10 @@ HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType
   double rate = interval > 0 ? 1000.0 / (interval / 10000.0) : 0.0;
   const int32_t width = header->biWidth;
   const int32_t height = std::abs(header->biHeight);
-  const uint32_t target = m_converter.IndexFromSubtype(mediaType->subtype);
-  if (width <= 0 || height == 0 || target == NoFormatIndex) return E_INVALIDARG;
+  const FormatIndex target = m_converter.IndexFromSubtype(mediaType->subtype);
+  if (width <= 0 || height == 0 || target == FormatIndex::kNone) return E_INVALIDARG;
 
-  LogFormat(LogLevel::Settings, "GetMediaTypeFormat %d, (%d x %d) @ %.0f", static_cast<int>(target),
+  LogFormat(LogLevel::Settings, "GetMediaTypeFormat %u, (%d x %d) @ %.0f", RowOf(target),
             width, height, rate);
   if (rate <= 0) rate = currentRate;
 
@@ -88,7 +86,7 @@ HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType
     const HRESULT hr = m_camera->SetCameraFormat(target, width, height, rate);
     if (SUCCEEDED(hr)) return S_OK;
     // A converted capability: the camera goes to the format that entry is delivered from.
-    uint32_t source = NoFormatIndex;
+    FormatIndex source = FormatIndex::kNone;
     if (FindConvertedSource(target, width, height, &source) &&
         SUCCEEDED(m_camera->SetCameraFormat(source, width, height, rate))) {
       return S_OK;
@@ -104,7 +102,7 @@ HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType
 
 HRESULT CFormatNegotiator::TestMediaType(const AM_MEDIA_TYPE* mediaType,
                                          bool pixelFormatChangeAllowed) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
   const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
@@ -114,7 +112,7 @@ HRESULT CFormatNegotiator::TestMediaType(const AM_MEDIA_TYPE* mediaType,
 
 HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
                                           bool pixelFormatChangeAllowed) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
   if (mediaType) {
@@ -124,14 +122,14 @@ HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
   }
 
   if (!pixelFormatChangeAllowed) return E_INVALIDARG;
-  uint32_t defaultIndex = NoFormatIndex;
+  FormatIndex defaultIndex = FormatIndex::kNone;
   uint32_t defaultWidth = 0, defaultHeight = 0;
   double defaultRate = 0.0;
   HRESULT hr = m_camera->GetFormatIndexAt(0, &defaultIndex);
   if (SUCCEEDED(hr)) hr = m_camera->GetSize(defaultIndex, 0, &defaultWidth, &defaultHeight, &defaultRate);
   if (FAILED(hr)) return hr;
   AM_MEDIA_TYPE check = {};
-  hr = m_converter.BuildMediaType(static_cast<int32_t>(defaultIndex), defaultWidth, defaultHeight,
+  hr = m_converter.BuildMediaType(defaultIndex, defaultWidth, defaultHeight,
                                   defaultRate, &check, FALSE);
   FreeMediaType(check);
   if (FAILED(hr)) return hr;
@@ -143,7 +141,7 @@ std::vector<CFormatNegotiator::Capability> CFormatNegotiator::Capabilities() {
   std::vector<Capability> capabilities;
   const int32_t formats = m_camera->GetFormatCount();
   for (int32_t i = 0; i < formats; ++i) {
-    uint32_t index = NoFormatIndex;
+    FormatIndex index = FormatIndex::kNone;
     if (FAILED(m_camera->GetFormatIndexAt(static_cast<uint32_t>(i), &index))) continue;
     const uint32_t sizes = m_camera->GetSizeCount(index);
     for (uint32_t size = 0; size < sizes; ++size) {
@@ -155,14 +153,14 @@ std::vector<CFormatNegotiator::Capability> CFormatNegotiator::Capabilities() {
   }
 
   // The camera's own entries keep their positions; the converted ones follow.
-  std::set<std::tuple<uint32_t, uint32_t, uint32_t>> listed;
+  std::set<std::tuple<FormatIndex, uint32_t, uint32_t>> listed;
   for (const Capability& own : capabilities) listed.emplace(own.index, own.width, own.height);
   const size_t ownCount = capabilities.size();
   for (size_t i = 0; i < ownCount; ++i) {
     const Capability own = capabilities[i];
-    const uint32_t targets = m_converter.GetTargetCount(static_cast<int32_t>(own.index));
+    const uint32_t targets = m_converter.GetTargetCount(own.index);
     for (uint32_t n = 0; n < targets; ++n) {
-      uint32_t target = NoFormatIndex;
+      FormatIndex target = FormatIndex::kNone;
       if (SUCCEEDED(m_converter.GetTarget(own.index, static_cast<int32_t>(n), &target)) &&
           listed.emplace(target, own.width, own.height).second) {
         capabilities.push_back({target, own.index, own.width, own.height, own.rate});
@@ -172,8 +170,8 @@ std::vector<CFormatNegotiator::Capability> CFormatNegotiator::Capabilities() {
   return capabilities;
 }
 
-bool CFormatNegotiator::FindConvertedSource(uint32_t index, int32_t width, int32_t height,
-                                            uint32_t* cameraIndex) {
+bool CFormatNegotiator::FindConvertedSource(FormatIndex index, int32_t width, int32_t height,
+                                            FormatIndex* cameraIndex) {
   for (const Capability& capability : Capabilities()) {
     if (capability.index == index && capability.cameraIndex != index &&
         static_cast<int32_t>(capability.width) == width &&
@@ -186,41 +184,41 @@ bool CFormatNegotiator::FindConvertedSource(uint32_t index, int32_t width, int32
 }
 
 void CFormatNegotiator::RememberFormatChoice(const AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
-  const uint32_t chosen = mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : NoFormatIndex;
-  const bool converted = chosen != NoFormatIndex && SUCCEEDED(ReadCurrentFormat(now)) &&
+  const FormatIndex chosen = mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : FormatIndex::kNone;
+  const bool converted = chosen != FormatIndex::kNone && SUCCEEDED(ReadCurrentFormat(now)) &&
                          now.index != chosen;
-  m_preferredIndex = converted ? chosen : NoFormatIndex;
+  m_preferredIndex = converted ? chosen : FormatIndex::kNone;
 }
 
 int32_t CFormatNegotiator::CountCapabilities() {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   return static_cast<int32_t>(Capabilities().size());
 }
 
 HRESULT CFormatNegotiator::CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   const std::vector<Capability> capabilities = Capabilities();
   if (position < 0 || static_cast<size_t>(position) >= capabilities.size()) return E_INVALIDARG;
   const Capability& capability = capabilities[static_cast<size_t>(position)];
-  return m_converter.BuildMediaType(static_cast<int32_t>(capability.index), capability.width,
+  return m_converter.BuildMediaType(capability.index, capability.width,
                                     capability.height, capability.rate, mediaType, FALSE);
 }
 
 HRESULT CFormatNegotiator::CurrentFormatType(AM_MEDIA_TYPE* mediaType) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now))) return E_FAIL;
   return BuildType(now.index, now, mediaType, false);
 }
 
 void CFormatNegotiator::SetConnected(OutputPinKind pin, bool connected) {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   (pin == OutputPinKind::Capture ? m_captureConnected : m_previewConnected) = connected;
 }
 
 bool CFormatNegotiator::IsAnyPinConnected() {
-  CAutoLock lock(&m_lock);
+  std::lock_guard lock(m_lock);
   return m_captureConnected || m_previewConnected;
 }

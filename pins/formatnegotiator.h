@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/criticalsection.h"
 #include "conversion/formatconverter.h"
-#include "platform/dshow/critsec.h"
 
 class CQuorinCamera;
 
@@ -22,7 +22,6 @@ class CFormatNegotiator {
   CFormatNegotiator(const CFormatNegotiator&) = delete;
   CFormatNegotiator& operator=(const CFormatNegotiator&) = delete;
 
-  CCritSec& Lock() { return m_lock; }
   CQuorinCamera* Camera() const { return m_camera; }
 
   // The camera's current format first, then every conversion target in ascending format index,
@@ -59,38 +58,38 @@ class CFormatNegotiator {
  private:
   // What GetCurrentFormat of the camera reads.
   struct CameraFormatNow {
-    uint32_t index = 0xFFFFFFFF;
+    FormatIndex index = FormatIndex::kNone;
     int32_t width = 0;
     int32_t height = 0;
     double rate = 0.0;
   };
   // One entry of the capability list.
   struct Capability {
-    uint32_t index;        // the subtype's format index
-    uint32_t cameraIndex;  // the catalogue format it is delivered from (index itself when own)
+    FormatIndex index;        // the subtype's
+    FormatIndex cameraIndex;  // the catalogue format it is delivered from (index itself when own)
     uint32_t width;
     uint32_t height;
     double rate;
   };
   std::vector<Capability> Capabilities();
   // The catalogue format a converted capability of that subtype and size comes from.
-  bool FindConvertedSource(uint32_t index, int32_t width, int32_t height, uint32_t* cameraIndex);
+  bool FindConvertedSource(FormatIndex index, int32_t width, int32_t height, FormatIndex* cameraIndex);
   // The format index of offered pair k (positions 2k and 2k + 1).
-  HRESULT OfferedIndexAt(uint32_t cameraIndex, int32_t k, uint32_t* index) const;
+  HRESULT OfferedIndexAt(FormatIndex cameraIndex, int32_t k, FormatIndex* index) const;
 
   HRESULT ReadCurrentFormat(CameraFormatNow& now);
   // Puts the camera back on a format read earlier; its result does not matter to the callers.
   void WriteBack(const CameraFormatNow& earlier);
-  HRESULT BuildType(uint32_t formatIndex, const CameraFormatNow& size, AM_MEDIA_TYPE* mediaType,
+  HRESULT BuildType(FormatIndex formatIndex, const CameraFormatNow& size, AM_MEDIA_TYPE* mediaType,
                     bool videoInfo2) const;
-  HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, uint32_t currentIndex,
+  HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, FormatIndex currentIndex,
                                  double currentRate, bool pixelFormatChangeAllowed);
 
-  CCritSec m_lock;
+  CriticalSection m_lock;
   CFormatConverter m_converter;
   CQuorinCamera* const m_camera;
   bool m_captureConnected = false;
   bool m_previewConnected = false;
-  // The subtype a SetFormat chose that the camera delivers converted; NoFormatIndex when none.
-  uint32_t m_preferredIndex = 0xFFFFFFFF;
+  // The subtype a SetFormat chose that the camera delivers converted; kNone when none.
+  FormatIndex m_preferredIndex = FormatIndex::kNone;
 };

@@ -1,10 +1,12 @@
 #include "pins/mediatypevalidation.h"
 
+#include <uuids.h>
+
 #include <cstdint>
 #include <cstring>
 
 #include "conversion/formatdescriptors.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
 
 #include "camera/camera.h"
-#include "pins/videoformat.h"
 #include "platform/dshow/adoptreference.h"
 #include "platform/dshow/autolock.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/dshow/slimallocator.h"
 
 namespace {
@@ -31,7 +32,7 @@ CQuorinGenICamOutputPin::CQuorinGenICamOutputPin(CBaseFilter* filter, CCritSec* 
                                                  HRESULT* result, const wchar_t* pinName,
                                                  OutputPinKind kind, const GUID& category,
                                                  CFormatNegotiator* negotiator,
-                                                 CCritSec* cameraAccessLock)
+                                                 CriticalSection* cameraAccessLock)
     : CBaseOutputPin(nullptr, filter, filterLock, result, pinName),
       m_negotiator(negotiator),
       m_cameraAccessLock(cameraAccessLock),
@@ -78,9 +79,9 @@ HRESULT CQuorinGenICamOutputPin::SetMediaType(const CMediaType* mediaType) {
 HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   if (reset) {
     m_outWidth = m_outHeight = m_outStride = 0;
-    m_outFormatIndex = NoFormatIndex;
+    m_outFormatIndex = FormatIndex::kNone;
     m_outImageSize = 0;
-    CAutoLock lock(&m_timeLock);
+    std::lock_guard lock(m_timeLock);
     m_frameInterval = kUnconnectedInterval;
     return S_OK;
   }
@@ -90,16 +91,16 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   REFERENCE_TIME interval = AvgTimePerFrameOf(m_mt);
   if (interval < 1) interval = kDefaultAvgTimePerFrame;
   {
-    CAutoLock lock(&m_timeLock);
+    std::lock_guard lock(m_timeLock);
     m_frameInterval = interval / 10000.0;
   }
   m_outWidth = header->biWidth;
   m_outHeight = header->biHeight;
-  m_outFormatIndex = static_cast<uint32_t>(m_converter.IndexFromMediaType(&m_mt));
+  m_outFormatIndex = m_converter.IndexFromMediaType(&m_mt);
   m_outStride = static_cast<int32_t>(
-      m_converter.GetStride(static_cast<int32_t>(m_outFormatIndex), static_cast<uint32_t>(m_outWidth)));
+      m_converter.GetStride(m_outFormatIndex, static_cast<uint32_t>(m_outWidth)));
   m_outImageSize = static_cast<long>(
-      m_converter.GetImageSize(static_cast<int32_t>(m_outFormatIndex), header));
+      m_converter.GetImageSize(m_outFormatIndex, header));
   return S_OK;
 }
 
@@ -107,7 +108,7 @@ HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
   HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
   if (FAILED(hr)) return hr;
   {
-    CAutoLock lock(m_cameraAccessLock);
+    std::lock_guard lock(*m_cameraAccessLock);
     hr = m_negotiator->Camera()->PrepareAcquisition();
   }
   if (FAILED(hr)) {
@@ -130,7 +131,7 @@ HRESULT CQuorinGenICamOutputPin::BreakConnect() {
   // connected: the other pin goes on streaming.
   if (m_connected) {
     m_connected = false;
-    CAutoLock lock(m_cameraAccessLock);
+    std::lock_guard lock(*m_cameraAccessLock);
     m_negotiator->SetConnected(m_kind, false);
     if (!m_negotiator->IsAnyPinConnected()) m_negotiator->Camera()->ReleaseAcquisition();
   }

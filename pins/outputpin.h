@@ -11,8 +11,11 @@
 //
 // Threads that meet here: the camera's acquisition thread (OutputSample, WithdrawFrames also on
 // the removal path), the pin's streaming thread, and graph threads. Locks: the filter lock before
-// m_bufferLock, m_bufferLock before the run's LatestFrame lock and m_timeLock; m_statsLock alone.
-// The streaming thread holds no pin lock while it waits, converts or delivers.
+// the filter's camera-access lock (around the camera's acquisition calls) and m_bufferLock; the
+// camera-access lock before the negotiator's, both before the camera's lock, which the removal
+// path holds when it reaches m_bufferLock; m_bufferLock before the run's LatestFrame lock;
+// m_timeLock and m_statsLock alone. The streaming thread holds no pin lock while it waits,
+// converts or delivers.
 #pragma once
 
 #include <windows.h>
@@ -21,14 +24,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 #include "camera/samplecallback.h"
+#include "common/criticalsection.h"
 #include "common/uniquehandle.h"
 #include "conversion/formatconverter.h"
 #include "pins/latestframe.h"
 #include "pins/formatnegotiator.h"
-#include "platform/dshow/autolock.h"
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
 
@@ -65,7 +68,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
   // Frames per second delivered since Active; 0 before the first.
   double AverageFrameRate() {
-    CAutoLock lock(&m_statsLock);
+    std::lock_guard lock(m_statsLock);
     return m_averageFrameRate;
   }
 
@@ -79,16 +82,16 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
  protected:
   CQuorinGenICamOutputPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
                           const wchar_t* pinName, OutputPinKind kind, const GUID& category,
-                          CFormatNegotiator* negotiator, CCritSec* cameraAccessLock);
+                          CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
 
   // A frame that did not reach downstream (also one replaced before delivery); the capture pin
   // counts them.
   virtual void OnFrameDropped() {}
 
   CFormatNegotiator* const m_negotiator;
-  CCritSec* const m_cameraAccessLock;
+  CriticalSection* const m_cameraAccessLock;
 
-  CCritSec m_statsLock;
+  CriticalSection m_statsLock;
   double m_averageFrameRate = 0.0;
   int64_t m_framesDelivered = 0;
   DWORD m_startTick = 0;
@@ -102,9 +105,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   static unsigned __stdcall StreamingThreadProc(void* start);
   void StreamingLoop(LatestFrame& frames);
   bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
-  void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity,
-                  std::vector<uint8_t>& upright);
-  void ConvertFrame(const CameraFrame& frame, BYTE* data, long size, std::vector<uint8_t>& upright);
+  void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
+  void ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
   void CountDelivered();
   HRESULT StopStreamingThread();
   bool CameraWasLost();
@@ -119,17 +121,17 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   int32_t m_outWidth = 0;
   int32_t m_outHeight = 0;
   int32_t m_outStride = 0;
-  uint32_t m_outFormatIndex = 0xFFFFFFFF;
+  FormatIndex m_outFormatIndex = FormatIndex::kNone;
   ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
   long m_outImageSize = 0;  // a sample's actual data length
 
-  CCritSec m_timeLock;
+  CriticalSection m_timeLock;
   int64_t m_frameNumber = 0;
   int64_t m_streamTime = 0;
   double m_currentInterval = 40.0;
   double m_frameInterval = 40.0;
 
-  CCritSec m_bufferLock;
+  CriticalSection m_bufferLock;
   // The running streaming thread's frames, between Active and Inactive; shared with the thread.
   std::shared_ptr<LatestFrame> m_run;
 

@@ -4,6 +4,6 @@
 
 CQuorinGenICamPreviewPin::CQuorinGenICamPreviewPin(CBaseFilter* filter, CCritSec* filterLock,
                                                    HRESULT* result, CFormatNegotiator* negotiator,
-                                                   CCritSec* cameraAccessLock)
+                                                   CriticalSection* cameraAccessLock)
     : CQuorinGenICamOutputPin(filter, filterLock, result, L"Preview", OutputPinKind::Preview,
                               PIN_CATEGORY_PREVIEW, negotiator, cameraAccessLock) {}

@@ -6,5 +6,5 @@
 class CQuorinGenICamPreviewPin : public CQuorinGenICamOutputPin {
  public:
   CQuorinGenICamPreviewPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
-                           CFormatNegotiator* negotiator, CCritSec* cameraAccessLock);
+                           CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
 };

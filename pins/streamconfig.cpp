@@ -1,12 +1,12 @@
 // The capture pin's IAMStreamConfig: the camera's current format, its catalogue as capabilities,
 // and format changes, which reconnect the pins when they are connected.
 #include <strmif.h>
+#include <uuids.h>
 #include <vfwmsgs.h>
 
 #include <wrl/client.h>
 
 #include "pins/capturepin.h"
-#include "pins/videoformat.h"
 #include "platform/dshow/adoptreference.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"

@@ -4,15 +4,17 @@
 #include <mmsystem.h>
 #include <evcode.h>
 #include <process.h>
+#include <vfwmsgs.h>
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 
 #include <wrl/client.h>
 
 #include "camera/camera.h"
+#include "common/log.h"
 #include "pins/outputpin.h"
-#include "platform/dshow/autolock.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"
 
@@ -35,7 +37,7 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
   if (!m_connected) return;
   SharedFrame replaced;
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     if (!m_run) return;  // not streaming: nothing would deliver it
     replaced = m_run->Put(frame);
   }
@@ -45,7 +47,7 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
 void CQuorinGenICamOutputPin::WithdrawFrames() {
   LatestFrame::Unstarted withdrawn;
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     if (m_run) withdrawn = m_run->Withdraw();
   }
   for (int i = withdrawn.Count(); i > 0; --i) OnFrameDropped();
@@ -53,13 +55,13 @@ void CQuorinGenICamOutputPin::WithdrawFrames() {
 
 HRESULT CQuorinGenICamOutputPin::Active() {
   {
-    CAutoLock lock(&m_timeLock);
+    std::lock_guard lock(m_timeLock);
     m_streamTime = 0;
     m_currentInterval = m_frameInterval;
     m_frameNumber = 0;
   }
   {
-    CAutoLock lock(&m_statsLock);
+    std::lock_guard lock(m_statsLock);
     m_averageFrameRate = 0.0;
     m_framesDelivered = 0;
     m_startTick = timeGetTime();
@@ -72,12 +74,12 @@ HRESULT CQuorinGenICamOutputPin::Active() {
     return E_OUTOFMEMORY;
   }
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     m_run = start->frames;
   }
   const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
   if (!thread) {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     m_run.reset();
     return E_FAIL;
   }
@@ -86,7 +88,7 @@ HRESULT CQuorinGenICamOutputPin::Active() {
 
   HRESULT hr;
   {
-    CAutoLock lock(m_cameraAccessLock);
+    std::lock_guard lock(*m_cameraAccessLock);
     hr = m_negotiator->Camera()->StartAcquisition();
   }
   if (FAILED(hr)) {
@@ -100,7 +102,7 @@ HRESULT CQuorinGenICamOutputPin::Active() {
 HRESULT CQuorinGenICamOutputPin::Inactive() {
   HRESULT cameraResult;
   {
-    CAutoLock lock(m_cameraAccessLock);
+    std::lock_guard lock(*m_cameraAccessLock);
     cameraResult = m_negotiator->Camera()->StopAcquisition();
   }
   if (FAILED(cameraResult) && CameraWasLost()) cameraResult = S_OK;  // nothing left to stop
@@ -123,16 +125,27 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
   if (!m_streamThread) return E_FAIL;
   LatestFrame::Unstarted unstarted;
   {
-    CAutoLock lock(&m_bufferLock);
+    std::lock_guard lock(m_bufferLock);
     if (m_run) {
       unstarted = m_run->Close();
       m_run.reset();
     }
   }
   unstarted = {};  // back to the camera before the wait
-  WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
+  const DWORD waited = WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
+  const HRESULT result = waited == WAIT_OBJECT_0 ? S_OK
+                         : waited == WAIT_TIMEOUT ? VFW_E_TIMEOUT
+                                                  : HRESULT_FROM_WIN32(GetLastError());
+  // A thread still running ends by itself: it holds its own references (see m_streamThread).
   m_streamThread.reset();
-  return S_OK;
+  if (FAILED(result)) {
+    LogAcquisition(LogLevel::Error,
+                   "Streaming thread of pin %p did not end within %lu ms (0x%08lX); it ends when "
+                   "downstream lets it",
+                   static_cast<void*>(this), kStreamingThreadWaitMs,
+                   static_cast<unsigned long>(result));
+  }
+  return result;
 }
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
@@ -142,8 +155,7 @@ unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
 }
 
 void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
-  std::vector<uint8_t> upright;  // see ConvertFrame
-  bool discontinuity = true;     // until the first sample of the run is delivered
+  bool discontinuity = true;  // until the first sample of the run is delivered
   while (SharedFrame frame = frames.Wait()) {
     ComPtr<IMediaSample> sample;
     HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, AM_GBF_NOWAIT);
@@ -166,7 +178,7 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
       frame = frames.Take();
       if (!frame) continue;  // withdrawn, or the run ended, meanwhile
     }
-    FillSample(sample.Get(), *frame, discontinuity, upright);
+    FillSample(sample.Get(), *frame, discontinuity);
     frame.reset();  // read: the buffer goes back to the camera before delivery
     if (SUCCEEDED(Deliver(sample.Get()))) {
       discontinuity = false;
@@ -196,7 +208,7 @@ bool CQuorinGenICamOutputPin::AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFr
 }
 
 void CQuorinGenICamOutputPin::CountDelivered() {
-  CAutoLock lock(&m_statsLock);
+  std::lock_guard lock(m_statsLock);
   ++m_framesDelivered;
   const DWORD now = timeGetTime();
   if (now > m_startTick) {
@@ -205,18 +217,18 @@ void CQuorinGenICamOutputPin::CountDelivered() {
 }
 
 void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame,
-                                         bool discontinuity, std::vector<uint8_t>& upright) {
+                                         bool discontinuity) {
   BYTE* data = nullptr;
   const long size = sample->GetSize();
   if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
-    ConvertFrame(frame, data, size, upright);
+    ConvertFrame(frame, data, size);
   }
   // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
   sample->SetActualDataLength(std::min(size, m_outImageSize));
   sample->SetSyncPoint(TRUE);
   sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
 
-  CAutoLock lock(&m_timeLock);
+  std::lock_guard lock(m_timeLock);
   REFERENCE_TIME startTime = m_streamTime;
   REFERENCE_TIME endTime = startTime + static_cast<REFERENCE_TIME>(m_frameInterval * 10000);
   sample->SetTime(&startTime, &endTime);
@@ -227,39 +239,20 @@ void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame
   ++m_frameNumber;
 }
 
-void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size,
-                                           std::vector<uint8_t>& upright) {
-  // The converter reads RGB rows bottom-up, while a camera's RGB frame comes top-down (negative
-  // height). Into an RGB target the destination's row order makes up for it; a target whose rows
-  // are always top-down cannot be told, so the frame is first turned upright with a row copy.
-  const auto index = static_cast<int32_t>(frame.formatIndex);
-  const auto width = static_cast<int32_t>(frame.width);
-  const auto rows = static_cast<int32_t>(frame.Rows());
-  const auto rowBytes = static_cast<int32_t>(frame.RowBytes());
-  const auto bytes = static_cast<int32_t>(frame.Bytes());
-  const uint8_t* source = frame.data;
-  int32_t outHeight = m_outHeight;
+void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
+  // The frame's height carries its row order, the sample's height the one downstream asked for.
   try {
-    if (frame.height < 0) {
-      const FormatDescriptor* target = FindDescriptor(m_outFormatIndex);
-      if (target && !target->isFourcc) {
-        outHeight = -outHeight;
-      } else {
-        upright.resize(frame.Bytes());
-        m_converter.Convert(frame.data, bytes, width, rows, rowBytes, index, upright.data(), bytes,
-                            width, frame.height, rowBytes, index);
-        source = upright.data();
-      }
-    }
-    m_converter.Convert(source, bytes, width, rows, rowBytes, index, data, size, m_outWidth,
-                        outHeight, m_outStride, static_cast<int32_t>(m_outFormatIndex));
+    m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()),
+                        static_cast<int32_t>(frame.width), frame.height,
+                        static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
+                        m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
   } catch (...) {
     // Delivered with whatever the converter wrote.
   }
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Notify(IBaseFilter*, Quality quality) {
-  CAutoLock lock(&m_timeLock);
+  std::lock_guard lock(m_timeLock);
   if (quality.Proportion > 0) {
     m_currentInterval = m_currentInterval * 1000 / quality.Proportion;
     if (m_currentInterval > kLongestInterval) m_currentInterval = kLongestInterval;

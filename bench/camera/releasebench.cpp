@@ -70,7 +70,7 @@ int main()
             return 1;
         }
     }
-    camera.SetCameraFormat(15, 640, 480, 100);
+    camera.SetCameraFormat(FormatIndex::kY800, 640, 480, 100);
     std::printf("ReleaseAcquisition, %d rounds each (ms): min / median / max\n", Rounds);
     for (const bool streaming : {false, true}) {
         const Figures figures = Measure(camera, streaming);

@@ -2,10 +2,13 @@
 // camera on 127.0.0.1 (./quorin bench gige runs it), 512 x 512 Mono8 at 1400 and 9000-byte
 // packets and at several frame rates. For each: the whole frames per second that arrive, the
 // share marked incomplete (packets lost on the way), and this process's processor time per frame.
+// Given PACKET RATE SECONDS it measures that one row and prints its three figures alone, for
+// linerate.py, which puts each row beside the line rate and what Winsock alone receives.
 #include <windows.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/velto/velto.h"
@@ -88,7 +91,7 @@ Figures Measure(IVeltoDevice* device, int packetSize, double rate, double second
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     VeltoAutoInitTerm sdk;
     CTlFactory& factory = CTlFactory::GetInstance();
@@ -108,7 +111,23 @@ int main()
         return 1;
     }
     IVeltoDevice* device = layer->CreateDevice(devices[0]);
-    device->Open();
+    try {
+        device->Open();
+    } catch (const GenICam::GenericException& e) {  // held by another program, most likely
+        std::fprintf(stderr, "gige_bench: %s\n", e.GetDescription());
+        layer->DestroyDevice(device);
+        factory.ReleaseTl(layer);
+        return 1;
+    }
+    if (argc == 4) {
+        const Figures f = Measure(device, std::atoi(argv[1]), std::atof(argv[2]), std::atof(argv[3]));
+        const int frames = f.whole + f.incomplete;
+        std::printf("%.1f %.1f %.3f\n", f.whole / f.seconds, frames ? 100.0 * f.incomplete / frames : 0.0,
+                    frames ? 1000.0 * f.cpuSeconds / frames : 0.0);
+        layer->DestroyDevice(device);
+        factory.ReleaseTl(layer);
+        return 0;
+    }
     std::printf("GVSP from %s, 512 x 512 Mono8, 3 s each\n", devices[0].GetFriendlyName().c_str());
     std::printf("%8s %8s %12s %12s %14s\n", "packet", "asked", "whole fps", "incomplete", "CPU ms/frame");
     for (int packetSize : {1400, 9000})

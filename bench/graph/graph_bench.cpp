@@ -49,14 +49,16 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+using enum FormatIndex;
+
 constexpr long long kPipelineDepth = 2;
 constexpr size_t kFillSlots = 1 << 16;  // frame numbers kept, far more than a latency spans
 
 struct Configuration {
   const char* name;
   const char* pixelFormat;
-  int32_t sourceIndex;  // format index of the camera's pixel format
-  int32_t target;       // format index of the connection subtype
+  FormatIndex sourceIndex;  // of the camera's pixel format
+  FormatIndex target;       // of the connection subtype
   int width, height;
 };
 

@@ -1,5 +1,10 @@
 #include "platform/dshow/mediatypes.h"
 
+#include <amvideo.h>
+#include <dvdmedia.h>
+#include <uuids.h>
+
+#include <cstddef>
 #include <cstring>
 
 AM_MEDIA_TYPE* WINAPI CreateMediaType(const AM_MEDIA_TYPE* source) {
@@ -41,4 +46,24 @@ void WINAPI DeleteMediaType(AM_MEDIA_TYPE* mediaType) {
   if (!mediaType) return;
   FreeMediaType(*mediaType);
   CoTaskMemFree(mediaType);
+}
+
+BITMAPINFOHEADER* BitmapHeaderOf(AM_MEDIA_TYPE& mediaType) {
+  if (!mediaType.pbFormat) return nullptr;
+  if (mediaType.formattype == FORMAT_VideoInfo && mediaType.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+    return &reinterpret_cast<VIDEOINFOHEADER*>(mediaType.pbFormat)->bmiHeader;
+  }
+  if (mediaType.formattype == FORMAT_VideoInfo2 && mediaType.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+    return &reinterpret_cast<VIDEOINFOHEADER2*>(mediaType.pbFormat)->bmiHeader;
+  }
+  return nullptr;
+}
+
+const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mediaType) {
+  return BitmapHeaderOf(const_cast<AM_MEDIA_TYPE&>(mediaType));
+}
+
+REFERENCE_TIME AvgTimePerFrameOf(const AM_MEDIA_TYPE& mediaType) {
+  static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
+  return reinterpret_cast<const VIDEOINFOHEADER*>(mediaType.pbFormat)->AvgTimePerFrame;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for AM_MEDIA_TYPE records whose format block (and pUnk) the holder owns; blocks are
-// taken from the COM task allocator so that they can cross COM calls.
+// taken from the COM task allocator so that they can cross COM calls. And reading the video
+// format block of a type, checked against the block's length.
 
 #include <windows.h>
 #include <strmif.h>
@@ -17,3 +18,11 @@ void WINAPI FreeMediaType(AM_MEDIA_TYPE& mediaType);
 
 // Frees a record made by CreateMediaType (or handed out by an enumerator) and its contents.
 void WINAPI DeleteMediaType(AM_MEDIA_TYPE* mediaType);
+
+// The bitmap header of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type, inside its format block, or
+// null when the type has neither or its block is too short to hold it.
+const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mediaType);
+BITMAPINFOHEADER* BitmapHeaderOf(AM_MEDIA_TYPE& mediaType);
+
+// AvgTimePerFrame of a type BitmapHeaderOf accepts (both headers keep it at the same place).
+REFERENCE_TIME AvgTimePerFrameOf(const AM_MEDIA_TYPE& mediaType);

@@ -1,4 +1,5 @@
 // The nodes of a node map interpreted from a camera description, and the map that owns them.
+// The kinds of node are made and live where xmlnodekinds.h says.
 #pragma once
 
 #include <cstdint>

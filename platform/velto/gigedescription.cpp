@@ -92,33 +92,62 @@ std::string UnzipFirstFile(const std::string& archive)
     return checked(std::move(text));
 }
 
-std::string ReadDeviceDescription(GvcpClient& client)
+DescriptionLocation ParseDescriptionUrl(const std::string& url)
 {
-    char url[513] = {};
-    client.readMemory(gvcp::FirstUrl, url, 512);
-    const std::string location(url);
-    // "Local:<file name>;<address in hex>;<length in hex>", possibly followed by "?SchemaVersion=..."
-    const std::string prefix = "local:";
-    if (location.size() < prefix.size() || !std::equal(prefix.begin(), prefix.end(), location.begin(), [](char a, char b) {
-            return a == std::tolower(uint8_t(b));
-        }))
-        GENICAM_THROW(RuntimeException, "The device's description is not in its own memory: '%s'", location.c_str());
-    const size_t first = location.find(';'), second = location.find(';', first + 1);
+    const size_t colon = url.find(':');
+    std::string scheme = url.substr(0, colon == std::string::npos ? 0 : colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+    if (url.empty())
+        GENICAM_THROW(RuntimeException, "The URL is empty");
+    if (scheme == "file")
+        GENICAM_THROW(RuntimeException, "'%s' is a file on the host, which the SDK does not read for a device",
+                      url.c_str());
+    if (scheme == "http" || scheme == "https")
+        GENICAM_THROW(RuntimeException, "'%s' is on the network, which the SDK does not fetch from", url.c_str());
+    if (scheme != "local")
+        GENICAM_THROW(RuntimeException, "'%s' is no URL the SDK knows", url.c_str());
+    const size_t first = url.find(';'), second = url.find(';', first + 1);
     if (first == std::string::npos || second == std::string::npos)
-        GENICAM_THROW(RuntimeException, "The device's description URL is malformed: '%s'", location.c_str());
-    const std::string name = location.substr(prefix.size(), first - prefix.size());
-    char* stop = nullptr;
-    const uint64_t address = std::strtoull(location.c_str() + first + 1, &stop, 16);
-    const uint64_t length = std::strtoull(location.c_str() + second + 1, &stop, 16);
-    if (length == 0 || length > MaxDescriptionSize || address + length > 0x100000000ull)
-        GENICAM_THROW(RuntimeException, "The device's description URL names an implausible block: '%s'",
-                      location.c_str());
+        GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
+    DescriptionLocation location;
+    location.fileName = url.substr(colon + 1, first - colon - 1);
+    const auto hex = [&](size_t from, size_t to, uint64_t& value) {
+        const char* begin = url.c_str() + from;
+        char* stop = nullptr;
+        value = std::strtoull(begin, &stop, 16);
+        return stop != begin && size_t(stop - url.c_str()) == to;
+    };
+    const size_t query = url.find('?', second);
+    if (!hex(first + 1, second, location.address) || !hex(second + 1, std::min(query, url.size()), location.length))
+        GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
+    if (location.length == 0 || location.length > MaxDescriptionSize || location.address + location.length > 0x100000000ull)
+        GENICAM_THROW(RuntimeException, "'%s' names an implausible block", url.c_str());
+    return location;
+}
 
-    std::string description(size_t(length), '\0');
-    client.readMemory(uint32_t(address), description.data(), description.size());
-    if (endsWithNoCase(name, ".zip"))
-        return UnzipFirstFile(description);
-    return description;
+std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory)
+{
+    const std::pair<uint32_t, const char*> urls[] = {{gvcp::FirstUrl, "the first URL"},
+                                                     {gvcp::SecondUrl, "the second URL"}};
+    std::string faults;
+    for (const auto& [urlRegister, which] : urls) {
+        char url[513] = {};
+        readMemory(urlRegister, url, 512);
+        DescriptionLocation location;
+        try {
+            location = ParseDescriptionUrl(url);
+        } catch (const GenICam::GenericException& e) {
+            faults += (faults.empty() ? "" : "; ") + std::string(which) +
+                      (url[0] ? std::string(" ") + e.GetDescription() : " is empty");
+            continue;
+        }
+        std::string description(size_t(location.length), '\0');
+        readMemory(uint32_t(location.address), description.data(), description.size());
+        if (endsWithNoCase(location.fileName, ".zip"))
+            return UnzipFirstFile(description);
+        return description;
+    }
+    GENICAM_THROW(RuntimeException, "The device's description is not readable: %s", faults.c_str());
 }
 
 }  // namespace velto

@@ -115,7 +115,8 @@ GenApi::INodeMap* GigeDevice::GetNodeMap()
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
     if (!m_features) {
-        const std::string description = ReadDeviceDescription(m_client);
+        const std::string description = ReadDeviceDescription(
+            [this](uint32_t address, void* buffer, size_t length) { m_client.readMemory(address, buffer, length); });
         m_features = std::make_unique<GenApi::CXmlNodeMap>(description.data(), description.size(), m_port,
                                                            m_info.GetModelName(), LegacyFeatureNames());
     }

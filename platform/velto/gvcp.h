@@ -19,6 +19,7 @@ inline constexpr size_t MaxMemoryBlock = 536;  // bytes one READMEM or WRITEMEM 
 
 // Bootstrap registers.
 inline constexpr uint32_t FirstUrl = 0x0200;       // 512 bytes
+inline constexpr uint32_t SecondUrl = 0x0400;      // 512 bytes
 inline constexpr uint32_t Capability = 0x0934;
 inline constexpr uint32_t HeartbeatTimeout = 0x0938;  // milliseconds
 inline constexpr uint32_t ControlPrivilege = 0x0A00;  // CCP

@@ -12,6 +12,8 @@ using namespace cameratest;
 
 namespace {
 
+using enum FormatIndex;
+
 class AcquisitionTest : public CameraTest {
 protected:
     // Opens the one camera of the description and registers two recording callbacks.
@@ -212,12 +214,12 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
         int64_t width;
         uint32_t padding;
         int32_t stride;
-        uint32_t formatIndex;
+        FormatIndex formatIndex;
         int bytesPerPixel;
         int32_t height;  // negative: the top-down lines of an RGB row
     };
-    for (const Case& c : {Case{"Mono8", 640, 0, 640, 15, 1, 480}, Case{"Mono8", 640, 2, 642, 15, 1, 480},
-                          Case{"BGR8Packed", 641, 0, 1923, 14, 3, -480}}) {
+    for (const Case& c : {Case{"Mono8", 640, 0, 640, kY800, 1, 480}, Case{"Mono8", 640, 2, 642, kY800, 1, 480},
+                          Case{"BGR8Packed", 641, 0, 1923, kRgb24, 3, -480}}) {
         SCOPED_TRACE(std::string(c.pixelFormat) + " " + std::to_string(c.width) + " + " + std::to_string(c.padding));
         RecordingSampleCallback frames;
         Load(Description({{.width = c.width,
@@ -492,7 +494,7 @@ TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
     GenApi::INodeMap* nodeMap = NodeMap();
     ASSERT_EQ(SetNodeEnumString(nodeMap, "TriggerSource", "Line1"), S_OK);
     ASSERT_EQ(m_camera->SetTriggerMode(1), S_OK);
-    EXPECT_EQ(m_camera->IsTriggerModeOn(), 1);
+    EXPECT_TRUE(m_camera->IsTriggerModeOn());
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     Sleep(200);
@@ -509,14 +511,14 @@ TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
     ASSERT_EQ(m_camera->SetTriggerMode(0), S_OK);
-    EXPECT_EQ(m_camera->IsTriggerModeOn(), 0);
+    EXPECT_FALSE(m_camera->IsTriggerModeOn());
 }
 
 TEST_F(AcquisitionTest, CameraWithoutTriggerMode)
 {
     Open({.extra = R"("omit": ["TriggerMode"])"});
     EXPECT_EQ(m_camera->SetTriggerMode(1), E_NOTIMPL);
-    EXPECT_EQ(m_camera->IsTriggerModeOn(), 0);
+    EXPECT_FALSE(m_camera->IsTriggerModeOn());
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
     m_camera->ReleaseAcquisition();
 }
@@ -526,7 +528,7 @@ TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecon
     // Readout, link and exposure allow well above 200 frames per second; the limit sets 200.
     Open({.extra = Chunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
                                "exposure": {"min": 35, "max": 1000000, "value": 1000})"});
-    ASSERT_EQ(m_camera->SetCameraFormat(15, 640, 480, 200), S_OK);
+    ASSERT_EQ(m_camera->SetCameraFormat(kY800, 640, 480, 200), S_OK);
     GenApi::INodeMap* nodeMap = NodeMap();
     double resultingRate = 0;
     ASSERT_EQ(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate), S_OK);

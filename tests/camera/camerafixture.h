@@ -64,7 +64,7 @@ struct RecordedFrame {
     uint32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;
-    uint32_t formatIndex = 0;
+    FormatIndex formatIndex = FormatIndex::kNone;
     int64_t frameCounter = -1;  // ChunkFrameCounter while the frame was handed over, when asked for
     uint32_t threadId = 0;
     std::vector<uint8_t> pixels;  // |height| x |stride| bytes, when asked for

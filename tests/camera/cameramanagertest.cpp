@@ -8,6 +8,8 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+using enum FormatIndex;
+
 class CameraManagerTest : public CameraTest {};
 
 std::wstring Wide(const std::string& text)
@@ -108,10 +110,10 @@ TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupporte
     ASSERT_EQ(GetNodeEnumEntryNames(nodeMap, "PixelFormat", offered), S_OK);
     EXPECT_EQ(offered, (std::vector<GenICam::gcstring>{"Mono8", "Mono12", "BayerRG8", "BayerRG12p"}));
     ASSERT_EQ(camera.GetFormatCount(), 4);
-    std::vector<uint32_t> indices(4);
+    std::vector<FormatIndex> indices(4);
     for (int32_t i = 0; i < 4; ++i)
         EXPECT_EQ(camera.GetFormatIndexAt(uint32_t(i), &indices[size_t(i)]), S_OK);
-    EXPECT_EQ(indices, (std::vector<uint32_t>{15, 21, 26, 49}));
+    EXPECT_EQ(indices, (std::vector<FormatIndex>{kY800, kByrg, kY12, kRg12p}));
 }
 
 TEST_F(CameraManagerTest, CameraOnADeeperFormatOpensInItsEightBitOneAndListsBoth)
@@ -125,11 +127,11 @@ TEST_F(CameraManagerTest, CameraOnADeeperFormatOpensInItsEightBitOneAndListsBoth
     ASSERT_EQ(GetNodeEnumString(camera.GetDeviceNodeMap(), "PixelFormat", current), S_OK);
     EXPECT_EQ(current, "Mono8");
     ASSERT_EQ(camera.GetFormatCount(), 2);
-    uint32_t formatIndex = 0;
+    FormatIndex formatIndex = kNone;
     EXPECT_EQ(camera.GetFormatIndexAt(0, &formatIndex), S_OK);
-    EXPECT_EQ(formatIndex, 15u);
+    EXPECT_EQ(formatIndex, kY800);
     EXPECT_EQ(camera.GetFormatIndexAt(1, &formatIndex), S_OK);
-    EXPECT_EQ(formatIndex, 26u);
+    EXPECT_EQ(formatIndex, kY12);
 }
 
 TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain)

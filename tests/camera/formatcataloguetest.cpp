@@ -7,6 +7,8 @@ using namespace cameratest;
 
 namespace {
 
+using enum FormatIndex;
+
 class FormatCatalogueTest : public CameraTest {};
 
 struct Size {
@@ -20,7 +22,7 @@ std::ostream& operator<<(std::ostream& out, const Size& size)
     return out << size.width << "x" << size.height;
 }
 
-std::vector<Size> ListedSizes(CQuorinCamera& camera, uint32_t formatIndex, std::vector<double>* frameRates = nullptr)
+std::vector<Size> ListedSizes(CQuorinCamera& camera, FormatIndex formatIndex, std::vector<double>* frameRates = nullptr)
 {
     std::vector<Size> sizes;
     for (uint32_t i = 0; i < camera.GetSizeCount(formatIndex); ++i) {
@@ -36,7 +38,7 @@ std::vector<Size> ListedSizes(CQuorinCamera& camera, uint32_t formatIndex, std::
 }
 
 struct CurrentFormat {
-    uint32_t formatIndex = 0;
+    FormatIndex formatIndex = kNone;
     int32_t width = 0;
     int32_t height = 0;
     double frameRate = 0;
@@ -71,7 +73,7 @@ TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
     std::vector<double> frameRates;
-    EXPECT_EQ(ListedSizes(camera, 15, &frameRates),
+    EXPECT_EQ(ListedSizes(camera, kY800, &frameRates),
               (std::vector<Size>{{1000, 1000}, {960, 540}, {800, 600}, {720, 576}, {720, 480}, {640, 480},
                                  {640, 360}, {320, 240}, {160, 120}, {80, 60}, {40, 30}}));
     ASSERT_FALSE(frameRates.empty());
@@ -80,8 +82,8 @@ TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
     uint32_t width = 0;
     uint32_t height = 0;
     double frameRate = 0;
-    EXPECT_EQ(camera.GetSize(15, camera.GetSizeCount(15), &width, &height, &frameRate), E_INVALIDARG);
-    EXPECT_EQ(camera.GetSize(14, 0, &width, &height, &frameRate), E_INVALIDARG) << "no such format";
+    EXPECT_EQ(camera.GetSize(kY800, camera.GetSizeCount(kY800), &width, &height, &frameRate), E_INVALIDARG);
+    EXPECT_EQ(camera.GetSize(kRgb24, 0, &width, &height, &frameRate), E_INVALIDARG) << "no such format";
 }
 
 TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut)
@@ -90,7 +92,7 @@ TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut)
     Load(Description({{.width = 1024, .height = 768, .widthIncrement = 32, .minWidth = 32}}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
-    EXPECT_EQ(ListedSizes(camera, 15), (std::vector<Size>{{1024, 768}, {960, 540}, {800, 600}, {640, 480},
+    EXPECT_EQ(ListedSizes(camera, kY800), (std::vector<Size>{{1024, 768}, {960, 540}, {800, 600}, {640, 480},
                                                           {640, 360}, {320, 240}, {160, 120}}));
 }
 
@@ -108,10 +110,10 @@ TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed)
         CQuorinCamera camera;
         ASSERT_EQ(Select(camera, 0), S_OK);
         ASSERT_EQ(camera.GetFormatCount(), 2);
-        EXPECT_GT(camera.GetSizeCount(3), 0u) << "the probe wrote the name the camera knows";
-        ASSERT_EQ(camera.SetCameraFormat(3, 640, 480, 0), S_OK);
+        EXPECT_GT(camera.GetSizeCount(kYuy2), 0u) << "the probe wrote the name the camera knows";
+        ASSERT_EQ(camera.SetCameraFormat(kYuy2, 640, 480, 0), S_OK);
         EXPECT_EQ(ReadNode<GenICam::gcstring>(camera, "PixelFormat"), c.listed);
-        EXPECT_EQ(Current(camera).formatIndex, 3u);
+        EXPECT_EQ(Current(camera).formatIndex, kYuy2);
     }
 }
 
@@ -124,13 +126,13 @@ TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas)
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
     const CurrentFormat current = Current(camera);
-    EXPECT_EQ(current.formatIndex, 14u);
+    EXPECT_EQ(current.formatIndex, kRgb24);
     EXPECT_EQ(current.width, 320);
     EXPECT_EQ(current.height, 240);
     EXPECT_EQ(current.frameRate, 30.0);
     EXPECT_TRUE(ReadNode<bool>(camera, "AcquisitionFrameRateEnable"));
     EXPECT_EQ(ReadNode<int64_t>(camera, "ExposureTimeRaw"), 20000);
-    EXPECT_EQ(ListedSizes(camera, 14).front(), (Size{640, 480}));
+    EXPECT_EQ(ListedSizes(camera, kRgb24).front(), (Size{640, 480}));
 }
 
 TEST_F(FormatCatalogueTest, SetCameraFormat)
@@ -138,8 +140,8 @@ TEST_F(FormatCatalogueTest, SetCameraFormat)
     Load(Description({{.pixelFormats = {"Mono8", "BGR8Packed"},
                        .extra = R"("frameRate": {"min": 1, "max": 1000, "value": 30})"}}));
     CQuorinCamera camera;
-    EXPECT_EQ(camera.SetCameraFormat(15, 640, 480, 0), E_UNEXPECTED) << "no camera open";
-    uint32_t formatIndex = 0;
+    EXPECT_EQ(camera.SetCameraFormat(kY800, 640, 480, 0), E_UNEXPECTED) << "no camera open";
+    FormatIndex formatIndex = kNone;
     int32_t width = 0;
     int32_t height = 0;
     double frameRate = 0;
@@ -147,9 +149,9 @@ TEST_F(FormatCatalogueTest, SetCameraFormat)
     ASSERT_EQ(Select(camera, 0), S_OK);
 
     // Sizes above the maximum are clamped to it.
-    ASSERT_EQ(camera.SetCameraFormat(14, 4000, 3000, 25), S_OK);
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 4000, 3000, 25), S_OK);
     CurrentFormat current = Current(camera);
-    EXPECT_EQ(current.formatIndex, 14u);
+    EXPECT_EQ(current.formatIndex, kRgb24);
     EXPECT_EQ(current.width, 640);
     EXPECT_EQ(current.height, 480);
     EXPECT_EQ(current.frameRate, 25.0);
@@ -157,7 +159,7 @@ TEST_F(FormatCatalogueTest, SetCameraFormat)
 
     // Frame rate 0, and a rate the camera refuses, both end without a limit.
     for (const double unlimited : {0.0, 5000.0}) {
-        ASSERT_EQ(camera.SetCameraFormat(15, 320, 240, unlimited), S_OK) << unlimited;
+        ASSERT_EQ(camera.SetCameraFormat(kY800, 320, 240, unlimited), S_OK) << unlimited;
         EXPECT_FALSE(ReadNode<bool>(camera, "AcquisitionFrameRateEnable")) << unlimited;
         current = Current(camera);
         EXPECT_EQ(current.width, 320);
@@ -165,17 +167,17 @@ TEST_F(FormatCatalogueTest, SetCameraFormat)
     }
 
     struct Refused {
-        uint32_t formatIndex;
+        FormatIndex formatIndex;
         int32_t width;
         int32_t height;
         double frameRate;
     };
-    // 22 (BayerGR8) is a format the converter knows but this camera does not offer.
-    for (const Refused& refused : {Refused{22, 320, 240, 0}, Refused{NoFormatIndex, 320, 240, 0}, Refused{15, 0, 240, 0},
-                                   Refused{15, 320, -1, 0}, Refused{15, 320, 240, -1}}) {
+    // BayerGR8 is a format the converter knows but this camera does not offer.
+    for (const Refused& refused : {Refused{kBygr, 320, 240, 0}, Refused{kNone, 320, 240, 0}, Refused{kY800, 0, 240, 0},
+                                   Refused{kY800, 320, -1, 0}, Refused{kY800, 320, 240, -1}}) {
         EXPECT_EQ(camera.SetCameraFormat(refused.formatIndex, refused.width, refused.height, refused.frameRate),
                   E_INVALIDARG)
-            << refused.formatIndex << " " << refused.width << "x" << refused.height << "@" << refused.frameRate;
+            << RowOf(refused.formatIndex) << " " << refused.width << "x" << refused.height << "@" << refused.frameRate;
     }
     EXPECT_EQ(ReadNode<GenICam::gcstring>(camera, "PixelFormat"), "Mono8") << "refused formats change nothing";
 }

@@ -6,6 +6,8 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+using enum FormatIndex;
+
 class RemovalTest : public CameraTest {
 protected:
     static ComPtr<RecordingConfigCallback> Register(CQuorinCamera& camera)
@@ -56,10 +58,10 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
         EXPECT_EQ(last.width, 640u);
         EXPECT_EQ(last.height, 480);
         EXPECT_EQ(last.stride, 640 * 4);
-        EXPECT_EQ(last.formatIndex, 12u);
+        EXPECT_EQ(last.formatIndex, kRgb32);
         EXPECT_NE(last.threadId, frames.front().threadId) << "handed over on the SDK's removal thread";
         for (size_t i = 0; i + 1 < frames.size(); ++i)
-            ASSERT_EQ(frames[i].formatIndex, 15u) << "only one unplugged frame";
+            ASSERT_EQ(frames[i].formatIndex, kY800) << "only one unplugged frame";
     }
     const std::vector<uint8_t> picture = capture.Frames().back().pixels;
     EXPECT_NE(std::find(picture.begin(), picture.end(), 220), picture.end()) << "the text is drawn";
@@ -94,7 +96,7 @@ TEST_F(RemovalTest, UnpluggingBeforePreparationHandsOverAnEmptyFrame)
     EXPECT_EQ(frames[0].width, 0u);
     EXPECT_EQ(frames[0].height, 0);
     EXPECT_EQ(frames[0].stride, 0);
-    EXPECT_EQ(frames[0].formatIndex, 12u);
+    EXPECT_EQ(frames[0].formatIndex, kRgb32);
 }
 
 TEST_F(RemovalTest, RemovalOfAnotherDeviceChangesNothing)

@@ -9,6 +9,8 @@
 
 namespace {
 
+using enum FormatIndex;
+
 using Bytes = std::vector<uint8_t>;
 
 struct Bgr {
@@ -87,7 +89,7 @@ protected:
         return frame;
     }
 
-    Bytes Convert(int32_t source, int32_t target, const Bytes& frame) {
+    Bytes Convert(FormatIndex source, FormatIndex target, const Bytes& frame) {
         const int32_t stride = static_cast<int32_t>(m_converter.GetStride(target, kWidth));
         Bytes out(stride * kHeight, 0xEE);
         EXPECT_EQ(m_converter.Convert(frame.data(), static_cast<int32_t>(frame.size()), kWidth, kHeight, kWidth, source,
@@ -101,8 +103,8 @@ protected:
 
 TEST_F(BayerChains, DkbyConvertsExactlyAsBybg) {
     const Bytes frame = Frame();
-    for (int32_t target : {kRgb24, kRgb32, kYuy2, kYv12, kY800, kY41p}) {
-        EXPECT_EQ(Convert(kDkby, target, frame), Convert(kBybg, target, frame)) << target;
+    for (FormatIndex target : {kRgb24, kRgb32, kYuy2, kYv12, kY800, kY41p}) {
+        EXPECT_EQ(Convert(kDkby, target, frame), Convert(kBybg, target, frame)) << Descriptor(target).name;
     }
     EXPECT_EQ(Convert(kDkby, kBybg, frame), frame);
     EXPECT_EQ(Convert(kBybg, kDkby, frame), frame);

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
 
 namespace {
+
+using enum FormatIndex;
 
 // An exactly sized heap buffer, filled with a marker.
 struct Buffer {
@@ -25,8 +28,10 @@ struct Buffer {
 
 struct Request {
     const char* what;
-    int32_t srcIndex, width, srcHeight, srcStride, srcSize;
-    int32_t dstIndex, dstWidth, dstHeight, dstStride, dstSize;
+    FormatIndex srcIndex;
+    int32_t width, srcHeight, srcStride, srcSize;
+    FormatIndex dstIndex;
+    int32_t dstWidth, dstHeight, dstStride, dstSize;
 };
 
 // With a negative stride the pointer names the highest row, the last one in the buffer.
@@ -82,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ConvertBounds, ::testing::ValuesIn(kOutOfBo
                              return name;
                          });
 
-void ConvertIntoExactBuffers(CFormatConverter& converter, int32_t s, int32_t t, int32_t width, int32_t level) {
+void ConvertIntoExactBuffers(CFormatConverter& converter, FormatIndex s, FormatIndex t, int32_t width, int32_t level) {
     const int32_t height = 6;
     const bool planarSource = Descriptor(s).isPlanar;
     const int32_t srcStride = planarSource ? width : static_cast<int32_t>(converter.GetStride(s, width));
@@ -91,14 +96,22 @@ void ConvertIntoExactBuffers(CFormatConverter& converter, int32_t s, int32_t t, 
     const int32_t dstStride = static_cast<int32_t>(converter.GetStride(t, dstWidth));
     const auto bitCount = static_cast<uint16_t>(Descriptor(t).bitsPerPixel);
     const int32_t dstSize = static_cast<int32_t>(ImageSizeOf(Descriptor(t), dstWidth, height, bitCount));
-    for (int32_t dstHeight : {height, -height}) {
-        const Buffer src(static_cast<size_t>(srcSize), 0x55);
-        Buffer dst(static_cast<size_t>(dstSize));
-        const HRESULT hr = converter.Convert(src.bytes.get(), srcSize, width, height, srcStride, s, dst.bytes.get(),
-                                             dstSize, dstWidth, dstHeight, dstStride, t);
-        // Width 1 is below some chains' minimum; then nothing is written.
-        EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
-            << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level << " hr " << hr;
+    // BI_RGB sources also with top-down rows (a negative height).
+    std::vector<int32_t> srcHeights = {height};
+    if (!Descriptor(s).isFourcc) {
+        srcHeights.push_back(-height);
+    }
+    for (int32_t srcHeight : srcHeights) {
+        for (int32_t dstHeight : {height, -height}) {
+            const Buffer src(static_cast<size_t>(srcSize), 0x55);
+            Buffer dst(static_cast<size_t>(dstSize));
+            const HRESULT hr = converter.Convert(src.bytes.get(), srcSize, width, srcHeight, srcStride, s,
+                                                 dst.bytes.get(), dstSize, dstWidth, dstHeight, dstStride, t);
+            // Width 1 is below some chains' minimum; then nothing is written.
+            EXPECT_TRUE(hr == S_OK || (hr == E_FAIL && width == 1 && dst.Untouched()))
+                << Descriptor(s).name << " -> " << Descriptor(t).name << " width " << width << " level " << level
+                << " heights " << srcHeight << ", " << dstHeight << " hr " << hr;
+        }
     }
 }
 
@@ -135,8 +148,8 @@ TEST(ConvertBoundsAccepted, EveryCellAtAnOddWidthStaysInside) {
     for (int32_t level = 0; level <= prim::ProcessorLevel(); ++level) {
         const prim::ScopedDispatchLevel atLevel(level);
         for (int32_t width : {1, 3, 13, 37}) {
-            for (int32_t s = 0; s < kFormatCount; ++s) {
-                for (int32_t t = 0; t < kFormatCount; ++t) {
+            for (FormatIndex s : kEveryFormat) {
+                for (FormatIndex t : kEveryFormat) {
                     if (converter.CanConvert(s, t)) {
                         ConvertIntoExactBuffers(converter, s, t, width, level);
                     }

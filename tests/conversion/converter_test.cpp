@@ -4,37 +4,40 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "conversion/formatconverter.h"
 
 namespace {
 
+using enum FormatIndex;
+
 using Bytes = std::vector<uint8_t>;
 
-bool IsBayer(int32_t index) {
+bool IsBayer(FormatIndex index) {
     return Descriptor(index).group >= kBybg && Descriptor(index).group <= kBygr;
 }
 
-// The 8-bit row a deeper or R-first camera row converts like, or -1 for the other rows.
-int32_t EightBitCounterpart(int32_t index) {
+// The 8-bit row a deeper or R-first camera row converts like, or kNone for the other rows.
+FormatIndex EightBitCounterpart(FormatIndex index) {
     if (index >= kY16 && index <= kY12g) {
         return kY800;
     }
     if (index >= kBg10 && index <= kGr12p) {
-        return kBybg + (index - kBg10) % 4;
+        return FormatIndexOfRow(RowOf(kBybg) + (RowOf(index) - RowOf(kBg10)) % 4);
     }
-    return index == kRgb8Packed || index == kRgba8Packed ? kRgb24 : -1;
+    return index == kRgb8Packed || index == kRgba8Packed ? kRgb24 : kNone;
 }
 
 // What a deeper or R-first row reaches: its own copy, 16-bit grey from the mono rows, and its
 // counterpart with every target of the counterpart's (only the two RGB layouts for R-first rows).
-bool DeepRowReaches(const CFormatConverter& converter, int32_t s, int32_t t) {
+bool DeepRowReaches(const CFormatConverter& converter, FormatIndex s, FormatIndex t) {
     if (s == t || (t == kY16 && EightBitCounterpart(s) == kY800)) {
         return true;
     }
-    const int32_t counterpart = EightBitCounterpart(s);
-    const uint32_t group = t < kFormatCount ? Descriptor(t).group : kNoFormat;
+    const FormatIndex counterpart = EightBitCounterpart(s);
+    const FormatIndex group = Descriptor(t).group;
     if (counterpart == kRgb24) {
         return group == kRgb24 || group == kRgb32;
     }
@@ -43,10 +46,10 @@ bool DeepRowReaches(const CFormatConverter& converter, int32_t s, int32_t t) {
 
 TEST(SupportMatrix, EveryPairAsTheGroupsDecide) {
     const CFormatConverter converter;
-    for (int32_t s = 0; s < kFormatCount; ++s) {
-        for (int32_t t = 0; t < kFormatCount; ++t) {
+    for (FormatIndex s : kEveryFormat) {
+        for (FormatIndex t : kEveryFormat) {
             bool expected;
-            if (EightBitCounterpart(s) >= 0) {
+            if (EightBitCounterpart(s) != kNone) {
                 expected = DeepRowReaches(converter, s, t);
             } else if (t >= kY16) {
                 expected = false;  // the deeper rows are no targets of the 8-bit ones
@@ -60,21 +63,21 @@ TEST(SupportMatrix, EveryPairAsTheGroupsDecide) {
             EXPECT_EQ(converter.CanConvert(s, t), expected) << Descriptor(s).name << " -> " << Descriptor(t).name;
         }
     }
-    EXPECT_TRUE(converter.CanConvert(19, 23));
-    EXPECT_TRUE(converter.CanConvert(23, 19));
-    EXPECT_FALSE(converter.CanConvert(19, 20));
-    EXPECT_FALSE(converter.CanConvert(10, 10));
+    EXPECT_TRUE(converter.CanConvert(kBybg, kDkby));
+    EXPECT_TRUE(converter.CanConvert(kDkby, kBybg));
+    EXPECT_FALSE(converter.CanConvert(kBybg, kBygb));
+    EXPECT_FALSE(converter.CanConvert(kNv12, kNv12));
     EXPECT_TRUE(converter.CanConvert(kY12, kY16));
     EXPECT_TRUE(converter.CanConvert(kBg12, kDkby));
     EXPECT_FALSE(converter.CanConvert(kBg12, kY16));
     EXPECT_FALSE(converter.CanConvert(kRgb8Packed, kY800));
-    EXPECT_FALSE(converter.CanConvert(kFormatCount, 0));
-    EXPECT_FALSE(converter.CanConvert(0, 0xFFFFFFFF));
+    EXPECT_FALSE(converter.CanConvert(static_cast<FormatIndex>(kFormatCount), kUyvy));
+    EXPECT_FALSE(converter.CanConvert(kUyvy, kNone));
 }
 
 TEST(SupportMatrix, TargetCounts) {
     const CFormatConverter converter;
-    for (int32_t s = 0; s < kFormatCount; ++s) {
+    for (FormatIndex s : kEveryFormat) {
         uint32_t expected = 17;
         if (s == kY16) {
             expected = 18;  // the grey targets
@@ -84,7 +87,7 @@ TEST(SupportMatrix, TargetCounts) {
             expected = 3;
         } else if (EightBitCounterpart(s) == kBybg) {
             expected = 20;  // the 8-bit Bayer targets and BYBG, DKBY
-        } else if (EightBitCounterpart(s) >= 0) {
+        } else if (EightBitCounterpart(s) != kNone) {
             expected = 19;
         } else if (s == kNv12) {
             expected = 0;
@@ -95,26 +98,27 @@ TEST(SupportMatrix, TargetCounts) {
         }
         EXPECT_EQ(converter.GetTargetCount(s), expected) << Descriptor(s).name;
     }
-    EXPECT_EQ(converter.GetTargetCount(-1), 0u);
-    EXPECT_EQ(converter.GetTargetCount(kFormatCount), 0u);
+    EXPECT_EQ(converter.GetTargetCount(kNone), 0u);
+    EXPECT_EQ(converter.GetTargetCount(static_cast<FormatIndex>(kFormatCount)), 0u);
 }
 
 TEST(SupportMatrix, TargetsAscendAndSkipTheSourceRow) {
     const CFormatConverter converter;
-    uint32_t target = 99;
+    FormatIndex target = kNone;
     EXPECT_EQ(converter.GetTarget(kRgb24, 0, &target), S_OK);
-    EXPECT_EQ(target, 0u);
+    EXPECT_EQ(target, kUyvy);
     const int32_t count = static_cast<int32_t>(converter.GetTargetCount(kRgb24));
-    std::vector<uint32_t> targets;
+    std::vector<FormatIndex> targets;
     for (int32_t n = 0; n < count; ++n) {
         ASSERT_EQ(converter.GetTarget(kRgb24, n, &target), S_OK);
         targets.push_back(target);
     }
-    EXPECT_EQ(targets, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 15, 16, 17, 18}));
+    EXPECT_EQ(targets, (std::vector<FormatIndex>{kUyvy, kUynv, kY422, kYuy2, kYuyv, kYunv, kYvyu, kYv12, kI420, kIyuv,
+                                                 kY41p, kRgb32, kArgb32, kY800, kY8, kGrey, kRgb8}));
     EXPECT_EQ(converter.GetTarget(kRgb24, count, &target), E_INVALIDARG);
     EXPECT_EQ(converter.GetTarget(kRgb24, -1, &target), E_INVALIDARG);
     EXPECT_EQ(converter.GetTarget(kRgb24, 0, nullptr), E_INVALIDARG);
-    EXPECT_EQ(converter.GetTarget(kFormatCount, 0, &target), E_INVALIDARG);
+    EXPECT_EQ(converter.GetTarget(static_cast<FormatIndex>(kFormatCount), 0, &target), E_INVALIDARG);
     EXPECT_EQ(converter.GetTarget(kNv12, 0, &target), E_INVALIDARG);
 }
 
@@ -130,8 +134,8 @@ Bytes NumberedRows(int32_t stride, int32_t rows) {
 class ConvertTest : public ::testing::Test {
 protected:
     // Converts a packed or planar frame of the given geometry; destination bytes start at 0xEE.
-    HRESULT Convert(const Bytes& src, int32_t width, int32_t height, int32_t srcStride, int32_t srcIndex, Bytes& dst,
-                    int32_t dstWidth, int32_t dstHeight, int32_t dstStride, int32_t dstIndex) {
+    HRESULT Convert(const Bytes& src, int32_t width, int32_t height, int32_t srcStride, FormatIndex srcIndex, Bytes& dst,
+                    int32_t dstWidth, int32_t dstHeight, int32_t dstStride, FormatIndex dstIndex) {
         return m_converter.Convert(src.data(), static_cast<int32_t>(src.size()), width, height, srcStride, srcIndex,
                                    dst.data(), static_cast<int32_t>(dst.size()), dstWidth, dstHeight, dstStride,
                                    dstIndex);
@@ -165,6 +169,34 @@ TEST_F(ConvertTest, RgbToFourccTurnsTheFrameTopDown) {
     EXPECT_EQ(yuy2[4], 16);
 }
 
+// A camera's BGR lines come top-down, which a negative height tells: the picture's top row stays
+// on top in every target, whichever way the target's rows run.
+TEST_F(ConvertTest, TopDownRgbSourceKeepsItsTopRowOnTop) {
+    Bytes rgb(12 * 3);
+    for (int32_t row = 0; row < 3; ++row) {
+        std::fill_n(rgb.begin() + row * 12, 12, static_cast<uint8_t>(100 * row));  // the top is darkest
+    }
+    struct Case {
+        FormatIndex target;
+        int32_t height;
+        bool topRowFirst;  // the top row at the lowest address
+    } cases[] = {
+        {kRgb24, 3, false}, {kRgb24, -3, true}, {kRgb32, 3, false}, {kY800, 3, true}, {kYuy2, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(Descriptor(c.target).name) + " height " + std::to_string(c.height));
+        const auto stride = static_cast<int32_t>(m_converter.GetStride(c.target, 4));
+        Bytes out(stride * 3, 0xEE);
+        ASSERT_EQ(Convert(rgb, 4, -3, 12, kRgb24, out, 4, c.height, stride, c.target), S_OK);
+        // Luma and the BGR bytes both grow with the grey value.
+        const uint8_t first = out[0], last = out[2 * stride];
+        EXPECT_EQ(first < last, c.topRowFirst) << int(first) << " " << int(last);
+    }
+    // FOURCC rows run top-down whatever the height: a negative one says nothing and is refused.
+    Bytes grey(4 * 3, 0xEE);
+    EXPECT_EQ(Convert(Bytes(12, 1), 4, -3, 4, kY800, grey, 4, 3, 4, kY800), E_INVALIDARG);
+}
+
 TEST_F(ConvertTest, CopiesWholeStridesWithinAGroup) {
     // min(source stride, destination stride) bytes per row, however narrow the picture.
     Bytes src(8 * 2);
@@ -178,8 +210,11 @@ TEST_F(ConvertTest, RejectsMalformedRequestsWithoutWriting) {
     const Bytes src(16 * 4, 1);
     struct Case {
         const char* what;
-        int32_t width, height, srcStride, srcIndex, srcSize;
-        int32_t dstWidth, dstHeight, dstStride, dstIndex, dstSize;
+        int32_t width, height, srcStride;
+        FormatIndex srcIndex;
+        int32_t srcSize, dstWidth, dstHeight, dstStride;
+        FormatIndex dstIndex;
+        int32_t dstSize;
     } cases[] = {
         {"zero width", 0, 4, 16, kY800, 64, 16, 4, 16, kY800, 64},
         {"zero source height", 16, 0, 16, kY800, 64, 16, 4, 16, kY800, 64},
@@ -189,8 +224,8 @@ TEST_F(ConvertTest, RejectsMalformedRequestsWithoutWriting) {
         {"zero destination stride", 16, 4, 16, kY800, 64, 16, 4, 0, kY800, 64},
         {"source one byte short", 16, 4, 16, kY800, 63, 16, 4, 16, kY800, 64},
         {"destination one byte short", 16, 4, 16, kY800, 64, 16, 4, 16, kY800, 63},
-        {"source index -1", 16, 4, 16, -1, 64, 16, 4, 16, kY800, 64},
-        {"destination index 24", 16, 4, 16, kY800, 64, 16, 4, 16, 24, 64},
+        {"no source index", 16, 4, 16, kNone, 64, 16, 4, 16, kY800, 64},
+        {"destination index past the table", 16, 4, 16, kY800, 64, 16, 4, 16, static_cast<FormatIndex>(kFormatCount), 64},
         {"unsupported pair", 16, 4, 16, kNv12, 64, 16, 4, 16, kY800, 64},
         {"into another Bayer pattern", 16, 4, 16, kBybg, 64, 16, 4, 16, kBygb, 64},
         {"odd height from a planar source", 16, 3, 16, kYv12, 64, 16, 3, 16, kY800, 64},
@@ -221,7 +256,8 @@ TEST_F(ConvertTest, RepackingExamples) {
     struct Case {
         const char* what;
         Bytes src;
-        int32_t width, srcIndex, dstIndex;
+        int32_t width;
+        FormatIndex srcIndex, dstIndex;
         Bytes expected;  // the start of the destination row; the rest of its stride stays 0xEE
     } cases[] = {
         {"UYVY to YUY2", {10, 20, 30, 40}, 2, kUyvy, kYuy2, {20, 10, 40, 30}},
@@ -288,7 +324,7 @@ TEST_F(ConvertTest, GreyIntoPlanarFillsNeutralChroma) {
 // column as it was (32-bit RGB once copied it from a scratch frame that never received it).
 TEST_F(ConvertTest, PlanarToRgbLeavesAnOddLastColumnAsItWas) {
     const Bytes i420 = {100, 110, 120, 130, 140, 150, 90, 160};  // 3 x 2 luma, then Cb and Cr
-    for (const int32_t target : {kRgb24, kRgb32}) {
+    for (const FormatIndex target : {kRgb24, kRgb32}) {
         const auto stride = static_cast<int32_t>(m_converter.GetStride(target, 3));
         const auto pixel = static_cast<ptrdiff_t>(Descriptor(target).bitsPerPixel / 8);
         Bytes rgb(stride * 2, 0xEE);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using enum FormatIndex;
+
 constexpr uint8_t kUntouched = 0xA5;
 
 struct Sweep {
@@ -26,21 +28,26 @@ struct Sweep {
     int32_t level;          // 0 must match exactly; the vector levels may differ by one in colour
 };
 
-std::string Name(const CFormatConverter& converter, int32_t index) {
+std::string Name(const CFormatConverter& converter, FormatIndex index) {
     char name[16] = {};
-    converter.GetFormatName(static_cast<uint32_t>(index), name, sizeof name);
+    converter.GetFormatName(index, name, sizeof name);
     return name;
 }
 
-bool IsPlanar(int32_t format) {
+bool IsPlanar(FormatIndex format) {
     return Descriptor(format).isPlanar != 0;
 }
 
-model::Frame Source(const CFormatConverter& converter, int32_t format, const Sweep& sweep, std::mt19937& random) {
-    model::Frame frame{format, sweep.width, sweep.height, 0, {}};
+// The model numbers formats by their rows.
+int32_t ModelFormat(FormatIndex format) {
+    return static_cast<int32_t>(RowOf(format));
+}
+
+model::Frame Source(const CFormatConverter& converter, FormatIndex format, const Sweep& sweep, std::mt19937& random) {
+    model::Frame frame{ModelFormat(format), sweep.width, sweep.height, 0, {}};
     frame.stride = IsPlanar(format) ? sweep.width
                                     : static_cast<int32_t>(converter.GetStride(format, sweep.width)) + sweep.sourcePadding;
-    frame.bytes.resize(model::FrameSize(format, frame.width, frame.height, frame.stride));
+    frame.bytes.resize(model::FrameSize(frame.format, frame.width, frame.height, frame.stride));
     for (uint8_t& byte : frame.bytes) {
         byte = static_cast<uint8_t>(random());
     }
@@ -48,19 +55,19 @@ model::Frame Source(const CFormatConverter& converter, int32_t format, const Swe
 }
 
 // Laid out as a pin lays out a sample: GetStride of the format at the frame width.
-model::Frame Destination(const CFormatConverter& converter, int32_t format, const Sweep& sweep) {
+model::Frame Destination(const CFormatConverter& converter, FormatIndex format, const Sweep& sweep) {
     const bool topDown = sweep.topDownRgb && !Descriptor(format).isFourcc;
-    model::Frame frame{format, sweep.width, topDown ? -sweep.height : sweep.height,
+    model::Frame frame{ModelFormat(format), sweep.width, topDown ? -sweep.height : sweep.height,
                        static_cast<int32_t>(converter.GetStride(format, sweep.width)), {}};
-    frame.bytes.assign(model::FrameSize(format, frame.width, frame.height, frame.stride), kUntouched);
+    frame.bytes.assign(model::FrameSize(frame.format, frame.width, frame.height, frame.stride), kUntouched);
     return frame;
 }
 
 HRESULT ConvertFrame(CFormatConverter& converter, const model::Frame& source, model::Frame& target) {
     return converter.Convert(source.bytes.data(), static_cast<int32_t>(source.bytes.size()), source.width,
-                             source.height, source.stride, source.format, target.bytes.data(),
+                             source.height, source.stride, FormatIndexOfRow(source.format), target.bytes.data(),
                              static_cast<int32_t>(target.bytes.size()), target.width, target.height, target.stride,
-                             target.format);
+                             FormatIndexOfRow(target.format));
 }
 
 // First difference beyond the tolerance, or "" when there is none.
@@ -78,10 +85,10 @@ std::string Difference(const std::vector<uint8_t>& actual, const std::vector<uin
 }
 
 // Group pairs whose round trip gives the source frame back unchanged.
-bool IsLossless(int32_t source, int32_t target) {
-    const uint32_t s = Descriptor(source).group, t = Descriptor(target).group;
-    const std::set<uint32_t> packed422 = {kUyvy, kYuy2, kYvyu};
-    const std::set<uint32_t> planar = {kYv12, kI420};
+bool IsLossless(FormatIndex source, FormatIndex target) {
+    const FormatIndex s = Descriptor(source).group, t = Descriptor(target).group;
+    const std::set<FormatIndex> packed422 = {kUyvy, kYuy2, kYvyu};
+    const std::set<FormatIndex> planar = {kYv12, kI420};
     if (s == t) {
         return s != kRgb32;  // a copy, except that the alpha of 32-bit RGB may not survive other paths
     }
@@ -102,7 +109,7 @@ bool IsLossless(int32_t source, int32_t target) {
 
 // The pixel bytes of two frames of one format; packed rows are compared up to the narrower stride.
 bool SamePicture(const model::Frame& a, const model::Frame& b) {
-    if (IsPlanar(a.format)) {
+    if (IsPlanar(FormatIndexOfRow(a.format))) {
         return a.bytes == b.bytes;
     }
     const ptrdiff_t rowBytes = std::min(a.stride, b.stride);
@@ -128,7 +135,7 @@ protected:
     static int32_t ProcessorLevel() { return prim::ProcessorLevel(); }
 
     // Converts and compares; returns the converted frame.
-    model::Frame Check(const model::Frame& source, int32_t targetFormat, const std::string& what) {
+    model::Frame Check(const model::Frame& source, FormatIndex targetFormat, const std::string& what) {
         model::Frame target = Destination(m_converter, targetFormat, GetParam());
         const model::Expected expected = model::Convert(source, target);
         EXPECT_EQ(ConvertFrame(m_converter, source, target), S_OK) << what;
@@ -145,8 +152,8 @@ protected:
 TEST_P(ConversionSweep, EverySupportedCellMatchesThePixelModel) {
     std::mt19937 random(20261222);
     int cells = 0;
-    for (int32_t s = 0; s < kFormatCount; ++s) {
-        for (int32_t t = 0; t < kFormatCount; ++t) {
+    for (FormatIndex s : kEveryFormat) {
+        for (FormatIndex t : kEveryFormat) {
             if (!m_converter.CanConvert(s, t)) {
                 continue;
             }

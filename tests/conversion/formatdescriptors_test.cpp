@@ -9,6 +9,8 @@
 
 namespace {
 
+using enum FormatIndex;
+
 constexpr FormatGuid FourccSubtype(uint32_t fourcc) {
     return {fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 }
@@ -22,9 +24,9 @@ std::string Spelled(uint32_t fourcc) {
 
 TEST(FormatTable, RowsAreTheirOwnIndexAndFourccRowsSpellTheirNames) {
     for (int32_t i = 0; i < kFormatCount; ++i) {
-        const FormatDescriptor& row = Descriptor(i);
+        const FormatDescriptor& row = Descriptor(FormatIndexOfRow(i));
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.index, static_cast<uint32_t>(i));
+        EXPECT_EQ(RowOf(row.index), static_cast<uint32_t>(i));
         if (row.fourcc != 0) {
             std::string name = row.name;
             name.resize(4, ' ');
@@ -32,7 +34,7 @@ TEST(FormatTable, RowsAreTheirOwnIndexAndFourccRowsSpellTheirNames) {
             EXPECT_EQ(row.subtype, FourccSubtype(row.fourcc));
         }
         // The subtypes are unique: each maps back to its own row.
-        EXPECT_EQ(IndexFromSubtype(row.subtype), static_cast<uint32_t>(i));
+        EXPECT_EQ(IndexFromSubtype(row.subtype), row.index);
     }
 }
 
@@ -70,9 +72,9 @@ TEST(FormatTable, GroupsAndLayouts) {
     };
     // clang-format on
     for (int32_t i = 0; i < kFormatCount; ++i) {
-        const FormatDescriptor& row = Descriptor(i);
+        const FormatDescriptor& row = Descriptor(FormatIndexOfRow(i));
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.group, expected[i].group);
+        EXPECT_EQ(RowOf(row.group), expected[i].group);
         EXPECT_EQ(row.bitsPerPixel, expected[i].bpp);
         EXPECT_EQ(row.rowAlign, expected[i].rowAlign);
         EXPECT_EQ(row.hasPalette, expected[i].palette);
@@ -89,47 +91,48 @@ TEST(FormatTable, GroupsAndLayouts) {
 
 TEST(FormatTable, SubtypesOfTheRgbRowsAndOfDkby) {
     const CFormatConverter converter;
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 12u);
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}}), 13u);
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 14u);
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), 18u);
-    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x59424B44)), 23u);
-    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20203859)), 16u);  // "Y8" and two blanks
-    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20363159)), 24u);  // "Y16 "
-    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x34363248)), kNoFormat);  // "H264"
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), kRgb32);
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}}), kArgb32);
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), kRgb24);
+    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), kRgb8);
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x59424B44)), kDkby);
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20203859)), kY8);  // "Y8" and two blanks
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20363159)), kY16);  // "Y16 "
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x34363248)), kNone);  // "H264"
 }
 
 TEST(FormatTable, IndexFromFourcc) {
     const CFormatConverter converter;
-    EXPECT_EQ(converter.IndexFromFourcc(0, 32), 13u);
-    EXPECT_EQ(converter.IndexFromFourcc(0, 24), 14u);
-    EXPECT_EQ(converter.IndexFromFourcc(0, 8), 18u);
-    EXPECT_EQ(converter.IndexFromFourcc(0, 16), kNoFormat);
-    EXPECT_EQ(converter.IndexFromFourcc(0, 0), 18u);
-    EXPECT_EQ(converter.IndexFromFourcc(0x32595559, 0), 3u);   // YUY2
-    EXPECT_EQ(converter.IndexFromFourcc(0x59424B44, 99), 23u);  // a FOURCC row ignores the bit count
-    EXPECT_EQ(converter.IndexFromFourcc(0x12345678, 8), kNoFormat);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 32), kArgb32);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 24), kRgb24);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 8), kRgb8);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 16), kNone);
+    EXPECT_EQ(converter.IndexFromFourcc(0, 0), kRgb8);
+    EXPECT_EQ(converter.IndexFromFourcc(0x32595559, 0), kYuy2);   // YUY2
+    EXPECT_EQ(converter.IndexFromFourcc(0x59424B44, 99), kDkby);  // a FOURCC row ignores the bit count
+    EXPECT_EQ(converter.IndexFromFourcc(0x12345678, 8), kNone);
 }
 
 TEST(FormatTable, GetFormatName) {
     const CFormatConverter converter;
     char buffer[8];
-    EXPECT_EQ(converter.GetFormatName(16, buffer, sizeof buffer), S_OK);
+    EXPECT_EQ(converter.GetFormatName(kY8, buffer, sizeof buffer), S_OK);
     EXPECT_STREQ(buffer, "Y8");
-    EXPECT_EQ(converter.GetFormatName(13, buffer, 7), S_OK);  // "ARGB32" and its NUL exactly
+    EXPECT_EQ(converter.GetFormatName(kArgb32, buffer, 7), S_OK);  // "ARGB32" and its NUL exactly
     EXPECT_STREQ(buffer, "ARGB32");
 
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(converter.GetFormatName(13, buffer, 6), E_INVALIDARG);  // no room for the NUL
+    EXPECT_EQ(converter.GetFormatName(kArgb32, buffer, 6), E_INVALIDARG);  // no room for the NUL
     EXPECT_EQ(buffer[0], 'x');
-    EXPECT_EQ(converter.GetFormatName(kFormatCount, buffer, sizeof buffer), E_INVALIDARG);
-    EXPECT_EQ(converter.GetFormatName(0, nullptr, 8), E_INVALIDARG);
-    EXPECT_EQ(converter.GetFormatName(0, buffer, -1), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(static_cast<FormatIndex>(kFormatCount), buffer, sizeof buffer), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(kNone, buffer, sizeof buffer), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(kUyvy, nullptr, 8), E_INVALIDARG);
+    EXPECT_EQ(converter.GetFormatName(kUyvy, buffer, -1), E_INVALIDARG);
 }
 
 TEST(FormatGeometry, WidthRounding) {
     struct Case {
-        int32_t index;
+        FormatIndex index;
         uint32_t width, rounded;
     } cases[] = {
         {kRgb24, 641, 644}, {kUyvy, 641, 642}, {kY800, 641, 644}, {kYv12, 641, 642},
@@ -144,7 +147,7 @@ TEST(FormatGeometry, WidthRounding) {
 TEST(FormatGeometry, Strides) {
     const CFormatConverter converter;
     struct Case {
-        int32_t index;
+        FormatIndex index;
         uint32_t width, stride;
     } cases[] = {
         {kUyvy, 640, 1280}, {kRgb24, 640, 1920}, {kRgb32, 640, 2560}, {kY800, 640, 640},
@@ -156,8 +159,8 @@ TEST(FormatGeometry, Strides) {
     for (const Case& c : cases) {
         EXPECT_EQ(converter.GetStride(c.index, c.width), c.stride) << Descriptor(c.index).name << " " << c.width;
     }
-    EXPECT_EQ(converter.GetStride(kFormatCount, 640), 0u);
-    EXPECT_EQ(converter.GetStride(-1, 640), 0u);
+    EXPECT_EQ(converter.GetStride(static_cast<FormatIndex>(kFormatCount), 640), 0u);
+    EXPECT_EQ(converter.GetStride(kNone, 640), 0u);
 }
 
 TEST(FormatGeometry, ImageSizesUseTheHeadersOwnWidthAndBitCount) {

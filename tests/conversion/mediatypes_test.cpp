@@ -11,6 +11,8 @@
 
 namespace {
 
+using enum FormatIndex;
+
 // Owns the format block of a media type.
 struct MediaType : AM_MEDIA_TYPE {
     MediaType() : AM_MEDIA_TYPE{} {}
@@ -194,7 +196,7 @@ TEST_F(MediaTypes, IndexFromMediaType) {
     EXPECT_EQ(byCompression(8, 0x20203859), kY8);
     EXPECT_EQ(byCompression(8, 0x59424B44), kDkby);
     EXPECT_EQ(byCompression(16, 0x50313459), kY41p);
-    EXPECT_EQ(byCompression(24, 0x34363248), -1);
+    EXPECT_EQ(byCompression(24, 0x34363248), kNone);
 
     AM_MEDIA_TYPE bare = {};
     bare.subtype = MEDIASUBTYPE_RGB24;
@@ -202,9 +204,9 @@ TEST_F(MediaTypes, IndexFromMediaType) {
     bare.subtype = FourccSubtype(0x59424B44);
     EXPECT_EQ(m_converter.IndexFromMediaType(&bare), kDkby);
     bare.subtype = GUID_NULL;
-    EXPECT_EQ(m_converter.IndexFromMediaType(&bare), -1);
-    EXPECT_EQ(m_converter.IndexFromMediaType(nullptr), -1);
-    EXPECT_EQ(m_converter.IndexFromSubtype(MEDIASUBTYPE_IYUV), static_cast<uint32_t>(kIyuv));
+    EXPECT_EQ(m_converter.IndexFromMediaType(&bare), kNone);
+    EXPECT_EQ(m_converter.IndexFromMediaType(nullptr), kNone);
+    EXPECT_EQ(m_converter.IndexFromSubtype(MEDIASUBTYPE_IYUV), kIyuv);
 }
 
 TEST_F(MediaTypes, TargetMediaTypesEnumerateTheRow) {
@@ -213,10 +215,10 @@ TEST_F(MediaTypes, TargetMediaTypesEnumerateTheRow) {
     const uint32_t count = m_converter.GetTargetCount(kUyvy);
     for (uint32_t n = 0; n < count; ++n) {
         MediaType mt;
-        uint32_t expected = 0;
+        FormatIndex expected = kNone;
         ASSERT_EQ(m_converter.GetTarget(kUyvy, static_cast<int32_t>(n), &expected), S_OK);
         ASSERT_EQ(m_converter.GetTargetMediaType(&source, n, n % 2, &mt), S_OK);
-        EXPECT_EQ(m_converter.IndexFromMediaType(&mt), static_cast<int32_t>(expected));
+        EXPECT_EQ(m_converter.IndexFromMediaType(&mt), expected);
     }
     MediaType mt;
     EXPECT_EQ(m_converter.GetTargetMediaType(&source, count, FALSE, &mt), E_INVALIDARG);
@@ -257,7 +259,7 @@ TEST_F(MediaTypes, ImageSizeAndFreeingTheFormatBlock) {
     const BITMAPINFOHEADER header = Frame(641, -480, 24, BI_RGB).bmiHeader;
     EXPECT_EQ(m_converter.GetImageSize(kRgb24, &header), 923520u);
     EXPECT_EQ(m_converter.GetImageSize(kRgb24, nullptr), 0u);
-    EXPECT_EQ(m_converter.GetImageSize(kFormatCount, &header), 0u);
+    EXPECT_EQ(m_converter.GetImageSize(static_cast<FormatIndex>(kFormatCount), &header), 0u);
 
     MediaType mt;
     ASSERT_EQ(m_converter.BuildMediaType(kY800, 8, 8, 10.0, &mt, FALSE), S_OK);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"

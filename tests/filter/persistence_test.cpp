@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/velto/veltotest.h"
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -26,12 +26,14 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+using enum FormatIndex;
+
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
 struct DeepFormat {
   std::string pixelFormat;
-  int32_t formatIndex;     // the row that carries it unconverted
+  FormatIndex formatIndex;  // the row that carries it unconverted
   std::string eightBit;    // the camera format of the same picture at 8 bits
   int bits;                // 0 for the R-first formats
 };
@@ -47,13 +49,14 @@ std::vector<DeepFormat> DeepFormats() {
   const char* const patterns[] = {"BG", "GB", "RG", "GR"};  // in the order of their rows
   const struct {
     const char* suffix;
-    int32_t firstRow;
+    FormatIndex firstRow;
     int bits;
   } depths[] = {{"10", kBg10, 10}, {"12", kBg12, 12}, {"16", kBg16, 16}, {"10p", kBg10p, 10}, {"12p", kBg12p, 12}};
   for (const auto& depth : depths) {
     for (int32_t i = 0; i < 4; ++i) {
       const std::string pattern = patterns[i];
-      formats.push_back({"Bayer" + pattern + depth.suffix, depth.firstRow + i, "Bayer" + pattern + "8", depth.bits});
+      formats.push_back({"Bayer" + pattern + depth.suffix, FormatIndexOfRow(RowOf(depth.firstRow) + i),
+                         "Bayer" + pattern + "8", depth.bits});
     }
   }
   return formats;
@@ -63,7 +66,7 @@ bool IsMono(const DeepFormat& format) {
   return format.eightBit == "Mono8";
 }
 
-GUID SubtypeOf(int32_t formatIndex) {
+GUID SubtypeOf(FormatIndex formatIndex) {
   return reinterpret_cast<const GUID&>(Descriptor(formatIndex).subtype);
 }
 
@@ -105,11 +108,11 @@ bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes) 
 
 struct DeepCase {
   DeepFormat format;
-  int32_t target;
+  FormatIndex target;
 };
 
 void PrintTo(const DeepCase& c, std::ostream* out) {
-  *out << c.format.pixelFormat << " to format " << c.target;
+  *out << c.format.pixelFormat << " to format " << RowOf(c.target);
 }
 
 class DeepFormatCamera : public testing::TestWithParam<DeepCase> {
@@ -192,7 +195,7 @@ std::vector<DeepCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cameras, DeepFormatCamera, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<DeepCase>& info) {
-                           return info.param.format.pixelFormat + "To" + std::to_string(info.param.target);
+                           return info.param.format.pixelFormat + "To" + std::to_string(RowOf(info.param.target));
                          });
 
 }  // namespace

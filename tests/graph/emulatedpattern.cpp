@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "conversion/formatconverter.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 
 namespace {
 
@@ -74,15 +74,16 @@ std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int
   return frame;
 }
 
-uint32_t FormatIndexOfPixelFormat(const std::string& pixelFormat) {
-  if (pixelFormat == "Mono8") return 15;         // Y800
-  if (pixelFormat == "BayerBG8") return 19;      // BYBG
-  if (pixelFormat == "BayerGB8") return 20;      // BYGB
-  if (pixelFormat == "BayerRG8") return 21;      // BYRG
-  if (pixelFormat == "BayerGR8") return 22;      // BYGR
-  if (pixelFormat == "BGR8Packed") return 14;    // RGB24
-  if (pixelFormat == "YUV422Packed") return 0;   // UYVY
-  if (IsYuyv(pixelFormat)) return 3;             // YUY2
+FormatIndex FormatIndexOfPixelFormat(const std::string& pixelFormat) {
+  using enum FormatIndex;
+  if (pixelFormat == "Mono8") return kY800;
+  if (pixelFormat == "BayerBG8") return kBybg;
+  if (pixelFormat == "BayerGB8") return kBygb;
+  if (pixelFormat == "BayerRG8") return kByrg;
+  if (pixelFormat == "BayerGR8") return kBygr;
+  if (pixelFormat == "BGR8Packed") return kRgb24;
+  if (pixelFormat == "YUV422Packed") return kUyvy;
+  if (IsYuyv(pixelFormat)) return kYuy2;
   throw std::invalid_argument("no format index for " + pixelFormat);
 }
 
@@ -92,8 +93,8 @@ std::optional<uint64_t> MatchingPatternFrame(const std::string& pixelFormat, int
   CFormatConverter converter;
   const BITMAPINFOHEADER* header = BitmapHeaderOf(delivered);
   if (!header) return std::nullopt;
-  const int32_t target = converter.IndexFromMediaType(&delivered);
-  const auto source = static_cast<int32_t>(FormatIndexOfPixelFormat(pixelFormat));
+  const FormatIndex target = converter.IndexFromMediaType(&delivered);
+  const FormatIndex source = FormatIndexOfPixelFormat(pixelFormat);
   const auto sourceStride = static_cast<int32_t>(converter.GetStride(source, width));
   const auto targetStride = static_cast<int32_t>(converter.GetStride(target, header->biWidth));
   std::vector<uint8_t> expected(bytes.size());

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion/formatdescriptors.h"
+
 // A frame of the camera pixel format `pixelFormat` ("Mono8", "BayerRG8" and the other 8-bit Bayer
 // patterns, "BGR8Packed",
 // "YUV422Packed", "YUV422_YUYV_Packed" or "YCbCr422_8") at frame number `frameNumber`, without line padding.
@@ -17,7 +19,7 @@ std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int
                                   uint64_t frameNumber);
 
 // The format index that carries the camera pixel format unconverted.
-uint32_t FormatIndexOfPixelFormat(const std::string& pixelFormat);
+FormatIndex FormatIndexOfPixelFormat(const std::string& pixelFormat);
 
 // The frame number (modulo the pattern's period of 128) whose picture, converted into the
 // connection type `delivered` describes, equals `bytes`; none when no frame does. The picture's

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/velto/veltotest.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/module/emulatedcameras.h"
@@ -33,7 +33,7 @@ constexpr double kFrameRate = 100;
 constexpr REFERENCE_TIME kInterval = 100000;  // 100 frames per second
 
 // The subtype of a format index, as the conversion library's table gives it.
-GUID SubtypeOf(int32_t formatIndex) {
+GUID SubtypeOf(FormatIndex formatIndex) {
   CFormatConverter converter;
   AM_MEDIA_TYPE mediaType = {};
   EXPECT_EQ(converter.BuildMediaType(formatIndex, kWidth, kHeight, kFrameRate, &mediaType, FALSE),
@@ -97,11 +97,11 @@ class Streaming : public testing::Test {
 
 struct StreamCase {
   const char* pixelFormat;
-  int32_t target;  // format index of the subtype the sample grabber asks for
+  FormatIndex target;  // of the subtype the sample grabber asks for
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out) {
-  *out << c.pixelFormat << " to format " << c.target;
+  *out << c.pixelFormat << " to format " << RowOf(c.target);
 }
 
 class StreamingInto : public Streaming, public testing::WithParamInterface<StreamCase> {};
@@ -149,12 +149,12 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
 }
 
 std::vector<StreamCase> AllCases() {
-  // RGB24, RGB32, YUY2, UYVY, I420, YV12, Y800, RGB8.
-  const int32_t targets[] = {14, 12, 3, 0, 8, 7, 15, 18};
+  using enum FormatIndex;
+  const FormatIndex targets[] = {kRgb24, kRgb32, kYuy2, kUyvy, kI420, kYv12, kY800, kRgb8};
   std::vector<StreamCase> cases;
   for (const char* pixelFormat : {"BayerRG8", "Mono8", "YUV422Packed", "BGR8Packed"}) {
-    for (int32_t target : targets) {
-      if (target != static_cast<int32_t>(FormatIndexOfPixelFormat(pixelFormat))) {
+    for (FormatIndex target : targets) {
+      if (target != FormatIndexOfPixelFormat(pixelFormat)) {
         cases.push_back({pixelFormat, target});
       }
     }
@@ -165,7 +165,7 @@ std::vector<StreamCase> AllCases() {
 INSTANTIATE_TEST_SUITE_P(Cameras, StreamingInto, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<StreamCase>& info) {
                            return std::string(info.param.pixelFormat) + "To" +
-                                  std::to_string(info.param.target);
+                                  std::to_string(RowOf(info.param.target));
                          });
 
 class StreamingToSink : public Streaming {

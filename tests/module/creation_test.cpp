@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/velto/veltotest.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <new>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/dshow/adoptreference.h"
 
 using Microsoft::WRL::ComPtr;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/refusingfiltermapper.h"
 #include "tests/module/sourcemodule.h"

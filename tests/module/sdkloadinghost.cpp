@@ -6,7 +6,7 @@
 
 #include <cwchar>
 
-#include "module/classids.h"
+#include "common/classids.h"
 
 namespace {
 

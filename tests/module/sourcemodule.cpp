@@ -1,6 +1,6 @@
 #include "tests/module/sourcemodule.h"
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "tests/support/dllregistration.h"
 
 using Microsoft::WRL::ComPtr;

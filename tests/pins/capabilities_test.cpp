@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/pins/pinfixture.h"
 
@@ -17,13 +17,15 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-int32_t IndexOf(const AM_MEDIA_TYPE& type) {
+using enum FormatIndex;
+
+FormatIndex IndexOf(const AM_MEDIA_TYPE& type) {
   static CFormatConverter converter;
   return converter.IndexFromMediaType(&type);
 }
 
 struct Capability {
-  int32_t format;
+  FormatIndex format;
   LONG width;
   LONG height;
   CMediaType type;
@@ -47,18 +49,18 @@ std::vector<Capability> CapabilitiesOf(IAMStreamConfig* config) {
 }
 
 // The media type of the entry with that subtype and size; the test fails without one.
-CMediaType EntryOf(IAMStreamConfig* config, int32_t format, LONG width, LONG height) {
+CMediaType EntryOf(IAMStreamConfig* config, FormatIndex format, LONG width, LONG height) {
   for (Capability& capability : CapabilitiesOf(config)) {
     if (capability.format == format && capability.width == width && capability.height == height) {
       return capability.type;
     }
   }
-  ADD_FAILURE() << "no capability of format " << format << " at " << width << "x" << height;
+  ADD_FAILURE() << "no capability of format " << RowOf(format) << " at " << width << "x" << height;
   return CMediaType();
 }
 
 struct Format {
-  int32_t index = -1;
+  FormatIndex index = kNone;
   LONG width = 0;
   LONG height = 0;
 };
@@ -117,11 +119,11 @@ class CapabilityTest : public PinTest {
 
 struct ConvertedCase {
   std::vector<std::string> pixelFormats;  // the first is current
-  int32_t chosen;                         // the converted entry's format index
+  FormatIndex chosen;                     // the converted entry's format index
   const char* source;                     // the camera format it is delivered from
 };
 
-void PrintTo(const ConvertedCase& c, std::ostream* out) { *out << c.pixelFormats[0] << " " << c.chosen; }
+void PrintTo(const ConvertedCase& c, std::ostream* out) { *out << c.pixelFormats[0] << " " << RowOf(c.chosen); }
 
 class ConvertedEntry : public CapabilityTest, public testing::WithParamInterface<ConvertedCase> {};
 
@@ -133,7 +135,7 @@ TEST_P(ConvertedEntry, PutsTheCameraOnItsSourceFormatAndConnectsWithTheChosenSub
 
   // GetFormat tells what the camera stands on; the pin connects with what was chosen.
   const Format camera = CameraFormat();
-  EXPECT_EQ(camera.index, static_cast<int32_t>(FormatIndexOfPixelFormat(c.source)));
+  EXPECT_EQ(camera.index, FormatIndexOfPixelFormat(c.source));
   EXPECT_EQ(camera.width, 40);
   EXPECT_EQ(camera.height, 30);
   auto sink = Connect();
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertedCase{{"BayerRG8"}, kRgb24, "BayerRG8"},
         ConvertedCase{{"BayerRG8"}, kI420, "BayerRG8"}),
     [](const testing::TestParamInfo<ConvertedCase>& info) {
-      return info.param.pixelFormats[0] + "To" + std::to_string(info.param.chosen) + "From" +
+      return info.param.pixelFormats[0] + "To" + std::to_string(RowOf(info.param.chosen)) + "From" +
              info.param.source;
     });
 

@@ -10,30 +10,32 @@
 #include <utility>
 #include <vector>
 
-#include "pins/videoformat.h"
+#include "platform/dshow/mediatypes.h"
 #include "tests/pins/pinfixture.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
 
+using enum FormatIndex;
+
 struct OfferCase {
   const char* pixelFormat;
-  std::vector<int32_t> formats;  // each offered with VIDEOINFOHEADER, then VIDEOINFOHEADER2
+  std::vector<FormatIndex> formats;  // each offered with VIDEOINFOHEADER, then VIDEOINFOHEADER2
 };
 
 void PrintTo(const OfferCase& c, std::ostream* out) { *out << c.pixelFormat; }
 
-// Rows 0 to 18 of the table except NV12 (10) and the camera's own row.
-std::vector<int32_t> CommonTargetsWithout(int32_t own) {
-  std::vector<int32_t> targets;
-  for (int32_t row = 0; row <= 18; ++row) {
-    if (row != 10 && row != own) targets.push_back(row);
+// The rows of the table up to RGB8 except NV12 and the camera's own row.
+std::vector<FormatIndex> CommonTargetsWithout(FormatIndex own) {
+  std::vector<FormatIndex> targets;
+  for (FormatIndex row : kEveryFormat) {
+    if (row <= kRgb8 && row != kNv12 && row != own) targets.push_back(row);
   }
   return targets;
 }
 
-std::vector<int32_t> Offer(int32_t own, std::vector<int32_t> targets) {
+std::vector<FormatIndex> Offer(FormatIndex own, std::vector<FormatIndex> targets) {
   targets.insert(targets.begin(), own);
   return targets;
 }
@@ -47,7 +49,7 @@ class OfferedTypes : public PinTest, public testing::WithParamInterface<OfferCas
 
 TEST_P(OfferedTypes, FollowTheCameraFormatThenEveryTargetWithBothHeaders) {
   CreateSource({GetParam().pixelFormat});
-  const std::vector<int32_t>& formats = GetParam().formats;
+  const std::vector<FormatIndex>& formats = GetParam().formats;
   for (IPin* pin : {m_capture.Get(), m_preview.Get()}) {
     const std::vector<CMediaType> types = TypesOfferedBy(pin);
     ASSERT_EQ(types.size(), 2 * formats.size());
@@ -68,9 +70,9 @@ TEST_P(OfferedTypes, FollowTheCameraFormatThenEveryTargetWithBothHeaders) {
 INSTANTIATE_TEST_SUITE_P(
     Cameras, OfferedTypes,
     testing::Values(OfferCase{"Mono8", Offer(kY800, CommonTargetsWithout(kY800))},
-                    OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(-1))},
+                    OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(kNone))},
                     OfferCase{"BayerBG8", [] {
-                                auto formats = Offer(kBybg, CommonTargetsWithout(-1));
+                                auto formats = Offer(kBybg, CommonTargetsWithout(kNone));
                                 formats.push_back(kDkby);
                                 return formats;
                               }()}),
@@ -183,7 +185,7 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
   EXPECT_EQ(config->GetNumberOfCapabilities(nullptr, &size), E_POINTER);
 
   struct Entry {
-    int32_t format;
+    FormatIndex format;
     LONG width;
     LONG height;
     bool operator==(const Entry&) const = default;
@@ -194,7 +196,7 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
   std::vector<Entry> expected = {
       {kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
   for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
-    for (int32_t target : CommonTargetsWithout(kY800)) expected.push_back({target, width, height});
+    for (FormatIndex target : CommonTargetsWithout(kY800)) expected.push_back({target, width, height});
   }
 
   std::vector<Entry> listed;

@@ -65,14 +65,14 @@ class PinTest : public testing::Test {
   }
 
   // A video type of the conversion table at that size (VIDEOINFOHEADER unless asked).
-  static CMediaType VideoType(int32_t formatIndex, int width, int height, double rate = 100,
+  static CMediaType VideoType(FormatIndex formatIndex, int width, int height, double rate = 100,
                               bool videoInfo2 = false) {
     CMediaType type;
     EXPECT_EQ(Converter().BuildMediaType(formatIndex, width, height, rate, &type, videoInfo2), S_OK);
     return type;
   }
 
-  static int32_t IndexOf(const AM_MEDIA_TYPE& type) { return Converter().IndexFromMediaType(&type); }
+  static FormatIndex IndexOf(const AM_MEDIA_TYPE& type) { return Converter().IndexFromMediaType(&type); }
 
   static CFormatConverter& Converter() {
     static CFormatConverter converter;

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "filter/sourcefilter.h"
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/dshow/modulestate.h"
 #include "platform/velto/veltotest.h"
+#include "platform/velto/vtlog.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/support/cominit.h"
 #include "tests/support/testgraph.h"
@@ -32,7 +33,7 @@ struct OwnedFrame : CameraFrame {
 };
 
 SharedFrame MakeFrame(std::vector<uint8_t> pixels, int32_t height, int32_t stride,
-                      uint32_t formatIndex) {
+                      FormatIndex formatIndex) {
   auto frame = std::make_shared<OwnedFrame>();
   frame->pixels = std::move(pixels);
   frame->data = frame->pixels.data();
@@ -45,7 +46,8 @@ SharedFrame MakeFrame(std::vector<uint8_t> pixels, int32_t height, int32_t strid
 
 // A Mono8 frame of one value.
 SharedFrame Frame(uint8_t value) {
-  return MakeFrame(std::vector<uint8_t>(kWidth * kHeight, value), kHeight, kWidth, 15);
+  return MakeFrame(std::vector<uint8_t>(kWidth * kHeight, value), kHeight, kWidth,
+                   FormatIndex::kY800);
 }
 
 bool AllBytesAre(const std::vector<BYTE>& data, uint8_t value) {
@@ -221,7 +223,7 @@ TEST_F(StreamingThread, TopDownRgbFramesAreDeliveredAsBottomUpBitmaps) {
   for (int y = 0; y < kHeight; ++y) std::fill_n(&frame[y * kWidth * 3], kWidth * 3, y);
 
   ASSERT_EQ(m_graph.Run(), S_OK);
-  Hand(MakeFrame(frame, -kHeight, kWidth * 3, 14));
+  Hand(MakeFrame(frame, -kHeight, kWidth * 3, FormatIndex::kRgb24));
   ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
   const std::vector<BYTE> data = m_sink->Log().Samples()[0].data;
   ASSERT_EQ(data.size(), frame.size());
@@ -236,8 +238,18 @@ TEST_F(StoppedSource, ThreadThatOutlivesTheStopKeepsTheFilterUntilItEnds) {
   Hand(Frame(0x11));
   ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
 
-  // The thread stays in delivery past the stop's wait.
-  EXPECT_EQ(m_filter->Stop(), S_OK);
+  // The thread stays in delivery past the stop's wait: the stop says so, and the log tells why.
+  vtlog::LogEnable(true);
+  veltotest::ClearLog();
+  EXPECT_EQ(m_filter->Stop(), VFW_E_TIMEOUT);
+  vtlog::LogEnable(false);
+  const auto records = veltotest::LogRecords();
+  EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                          [](const veltotest::LogRecord& record) {
+                            return record.level == 256 &&
+                                   record.text.rfind("Streaming thread of pin ", 0) == 0;
+                          }),
+            1);
   const LONG withFilter = KitLiveObjects();
   ASSERT_EQ(m_capture->Disconnect(), S_OK);
   IBaseFilter* const filter = m_filterReference.Get();

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "common/bstr.h"
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/configtree/configtreetest.h"
 #include "platform/velto/veltotest.h"
 #include "proppage/pageresources.h"
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
-#include "tests/proppage/fakesource.h"
+#include "tests/support/fakecamerasource.h"
 #include "tests/proppage/pagewindows.h"
 #include "tests/support/cominit.h"
 #include "tests/support/testgraph.h"

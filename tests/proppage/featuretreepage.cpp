@@ -1,6 +1,6 @@
 #include "tests/proppage/featuretreepage.h"
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/configtree/configtreetest.h"
 #include "proppage/pageresources.h"
 #include "tests/module/sourcemodule.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dshow/mediatype.h"
+#include "platform/dshow/mediatypes.h"
 #include "tools/capture/errortext.h"
 #include "tools/capture/pinformats.h"
 #include "tools/capture/subtypenames.h"

@@ -6,22 +6,12 @@
 
 #include <cwchar>
 
+#include "platform/dshow/mediatypes.h"
 #include "tools/capture/subtypenames.h"
 
 bool VideoFormat::BottomUp() const {
   return header.biHeight > 0 && (header.biCompression == BI_RGB ||
                                  header.biCompression == BI_BITFIELDS);
-}
-
-BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& type) {
-  if (!type.pbFormat) return nullptr;
-  if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
-    return &reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-  }
-  if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
-    return &reinterpret_cast<VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
-  }
-  return nullptr;
 }
 
 std::optional<VideoFormat> ReadVideoFormat(const AM_MEDIA_TYPE& type) {
@@ -30,9 +20,7 @@ std::optional<VideoFormat> ReadVideoFormat(const AM_MEDIA_TYPE& type) {
   VideoFormat format;
   format.subtype = type.subtype;
   format.header = *header;
-  format.frameInterval = type.formattype == FORMAT_VideoInfo
-                             ? reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame
-                             : reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->AvgTimePerFrame;
+  format.frameInterval = AvgTimePerFrameOf(type);
   if (header->biCompression == BI_RGB && header->biBitCount <= 8) {
     // The colour table follows the header when the format block holds it.
     const size_t entries = header->biClrUsed ? header->biClrUsed : size_t{1} << header->biBitCount;

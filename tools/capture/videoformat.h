@@ -22,10 +22,6 @@ struct VideoFormat {
   bool BottomUp() const;
 };
 
-// The bitmap header of a FORMAT_VideoInfo or FORMAT_VideoInfo2 type, or null for other types and
-// format blocks too short to hold it.
-BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& type);
-
 // The format of a video type with either header, or nothing for other types.
 std::optional<VideoFormat> ReadVideoFormat(const AM_MEDIA_TYPE& type);
 

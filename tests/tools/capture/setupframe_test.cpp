@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "module/classids.h"
+#include "common/classids.h"
 #include "platform/configtree/configtreetest.h"
 #include "platform/velto/veltotest.h"
 #include "proppage/pageresources.h"

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in of the filter's camera-selection interface, for camera lists the emulation cannot
-// make (none at all, a camera without a friendly name or without an identifier).
+// make (none at all, a camera without a friendly name or without an identifier, one that cannot be
+// opened), and for counting the selections a host makes.
 
 #include <windows.h>
 #include <oleauto.h>
@@ -13,6 +14,7 @@
 struct FakeCamera {
   std::wstring identifier;
   std::wstring friendlyName;
+  bool opens = true;
 };
 
 // Lives on the test's stack: references are not counted.
@@ -46,10 +48,20 @@ class FakeCameraSource : public IQuorinGenICamSource {
     *id = SysAllocString(open < 0 ? L"" : cameras[size_t(open)].identifier.c_str());
     return open < 0 ? E_FAIL : S_OK;
   }
-  STDMETHODIMP SelectCamera(BSTR) override { return E_NOTIMPL; }
+  // A camera that does not open leaves none open, as the filter does.
+  STDMETHODIMP SelectCamera(BSTR id) override {
+    ++selections;
+    for (size_t i = 0; i < cameras.size(); ++i) {
+      if (cameras[i].identifier != id) continue;
+      open = cameras[i].opens ? int(i) : -1;
+      return cameras[i].opens ? S_OK : E_FAIL;
+    }
+    return E_INVALIDARG;
+  }
 
   std::vector<FakeCamera> cameras;
   int open;
+  int selections = 0;
 
  private:
   HRESULT Copy(LONG index, std::wstring FakeCamera::*field, BSTR* text) {

@@ -1,4 +1,4 @@
-// Class identifiers of the module's creatable classes.
+// Class identifiers of the product's creatable classes: the module registers them, the filter names its page.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,83 @@
+// The camera list: the cameras every transport layer reaches, listed once, and what a host reads of
+// each entry.
+#include "camera/camera.h"
+#include "common/comerror.h"
+#include "common/log.h"
+
+HRESULT CQuorinCamera::EnumerateCameras()
+{
+    LogCamera(LogLevel::Enumeration, "Enumerating cameras");
+    m_cameras.clear();
+    m_transportLayers.clear();
+    const HRESULT hr = SdkStep(
+        CameraLogCategory(),
+        [&] {
+            Velto::CTlFactory& factory = Velto::CTlFactory::GetInstance();
+            Velto::TlInfoList transportLayers;
+            factory.EnumerateTls(transportLayers);
+            for (const Velto::CTlInfo& info : transportLayers) {
+                SdkStep(
+                    CameraLogCategory(),
+                    [&] {
+                        Velto::ITransportLayer* transportLayer = factory.CreateTl(info);
+                        if (!transportLayer)
+                            return;
+                        m_transportLayers.push_back(transportLayer);
+                        const int32_t position = int32_t(m_transportLayers.size() - 1);
+                        LogCamera(LogLevel::Enumeration, "Enumerating %hs cameras.",
+                                  transportLayer->GetTlInfo().GetFriendlyName().c_str());
+                        Velto::DeviceInfoList devices;
+                        transportLayer->EnumerateDevices(devices, true);
+                        for (const Velto::CDeviceInfo& device : devices)
+                            m_cameras.push_back({BstrFromSdkString(device.GetFriendlyName()),
+                                                 BstrFromSdkString(device.GetFullName()), position});
+                    },
+                    "Failed to enumerate cameras: %hs");
+            }
+        },
+        "Failed to initialize camera list: %hs");
+    LogCamera(LogLevel::Enumeration, "Enumerated cameras, hr=0x%X", unsigned(hr));
+    return hr;
+}
+
+void CQuorinCamera::ReleaseTransportLayers()
+{
+    Velto::CTlFactory* factory = nullptr;
+    if (FAILED(SdkStep(
+            CameraLogCategory(), [&] { factory = &Velto::CTlFactory::GetInstance(); },
+            "Failed to iterate over the transport layer list: %hs")))
+        return;
+    // One transport layer that cannot be released does not keep the others.
+    for (Velto::ITransportLayer* transportLayer : m_transportLayers) {
+        if (transportLayer)
+            SdkStep(
+                CameraLogCategory(), [&] { factory->ReleaseTl(transportLayer); },
+                "Failed to release a transport layer: %hs");
+    }
+}
+
+int32_t CQuorinCamera::GetCameraCount()
+{
+    std::lock_guard guard(m_cameraLock);
+    return int32_t(m_cameras.size());
+}
+
+HRESULT CQuorinCamera::CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field)
+{
+    if (!text)
+        return E_POINTER;
+    std::lock_guard guard(m_cameraLock);
+    if (index < 0 || index >= int32_t(m_cameras.size()))
+        return E_INVALIDARG;
+    return OutOfMemoryAsResult([&] { *text = CopyBstr((m_cameras[size_t(index)].*field).get()).release(); });
+}
+
+HRESULT CQuorinCamera::GetCameraFriendlyName(int32_t index, BSTR* name)
+{
+    return CopyEntryText(index, name, &CameraEntry::friendlyName);
+}
+
+HRESULT CQuorinCamera::GetCameraID(int32_t index, BSTR* identifier)
+{
+    return CopyEntryText(index, identifier, &CameraEntry::identifier);
+}

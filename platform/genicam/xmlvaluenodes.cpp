@@ -1,0 +1,165 @@
+#include "platform/genicam/xmlnodekinds.h"
+#include "platform/genicam/xmlnumbernodes.h"
+
+namespace GenApi {
+
+namespace {
+
+// Integer: a stored <Value> or the <pValue> it stands on.
+class CInteger : public CIntegerBase {
+public:
+    CInteger(CXmlMap& map, const XmlElement& element) : CIntegerBase(map, element), m_value(makeRef(element, "Value"))
+    {
+        if (!m_value.nodeName.empty())
+            return;
+        m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
+    }
+
+    void references(std::vector<ValueRef*>& list) override
+    {
+        CIntegerBase::references(list);
+        list.push_back(&m_value);
+    }
+
+protected:
+    EAccessMode kindAccessMode() const override
+    {
+        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    }
+    int64_t load(bool ignoreCache) override { return m_value.node ? m_value.integer(ignoreCache) : m_stored; }
+    void store(int64_t value, bool verify) override
+    {
+        if (m_value.node)
+            m_value.node->setIntegerValue(value, verify);
+        else
+            m_stored = value;
+    }
+    int64_t naturalMin() override { return clampToInteger(rangeOf(m_value, -1e19, 1e19).first); }
+    int64_t naturalMax() override { return clampToInteger(rangeOf(m_value, -1e19, 1e19).second); }
+
+private:
+    ValueRef m_value;
+    int64_t m_stored = 0;
+};
+
+class CFloat : public CFloatBase {
+public:
+    CFloat(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_value(makeRef(element, "Value"))
+    {
+        if (m_value.nodeName.empty())
+            m_stored = m_value.constant ? parseFloat(*m_value.constant) : 0.0;
+    }
+
+    void references(std::vector<ValueRef*>& list) override
+    {
+        CFloatBase::references(list);
+        list.push_back(&m_value);
+    }
+
+protected:
+    EAccessMode kindAccessMode() const override
+    {
+        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    }
+    double load(bool ignoreCache) override { return m_value.node ? m_value.number(ignoreCache) : m_stored; }
+    void store(double value, bool verify) override
+    {
+        if (m_value.node)
+            m_value.node->setFloatValue(value, verify);
+        else
+            m_stored = value;
+    }
+    std::pair<double, double> naturalRange() override { return rangeOf(m_value, -DBL_MAX, DBL_MAX); }
+
+private:
+    ValueRef m_value;
+    double m_stored = 0.0;
+};
+
+class CBoolean : public CXmlValueNode<IBoolean> {
+public:
+    CBoolean(CXmlMap& map, const XmlElement& element)
+        : CXmlValueNode(map, element), m_value(makeRef(element, "Value")), m_on(makeRef(element, "OnValue")),
+          m_off(makeRef(element, "OffValue"))
+    {
+        if (!m_on.present())
+            m_on.constant = "1";
+        if (!m_off.present())
+            m_off.constant = "0";
+        if (m_value.nodeName.empty())
+            m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
+    }
+
+    EInterfaceType GetPrincipalInterfaceType() const override { return intfIBoolean; }
+    gcstring ToString(bool Verify, bool IgnoreCache) override { return GetValue(Verify, IgnoreCache) ? "1" : "0"; }
+
+    void FromString(const gcstring& ValueStr, bool Verify) override
+    {
+        if (ValueStr == "1" || ValueStr == "true")
+            SetValue(true, Verify);
+        else if (ValueStr == "0" || ValueStr == "false")
+            SetValue(false, Verify);
+        else
+            throwInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
+    }
+
+    void SetValue(bool Value, bool Verify) override
+    {
+        const auto guard = lock();
+        beginWrite();
+        const int64_t raw = Value ? m_on.integer() : m_off.integer();
+        if (m_value.node)
+            m_value.node->setIntegerValue(raw, Verify);
+        else
+            m_stored = raw;
+        written();
+    }
+
+    bool GetValue(bool Verify, bool IgnoreCache) override
+    {
+        const auto guard = lock();
+        beginRead();
+        const int64_t raw = m_value.node ? m_value.integer(IgnoreCache) : m_stored;
+        if (Verify && raw != m_on.integer() && raw != m_off.integer())
+            throwOutOfRange("value " + std::to_string(raw) + " is neither on nor off");
+        return raw == m_on.integer();
+    }
+
+    int64_t integerValue(bool ignoreCache) override { return GetValue(false, ignoreCache) ? 1 : 0; }
+    void setIntegerValue(int64_t value, bool verify) override { SetValue(value != 0, verify); }
+
+    void references(std::vector<ValueRef*>& list) override
+    {
+        CXmlNode::references(list);
+        for (ValueRef* ref : {&m_value, &m_on, &m_off})
+            list.push_back(ref);
+    }
+
+protected:
+    EAccessMode kindAccessMode() const override
+    {
+        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    }
+
+private:
+    ValueRef m_value;
+    ValueRef m_on;
+    ValueRef m_off;
+    int64_t m_stored = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<CXmlNode> MakeValueNode(CXmlMap& map, const XmlElement& element)
+{
+    const std::string& kind = element.name;
+    if (kind == "Integer")
+        return std::make_unique<CInteger>(map, element);
+    if (kind == "Float")
+        return std::make_unique<CFloat>(map, element);
+    if (kind == "Boolean")
+        return std::make_unique<CBoolean>(map, element);
+    return nullptr;
+}
+
+}  // namespace GenApi
