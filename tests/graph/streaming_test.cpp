@@ -265,7 +265,7 @@ TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast)
 
 // A video type of the conversion library's table, `width` pixels a row (the stride) and the
 // camera's picture in it.
-CMediaType VideoTypeOf(int32_t formatIndex, int width) {
+CMediaType VideoTypeOf(FormatIndex formatIndex, int width) {
   CFormatConverter converter;
   AM_MEDIA_TYPE built = {};
   EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &built, FALSE), S_OK);
@@ -289,10 +289,11 @@ std::vector<uint8_t> PictureOnly(const ReceivedSample& sample, int bytesPerPixel
 TEST_F(StreamingToSink, AFormatChangeOnASampleIsDeliveredFromThatSampleOn) {
   struct Case {
     const char* what;
-    int32_t target;
+    FormatIndex target;
     int width;  // pixels a row
     int bytesPerPixel;
   };
+  using enum FormatIndex;
   for (const Case& c : {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
     SCOPED_TRACE(c.what);
     SinkOptions options;
@@ -334,7 +335,7 @@ TEST_F(StreamingToSink, AStopWhileAFormatChangeIsOnItsWayDoesNotHangAndTheNextRu
   ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
   // The sample with the new type is held back long enough for the stop to come first: the
   // streaming thread finds the type when its run is already being ended under the filter's lock.
-  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(kRgb32, kWidth), 200);
+  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth), 200);
   ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
   const ULONGLONG before = GetTickCount64();
   ASSERT_EQ(m_graph.Stop(), S_OK);
