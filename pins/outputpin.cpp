@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "camera/camera.h"
+#include "platform/dshow/adoptreference.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
+#include "platform/dshow/slimallocator.h"
 
 namespace {
 
@@ -135,6 +137,22 @@ HRESULT CQuorinGenICamOutputPin::BreakConnect() {
   }
   UpdateOutputFormat(true);
   return CBaseOutputPin::BreakConnect();
+}
+
+HRESULT CQuorinGenICamOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+  if (!pin || !allocator) return E_POINTER;
+  *allocator = nullptr;
+  // The system allocator costs the streaming thread a wineserver round trip per GetBuffer and
+  // per release under Wine; ours does not. A pin that insists on its own refuses ours.
+  IMemAllocator* created = nullptr;
+  if (SUCCEEDED(CSlimAllocator::Create(&created))) {
+    Microsoft::WRL::ComPtr<IMemAllocator> slim = AdoptReference(created);
+    if (SUCCEEDED(OfferAllocator(pin, slim.Get()))) {
+      *allocator = slim.Detach();
+      return S_OK;
+    }
+  }
+  return CBaseOutputPin::DecideAllocator(pin, allocator);
 }
 
 HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator,

@@ -51,6 +51,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   HRESULT CompleteConnect(IPin* receivePin) override;
   HRESULT BreakConnect() override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+  // Our slim allocator when the downstream pin takes it, else the kit's choice.
+  HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override;
 
   // Streaming (streaming.cpp).
   HRESULT Active() override;

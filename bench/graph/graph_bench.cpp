@@ -12,6 +12,10 @@
 //     reached the sample grabber: mean, median and 99th percentile;
 // and then the same for two cameras streaming together.
 //
+// With a frame rate as the third argument it runs each configuration once at that rate instead (one
+// camera, the camera alone, then two cameras), for comparing builds and for profiling at a fixed
+// load.
+//
 // A run loses no frame when the camera lost none for want of a queued buffer, the capture pin
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
 // pin's pipeline holds (one being delivered, one kept).
@@ -495,12 +499,30 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
   std::fflush(stdout);
 }
 
+// One run of one camera at that rate, the camera alone at it, and two cameras at it.
+void MeasureAt(const Configuration& configuration, DWORD seconds, double rate) {
+  const double conversion = ConversionAloneMs(configuration);
+  const RunResult r = Run(configuration, rate, seconds, 1);
+  Report(configuration, rate, 1, r);
+  if (!r.ran) return;
+  const RunResult alone = RunCameraAlone(configuration, rate, seconds);
+  const Latency& latency = r.cameras[0].latency;
+  std::printf("  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms;"
+              " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
+              alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion, latency.mean,
+              latency.p50, latency.p99);
+  Report(configuration, rate, 2, Run(configuration, rate, seconds, 2));
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const DWORD seconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 10;
-  // A second argument picks the configurations whose name contains it.
+  // A second argument picks the configurations whose name contains it, a third fixes the rate.
   const std::string only = argc > 2 ? argv[2] : "";
+  const double fixedRate = argc > 3 ? std::atof(argv[3]) : 0;
   ScopedComInit com;
   std::printf("graph benchmark: %lu s per run; wineserver CPU %s\n", seconds,
               WineserverCpuSeconds() >= 0 ? "read from /proc" : "unknown (QUORIN_WINESERVER_PID not set)");
@@ -517,7 +539,11 @@ int main(int argc, char** argv) {
   };
   for (const auto& entry : configurations) {
     if (std::string(entry.configuration.name).find(only) == std::string::npos) continue;
-    Measure(entry.configuration, seconds, entry.startRate);
+    if (fixedRate > 0) {
+      MeasureAt(entry.configuration, seconds, fixedRate);
+    } else {
+      Measure(entry.configuration, seconds, entry.startRate);
+    }
   }
   ResetCameras();
   return 0;

@@ -41,10 +41,10 @@ class CBaseOutputPin : public CBasePin {
   STDMETHODIMP EndFlush() override;
 
  protected:
+  // Sizes `allocator` for the input pin's requirements (DecideBufferSize) and notifies the pin;
+  // fails when either refuses.
+  HRESULT OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator);
+
   Microsoft::WRL::ComPtr<IMemAllocator> m_pAllocator;
   Microsoft::WRL::ComPtr<IMemInputPin> m_pInputPin;
-
- private:
-  HRESULT OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator,
-                         const ALLOCATOR_PROPERTIES& requirements);
 };

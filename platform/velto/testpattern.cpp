@@ -1,5 +1,7 @@
 #include "platform/velto/testpattern.h"
 
+#include <intrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -289,7 +291,9 @@ void TestPattern::prepare(const PatternLayout& layout)
 void TestPattern::copyFrame(uint64_t frameNumber, uint8_t* destination) const
 {
     const size_t firstLine = (frameNumber * kLinesPerFrameStep) % kRowPeriod;
-    std::memcpy(destination, m_image.data() + firstLine * m_lineBytes, imageBytes());
+    // A string move, not memcpy: the runtime's memcpy under Wine takes about twice as long for a
+    // frame-sized block, and this copy is the emulated camera's whole per-frame work.
+    __movsb(destination, m_image.data() + firstLine * m_lineBytes, imageBytes());
 }
 
 }  // namespace velto

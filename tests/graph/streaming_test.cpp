@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/velto/veltotest.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/module/emulatedcameras.h"
@@ -260,6 +261,89 @@ TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast)
   // The camera is gone, so stopping it fails; the graph stops all the same.
   EXPECT_NE(m_graph.Stop(), kStateChangeTimedOut);
   EXPECT_EQ(m_graph.State(), State_Stopped);
+}
+
+// A video type of the conversion library's table, `width` pixels a row (the stride) and the
+// camera's picture in it.
+CMediaType VideoTypeOf(FormatIndex formatIndex, int width) {
+  CFormatConverter converter;
+  AM_MEDIA_TYPE built = {};
+  EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &built, FALSE), S_OK);
+  CMediaType type(built);
+  converter.FreeMediaTypeFormat(&built);
+  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
+  info->rcSource = info->rcTarget = RECT{0, 0, kWidth, kHeight};
+  return type;
+}
+
+// The samples' bytes past the picture's width are whatever the buffer held before.
+std::vector<uint8_t> PictureOnly(const ReceivedSample& sample, int bytesPerPixel) {
+  const long stride = BitmapHeaderOf(sample.mediaType)->biWidth * bytesPerPixel;
+  std::vector<uint8_t> bytes = sample.data;
+  for (size_t row = 0; row + stride <= bytes.size(); row += stride) {
+    std::fill(bytes.begin() + row + kWidth * bytesPerPixel, bytes.begin() + row + stride, 0);
+  }
+  return bytes;
+}
+
+TEST_F(StreamingToSink, AFormatChangeOnASampleIsDeliveredFromThatSampleOn) {
+  struct Case {
+    const char* what;
+    FormatIndex target;
+    int width;  // pixels a row
+    int bytesPerPixel;
+  };
+  using enum FormatIndex;
+  for (const Case& c : {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
+    SCOPED_TRACE(c.what);
+    SinkOptions options;
+    options.ownAllocator = true;
+    options.keepData = true;
+    // Room for the new format in the buffers the connection sizes.
+    options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, (kWidth + 16) * kHeight * 4, 1, 0};
+    Connect(options);
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+    const CMediaType changed = VideoTypeOf(c.target, c.width);
+    m_sink->Input().OwnAllocator()->RequestFormatChange(changed);
+    ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
+    const size_t seen = m_sink->Log().Count();
+    ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 5000));
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+
+    const auto samples = m_sink->Log().Samples();
+    const auto first = std::find_if(samples.begin(), samples.end(),
+                                    [](const ReceivedSample& s) { return s.typeChanged; });
+    ASSERT_NE(first, samples.end());
+    for (auto sample = first; sample != samples.end(); ++sample) {
+      SCOPED_TRACE(sample - samples.begin());
+      ASSERT_TRUE(sample->mediaType == changed);
+      EXPECT_EQ(sample->actualLength, c.width * kHeight * c.bytesPerPixel);
+      EXPECT_TRUE(MatchingPatternFrame("Mono8", kWidth, kHeight, changed,
+                                       PictureOnly(*sample, c.bytesPerPixel))
+                      .has_value());
+    }
+    m_graph.Clear();
+    m_sink.Reset();
+  }
+}
+
+TEST_F(StreamingToSink, AStopWhileAFormatChangeIsOnItsWayDoesNotHangAndTheNextRunStreams) {
+  SinkOptions options;
+  options.ownAllocator = true;
+  options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, kWidth * kHeight * 4, 1, 0};
+  Connect(options);
+  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+  // The sample with the new type is held back long enough for the stop to come first: the
+  // streaming thread finds the type when its run is already being ended under the filter's lock.
+  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth), 200);
+  ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
+  const ULONGLONG before = GetTickCount64();
+  ASSERT_EQ(m_graph.Stop(), S_OK);
+  // A hang would last the pin's wait for its thread (10 s), far above the hold.
+  EXPECT_LT(GetTickCount64() - before, 5000u);
+  // The next run streams again.
+  m_sink->Log().Clear();
+  EXPECT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
 }
 
 TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {

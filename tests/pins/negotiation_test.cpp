@@ -142,6 +142,7 @@ TEST_F(PinTest, ConnectedPinAcceptsOnlyItsConnectionTypeAndTheOtherOnlyConversio
 }
 
 TEST_F(PinTest, AllocatorHasThreeBuffersOfTheImageSize) {
+  // The pin's own allocator, or the one of a sink that insists on its own.
   for (bool sinkAllocator : {false, true}) {
     SCOPED_TRACE(sinkAllocator);
     CreateSource({"Mono8"});
@@ -151,7 +152,7 @@ TEST_F(PinTest, AllocatorHasThreeBuffersOfTheImageSize) {
     ComPtr<IMemAllocator> allocator = sink->Input().NotifiedAllocator();
     ASSERT_NE(allocator, nullptr);
     if (sinkAllocator) {
-      EXPECT_EQ(allocator, sink->Input().OwnAllocator());
+      EXPECT_TRUE(SameObject(allocator.Get(), sink->Input().OwnAllocator().Get()));
     }
     ALLOCATOR_PROPERTIES properties = {};
     ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
