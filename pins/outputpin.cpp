@@ -99,8 +99,7 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   m_outFormatIndex = m_converter.IndexFromMediaType(&m_mt);
   m_outStride = static_cast<int32_t>(
       m_converter.GetStride(m_outFormatIndex, static_cast<uint32_t>(m_outWidth)));
-  m_outImageSize = static_cast<long>(
-      m_converter.GetImageSize(m_outFormatIndex, header));
+  m_outImageSize = static_cast<long>(m_converter.GetImageSize(m_outFormatIndex, header));
   return S_OK;
 }
 
@@ -122,7 +121,8 @@ HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
 }
 
 bool CQuorinGenICamOutputPin::PreparationFailedRecently() const {
-  return m_preparationFailedAt != 0 && GetTickCount64() - m_preparationFailedAt < kPreparationRetryMs;
+  return m_preparationFailedAt != 0 &&
+         GetTickCount64() - m_preparationFailedAt < kPreparationRetryMs;
 }
 
 HRESULT CQuorinGenICamOutputPin::BreakConnect() {
@@ -163,8 +163,9 @@ HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator,
   if (!header) return E_FAIL;
   properties->cBuffers = std::max(properties->cBuffers, kDeliveryBuffers);
   // Downstream may ask for larger buffers; the samples still carry the image's length.
-  properties->cbBuffer = std::max(properties->cbBuffer, static_cast<long>(m_converter.GetImageSize(
-                                                            m_converter.IndexFromMediaType(&m_mt), header)));
+  properties->cbBuffer = std::max(
+      properties->cbBuffer,
+      static_cast<long>(m_converter.GetImageSize(m_converter.IndexFromMediaType(&m_mt), header)));
   ALLOCATOR_PROPERTIES actual = {};
   const HRESULT hr = allocator->SetProperties(properties, &actual);
   if (FAILED(hr)) return hr;
@@ -196,7 +197,8 @@ STDMETHODIMP CQuorinGenICamOutputPin::Get(REFGUID propertySet, DWORD id, void*, 
   return S_OK;
 }
 
-STDMETHODIMP CQuorinGenICamOutputPin::QuerySupported(REFGUID propertySet, DWORD id, DWORD* support) {
+STDMETHODIMP CQuorinGenICamOutputPin::QuerySupported(REFGUID propertySet, DWORD id,
+                                                     DWORD* support) {
   if (propertySet != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
   if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
   if (support) *support = KSPROPERTY_SUPPORT_GET;

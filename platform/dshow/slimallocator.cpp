@@ -208,14 +208,15 @@ STDMETHODIMP CSlimAllocator::Commit() {
     // Each buffer starts aligned, its prefix before it; the block is aligned to 64 KiB.
     const long alignment = m_properties.cbAlign;
     const uint64_t prefix = static_cast<uint64_t>(RoundUp(m_properties.cbPrefix, alignment));
-    const uint64_t stride = (prefix + static_cast<uint64_t>(m_properties.cbBuffer) + alignment - 1) /
-                            alignment * alignment;
+    const uint64_t stride =
+        (prefix + static_cast<uint64_t>(m_properties.cbBuffer) + alignment - 1) / alignment *
+        alignment;
     const uint64_t bytes = stride * static_cast<uint64_t>(m_properties.cBuffers);
     if (bytes > SIZE_MAX / 2 || stride == 0) {
       hr = E_OUTOFMEMORY;
     } else {
-      m_memory = static_cast<BYTE*>(
-          VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      m_memory = static_cast<BYTE*>(VirtualAlloc(nullptr, static_cast<SIZE_T>(bytes),
+                                                 MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
       try {
         if (!m_memory) throw std::bad_alloc();
         m_samples.reserve(static_cast<size_t>(m_properties.cBuffers));

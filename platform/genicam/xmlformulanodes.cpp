@@ -69,7 +69,8 @@ private:
 class CIntSwissKnife : public CIntegerBase {
 public:
     CIntSwissKnife(CXmlMap& map, const XmlElement& element)
-        : CIntegerBase(map, element), m_variables(element),
+        : CIntegerBase(map, element),
+          m_variables(element),
           m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula")))
     {
     }
@@ -96,7 +97,9 @@ private:
 class CIntConverter : public CIntegerBase {
 public:
     CIntConverter(CXmlMap& map, const XmlElement& element)
-        : CIntegerBase(map, element), m_value(makeRef(element, "Value")), m_variables(element),
+        : CIntegerBase(map, element),
+          m_value(makeRef(element, "Value")),
+          m_variables(element),
           m_to(m_variables.compile(element.attribute("Name"), childText(element, "FormulaTo"), "FROM")),
           m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO"))
     {
@@ -152,7 +155,8 @@ private:
 class CSwissKnife : public CFloatBase {
 public:
     CSwissKnife(CXmlMap& map, const XmlElement& element)
-        : CFloatBase(map, element), m_variables(element),
+        : CFloatBase(map, element),
+          m_variables(element),
           m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula")))
     {
     }
@@ -179,7 +183,9 @@ private:
 class CConverter : public CFloatBase {
 public:
     CConverter(CXmlMap& map, const XmlElement& element)
-        : CFloatBase(map, element), m_value(makeRef(element, "Value")), m_variables(element),
+        : CFloatBase(map, element),
+          m_value(makeRef(element, "Value")),
+          m_variables(element),
           m_to(m_variables.compile(element.attribute("Name"), childText(element, "FormulaTo"), "FROM")),
           m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO"))
     {

@@ -109,8 +109,8 @@ private:
     bool m_quit = false;
     bool m_filling = false;
     bool m_waitingForBuffer = false;  // a frame is due and only a queued buffer wakes the thread
-    std::deque<int64_t> m_triggers;     // device times of pending triggers
-    int64_t m_nextFrameNs = 0;          // continuous mode: when the next frame starts
+    std::deque<int64_t> m_triggers;   // device times of pending triggers
+    int64_t m_nextFrameNs = 0;        // continuous mode: when the next frame starts
     std::optional<int64_t> m_lastFrameNs;
     FrameSink* m_sink = nullptr;
     AcquisitionCounters m_counters;

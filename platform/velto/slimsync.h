@@ -13,10 +13,8 @@
 #include <chrono>
 #include <mutex>
 
-extern "C" __declspec(dllimport) LONG NTAPI RtlSleepConditionVariableSRW(PCONDITION_VARIABLE variable,
-                                                                        PSRWLOCK lock,
-                                                                        const LARGE_INTEGER* timeout,
-                                                                        ULONG flags);
+extern "C" __declspec(dllimport) LONG NTAPI RtlSleepConditionVariableSRW(PCONDITION_VARIABLE variable, PSRWLOCK lock,
+                                                                         const LARGE_INTEGER* timeout, ULONG flags);
 
 namespace velto {
 

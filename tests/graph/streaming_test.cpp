@@ -112,9 +112,11 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
 
   ComPtr<IBaseFilter> nullRenderer, grabberFilter;
   ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&nullRenderer)), S_OK);
+                             IID_PPV_ARGS(&nullRenderer)),
+            S_OK);
   ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&grabberFilter)), S_OK);
+                             IID_PPV_ARGS(&grabberFilter)),
+            S_OK);
   ComPtr<ISampleGrabber> grabber;
   ASSERT_EQ(grabberFilter.As(&grabber), S_OK);
   AM_MEDIA_TYPE wanted = {};
@@ -127,8 +129,9 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
   ASSERT_EQ(m_graph.Add(grabberFilter.Get(), L"Sample grabber"), S_OK);
 
   ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, nullRenderer.Get()), S_OK);
-  ASSERT_EQ(m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr,
-                                 grabberFilter.Get()), S_OK);
+  ASSERT_EQ(
+      m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, grabberFilter.Get()),
+      S_OK);
   AM_MEDIA_TYPE connected = {};
   ASSERT_EQ(grabber->GetConnectedMediaType(&connected), S_OK);
   EXPECT_EQ(connected.subtype, wanted.subtype);
@@ -236,7 +239,8 @@ TEST_F(StreamingToSink, HeldDeliveryKeepsNoCameraBufferAndCountsReplacedFramesAs
   EXPECT_GE(after.resultsFilled - before.resultsFilled, 20u);
   EXPECT_EQ(after.framesLost, before.framesLost) << "the camera ran out of buffers";
   // All but the one waiting for the thread were replaced.
-  EXPECT_GE(Dropped() - droppedBefore, static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
+  EXPECT_GE(Dropped() - droppedBefore,
+            static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
   m_sink->Input().SetBlocking(false);
   ASSERT_EQ(m_graph.Stop(), S_OK);
 }
@@ -294,7 +298,8 @@ TEST_F(StreamingToSink, AFormatChangeOnASampleIsDeliveredFromThatSampleOn) {
     int bytesPerPixel;
   };
   using enum FormatIndex;
-  for (const Case& c : {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
+  for (const Case& c :
+       {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
     SCOPED_TRACE(c.what);
     SinkOptions options;
     options.ownAllocator = true;
@@ -335,7 +340,8 @@ TEST_F(StreamingToSink, AStopWhileAFormatChangeIsOnItsWayDoesNotHangAndTheNextRu
   ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
   // The sample with the new type is held back long enough for the stop to come first: the
   // streaming thread finds the type when its run is already being ended under the filter's lock.
-  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth), 200);
+  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth),
+                                                      200);
   ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
   const ULONGLONG before = GetTickCount64();
   ASSERT_EQ(m_graph.Stop(), S_OK);

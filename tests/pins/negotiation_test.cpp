@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cameras, OfferedTypes,
     testing::Values(OfferCase{"Mono8", Offer(kY800, CommonTargetsWithout(kY800))},
                     OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(kNone))},
-                    OfferCase{"BayerBG8", [] {
+                    OfferCase{"BayerBG8",
+                              [] {
                                 auto formats = Offer(kBybg, CommonTargetsWithout(kNone));
                                 formats.push_back(kDkby);
                                 return formats;
@@ -196,7 +197,8 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
   std::vector<Entry> expected = {
       {kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
   for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
-    for (FormatIndex target : CommonTargetsWithout(kY800)) expected.push_back({target, width, height});
+    for (FormatIndex target : CommonTargetsWithout(kY800))
+      expected.push_back({target, width, height});
   }
 
   std::vector<Entry> listed;

@@ -11,8 +11,8 @@ HRESULT CFormatChangeAllocator::Create(CFormatChangeAllocator** allocator) {
   if (!allocator) return E_POINTER;
   *allocator = nullptr;
   ComPtr<IMemAllocator> system;
-  const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_PPV_ARGS(&system));
+  const HRESULT hr =
+      CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&system));
   if (FAILED(hr)) return hr;
   *allocator = new (std::nothrow) CFormatChangeAllocator(std::move(system));
   return *allocator ? S_OK : E_OUTOFMEMORY;
@@ -45,7 +45,9 @@ STDMETHODIMP CFormatChangeAllocator::QueryInterface(REFIID riid, void** ppv) {
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) CFormatChangeAllocator::AddRef() { return InterlockedIncrement(&m_references); }
+STDMETHODIMP_(ULONG) CFormatChangeAllocator::AddRef() {
+  return InterlockedIncrement(&m_references);
+}
 
 STDMETHODIMP_(ULONG) CFormatChangeAllocator::Release() {
   const LONG left = InterlockedDecrement(&m_references);

@@ -155,8 +155,9 @@ TEST_F(RemovalTest, OtherCamerasStayUntouched)
 
 TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay)
 {
-    veltotest::LoadDescription(OneLayer(Camera(
-        "1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true}, "unplugAfterFrames": 5, "replugAfterMs": 50)")));
+    veltotest::LoadDescription(
+        OneLayer(Camera("1", 16, 4, R"(["Mono8"])",
+                        R"("timing": {"asFastAsPossible": true}, "unplugAfterFrames": 5, "replugAfterMs": 50)")));
     const std::string name = FullName("QT-1", "1");
     OpenedCamera camera(name);
     RemovalRecorder recorder;
