@@ -1,11 +1,10 @@
-// The camera layer's log categories and levels. Formats follow the C runtime's printf rules
+// The product's log categories and levels. Formats follow the C runtime's printf rules
 // ("%hs", "%p", "%I64d").
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
-#include "platform/genicam/gcbase.h"
 #include "platform/velto/vtlog.h"
 
 enum class LogLevel : uint32_t {
