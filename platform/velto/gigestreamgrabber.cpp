@@ -16,6 +16,7 @@ constexpr size_t GvspHeader = 8;
 constexpr size_t IpUdpHeaders = 20 + 8;  // what the packet size counts besides the GVSP packet
 constexpr size_t LeaderSize = 36;
 constexpr uint32_t MaxPacketSize = 16384;
+constexpr uint32_t FireTestPacket = 1u << 31;  // of the packet size register
 constexpr uint16_t PayloadTypeImage = 0x0001;
 // Large enough for several frames at line rate while the receiving thread is held up.
 constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
@@ -118,17 +119,18 @@ void GigeStreamGrabber::PrepareGrab()
     GvcpClient& client = m_device.client();
     auto socket = std::make_unique<UdpSocket>();
     socket->setReceiveBuffer(ReceiveBufferBytes);
+    const uint32_t localAddress = client.localAddress();
     const int64_t requested = m_features.getInteger("PacketSize");
     if (requested > 0)
         client.writeRegister(gvcp::StreamPacketSize0, uint32_t(requested));
     else
-        negotiatePacketSize(client);
+        negotiatePacketSize(client, localAddress);
     // The device may round the size; what it reads back is what it sends.
     const uint32_t packetSize = client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
     if (packetSize <= IpUdpHeaders + GvspHeader)
         GENICAM_THROW(RuntimeException, "The device streams packets of %u bytes", packetSize);
     const bool resend = (client.readRegister(gvcp::Capability) & gvcp::CapabilityPacketResend) != 0;
-    client.writeRegister(gvcp::StreamDestination0, client.localAddress());
+    client.writeRegister(gvcp::StreamDestination0, localAddress);
     client.writeRegister(gvcp::StreamPort0, socket->localPort());
 
     std::unique_lock lock(m_mutex);
@@ -145,11 +147,11 @@ void GigeStreamGrabber::PrepareGrab()
     m_receiver = std::thread([this] { receiveLoop(); });
 }
 
-void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client)
+void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, uint32_t localAddress)
 {
-    const uint32_t before = client.readRegister(gvcp::StreamPacketSize0);
     // The flags beside the size (do not fragment, pixel byte order) stay; no test packet is fired.
-    const uint32_t flags = before & 0x7FFF0000;
+    const uint32_t before = client.readRegister(gvcp::StreamPacketSize0) & ~FireTestPacket;
+    const uint32_t flags = before & 0xFFFF0000;
     const auto keep = [&](uint32_t size) -> uint32_t {
         try {
             client.writeRegister(gvcp::StreamPacketSize0, flags | size);
@@ -158,7 +160,7 @@ void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client)
         }
         return client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
     };
-    const uint32_t limit = std::min(InterfaceMtu(client.localAddress()), MaxPacketSize);
+    const uint32_t limit = std::min(InterfaceMtu(localAddress), MaxPacketSize);
     const uint32_t chosen = LargestKeptPacketSize(limit, IpUdpHeaders + GvspHeader, keep);
     if (chosen == 0)
         client.writeRegister(gvcp::StreamPacketSize0, before);

@@ -77,7 +77,7 @@ private:
     };
 
     // With no size set: the largest the device keeps and the path to it carries, written to it.
-    void negotiatePacketSize(GvcpClient& client);
+    void negotiatePacketSize(GvcpClient& client, uint32_t localAddress);
     void receiveLoop();
     // Under m_mutex.
     void onPacket(const uint8_t* packet, size_t size);
