@@ -176,9 +176,11 @@ def take_control(gvcp):
 
 def measure_sdk(command, packet_size, rate, seconds):
     """Runs the SDK's benchmark for one row: whole frames a second, incomplete share, CPU ms a frame."""
-    line = subprocess.run(command.split() + [str(packet_size), str(rate), str(seconds)], check=True,
-                          stdout=subprocess.PIPE, text=True).stdout.split("\n")[-2]
-    return [float(word) for word in line.split()]
+    run = subprocess.run(command.split() + [str(packet_size), str(rate), str(seconds)], stdout=subprocess.PIPE,
+                         text=True)
+    if run.returncode != 0:  # it said why on its error stream
+        sys.exit("linerate.py: the SDK's row %d:%g did not run" % (packet_size, rate))
+    return [float(word) for word in run.stdout.split("\n")[-2].split()]
 
 
 def row(packet_size, rate, receiver, fps, incomplete, whole, per_second):
