@@ -41,10 +41,14 @@ std::string Pair(const std::string& from, const std::string& to) {
     return name;
 }
 
-std::string LevelName(int32_t level) { return std::string("L").append(std::to_string(level)); }
+std::string LevelName(int32_t level) {
+    return std::string("L").append(std::to_string(level));
+}
 
 enum class Mode { kWarm, kCold };
-const char* ModeName(Mode mode) { return mode == Mode::kWarm ? "warm" : "cold"; }
+const char* ModeName(Mode mode) {
+    return mode == Mode::kWarm ? "warm" : "cold";
+}
 
 // ---- Frame memory -----------------------------------------------------------------------------
 
@@ -82,7 +86,9 @@ private:
     std::unique_ptr<uint8_t, Free> m_data;
 };
 
-size_t RotationBytes() { return 4 * LastLevelCacheBytes(); }
+size_t RotationBytes() {
+    return 4 * LastLevelCacheBytes();
+}
 
 Arena& Sources() {
     static Arena arena(RotationBytes() + (size_t{16} << 20));
@@ -114,13 +120,21 @@ private:
 // ---- What is measured -----------------------------------------------------------------------
 
 // The group rows, in table order.
-constexpr FormatIndex kGroups[] = {kUyvy, kYuy2, kYvyu, kYv12, kI420, kY41p, kRgb32, kRgb24,
-                               kY800, kRgb8, kBybg, kBygb, kByrg, kBygr};
+constexpr FormatIndex kGroups[] = {kUyvy,  kYuy2, kYvyu, kYv12, kI420, kY41p, kRgb32,
+                                   kRgb24, kY800, kRgb8, kBybg, kBygb, kByrg, kBygr};
 
-bool IsRgb(FormatIndex g) { return g == kRgb32 || g == kRgb24; }
-bool IsYuv(FormatIndex g) { return g == kUyvy || g == kYuy2 || g == kYvyu || g == kYv12 || g == kI420 || g == kY41p; }
-bool IsBayer(FormatIndex g) { return g >= kBybg && g <= kBygr; }
-bool IsGrey(FormatIndex g) { return g == kY800 || g == kRgb8; }
+bool IsRgb(FormatIndex g) {
+    return g == kRgb32 || g == kRgb24;
+}
+bool IsYuv(FormatIndex g) {
+    return g == kUyvy || g == kYuy2 || g == kYvyu || g == kYv12 || g == kI420 || g == kY41p;
+}
+bool IsBayer(FormatIndex g) {
+    return g >= kBybg && g <= kBygr;
+}
+bool IsGrey(FormatIndex g) {
+    return g == kY800 || g == kRgb8;
+}
 
 std::string Name(FormatIndex index) {
     char name[16] = {};
@@ -139,10 +153,15 @@ struct Chain {
 };
 
 Chain MakeChain(const CFormatConverter& converter, FormatIndex src, FormatIndex dst, bool colour) {
-    Chain c{src, dst, Pair(Name(src), Name(dst)), colour,
+    Chain c{src,
+            dst,
+            Pair(Name(src), Name(dst)),
+            colour,
             RowsRunTopDown(Descriptor(src), kHeight) != RowsRunTopDown(Descriptor(dst), kHeight),
-            static_cast<int32_t>(converter.GetStride(src, kWidth)), static_cast<int32_t>(converter.GetStride(dst, kWidth)),
-            0, 0};
+            static_cast<int32_t>(converter.GetStride(src, kWidth)),
+            static_cast<int32_t>(converter.GetStride(dst, kWidth)),
+            0,
+            0};
     c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
     c.dstBytes = static_cast<size_t>(c.dstStride) * kHeight;
     // As many bytes as the chain reads and writes.
@@ -158,13 +177,15 @@ std::vector<Chain> DeepChains() {
         FormatIndex src, dst;
         bool colour;
     } pairs[] = {
-        {kY16, kY800, false},         {kY10, kY800, false},      {kY12, kY800, false},     {kY10p, kY800, false},
-        {kY12p, kY800, false},        {kY10g, kY800, false},     {kY12g, kY800, false},    {kY10, kY16, false},
-        {kY12, kY16, false},          {kY10p, kY16, false},      {kY12p, kY16, false},     {kY10g, kY16, false},
-        {kY12g, kY16, false},         {kY12, kRgb24, false},     {kY12p, kI420, false},    {kRg10, kByrg, false},
-        {kRg12, kByrg, false},        {kRg16, kByrg, false},     {kRg10p, kByrg, false},   {kRg12p, kByrg, false},
-        {kRg12, kRgb24, true},        {kRg12p, kRgb24, true},    {kRgb8Packed, kRgb24, false},
-        {kRgb8Packed, kRgb32, false}, {kRgba8Packed, kRgb32, false}, {kRgba8Packed, kRgb24, false},
+        {kY16, kY800, false},          {kY10, kY800, false},          {kY12, kY800, false},
+        {kY10p, kY800, false},         {kY12p, kY800, false},         {kY10g, kY800, false},
+        {kY12g, kY800, false},         {kY10, kY16, false},           {kY12, kY16, false},
+        {kY10p, kY16, false},          {kY12p, kY16, false},          {kY10g, kY16, false},
+        {kY12g, kY16, false},          {kY12, kRgb24, false},         {kY12p, kI420, false},
+        {kRg10, kByrg, false},         {kRg12, kByrg, false},         {kRg16, kByrg, false},
+        {kRg10p, kByrg, false},        {kRg12p, kByrg, false},        {kRg12, kRgb24, true},
+        {kRg12p, kRgb24, true},        {kRgb8Packed, kRgb24, false},  {kRgb8Packed, kRgb32, false},
+        {kRgba8Packed, kRgb32, false}, {kRgba8Packed, kRgb24, false},
     };
     std::vector<Chain> chains;
     for (const auto& pair : pairs) {
@@ -219,8 +240,8 @@ std::map<std::string, PeerCall> LibyuvCalls() {
     }
     calls["RGB32>RGB32"] = copy(4 * w);
     calls["RGB24>RGB24"] = copy(3 * w);
-    for (const char* name : {"Y800>Y800", "RGB8>RGB8", "Y800>RGB8", "RGB8>Y800", "BYBG>BYBG", "BYGB>BYGB",
-                             "BYRG>BYRG", "BYGR>BYGR", "YV12>Y800", "YV12>RGB8", "I420>Y800", "I420>RGB8"}) {
+    for (const char* name : {"Y800>Y800", "RGB8>RGB8", "Y800>RGB8", "RGB8>Y800", "BYBG>BYBG", "BYGB>BYGB", "BYRG>BYRG",
+                             "BYGR>BYGR", "YV12>Y800", "YV12>RGB8", "I420>Y800", "I420>RGB8"}) {
         calls[name] = copy(w);
     }
     const auto fromI420 = [=](bool swapped, auto convert) {
@@ -241,10 +262,11 @@ std::map<std::string, PeerCall> LibyuvCalls() {
             const Plane3 o = I420Planes(d);
             I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, ht);
         });
-        calls[Pair(planar, yv12 ? "I420" : "YV12")] = fromI420(true, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
-            const Plane3 o = I420Planes(d);
-            I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, ht);
-        });
+        calls[Pair(planar, yv12 ? "I420" : "YV12")] =
+            fromI420(true, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
+                const Plane3 o = I420Planes(d);
+                I420Copy(y, w, u, w / 2, v, w / 2, o.y, w, o.u, w / 2, o.v, w / 2, w, ht);
+            });
         calls[Pair(planar, "UYVY")] = fromI420(yv12, [=](uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* d, int ht) {
             I420ToUYVY(y, w, u, w / 2, v, w / 2, d, 2 * w, w, ht);
         });
@@ -328,10 +350,9 @@ void RunChain(benchmark::State& state, const Chain& chain, int32_t level, Mode m
     const Frames frames(chain.srcBytes, chain.dstBytes, mode);
     size_t i = 0;
     for (auto _ : state) {
-        const HRESULT hr = converter.Convert(frames.Source(i), static_cast<int32_t>(chain.srcBytes), kWidth, kHeight,
-                                             chain.srcStride, chain.src, frames.Destination(i),
-                                             static_cast<int32_t>(chain.dstBytes), kWidth, kHeight, chain.dstStride,
-                                             chain.dst);
+        const HRESULT hr = converter.Convert(
+            frames.Source(i), static_cast<int32_t>(chain.srcBytes), kWidth, kHeight, chain.srcStride, chain.src,
+            frames.Destination(i), static_cast<int32_t>(chain.dstBytes), kWidth, kHeight, chain.dstStride, chain.dst);
         if (hr != S_OK) {
             state.SkipWithError("Convert failed");
             break;
@@ -379,17 +400,17 @@ void Register(const std::vector<Chain>& chains) {
             });
             if (const auto it = libyuv.find(chain.name); it != libyuv.end()) {
                 for (const auto& [variant, mask] : {std::pair{"full", kLibyuvFull}, std::pair{"sse41", kLibyuvSse41}}) {
-                    benchmark::RegisterBenchmark(Key("libyuv", chain.name, variant, mode).c_str(),
-                                                 [=, call = it->second](benchmark::State& s) {
-                                                     RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, mask);
-                                                 });
+                    benchmark::RegisterBenchmark(
+                        Key("libyuv", chain.name, variant, mode).c_str(), [=, call = it->second](benchmark::State& s) {
+                            RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, mask);
+                        });
                 }
             }
             if (const auto it = opencv.find(chain.name); it != opencv.end()) {
-                benchmark::RegisterBenchmark(Key("opencv", chain.name, "-", mode).c_str(),
-                                             [=, call = it->second](benchmark::State& s) {
-                                                 RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, kLibyuvFull);
-                                             });
+                benchmark::RegisterBenchmark(
+                    Key("opencv", chain.name, "-", mode).c_str(), [=, call = it->second](benchmark::State& s) {
+                        RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, kLibyuvFull);
+                    });
             }
         }
     }
@@ -435,9 +456,10 @@ void PrintSummary(const Collector& results, const std::vector<Chain>& chains) {
     };
     std::printf("\nMegapixels per second at %d x %d; ratios are the peer's time over ours at %s (above 1: faster).\n",
                 kWidth, kHeight, top.c_str());
-    std::printf("Goals: byte-moving chains >= 0.70 x memcpy; colour chains >= 1.00 x libyuv SSE4.1 and >= 0.80 x\n"
-                "libyuv full; Bayer to RGB24 >= 1.50 x OpenCV. Last-level cache %zu MiB, cold rotation over %zu MiB.\n",
-                LastLevelCacheBytes() >> 20, RotationBytes() >> 20);
+    std::printf(
+        "Goals: byte-moving chains >= 0.70 x memcpy; colour chains >= 1.00 x libyuv SSE4.1 and >= 0.80 x\n"
+        "libyuv full; Bayer to RGB24 >= 1.50 x OpenCV. Last-level cache %zu MiB, cold rotation over %zu MiB.\n",
+        LastLevelCacheBytes() >> 20, RotationBytes() >> 20);
     for (const Mode mode : {Mode::kWarm, Mode::kCold}) {
         std::printf("\n%s\n%-12s %-6s", ModeName(mode), "chain", "kind");
         for (int32_t level = 0; level <= topLevel; ++level) {

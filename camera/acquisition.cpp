@@ -6,9 +6,9 @@
 #include <process.h>
 
 #include "camera/camera.h"
+#include "camera/nodeaccess.h"
 #include "common/comerror.h"
 #include "common/log.h"
-#include "camera/nodeaccess.h"
 
 namespace {
 
@@ -316,7 +316,8 @@ HRESULT CQuorinCamera::ExecuteSoftwareTrigger()
         GenApi::INodeMap* nodeMap = nullptr;
         int64_t source = 0;
         HRESULT hr = SdkStep(
-            AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs", device);
+            AcquisitionLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to trigger on %p: %hs",
+            device);
         if (SUCCEEDED(hr))
             hr = GetNodeEnumInteger(nodeMap, "TriggerSource", source);
         if (FAILED(hr))
@@ -395,9 +396,10 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
     // The callbacks read stride x height bytes: never more than the block holds.
     const uint64_t frameBytes = uint64_t(stride) * uint64_t(m_height);
     if (deliverable && frameBytes > uint64_t(m_payloadSize)) {
-        LogAcquisition(LogLevel::Error,
-                       "Frame on %p needs %I64u bytes (stride %u, height %d), more than its buffer of %I64d; not delivered",
-                       static_cast<void*>(m_device), frameBytes, stride, height, m_payloadSize);
+        LogAcquisition(
+            LogLevel::Error,
+            "Frame on %p needs %I64u bytes (stride %u, height %d), more than its buffer of %I64d; not delivered",
+            static_cast<void*>(m_device), frameBytes, stride, height, m_payloadSize);
         deliverable = false;
     }
     if (!deliverable) {
@@ -407,8 +409,9 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
 
     SharedFrame frame;
     if (FAILED(OutOfMemoryAsResult([&] {
-            frame = m_lending.Lend(result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
-                                                     HandOverHeight(formatIndex, height), int32_t(stride), formatIndex});
+            frame =
+                m_lending.Lend(result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
+                                                 HandOverHeight(formatIndex, height), int32_t(stride), formatIndex});
         })))
         return;  // the buffer is queued again
     // A failing callback keeps neither the others nor the next frames from being delivered.

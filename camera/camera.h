@@ -34,11 +34,11 @@
 
 #include <wrl/client.h>
 
-#include "common/bstr.h"
 #include "camera/cameraevents.h"
-#include "common/criticalsection.h"
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
+#include "common/bstr.h"
+#include "common/criticalsection.h"
 #include "common/uniquehandle.h"
 #include "conversion/formatdescriptors.h"
 #include "platform/genicam/genapi.h"
@@ -47,7 +47,7 @@
 
 struct CameraEntry {
     UniqueBstr friendlyName;
-    UniqueBstr identifier;  // the device's full name
+    UniqueBstr identifier;       // the device's full name
     int32_t transportLayer = 0;  // position in the transport-layer list
 };
 
@@ -111,7 +111,8 @@ public:
     int32_t GetFormatCount();
     HRESULT GetFormatIndexAt(uint32_t position, FormatIndex* formatIndex);
     uint32_t GetSizeCount(FormatIndex formatIndex);
-    HRESULT GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height, double* frameRate);
+    HRESULT GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height,
+                    double* frameRate);
     // What the camera stands on now; outputs written only on S_OK.
     HRESULT GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate);
     // Sets pixel format and size (clamped to the camera's maximum) and the frame-rate limit; 0 (or a

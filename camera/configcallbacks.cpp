@@ -22,9 +22,8 @@ void CQuorinCamera::NotifyConfigCallbacks(Call call)
 
 void CQuorinCamera::NotifyDeviceValid()
 {
-    NotifyConfigCallbacks([this](IQuorinGenICamConfigCallback& callback) {
-        callback.DeviceValid(reinterpret_cast<INT_PTR>(m_device));
-    });
+    NotifyConfigCallbacks(
+        [this](IQuorinGenICamConfigCallback& callback) { callback.DeviceValid(reinterpret_cast<INT_PTR>(m_device)); });
 }
 
 void CQuorinCamera::NotifyDeviceInvalid()

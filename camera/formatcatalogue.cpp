@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "camera/camera.h"
+#include "camera/nodeaccess.h"
 #include "common/comerror.h"
 #include "common/log.h"
-#include "camera/nodeaccess.h"
 
 namespace {
 
@@ -20,18 +20,47 @@ struct SupportedPixelFormat {
 // The PixelFormat entries the converter can take, with their format indices. Both names of YUY2
 // are accepted from any device; which one is written depends on the device class.
 constexpr SupportedPixelFormat SupportedPixelFormats[] = {
-    {"YUV422Packed", kUyvy}, {"YUV422_YUYV_Packed", kYuy2}, {"YCbCr422_8", kYuy2}, {"YUV411Packed", kY41p},
-    {"BGRA8Packed", kRgb32}, {"BGR8Packed", kRgb24},        {"Mono8", kY800},      {"BayerBG8", kBybg},
-    {"BayerGB8", kBygb},     {"BayerRG8", kByrg},           {"BayerGR8", kBygr},
+    {"YUV422Packed", kUyvy},
+    {"YUV422_YUYV_Packed", kYuy2},
+    {"YCbCr422_8", kYuy2},
+    {"YUV411Packed", kY41p},
+    {"BGRA8Packed", kRgb32},
+    {"BGR8Packed", kRgb24},
+    {"Mono8", kY800},
+    {"BayerBG8", kBybg},
+    {"BayerGB8", kBygb},
+    {"BayerRG8", kByrg},
+    {"BayerGR8", kBygr},
     // Deeper and R-first formats; Mono16 is the layout of 16-bit grey.
-    {"Mono16", kY16},         {"Mono10", kY10},         {"Mono12", kY12},         {"Mono10p", kY10p},
-    {"Mono12p", kY12p},       {"Mono10Packed", kY10g},  {"Mono12Packed", kY12g},
-    {"BayerBG10", kBg10},     {"BayerGB10", kGb10},     {"BayerRG10", kRg10},     {"BayerGR10", kGr10},
-    {"BayerBG12", kBg12},     {"BayerGB12", kGb12},     {"BayerRG12", kRg12},     {"BayerGR12", kGr12},
-    {"BayerBG16", kBg16},     {"BayerGB16", kGb16},     {"BayerRG16", kRg16},     {"BayerGR16", kGr16},
-    {"BayerBG10p", kBg10p},   {"BayerGB10p", kGb10p},   {"BayerRG10p", kRg10p},   {"BayerGR10p", kGr10p},
-    {"BayerBG12p", kBg12p},   {"BayerGB12p", kGb12p},   {"BayerRG12p", kRg12p},   {"BayerGR12p", kGr12p},
-    {"RGB8Packed", kRgb8Packed}, {"RGBA8Packed", kRgba8Packed},
+    {"Mono16", kY16},
+    {"Mono10", kY10},
+    {"Mono12", kY12},
+    {"Mono10p", kY10p},
+    {"Mono12p", kY12p},
+    {"Mono10Packed", kY10g},
+    {"Mono12Packed", kY12g},
+    {"BayerBG10", kBg10},
+    {"BayerGB10", kGb10},
+    {"BayerRG10", kRg10},
+    {"BayerGR10", kGr10},
+    {"BayerBG12", kBg12},
+    {"BayerGB12", kGb12},
+    {"BayerRG12", kRg12},
+    {"BayerGR12", kGr12},
+    {"BayerBG16", kBg16},
+    {"BayerGB16", kGb16},
+    {"BayerRG16", kRg16},
+    {"BayerGR16", kGr16},
+    {"BayerBG10p", kBg10p},
+    {"BayerGB10p", kGb10p},
+    {"BayerRG10p", kRg10p},
+    {"BayerGR10p", kGr10p},
+    {"BayerBG12p", kBg12p},
+    {"BayerGB12p", kGb12p},
+    {"BayerRG12p", kRg12p},
+    {"BayerGR12p", kGr12p},
+    {"RGB8Packed", kRgb8Packed},
+    {"RGBA8Packed", kRgba8Packed},
 };
 // Formats up to here are the 8-bit ones, which a camera is put on before any deeper one.
 constexpr FormatIndex LastEightBitFormat = kDkby;
@@ -45,9 +74,8 @@ struct StandardSize {
 // Probed from the last to the first, so that the catalogue lists the largest first. With the
 // camera's largest size they fill 17 of a record's 20 entries.
 constexpr StandardSize StandardSizes[] = {
-    {40, 30},    {80, 60},    {160, 120},  {320, 240},  {640, 360},   {640, 480},
-    {720, 480},  {720, 576},  {800, 600},  {960, 540},  {1024, 768},  {1280, 720},
-    {1280, 960}, {1600, 1200}, {1920, 1080}, {2048, 1536},
+    {40, 30},   {80, 60},   {160, 120},  {320, 240},  {640, 360},  {640, 480},   {720, 480},   {720, 576},
+    {800, 600}, {960, 540}, {1024, 768}, {1280, 720}, {1280, 960}, {1600, 1200}, {1920, 1080}, {2048, 1536},
 };
 static_assert(std::size(StandardSizes) + 1 <= MaxFormatSizes);
 
@@ -362,9 +390,9 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
                     return hr;
                 bool limited = false;
                 double rate = 0.0;
-                const bool limitApplies = SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) &&
-                                          limited &&
-                                          SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+                const bool limitApplies =
+                    SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) && limited &&
+                    SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
                 if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
                     return hr;
                 if (index == kNone || currentWidth < 1 || currentHeight < 1 || rate <= 0)
@@ -373,9 +401,9 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
                 *width = int32_t(currentWidth);
                 *height = int32_t(currentHeight);
                 *frameRate = rate;
-                LogFormat(LogLevel::Settings, "Current format on %p %hs (%u), (%lldx%lld)@%.0f", static_cast<void*>(m_device),
-                          ListedPixelFormatName(index), RowOf(index), static_cast<long long>(currentWidth),
-                          static_cast<long long>(currentHeight), rate);
+                LogFormat(LogLevel::Settings, "Current format on %p %hs (%u), (%lldx%lld)@%.0f",
+                          static_cast<void*>(m_device), ListedPixelFormatName(index), RowOf(index),
+                          static_cast<long long>(currentWidth), static_cast<long long>(currentHeight), rate);
                 return S_OK;
             },
             "Failed to read the current format on %p: %hs", static_cast<void*>(m_device));

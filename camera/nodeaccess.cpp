@@ -25,7 +25,8 @@ HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRE
         access(*view);
         return S_OK;
     } catch (const GenICam::GenericException& e) {
-        LogCamera(LogLevel::NodeAccessFailure, "Failed to get value of node %hs: %hs", name.c_str(), e.GetDescription());
+        LogCamera(LogLevel::NodeAccessFailure, "Failed to get value of node %hs: %hs", name.c_str(),
+                  e.GetDescription());
         return E_NOTIMPL;
     }
 }
@@ -92,8 +93,8 @@ HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
 HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool* value)
 {
     bool read = false;
-    const HRESULT hr = AccessNode<GenApi::IBoolean>(nodeMap, name, Getter,
-                                                    [&](GenApi::IBoolean& node) { read = node.GetValue(false, false); });
+    const HRESULT hr = AccessNode<GenApi::IBoolean>(
+        nodeMap, name, Getter, [&](GenApi::IBoolean& node) { read = node.GetValue(false, false); });
     if (SUCCEEDED(hr) && value)
         *value = read;
     return hr;
@@ -116,13 +117,15 @@ HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, d
 
 HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value)
 {
-    return AccessNode<GenApi::IFloat>(nodeMap, name, PlainSetter, [&](GenApi::IFloat& node) { node.SetValue(value, true); });
+    return AccessNode<GenApi::IFloat>(nodeMap, name, PlainSetter,
+                                      [&](GenApi::IFloat& node) { node.SetValue(value, true); });
 }
 
 HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenApi::CCommandPtr& command)
 {
     GenApi::ICommand* found = nullptr;
-    const HRESULT hr = AccessNode<GenApi::ICommand>(nodeMap, name, Getter, [&](GenApi::ICommand& node) { found = &node; });
+    const HRESULT hr =
+        AccessNode<GenApi::ICommand>(nodeMap, name, Getter, [&](GenApi::ICommand& node) { found = &node; });
     if (SUCCEEDED(hr))
         command = GenApi::CCommandPtr(found);
     return hr;

@@ -20,8 +20,8 @@ HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
 HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool* value);
 HRESULT SetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool value);
 
-HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double* value,
-                     double* minimum = nullptr, double* maximum = nullptr);
+HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double* value, double* minimum = nullptr,
+                     double* maximum = nullptr);
 HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value);
 
 // Hands the command node out; the caller executes it.

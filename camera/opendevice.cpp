@@ -11,8 +11,10 @@ HRESULT CQuorinCamera::SelectCamera(int32_t index)
         LogCamera(LogLevel::Error, "Unable to select camera %d", index);
         return E_INVALIDARG;
     }
-    const HRESULT hr = OutOfMemoryAsResult(
-        [&] { return SdkStep(CameraLogCategory(), [&] { return OpenCamera(index); }, "Failed to select camera: %hs"); });
+    const HRESULT hr = OutOfMemoryAsResult([&] {
+        return SdkStep(
+            CameraLogCategory(), [&] { return OpenCamera(index); }, "Failed to select camera: %hs");
+    });
     // An SDK failure or exhausted memory half-way: nothing stays half open.
     if (FAILED(hr) && (m_device || m_selectedIndex >= 0))
         ReleaseCamera(false);
@@ -158,10 +160,13 @@ HRESULT CQuorinCamera::ReleaseCamera(bool unplugged)
             "Failed to deregister removal callback: %hs");
     }
     if (m_streamGrabber)
-        SdkStep(CameraLogCategory(), [&] { m_streamGrabber->Close(); }, "Failed to close stream grabber: %hs");
+        SdkStep(
+            CameraLogCategory(), [&] { m_streamGrabber->Close(); }, "Failed to close stream grabber: %hs");
     if (!unplugged && m_device) {
-        SdkStep(CameraLogCategory(), [&] { m_device->Close(); }, "Failed to close device : %hs");
-        SdkStep(CameraLogCategory(), [&] { DestroyDevice(); }, "Failed to destroy device: %hs");
+        SdkStep(
+            CameraLogCategory(), [&] { m_device->Close(); }, "Failed to close device : %hs");
+        SdkStep(
+            CameraLogCategory(), [&] { DestroyDevice(); }, "Failed to destroy device: %hs");
     }
 
     // An unplugged device is not destroyed on the SDK's removal thread, but kept for the next

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "camera/camera.h"
+#include "camera/unpluggedimage.h"
 #include "common/comerror.h"
 #include "common/log.h"
-#include "camera/unpluggedimage.h"
 
 void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
 {
@@ -57,7 +57,8 @@ void CQuorinCamera::DestroyDroppedDevices()
         SdkStep(
             CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },
             "Failed to deregister removal callback: %hs");
-        SdkStep(CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
+        SdkStep(
+            CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
         SdkStep(
             CameraLogCategory(), [&] { dropped.transportLayer->DestroyDevice(dropped.device); },
             "Failed to destroy device: %hs");

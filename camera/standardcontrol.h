@@ -55,8 +55,8 @@ STDMETHODIMP CStandardControl<Interface, InterfaceId>::NonDelegatingQueryInterfa
 }
 
 template <class Interface, const IID& InterfaceId>
-STDMETHODIMP CStandardControl<Interface, InterfaceId>::GetRange(LONG property, LONG* minimum, LONG* maximum,
-                                                               LONG* step, LONG* defaultValue, LONG* flags)
+STDMETHODIMP CStandardControl<Interface, InterfaceId>::GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step,
+                                                                LONG* defaultValue, LONG* flags)
 {
     if (!minimum || !maximum || !step || !defaultValue || !flags)
         return E_POINTER;

@@ -37,7 +37,6 @@ HRESULT CAMVideoProcAmp::GetControl(LONG* value)
 
 HRESULT CAMVideoProcAmp::SetControl(LONG value)
 {
-    return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
-        return SetNodeInteger(nodeMap, "GainRaw", value) == S_OK ? S_OK : E_FAIL;
-    });
+    return WithNodeMap(
+        [&](GenApi::INodeMap* nodeMap) { return SetNodeInteger(nodeMap, "GainRaw", value) == S_OK ? S_OK : E_FAIL; });
 }

@@ -4,12 +4,14 @@
 #include <cstdint>
 
 // Colours of the frame's top-left 2 x 2 block, row 0 first.
+// clang-format off
 enum BayerPhase : int32_t {
     kBayerBGGR = 0,  // BYBG, DKBY
     kBayerGBRG = 1,  // BYGB
     kBayerRGGB = 2,  // BYRG
     kBayerGRBG = 3,  // BYGR
 };
+// clang-format on
 
 // The border rows and columns come out black. Bytes past width x 3 in a destination row are not
 // touched. Always returns 0.

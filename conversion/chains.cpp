@@ -30,8 +30,8 @@ HRESULT FromStatus(int32_t status) {
 }
 
 template <prim::PackedFn T::*kPrimitive>
-HRESULT Primitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                  int32_t height, ScratchSet&) {
+HRESULT Primitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+                  ScratchSet&) {
     return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height));
 }
 
@@ -44,8 +44,8 @@ HRESULT OpaquePrimitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int
 // A packed source into the planes of a YV12 or I420 destination; `kWrites` is the chroma order
 // the primitive produces, `kTarget` the order the destination stores.
 template <prim::PackedToPlanarFn T::*kPrimitive, ChromaOrder kWrites, ChromaOrder kTarget>
-HRESULT ToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                 int32_t height, ScratchSet&) {
+HRESULT ToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+                 ScratchSet&) {
     const auto target = planes::InOrder(planes::Address(dst, dstStride, height), kTarget, kWrites);
     return FromStatus((prim::Active().*kPrimitive)(src, srcStride, target.plane, target.step, width, height));
 }
@@ -102,8 +102,9 @@ HRESULT Via(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStri
         scratch.*kSlot, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
             const HRESULT first =
                 kFirst(rows::At(src, srcStride, row), srcStride, intermediate, step, width, rows, scratch);
-            return first < 0 ? first
-                             : kThen(intermediate, step, rows::At(dst, dstStride, row), dstStride, width, rows, scratch);
+            return first < 0
+                       ? first
+                       : kThen(intermediate, step, rows::At(dst, dstStride, row), dstStride, width, rows, scratch);
         });
 }
 
@@ -121,8 +122,8 @@ HRESULT UyvyToBgr24(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
     const int32_t rowBytes = std::abs(dstStride);
     return InBands(height, BandRows(rowBytes, height), [&](int32_t row, int32_t rows) {
         uint8_t* out = rows::At(dst, dstStride, row);
-        const HRESULT decoded = FromStatus(primitives.UyvyToRgb(rows::At(src, srcStride, row), srcStride, out,
-                                                                dstStride, width, rows));
+        const HRESULT decoded =
+            FromStatus(primitives.UyvyToRgb(rows::At(src, srcStride, row), srcStride, out, dstStride, width, rows));
         if (decoded < 0) {
             return decoded;
         }
@@ -179,8 +180,8 @@ HRESULT CopyThreePlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int
 }
 
 template <int32_t kPhase>
-HRESULT Demosaic(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                 int32_t height, ScratchSet&) {
+HRESULT Demosaic(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+                 ScratchSet&) {
     return FromStatus(prim::Active().BayerToBgr24(src, srcStride, dst, dstStride, width, height, kPhase));
 }
 
@@ -296,10 +297,10 @@ struct FromRgb {
         {kRgb8, &Primitive<kToGray>},
     };
 };
-using FromBgra32 = FromRgb<&T::BgraToYuy2, &T::BgraToUyvy, &T::BgraToYvyu, &T::BgraToYv12, &T::BgraToI420, &T::BgraToGray, kRgb24,
-                           &T::Bgra32ToBgr24>;
-using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToUyvy, &T::BgrToYvyu, &T::BgrToYv12, &T::BgrToI420, &T::BgrToGray, kRgb32,
-                          &T::Bgr24ToBgra32>;
+using FromBgra32 = FromRgb<&T::BgraToYuy2, &T::BgraToUyvy, &T::BgraToYvyu, &T::BgraToYv12, &T::BgraToI420,
+                           &T::BgraToGray, kRgb24, &T::Bgra32ToBgr24>;
+using FromBgr24 = FromRgb<&T::BgrToYuy2, &T::BgrToUyvy, &T::BgrToYvyu, &T::BgrToYv12, &T::BgrToI420, &T::BgrToGray,
+                          kRgb32, &T::Bgr24ToBgra32>;
 
 // Y800 and RGB8 hold the same bytes; they differ only in what 32-bit RGB receives.
 template <FormatIndex kOtherGray, ConversionFunction kToBgra32>
@@ -437,16 +438,26 @@ constexpr Source kSources[] = {
     {kY12p, FromMonoBitStream<12>::kTargets},
     {kY10g, FromMonoPairs<10>::kTargets},
     {kY12g, FromMonoPairs<12>::kTargets},
-    {kBg10, Bayer10::Bg::kTargets}, {kGb10, Bayer10::Gb::kTargets},
-    {kRg10, Bayer10::Rg::kTargets}, {kGr10, Bayer10::Gr::kTargets},
-    {kBg12, Bayer12::Bg::kTargets}, {kGb12, Bayer12::Gb::kTargets},
-    {kRg12, Bayer12::Rg::kTargets}, {kGr12, Bayer12::Gr::kTargets},
-    {kBg16, Bayer16::Bg::kTargets}, {kGb16, Bayer16::Gb::kTargets},
-    {kRg16, Bayer16::Rg::kTargets}, {kGr16, Bayer16::Gr::kTargets},
-    {kBg10p, Bayer10p::Bg::kTargets}, {kGb10p, Bayer10p::Gb::kTargets},
-    {kRg10p, Bayer10p::Rg::kTargets}, {kGr10p, Bayer10p::Gr::kTargets},
-    {kBg12p, Bayer12p::Bg::kTargets}, {kGb12p, Bayer12p::Gb::kTargets},
-    {kRg12p, Bayer12p::Rg::kTargets}, {kGr12p, Bayer12p::Gr::kTargets},
+    {kBg10, Bayer10::Bg::kTargets},
+    {kGb10, Bayer10::Gb::kTargets},
+    {kRg10, Bayer10::Rg::kTargets},
+    {kGr10, Bayer10::Gr::kTargets},
+    {kBg12, Bayer12::Bg::kTargets},
+    {kGb12, Bayer12::Gb::kTargets},
+    {kRg12, Bayer12::Rg::kTargets},
+    {kGr12, Bayer12::Gr::kTargets},
+    {kBg16, Bayer16::Bg::kTargets},
+    {kGb16, Bayer16::Gb::kTargets},
+    {kRg16, Bayer16::Rg::kTargets},
+    {kGr16, Bayer16::Gr::kTargets},
+    {kBg10p, Bayer10p::Bg::kTargets},
+    {kGb10p, Bayer10p::Gb::kTargets},
+    {kRg10p, Bayer10p::Rg::kTargets},
+    {kGr10p, Bayer10p::Gr::kTargets},
+    {kBg12p, Bayer12p::Bg::kTargets},
+    {kGb12p, Bayer12p::Gb::kTargets},
+    {kRg12p, Bayer12p::Rg::kTargets},
+    {kGr12p, Bayer12p::Gr::kTargets},
     {kRgb8Packed, kFromRgb8Packed},
     {kRgba8Packed, kFromRgba8Packed},
 };

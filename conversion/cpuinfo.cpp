@@ -20,19 +20,16 @@ struct CacheDescriptor {
     uint32_t size;
 };
 constexpr CacheDescriptor kCacheDescriptors[] = {
-    {0x1D, 128 * kKiB},  {0x21, 256 * kKiB},  {0x22, 512 * kKiB},  {0x23, 1 * kMiB},
-    {0x24, 1 * kMiB},    {0x25, 2 * kMiB},    {0x29, 4 * kMiB},    {0x41, 128 * kKiB},
-    {0x42, 256 * kKiB},  {0x43, 512 * kKiB},  {0x44, 1 * kMiB},    {0x45, 2 * kMiB},
-    {0x46, 4 * kMiB},    {0x47, 8 * kMiB},    {0x48, 3 * kMiB},    {0x49, 4 * kMiB},
-    {0x4A, 6 * kMiB},    {0x4B, 8 * kMiB},    {0x4C, 12 * kMiB},   {0x4D, 16 * kMiB},
-    {0x4E, 6 * kMiB},    {0x78, 1 * kMiB},    {0x79, 128 * kKiB},  {0x7A, 256 * kKiB},
-    {0x7B, 512 * kKiB},  {0x7C, 1 * kMiB},    {0x7D, 2 * kMiB},    {0x7F, 512 * kKiB},
-    {0x80, 512 * kKiB},  {0x82, 256 * kKiB},  {0x83, 512 * kKiB},  {0x84, 1 * kMiB},
-    {0x85, 2 * kMiB},    {0x86, 512 * kKiB},  {0x87, 1 * kMiB},    {0xD0, 512 * kKiB},
-    {0xD1, 1 * kMiB},    {0xD2, 2 * kMiB},    {0xD6, 1 * kMiB},    {0xD7, 2 * kMiB},
-    {0xD8, 4 * kMiB},    {0xDC, 1536 * kKiB}, {0xDD, 3 * kMiB},    {0xDE, 6 * kMiB},
-    {0xE2, 2 * kMiB},    {0xE3, 4 * kMiB},    {0xE4, 8 * kMiB},    {0xEA, 12 * kMiB},
-    {0xEB, 18 * kMiB},   {0xEC, 24 * kMiB},
+    {0x1D, 128 * kKiB}, {0x21, 256 * kKiB},  {0x22, 512 * kKiB}, {0x23, 1 * kMiB},   {0x24, 1 * kMiB},
+    {0x25, 2 * kMiB},   {0x29, 4 * kMiB},    {0x41, 128 * kKiB}, {0x42, 256 * kKiB}, {0x43, 512 * kKiB},
+    {0x44, 1 * kMiB},   {0x45, 2 * kMiB},    {0x46, 4 * kMiB},   {0x47, 8 * kMiB},   {0x48, 3 * kMiB},
+    {0x49, 4 * kMiB},   {0x4A, 6 * kMiB},    {0x4B, 8 * kMiB},   {0x4C, 12 * kMiB},  {0x4D, 16 * kMiB},
+    {0x4E, 6 * kMiB},   {0x78, 1 * kMiB},    {0x79, 128 * kKiB}, {0x7A, 256 * kKiB}, {0x7B, 512 * kKiB},
+    {0x7C, 1 * kMiB},   {0x7D, 2 * kMiB},    {0x7F, 512 * kKiB}, {0x80, 512 * kKiB}, {0x82, 256 * kKiB},
+    {0x83, 512 * kKiB}, {0x84, 1 * kMiB},    {0x85, 2 * kMiB},   {0x86, 512 * kKiB}, {0x87, 1 * kMiB},
+    {0xD0, 512 * kKiB}, {0xD1, 1 * kMiB},    {0xD2, 2 * kMiB},   {0xD6, 1 * kMiB},   {0xD7, 2 * kMiB},
+    {0xD8, 4 * kMiB},   {0xDC, 1536 * kKiB}, {0xDD, 3 * kMiB},   {0xDE, 6 * kMiB},   {0xE2, 2 * kMiB},
+    {0xE3, 4 * kMiB},   {0xE4, 8 * kMiB},    {0xEA, 12 * kMiB},  {0xEB, 18 * kMiB},  {0xEC, 24 * kMiB},
 };
 
 uint32_t DescriptorSize(uint8_t code) {
@@ -96,9 +93,8 @@ const CacheProbe& CachedCacheProbe() {
 
 uint32_t FeatureMaskFromLeaf1(const CpuidRegs& leaf1) {
     const auto bit = [](uint32_t reg, int n) { return (reg >> n) & 1u; };
-    return bit(leaf1.edx, 23) << 0 | bit(leaf1.edx, 25) << 1 | bit(leaf1.edx, 26) << 2 |
-           bit(leaf1.ecx, 0) << 3 | bit(leaf1.ecx, 9) << 4 | bit(leaf1.ecx, 22) << 5 |
-           bit(leaf1.ecx, 19) << 6 | bit(leaf1.ecx, 20) << 7;
+    return bit(leaf1.edx, 23) << 0 | bit(leaf1.edx, 25) << 1 | bit(leaf1.edx, 26) << 2 | bit(leaf1.ecx, 0) << 3 |
+           bit(leaf1.ecx, 9) << 4 | bit(leaf1.ecx, 22) << 5 | bit(leaf1.ecx, 19) << 6 | bit(leaf1.ecx, 20) << 7;
 }
 
 uint64_t CacheSizeFromLeaf4(const CpuidRegs& subleaf) {

@@ -25,11 +25,13 @@ enum : int32_t {
 };
 
 // Status of the cache-size probe.
+// clang-format off
 enum : int32_t {
     kCacheSizeKnown = 0,
     kCacheProbeUnsupported = 36,  // no CPUID, maximum leaf below 2, or not an Intel processor
     kCacheSizeUnknown = 37,       // probed, but no cache was described
 };
+// clang-format on
 
 // Raw CPUID results, so that the decoding below can be fed recorded values.
 struct CpuidRegs {

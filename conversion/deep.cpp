@@ -55,8 +55,8 @@ void PutWidened(uint8_t* d, int32_t x, uint32_t value, int32_t bits) {
 
 }  // namespace
 
-int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                    int32_t height, int32_t bits) {
+int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t bits) {
     return EveryPixel(src, srcStep, dst, dstStep, width, height, [bits](const uint8_t* s, uint8_t* d, int32_t x) {
         d[x] = static_cast<uint8_t>(WordAt(s, x, bits) >> (bits - 8));
     });
@@ -69,18 +69,17 @@ int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     });
 }
 
-int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                    int32_t height, int32_t) {
+int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t) {
     // The high 8 bits are whole bytes, whatever the depth.
     return EveryPixel(src, srcStep, dst, dstStep, width, height,
                       [](const uint8_t* s, uint8_t* d, int32_t x) { d[x] = s[3 * (x / 2) + 2 * (x % 2)]; });
 }
 
-int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                   int32_t height, int32_t bits) {
-    return EveryPixel(src, srcStep, dst, dstStep, width, height, [bits](const uint8_t* s, uint8_t* d, int32_t x) {
-        PutWidened(d, x, WordAt(s, x, bits), bits);
-    });
+int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   int32_t bits) {
+    return EveryPixel(src, srcStep, dst, dstStep, width, height,
+                      [bits](const uint8_t* s, uint8_t* d, int32_t x) { PutWidened(d, x, WordAt(s, x, bits), bits); });
 }
 
 int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -90,15 +89,13 @@ int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
     });
 }
 
-int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                   int32_t height, int32_t bits) {
-    return EveryPixel(src, srcStep, dst, dstStep, width, height, [bits](const uint8_t* s, uint8_t* d, int32_t x) {
-        PutWidened(d, x, PairAt(s, x, bits), bits);
-    });
+int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   int32_t bits) {
+    return EveryPixel(src, srcStep, dst, dstStep, width, height,
+                      [bits](const uint8_t* s, uint8_t* d, int32_t x) { PutWidened(d, x, PairAt(s, x, bits), bits); });
 }
 
-int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                   int32_t height) {
+int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return EveryPixel(src, srcStep, dst, dstStep, width, height, [](const uint8_t* s, uint8_t* d, int32_t x) {
         const uint8_t* p = s + 3 * x;
         uint8_t* q = d + 3 * x;
@@ -106,8 +103,7 @@ int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
     });
 }
 
-int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                    int32_t height) {
+int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return EveryPixel(src, srcStep, dst, dstStep, width, height, [](const uint8_t* s, uint8_t* d, int32_t x) {
         const uint8_t* p = s + 3 * x;
         uint8_t* q = d + 4 * x;
@@ -124,8 +120,7 @@ int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
     });
 }
 
-int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                    int32_t height) {
+int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return EveryPixel(src, srcStep, dst, dstStep, width, height, [](const uint8_t* s, uint8_t* d, int32_t x) {
         const uint8_t* p = s + 4 * x;
         uint8_t* q = d + 3 * x;

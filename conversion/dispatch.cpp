@@ -31,7 +31,9 @@ const PrimitiveTable& Active() {
 }
 
 ScopedDispatchLevel::ScopedDispatchLevel(int32_t level)
-    : m_previous(g_override.exchange(kTables[level < 0 ? 0 : level > 3 ? 3 : level])) {}
+    : m_previous(g_override.exchange(kTables[level < 0   ? 0
+                                             : level > 3 ? 3
+                                                         : level])) {}
 
 ScopedDispatchLevel::~ScopedDispatchLevel() {
     g_override.store(m_previous);

@@ -162,8 +162,7 @@ HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t w
         out = rows::At(out, outStride, std::abs(outHeight) - 1);
         outStride = -outStride;
     }
-    const HRESULT converted =
-        convert(src, inStride, out, outStride, width, static_cast<int32_t>(srcRows), m_scratch);
+    const HRESULT converted = convert(src, inStride, out, outStride, width, static_cast<int32_t>(srcRows), m_scratch);
     return converted < 0 ? converted : S_OK;
 }
 

@@ -18,6 +18,7 @@ constexpr int32_t kFormatCount = 53;
 
 // A format index names one row of the table; kNone stands for no format at all. Camera formats,
 // negotiated media types and the conversion table all speak of pixel layouts this way.
+// clang-format off
 enum class FormatIndex : uint32_t {
     kUyvy = 0, kUynv, kY422, kYuy2, kYuyv, kYunv, kYvyu, kYv12, kI420, kIyuv, kNv12, kY41p,
     kRgb32, kArgb32, kRgb24, kY800, kY8, kGrey, kRgb8, kBybg, kBygb, kByrg, kBygr, kDkby,
@@ -31,6 +32,7 @@ enum class FormatIndex : uint32_t {
     kRgb8Packed, kRgba8Packed,
     kNone = 0xFFFFFFFFu,
 };
+// clang-format on
 static_assert(static_cast<int32_t>(FormatIndex::kRgba8Packed) + 1 == kFormatCount);
 
 // Between format indices and the positions of arrays laid out like the table (the converter's
@@ -53,14 +55,14 @@ inline constexpr std::array<FormatIndex, kFormatCount> kEveryFormat = [] {
 
 struct FormatDescriptor {
     FormatGuid subtype;
-    uint32_t fourcc;        // biCompression; 0 for the BI_RGB rows
+    uint32_t fourcc;  // biCompression; 0 for the BI_RGB rows
     FormatIndex index;
-    FormatIndex group;      // first row with the same memory layout
+    FormatIndex group;  // first row with the same memory layout
     const char* name;
     uint32_t bitsPerPixel;  // average; also biBitCount
     uint32_t rowAlign;      // bytes
     uint32_t hasPalette;
-    uint32_t isFourcc;      // 1: FOURCC-coded; 0: BI_RGB (RowsRunTopDown tells their row order)
+    uint32_t isFourcc;  // 1: FOURCC-coded; 0: BI_RGB (RowsRunTopDown tells their row order)
     uint32_t isPlanar;
     uint32_t planarLayout;  // 0 packed, 4 three planes, 6 luma plus interleaved chroma
     uint32_t planes;

@@ -105,7 +105,9 @@ HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, Form
     }
 
     const bool withPalette = !videoInfo2 && target->hasPalette;
-    const ULONG blockSize = videoInfo2 ? sizeof(VIDEOINFOHEADER2) : withPalette ? sizeof(VIDEOINFO) : sizeof(VIDEOINFOHEADER);
+    const ULONG blockSize = videoInfo2    ? sizeof(VIDEOINFOHEADER2)
+                            : withPalette ? sizeof(VIDEOINFO)
+                                          : sizeof(VIDEOINFOHEADER);
     auto* block = static_cast<BYTE*>(CoTaskMemAlloc(blockSize));
     if (!block) {
         return E_OUTOFMEMORY;
@@ -185,8 +187,8 @@ HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, Form
     return S_OK;
 }
 
-HRESULT CFormatConverter::BuildMediaType(FormatIndex targetIndex, uint32_t width, uint32_t height, double framesPerSecond,
-                                         AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
+HRESULT CFormatConverter::BuildMediaType(FormatIndex targetIndex, uint32_t width, uint32_t height,
+                                         double framesPerSecond, AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
     if (!(framesPerSecond > 0)) {
         return E_INVALIDARG;
     }
@@ -222,8 +224,8 @@ HRESULT CFormatConverter::GetTargetMediaType(const AM_MEDIA_TYPE* source, uint32
 bool CFormatConverter::CanConvertMediaTypes(const AM_MEDIA_TYPE* source, const AM_MEDIA_TYPE* target) const {
     const BITMAPINFOHEADER* from = HeaderOf(source);
     const BITMAPINFOHEADER* to = HeaderOf(target);
-    return CanConvert(IndexFromMediaType(source), IndexFromMediaType(target)) && from && to &&
-           from->biHeight >= 0 && to->biWidth >= from->biWidth && std::abs(int64_t{to->biHeight}) == from->biHeight;
+    return CanConvert(IndexFromMediaType(source), IndexFromMediaType(target)) && from && to && from->biHeight >= 0 &&
+           to->biWidth >= from->biWidth && std::abs(int64_t{to->biHeight}) == from->biHeight;
 }
 
 HRESULT CFormatConverter::ConvertMediaTypes(const uint8_t* src, int32_t srcSize, const AM_MEDIA_TYPE* sourceType,
@@ -233,7 +235,8 @@ HRESULT CFormatConverter::ConvertMediaTypes(const uint8_t* src, int32_t srcSize,
     }
     const BITMAPINFOHEADER& from = *HeaderOf(sourceType);
     const BITMAPINFOHEADER& to = *HeaderOf(targetType);
-    return Convert(src, srcSize, from.biWidth, from.biHeight, static_cast<int32_t>(DibStride(from.biBitCount, from.biWidth)),
-                   IndexFromMediaType(sourceType), dst, dstSize, to.biWidth, to.biHeight,
-                   static_cast<int32_t>(DibStride(to.biBitCount, to.biWidth)), IndexFromMediaType(targetType));
+    return Convert(src, srcSize, from.biWidth, from.biHeight,
+                   static_cast<int32_t>(DibStride(from.biBitCount, from.biWidth)), IndexFromMediaType(sourceType), dst,
+                   dstSize, to.biWidth, to.biHeight, static_cast<int32_t>(DibStride(to.biBitCount, to.biWidth)),
+                   IndexFromMediaType(targetType));
 }

@@ -12,8 +12,8 @@ namespace prim {
 enum : int32_t {
     kOk = 0,
     kNullPointer = -8,
-    kTooSmall = -6,   // width or height below the primitive's minimum
-    kPartial = 35,    // an odd width or height left the last column or row unwritten
+    kTooSmall = -6,  // width or height below the primitive's minimum
+    kPartial = 35,   // an odd width or height left the last column or row unwritten
 };
 
 // The entry check every primitive makes: kNullPointer for a missing operand, kTooSmall for a size
@@ -28,10 +28,10 @@ constexpr int32_t CheckOperands(bool missingOperand, int32_t width, int32_t heig
 
 // Steps are byte distances between row starts; a negative step walks upward.
 // Planar operands are three plane pointers with three steps, in the order each primitive names.
-using PackedFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                             int32_t width, int32_t height);
-using PackedAlphaFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
-                                  int32_t width, int32_t height, uint8_t alpha);
+using PackedFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                             int32_t height);
+using PackedAlphaFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                  int32_t height, uint8_t alpha);
 using PlanarToPackedFn = int32_t (*)(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst,
                                      int32_t dstStep, int32_t width, int32_t height);
 using PackedToPlanarFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
@@ -41,8 +41,7 @@ using Interleave3Fn = int32_t (*)(const uint8_t* const src[3], int32_t srcStep, 
                                   int32_t width, int32_t height);
 using Interleave4Fn = int32_t (*)(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep,
                                   int32_t width, int32_t height);
-using SwapChannelsFn = int32_t (*)(uint8_t* data, int32_t step, int32_t width, int32_t height,
-                                   const int32_t order[3]);
+using SwapChannelsFn = int32_t (*)(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]);
 using PlanarToPackedAlphaFn = int32_t (*)(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst,
                                           int32_t dstStep, int32_t width, int32_t height, uint8_t alpha);
 using DepthFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -52,16 +51,16 @@ using DemosaicFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst
 
 struct PrimitiveTable {
     // Colour arithmetic.
-    PackedFn UyvyToRgb;               // UYVY -> R,G,B
-    PackedAlphaFn UyvyToBgra;         // UYVY -> B,G,R,alpha
-    PackedFn Yuy2ToBgr;               // YUY2 -> B,G,R (min 2 x 1)
-    PackedAlphaFn Yuy2ToBgra;         // YUY2 -> B,G,R,alpha (min 2 x 1)
-    PlanarToPackedFn I420ToBgr;       // planes (Y, Cb, Cr) -> B,G,R
-    PlanarToPackedAlphaFn I420ToBgra; // planes (Y, Cb, Cr) -> B,G,R,alpha
-    PackedToPlanarFn BgrToI420;       // B,G,R -> planes (Y, Cb, Cr)
-    PackedToPlanarFn BgraToI420;      // B,G,R,A -> planes (Y, Cb, Cr)
-    PackedToPlanarFn BgrToYv12;       // B,G,R -> planes (Y, Cr, Cb)
-    PackedToPlanarFn BgraToYv12;      // B,G,R,A -> planes (Y, Cr, Cb)
+    PackedFn UyvyToRgb;                // UYVY -> R,G,B
+    PackedAlphaFn UyvyToBgra;          // UYVY -> B,G,R,alpha
+    PackedFn Yuy2ToBgr;                // YUY2 -> B,G,R (min 2 x 1)
+    PackedAlphaFn Yuy2ToBgra;          // YUY2 -> B,G,R,alpha (min 2 x 1)
+    PlanarToPackedFn I420ToBgr;        // planes (Y, Cb, Cr) -> B,G,R
+    PlanarToPackedAlphaFn I420ToBgra;  // planes (Y, Cb, Cr) -> B,G,R,alpha
+    PackedToPlanarFn BgrToI420;        // B,G,R -> planes (Y, Cb, Cr)
+    PackedToPlanarFn BgraToI420;       // B,G,R,A -> planes (Y, Cb, Cr)
+    PackedToPlanarFn BgrToYv12;        // B,G,R -> planes (Y, Cr, Cb)
+    PackedToPlanarFn BgraToYv12;       // B,G,R,A -> planes (Y, Cr, Cb)
     PackedFn BgrToYuy2;
     PackedFn BgraToYuy2;
     PackedFn BgrToUyvy;
@@ -75,20 +74,20 @@ struct PrimitiveTable {
     FillFn FillPlane;
     Interleave3Fn InterleaveGray3;
     Interleave4Fn InterleaveGray4;
-    SwapChannelsFn SwapRedBlue;       // in place, order always {2, 1, 0}, positive step
-    PackedFn SwapPairs;               // (a,b,c,d) -> (b,a,d,c)
-    PackedToPlanarFn UyvyToPlanar;    // UYVY -> planes (Y, Cr, Cb)
-    PackedToPlanarFn Yuy2ToPlanar;    // YUY2 -> planes (Y, Cr, Cb)
-    PackedToPlanarFn YvyuToPlanar;    // YVYU -> planes (Y, Cr, Cb)
-    PlanarToPackedFn PlanarToUyvy;    // planes (Y, Cr, Cb) -> UYVY
-    PlanarToPackedFn PlanarToYuy2;    // planes (Y, Cr, Cb) -> YUY2
-    PlanarToPackedFn PlanarToYvyu;    // planes (Y, Cr, Cb) -> YVYU
-    PackedToPlanarFn Y41pToPlanar;    // Y41P -> planes (Y, Cr, Cb), as through UYVY
-    PlanarToPackedFn PlanarToY41p;    // planes (Y, Cr, Cb) -> Y41P, as through UYVY
+    SwapChannelsFn SwapRedBlue;     // in place, order always {2, 1, 0}, positive step
+    PackedFn SwapPairs;             // (a,b,c,d) -> (b,a,d,c)
+    PackedToPlanarFn UyvyToPlanar;  // UYVY -> planes (Y, Cr, Cb)
+    PackedToPlanarFn Yuy2ToPlanar;  // YUY2 -> planes (Y, Cr, Cb)
+    PackedToPlanarFn YvyuToPlanar;  // YVYU -> planes (Y, Cr, Cb)
+    PlanarToPackedFn PlanarToUyvy;  // planes (Y, Cr, Cb) -> UYVY
+    PlanarToPackedFn PlanarToYuy2;  // planes (Y, Cr, Cb) -> YUY2
+    PlanarToPackedFn PlanarToYvyu;  // planes (Y, Cr, Cb) -> YVYU
+    PackedToPlanarFn Y41pToPlanar;  // Y41P -> planes (Y, Cr, Cb), as through UYVY
+    PlanarToPackedFn PlanarToY41p;  // planes (Y, Cr, Cb) -> Y41P, as through UYVY
     // The plain repacks (repack.h): no minimum size, no operand check.
     PackedFn UyvyToYvyu;
     PackedFn YvyuToUyvy;
-    PackedFn SwapChroma;              // YUY2 <-> YVYU
+    PackedFn SwapChroma;  // YUY2 <-> YVYU
     PackedFn UyvyToY41p;
     PackedFn Yuy2ToY41p;
     PackedFn YvyuToY41p;
@@ -97,8 +96,8 @@ struct PrimitiveTable {
     PackedFn Y41pToYuy2;
     PackedFn Y41pToYvyu;
     PackedFn Y41pToGray;
-    PackedFn OddBytes;                // luma of UYVY
-    PackedFn EvenBytes;               // luma of YUY2 and YVYU
+    PackedFn OddBytes;   // luma of UYVY
+    PackedFn EvenBytes;  // luma of YUY2 and YVYU
     PackedFn GrayToUyvy;
     PackedFn GrayToYuy2;
     PackedFn GrayToBgra32;

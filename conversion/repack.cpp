@@ -51,7 +51,8 @@ using layout::kY41pU;
 using layout::kY41pV;
 
 template <layout::Pair kFrom>
-int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                     int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t group = 0; group < width / 8; ++group, s += 16, d += 12) {
             for (int pair = 0; pair < 4; ++pair) {
@@ -68,7 +69,8 @@ int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
 }
 
 template <layout::Pair kTo>
-int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                     int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t group = 0; group < width / 8; ++group, s += 12, d += 16) {
             for (int pair = 0; pair < 4; ++pair) {
@@ -97,8 +99,8 @@ template <int kLumaOffset>
 int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     // Each pixel becomes its luma and a neutral chroma byte; two pixels make one word.
     constexpr uint8_t kNeutral = 128;
-    constexpr uint32_t kNeutralPair = uint32_t{kNeutral} << (8 * (1 - kLumaOffset)) |
-                                      uint32_t{kNeutral} << (8 * (3 - kLumaOffset));
+    constexpr uint32_t kNeutralPair = uint32_t{kNeutral} << (8 * (1 - kLumaOffset)) | uint32_t{kNeutral}
+                                                                                          << (8 * (3 - kLumaOffset));
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         int32_t x = 0;
         for (; x + 1 < width; x += 2) {
@@ -197,7 +199,8 @@ int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
     return GrayTo422<0>(src, srcStep, dst, dstStep, width, height);
 }
 
-int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                     int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         for (int32_t x = 0; x < width; ++x) {
             StoreWord(d + 4 * x, s[x] * 0x010101u | kOpaqueAlpha);
@@ -207,7 +210,8 @@ int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
 }
 
 // Four 3-byte pixels are three words; the partial group at a row's end goes bytewise.
-int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         int32_t x = 0;
         for (; x + 4 <= width; x += 4, s += 12, d += 16) {
@@ -224,7 +228,8 @@ int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t
     return prim::kOk;
 }
 
-int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
     ForEachRow(src, srcStep, dst, dstStep, height, [width](const uint8_t* s, uint8_t* d) {
         int32_t x = 0;
         for (; x + 4 <= width; x += 4, s += 16, d += 12) {

@@ -27,7 +27,8 @@ Rgb DecodeUyvySample(int32_t y, int32_t u, int32_t v) {
 
 // YUY2 decoders: slightly different constants, truncated, on the raw bytes.
 Rgb DecodeYuy2Sample(int32_t y, int32_t u, int32_t v) {
-    return {Clamp((76284 * y + 104595 * v - 14608761) >> 16), Clamp((76284 * y - 25690 * u - 53281 * v + 8887730) >> 16),
+    return {Clamp((76284 * y + 104595 * v - 14608761) >> 16),
+            Clamp((76284 * y - 25690 * u - 53281 * v + 8887730) >> 16),
             Clamp((76284 * y + 132186 * u - 18140365) >> 16)};
 }
 
@@ -64,7 +65,6 @@ struct BgraWriter {
         p[3] = alpha;
     }
 };
-
 
 // A lone last pixel (odd width) reads its Y and U from the two bytes at its position and
 // borrows the V of the pair before it.
@@ -204,7 +204,9 @@ int32_t Gray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep,
 template <typename Writer>
 int32_t Decode420(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
                   int32_t height, Writer write) {
-    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1); status != kOk) {
+    if (const int32_t status =
+            CheckOperands(!src || !srcStep || !src[kY] || !src[kCb] || !src[kCr] || !dst, width, height, 1, 1);
+        status != kOk) {
         return status;
     }
     for (int32_t blockRow = 0; blockRow < height / 2; ++blockRow) {

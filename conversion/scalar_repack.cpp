@@ -38,11 +38,12 @@ int32_t InterleaveGray(const uint8_t* const src[kPlanes], int32_t srcStep, uint8
 // Planes in the order these repacks name them: (Y, Cr, Cb).
 enum Plane { kY = 0, kCr = 1, kCb = 2 };
 
-
 template <layout::Pair kPair>
 int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
                        int32_t width, int32_t height) {
-    if (const int32_t status = CheckOperands(!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb], width, height, 2, 2); status != kOk) {
+    if (const int32_t status =
+            CheckOperands(!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb], width, height, 2, 2);
+        status != kOk) {
         return status;
     }
     for (int32_t pairRow = 0; pairRow < height / 2; ++pairRow) {
@@ -67,7 +68,9 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
 template <layout::Pair kPair>
 int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                        int32_t width, int32_t height) {
-    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst, width, height, 2, 2); status != kOk) {
+    if (const int32_t status =
+            CheckOperands(!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst, width, height, 2, 2);
+        status != kOk) {
         return status;
     }
     for (int32_t row = 0; row < height / 2 * 2; ++row) {
@@ -194,7 +197,9 @@ int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint
 // Whole groups only.
 int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
                      int32_t width, int32_t height) {
-    if (const int32_t status = CheckOperands(!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb], width, height, 2, 2); status != kOk) {
+    if (const int32_t status =
+            CheckOperands(!src || !dst || !dstStep || !dst[kY] || !dst[kCr] || !dst[kCb], width, height, 2, 2);
+        status != kOk) {
         return status;
     }
     for (int32_t row = 0; row < height / 2 * 2; ++row) {
@@ -217,7 +222,9 @@ int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
 
 int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height) {
-    if (const int32_t status = CheckOperands(!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst, width, height, 2, 2); status != kOk) {
+    if (const int32_t status =
+            CheckOperands(!src || !srcStep || !src[kY] || !src[kCr] || !src[kCb] || !dst, width, height, 2, 2);
+        status != kOk) {
         return status;
     }
     for (int32_t row = 0; row < height / 2 * 2; ++row) {

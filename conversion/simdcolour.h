@@ -21,8 +21,8 @@ namespace {
 // trying every (Y, U, V): they keep each channel within one of the scalar results, with a bias
 // for the rounded scalar decoders (UYVY, 4:2:0) and one for the truncating YUY2 decoders.
 // Each factor times 4096: 16 for the units, 256 for the scaled input.
-constexpr int16_t kLumaScale = 4767;                      // 1.164
-constexpr int16_t kBlueFromCb = 8261, kRedFromCr = 6537;  // 2.017, 1.596
+constexpr int16_t kLumaScale = 4767;                           // 1.164
+constexpr int16_t kBlueFromCb = 8261, kRedFromCr = 6537;       // 2.017, 1.596
 constexpr int16_t kGreenFromCb = -1605, kGreenFromCr = -3330;  // -0.392, -0.813
 constexpr int16_t kRoundedLumaBias = -289, kTruncatedLumaBias = -297;
 
@@ -34,18 +34,22 @@ struct ChromaTerms {
 // uv: (Cb - 128) << 8 and (Cr - 128) << 8 alternating, one pair of words per pixel pair.
 template <class Isa>
 ChromaTerms DecodeChroma(V uv) {
-    const V blueRed = _mm_mulhi_epi16(uv, _mm_setr_epi16(kBlueFromCb, kRedFromCr, kBlueFromCb, kRedFromCr,
-                                                          kBlueFromCb, kRedFromCr, kBlueFromCb, kRedFromCr));
+    const V blueRed = _mm_mulhi_epi16(uv, _mm_setr_epi16(kBlueFromCb, kRedFromCr, kBlueFromCb, kRedFromCr, kBlueFromCb,
+                                                         kRedFromCr, kBlueFromCb, kRedFromCr));
     const V green = _mm_mulhi_epi16(uv, _mm_setr_epi16(kGreenFromCb, kGreenFromCr, kGreenFromCb, kGreenFromCr,
-                                                        kGreenFromCb, kGreenFromCr, kGreenFromCb, kGreenFromCr));
+                                                       kGreenFromCb, kGreenFromCr, kGreenFromCb, kGreenFromCr));
     return {Isa::RepeatOddWords(blueRed), _mm_add_epi16(green, Isa::SwapWordPairs(green)),
             Isa::RepeatEvenWords(blueRed)};
 }
 
 // Luma of 8 pixels given as Y << 8, in 1/16 units with the bias added.
-inline V DecodeLuma(V lumaHigh, V bias) { return _mm_add_epi16(_mm_mulhi_epu16(lumaHigh, Splat16(kLumaScale)), bias); }
+inline V DecodeLuma(V lumaHigh, V bias) {
+    return _mm_add_epi16(_mm_mulhi_epu16(lumaHigh, Splat16(kLumaScale)), bias);
+}
 
-inline V DecodeChannel(V luma, V chroma) { return _mm_srai_epi16(_mm_adds_epi16(luma, chroma), 4); }
+inline V DecodeChannel(V luma, V chroma) {
+    return _mm_srai_epi16(_mm_adds_epi16(luma, chroma), 4);
+}
 
 struct Bgr16 {
     V b, g, r;
@@ -62,12 +66,16 @@ inline Bgr16 Decode16(V lumaLow, V lumaHigh, const ChromaTerms& low, const Chrom
 struct RgbPixels {
     static constexpr int kBytes = 3;
     template <class Isa>
-    static void Put(uint8_t* d, const Bgr16& c, V) { StoreTriplets<Isa>(d, c.r, c.g, c.b); }
+    static void Put(uint8_t* d, const Bgr16& c, V) {
+        StoreTriplets<Isa>(d, c.r, c.g, c.b);
+    }
 };
 struct BgrPixels {
     static constexpr int kBytes = 3;
     template <class Isa>
-    static void Put(uint8_t* d, const Bgr16& c, V) { StoreTriplets<Isa>(d, c.b, c.g, c.r); }
+    static void Put(uint8_t* d, const Bgr16& c, V) {
+        StoreTriplets<Isa>(d, c.b, c.g, c.r);
+    }
 };
 struct BgraPixels {
     static constexpr int kBytes = 4;
@@ -240,10 +248,9 @@ void Encode422Block(const uint8_t* s, uint8_t* d) {
 template <class Isa, int kBytes, class Packing>
 int32_t Encode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                   PackedFn scalar) {
-    return PackedRows<16, 8 * kBytes, 16, true>(src, srcStep, dst, dstStep, width, height, scalar,
-                                                [](const uint8_t* s, uint8_t* d) {
-                                                    Encode422Block<Isa, kBytes, Packing>(s, d);
-                                                });
+    return PackedRows<16, 8 * kBytes, 16, true>(
+        src, srcStep, dst, dstStep, width, height, scalar,
+        [](const uint8_t* s, uint8_t* d) { Encode422Block<Isa, kBytes, Packing>(s, d); });
 }
 
 template <class Isa>

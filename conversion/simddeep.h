@@ -88,13 +88,15 @@ inline V SamplesOfPairs(V lanes, int32_t bits) {
     const V lowMask = Splat32((1 << lowBits) - 1);
     const V first = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(lanes, Splat32(0xFF)), Count(lowBits)),
                                  _mm_and_si128(_mm_srli_epi32(lanes, 8), lowMask));
-    const V second = _mm_or_si128(_mm_sll_epi32(_mm_and_si128(_mm_srli_epi32(lanes, 16), Splat32(0xFF)), Count(lowBits)),
-                                  _mm_and_si128(_mm_srli_epi32(lanes, 12), lowMask));
+    const V second =
+        _mm_or_si128(_mm_sll_epi32(_mm_and_si128(_mm_srli_epi32(lanes, 16), Splat32(0xFF)), Count(lowBits)),
+                     _mm_and_si128(_mm_srli_epi32(lanes, 12), lowMask));
     return _mm_or_si128(first, _mm_slli_epi32(second, 16));
 }
 
 inline V SamplesOf12BitStream(V lanes) {
-    return _mm_or_si128(_mm_and_si128(lanes, Splat32(0xFFF)), _mm_slli_epi32(_mm_and_si128(lanes, Splat32(0xFFF000)), 4));
+    return _mm_or_si128(_mm_and_si128(lanes, Splat32(0xFFF)),
+                        _mm_slli_epi32(_mm_and_si128(lanes, Splat32(0xFFF000)), 4));
 }
 
 template <class Isa, typename Scalar, typename Samples>
@@ -262,16 +264,14 @@ int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
     const auto scalar = AtDepth<deep::NarrowBitStream>(bits);
     if constexpr (Isa::kByteShuffles) {
         if (bits == 10) {
-            return PackedRows<32, 10, 8>(src, srcStep, dst, dstStep, width, height, scalar,
-                                         [](const uint8_t* s, uint8_t* d) {
-                                             NarrowByShuffle<Isa, 20, TopBitsOf10BitStream>(s, d);
-                                         });
+            return PackedRows<32, 10, 8>(
+                src, srcStep, dst, dstStep, width, height, scalar,
+                [](const uint8_t* s, uint8_t* d) { NarrowByShuffle<Isa, 20, TopBitsOf10BitStream>(s, d); });
         }
         if (bits == 12) {
-            return PackedRows<32, 12, 8>(src, srcStep, dst, dstStep, width, height, scalar,
-                                         [](const uint8_t* s, uint8_t* d) {
-                                             NarrowByShuffle<Isa, 24, TopBitsOf12BitStream>(s, d);
-                                         });
+            return PackedRows<32, 12, 8>(
+                src, srcStep, dst, dstStep, width, height, scalar,
+                [](const uint8_t* s, uint8_t* d) { NarrowByShuffle<Isa, 24, TopBitsOf12BitStream>(s, d); });
         }
     }
     if (bits == 12) {
@@ -317,8 +317,9 @@ template <class Isa>
 int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     int32_t bits) {
     if constexpr (Isa::kByteShuffles) {
-        return PackedRows<32, 12, 8>(src, srcStep, dst, dstStep, width, height, AtDepth<deep::NarrowPairs>(bits),
-                                     [](const uint8_t* s, uint8_t* d) { NarrowByShuffle<Isa, 24, TopBitsOfPairs>(s, d); });
+        return PackedRows<32, 12, 8>(
+            src, srcStep, dst, dstStep, width, height, AtDepth<deep::NarrowPairs>(bits),
+            [](const uint8_t* s, uint8_t* d) { NarrowByShuffle<Isa, 24, TopBitsOfPairs>(s, d); });
     }
     return NarrowGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, 0, AtDepth<deep::NarrowPairs>(bits));
 }
@@ -329,10 +330,12 @@ int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
     const auto scalar = AtDepth<deep::WidenPairs>(bits);
     if constexpr (Isa::kByteShuffles) {
         if (bits == 10) {
-            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar, WidenPairsByShuffle<Isa, 10>);
+            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar,
+                                          WidenPairsByShuffle<Isa, 10>);
         }
         if (bits == 12) {
-            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar, WidenPairsByShuffle<Isa, 12>);
+            return PackedRows<16, 12, 16>(src, srcStep, dst, dstStep, width, height, scalar,
+                                          WidenPairsByShuffle<Isa, 12>);
         }
     }
     return WidenGroupsOf3<Isa>(src, srcStep, dst, dstStep, width, height, bits, scalar,
@@ -367,28 +370,27 @@ constexpr std::array<int8_t, 16> ReversedTripletsToQuads() {
 }
 
 template <class Isa>
-int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                    int32_t height) {
+int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     if constexpr (Isa::kByteShuffles) {
         // Each output register's 12 source bytes lie in one load: at 0, 12, 24 and (for 36..47) 32.
-        return PackedRows<16, 24, 32>(src, srcStep, dst, dstStep, width, height, deep::RgbToBgra32,
-                                      [](const uint8_t* s, uint8_t* d) {
-                                          static constexpr auto kAligned = ReversedTripletsToQuads<0>();
-                                          static constexpr auto kLast = ReversedTripletsToQuads<4>();
-                                          Store(d, _mm_or_si128(Isa::Shuffle(Isa::Load(s), kAligned), OpaqueAlpha()));
-                                          Store(d + 16, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 12), kAligned), OpaqueAlpha()));
-                                          Store(d + 32, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 24), kAligned), OpaqueAlpha()));
-                                          Store(d + 48, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 32), kLast), OpaqueAlpha()));
-                                      });
+        return PackedRows<16, 24, 32>(
+            src, srcStep, dst, dstStep, width, height, deep::RgbToBgra32, [](const uint8_t* s, uint8_t* d) {
+                static constexpr auto kAligned = ReversedTripletsToQuads<0>();
+                static constexpr auto kLast = ReversedTripletsToQuads<4>();
+                Store(d, _mm_or_si128(Isa::Shuffle(Isa::Load(s), kAligned), OpaqueAlpha()));
+                Store(d + 16, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 12), kAligned), OpaqueAlpha()));
+                Store(d + 32, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 24), kAligned), OpaqueAlpha()));
+                Store(d + 48, _mm_or_si128(Isa::Shuffle(Isa::Load(s + 32), kLast), OpaqueAlpha()));
+            });
     }
-    return PackedRows<16, 24, 32>(src, srcStep, dst, dstStep, width, height, deep::RgbToBgra32,
-                                  [](const uint8_t* s, uint8_t* d) {
-                                      V quads[4];
-                                      Isa::template LoadQuads<3>(s, quads);
-                                      for (int k = 0; k < 4; ++k) {
-                                          Store(d + 16 * k, _mm_or_si128(SwapRedBlueInQuads<Isa>(quads[k]), OpaqueAlpha()));
-                                      }
-                                  });
+    return PackedRows<16, 24, 32>(
+        src, srcStep, dst, dstStep, width, height, deep::RgbToBgra32, [](const uint8_t* s, uint8_t* d) {
+            V quads[4];
+            Isa::template LoadQuads<3>(s, quads);
+            for (int k = 0; k < 4; ++k) {
+                Store(d + 16 * k, _mm_or_si128(SwapRedBlueInQuads<Isa>(quads[k]), OpaqueAlpha()));
+            }
+        });
 }
 
 template <class Isa>
@@ -399,8 +401,7 @@ int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
 }
 
 template <class Isa>
-int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                    int32_t height) {
+int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return PackedRows<16, 32, 24>(src, srcStep, dst, dstStep, width, height, deep::RgbaToBgr24,
                                   [](const uint8_t* s, uint8_t* d) {
                                       V quads[4];

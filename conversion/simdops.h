@@ -28,14 +28,30 @@ namespace {
 
 using V = __m128i;
 
-inline V Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const V*>(p)); }
-inline void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
-inline void Store8(uint8_t* p, V v) { _mm_storel_epi64(reinterpret_cast<V*>(p), v); }
-inline void StoreStreaming(uint8_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
-inline V Splat8(int value) { return _mm_set1_epi8(static_cast<char>(value)); }
-inline V Splat16(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
-inline V Splat32(int value) { return _mm_set1_epi32(value); }
-inline V LowBytes16() { return _mm_set1_epi16(0x00FF); }
+inline V Load8(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const V*>(p));
+}
+inline void Store(uint8_t* p, V v) {
+    _mm_storeu_si128(reinterpret_cast<V*>(p), v);
+}
+inline void Store8(uint8_t* p, V v) {
+    _mm_storel_epi64(reinterpret_cast<V*>(p), v);
+}
+inline void StoreStreaming(uint8_t* p, V v) {
+    _mm_stream_si128(reinterpret_cast<V*>(p), v);
+}
+inline V Splat8(int value) {
+    return _mm_set1_epi8(static_cast<char>(value));
+}
+inline V Splat16(int value) {
+    return _mm_set1_epi16(static_cast<short>(value));
+}
+inline V Splat32(int value) {
+    return _mm_set1_epi32(value);
+}
+inline V LowBytes16() {
+    return _mm_set1_epi16(0x00FF);
+}
 
 // Four planes of 16 bytes into 64 bytes of 4-byte pixels (c0, c1, c2, c3).
 inline void InterleaveQuads(V c0, V c1, V c2, V c3, V out[4]) {
@@ -94,7 +110,9 @@ constexpr std::array<int8_t, 16> ShuffleControl(int out, int in, Source source) 
 
 // Output byte j of 48 interleaved bytes is channel j % 3 of pixel j / 3; channels 0 and 1 taken
 // from 32 bytes of (channel 0, channel 1) pairs, channel 2 elsewhere (-1).
-constexpr int PairedTripletSource(int j) { return j % 3 == 2 ? -1 : 2 * (j / 3) + j % 3; }
+constexpr int PairedTripletSource(int j) {
+    return j % 3 == 2 ? -1 : 2 * (j / 3) + j % 3;
+}
 
 inline V FromArray(const std::array<int8_t, 16>& bytes) {
     return _mm_loadu_si128(reinterpret_cast<const V*>(bytes.data()));
@@ -241,7 +259,9 @@ protected:
     }
 
     template <int kOrder>
-    static V Words(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, kOrder), kOrder); }
+    static V Words(V v) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, kOrder), kOrder);
+    }
 
     // [reg][place]: 0xFF where byte i of register reg is at place (0..2) of its 3-byte pixel.
     static constexpr auto kPlaceMasks = [] {
@@ -273,8 +293,8 @@ protected:
     // Four 4-byte pixels into their first three bytes each, packed into bytes 0..11.
     static V DropFourthBytes(V quads) {
         const V lane = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
-        const V joined = _mm_or_si128(_mm_and_si128(quads, lane),
-                                      _mm_and_si128(_mm_srli_epi64(quads, 8), _mm_slli_epi64(lane, 24)));
+        const V joined =
+            _mm_or_si128(_mm_and_si128(quads, lane), _mm_and_si128(_mm_srli_epi64(quads, 8), _mm_slli_epi64(lane, 24)));
         const V low = _mm_set_epi32(0, 0, -1, -1);
         return _mm_or_si128(_mm_and_si128(joined, low), _mm_srli_si128(_mm_andnot_si128(low, joined), 2));
     }
@@ -283,7 +303,8 @@ protected:
     static V SpreadTriplets(V triplets) {
         const V pairs = _mm_unpacklo_epi64(triplets, _mm_srli_si128(triplets, 6));
         const V first = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
-        return _mm_or_si128(_mm_and_si128(pairs, first), _mm_and_si128(_mm_slli_epi64(pairs, 8), _mm_slli_epi64(first, 32)));
+        return _mm_or_si128(_mm_and_si128(pairs, first),
+                            _mm_and_si128(_mm_slli_epi64(pairs, 8), _mm_slli_epi64(first, 32)));
     }
 };
 

@@ -92,8 +92,10 @@ constexpr std::array<int8_t, 16> kToY41pControl = ShuffleControl(0, 0, [](int j)
 template <layout::Pair kTo>
 constexpr std::array<int8_t, 16> kFromY41pControl = ShuffleControl(0, 0, [](int j) {
     const int pair = j / 4, place = j % 4, half = pair / 2;
-    return place == kTo.y0 ? kY41pLuma[2 * pair] : place == kTo.y1 ? kY41pLuma[2 * pair + 1]
-           : place == kTo.u ? kY41pU[half] : kY41pV[half];
+    return place == kTo.y0   ? kY41pLuma[2 * pair]
+           : place == kTo.y1 ? kY41pLuma[2 * pair + 1]
+           : place == kTo.u  ? kY41pU[half]
+                             : kY41pV[half];
 });
 constexpr std::array<int8_t, 16> kY41pLumaControl =
     ShuffleControl(0, 0, [](int j) { return j < 8 ? kY41pLuma[j] : -1; });
@@ -145,20 +147,18 @@ int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 // Grey becomes YUY2 pairs in registers, then Y41P groups.
 template <class Isa>
 int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return PackedRows<32, 8, 12>(src, srcStep, dst, dstStep, width, height, repack::GrayToY41p,
-                                 [](const uint8_t* s, uint8_t* d) {
-                                     const V neutral = Splat8(128);
-                                     V groups[4], out[3];
-                                     for (int half = 0; half < 2; ++half) {
-                                         const V grey = Isa::Load(s + 16 * half);
-                                         groups[2 * half] =
-                                             PackY41p<Isa, layout::kYuy2>(_mm_unpacklo_epi8(grey, neutral));
-                                         groups[2 * half + 1] =
-                                             PackY41p<Isa, layout::kYuy2>(_mm_unpackhi_epi8(grey, neutral));
-                                     }
-                                     JoinTwelves(groups, out);
-                                     Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
-                                 });
+    return PackedRows<32, 8, 12>(
+        src, srcStep, dst, dstStep, width, height, repack::GrayToY41p, [](const uint8_t* s, uint8_t* d) {
+            const V neutral = Splat8(128);
+            V groups[4], out[3];
+            for (int half = 0; half < 2; ++half) {
+                const V grey = Isa::Load(s + 16 * half);
+                groups[2 * half] = PackY41p<Isa, layout::kYuy2>(_mm_unpacklo_epi8(grey, neutral));
+                groups[2 * half + 1] = PackY41p<Isa, layout::kYuy2>(_mm_unpackhi_epi8(grey, neutral));
+            }
+            JoinTwelves(groups, out);
+            Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
+        });
 }
 
 // One Y41P group (bytes 0..11) as 16 bytes of 4:2:2 pairs.
@@ -248,7 +248,8 @@ int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
                     const V a = pairs[2 * h], b = pairs[2 * h + 1];
                     Store(luma + x + 16 * h, _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
                     if (i == 0) {
-                        const V chroma = _mm_packus_epi16(_mm_and_si128(a, LowBytes16()), _mm_and_si128(b, LowBytes16()));
+                        const V chroma =
+                            _mm_packus_epi16(_mm_and_si128(a, LowBytes16()), _mm_and_si128(b, LowBytes16()));
                         Store8(cb + x / 2 + 8 * h, _mm_packus_epi16(_mm_and_si128(chroma, LowBytes16()), zero));
                         Store8(cr + x / 2 + 8 * h, _mm_packus_epi16(_mm_srli_epi16(chroma, 8), zero));
                     }
@@ -349,7 +350,9 @@ int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 // ---- 24- and 32-bit RGB ---------------------------------------------------------------------
 
-inline V OpaqueAlpha() { return Splat32(static_cast<int>(0xFF000000u)); }
+inline V OpaqueAlpha() {
+    return Splat32(static_cast<int>(0xFF000000u));
+}
 
 template <class Isa>
 int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -381,14 +384,13 @@ int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t
 template <class Isa>
 int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                       int32_t height) {
-    return PackedRows<16, 32, 24>(src, srcStep, dst, dstStep, width, height, repack::Bgra32ToBgr24,
-                                  [](const uint8_t* s, uint8_t* d) {
-                                      const V quads[4] = {Isa::Load(s), Isa::Load(s + 16), Isa::Load(s + 32),
-                                                          Isa::Load(s + 48)};
-                                      V out[3];
-                                      Isa::PackTriplets(quads, out);
-                                      Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
-                                  });
+    return PackedRows<16, 32, 24>(
+        src, srcStep, dst, dstStep, width, height, repack::Bgra32ToBgr24, [](const uint8_t* s, uint8_t* d) {
+            const V quads[4] = {Isa::Load(s), Isa::Load(s + 16), Isa::Load(s + 32), Isa::Load(s + 48)};
+            V out[3];
+            Isa::PackTriplets(quads, out);
+            Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
+        });
 }
 
 }  // namespace

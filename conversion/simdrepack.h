@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kStreamingCopyBytes = 1048576;
 
-inline uintptr_t Address(const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); }
+inline uintptr_t Address(const uint8_t* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 // Whether the bytes of two row sets share any address range (rows walked with either sign).
 inline bool SpansOverlap(const uint8_t* a, int32_t aStep, const uint8_t* b, int32_t bStep, size_t rowBytes,
@@ -246,7 +248,8 @@ struct YvyuBytes : Yuy2Bytes {
 template <class Isa, class Pair>
 int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
                        int32_t width, int32_t height,
-                       int32_t (*fallback)(const uint8_t*, int32_t, uint8_t* const*, const int32_t*, int32_t, int32_t)) {
+                       int32_t (*fallback)(const uint8_t*, int32_t, uint8_t* const*, const int32_t*, int32_t,
+                                           int32_t)) {
     if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 16 || height < 2) {
         return fallback(src, srcStep, dst, dstStep, width, height);
     }
@@ -283,7 +286,8 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
 template <class Isa, class Packing>
 int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                        int32_t width, int32_t height,
-                       int32_t (*fallback)(const uint8_t* const*, const int32_t*, uint8_t*, int32_t, int32_t, int32_t)) {
+                       int32_t (*fallback)(const uint8_t* const*, const int32_t*, uint8_t*, int32_t, int32_t,
+                                           int32_t)) {
     if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 16 || height < 2) {
         return fallback(src, srcStep, dst, dstStep, width, height);
     }

@@ -6,8 +6,8 @@
 #include "simdbayer.h"
 #include "simdcolour.h"
 #include "simddeep.h"
-#include "simdrepack.h"
 #include "simdreorder.h"
+#include "simdrepack.h"
 
 namespace prim::simd {
 namespace {

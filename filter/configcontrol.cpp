@@ -29,9 +29,7 @@ STDMETHODIMP CQuorinGenICamSourceFilter::SetConfigCallback(IUnknown* client, LON
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::RemoveCallback(LONG cookie) {
-  return ComBoundary([&] {
-    return m_camera.RemoveConfigCallback(cookie);
-  });
+  return ComBoundary([&] { return m_camera.RemoveConfigCallback(cookie); });
 }
 
 STDMETHODIMP CQuorinGenICamSourceFilter::IsConfigCallbackSet(LONG cookie, VARIANT_BOOL* isSet) {

@@ -6,9 +6,9 @@
 #include <cwchar>
 #include <mutex>
 
+#include "common/classids.h"
 #include "common/log.h"
 #include "common/uniquehandle.h"
-#include "common/classids.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ HRESULT CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
   for (int32_t index = 0; index < count; ++index) {
     const HRESULT selected = m_camera.SelectCamera(index);
     if (selected == S_OK) return S_OK;
-    // Exhausted memory is the filter's failure, not this camera's: the next one would fare no better.
+    // Exhausted memory is the filter's failure, not this camera's: the next one would fare no
+    // better.
     if (selected == E_OUTOFMEMORY) return E_OUTOFMEMORY;
   }
   LogCamera(LogLevel::Error, "Failed to select free camera.");

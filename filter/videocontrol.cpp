@@ -21,7 +21,7 @@ constexpr LONG kSoftwareTrigger = VideoControlFlag_Trigger;
 constexpr LONGLONG kNoFrameYet = 1000000000;
 constexpr double kUnitsPerSecond = 1e7;
 // Offered in frame-rate lists up to the format's highest rate, ascending.
-constexpr double kStandardRates[] = {1.875, 3.75, 7.5, 15,    24,  25,  29.97,
+constexpr double kStandardRates[] = {1.875, 3.75, 7.5,   15, 24,  25,  29.97,
                                      30,    50,   59.94, 60, 100, 200, 500};
 
 LONGLONG TimePerFrame(double rate) { return static_cast<LONGLONG>(1000 / rate * 10000); }
@@ -105,13 +105,11 @@ STDMETHODIMP CQuorinGenICamSourceFilter::GetCurrentActualFrameRate(IPin* pin,
 STDMETHODIMP CQuorinGenICamSourceFilter::GetMaxAvailableFrameRate(IPin* pin, LONG index, SIZE,
                                                                   LONGLONG* timePerFrame) {
   if (!pin || !timePerFrame) return E_POINTER;
-  return ComBoundary([&] {
-    return CapabilityTimePerFrame(*m_negotiator, index, timePerFrame);
-  });
+  return ComBoundary([&] { return CapabilityTimePerFrame(*m_negotiator, index, timePerFrame); });
 }
 
-STDMETHODIMP CQuorinGenICamSourceFilter::GetFrameRateList(IPin* pin, LONG index, SIZE,
-                                                          LONG* count, LONGLONG** timesPerFrame) {
+STDMETHODIMP CQuorinGenICamSourceFilter::GetFrameRateList(IPin* pin, LONG index, SIZE, LONG* count,
+                                                          LONGLONG** timesPerFrame) {
   if (!pin || !count || !timesPerFrame) return E_POINTER;
   return ComBoundary([&] {
     *count = 0;

@@ -23,12 +23,12 @@ constexpr int64_t kMaxFrameBytes = int64_t{4} << 20;
 // Mostly values near the interesting edges, now and then those of large frames or anything.
 int32_t Dimension(FuzzedDataProvider& in, int32_t nearRange) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
-    case 0:
-        return in.ConsumeIntegral<int32_t>();
-    case 1:
-        return in.ConsumeIntegralInRange<int32_t>(-2048, 2048);
-    default:
-        return in.ConsumeIntegralInRange<int32_t>(-nearRange, nearRange);
+        case 0:
+            return in.ConsumeIntegral<int32_t>();
+        case 1:
+            return in.ConsumeIntegralInRange<int32_t>(-2048, 2048);
+        default:
+            return in.ConsumeIntegralInRange<int32_t>(-nearRange, nearRange);
     }
 }
 

@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 
-#include "filter/sourcefilter.h"
 #include "common/classids.h"
+#include "filter/sourcefilter.h"
 #include "module/sdklibraries.h"
 #include "platform/velto/vtlog.h"
 #include "proppage/proppage.h"

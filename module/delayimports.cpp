@@ -35,9 +35,12 @@ FARPROC WINAPI ThrowingFailureHook(unsigned notification, PDelayLoadInfo info) {
   if (!t_resolving) {
     return g_previousFailureHook ? g_previousFailureHook(notification, info) : nullptr;
   }
-  DelayLoadFailure failure{notification == dliFailLoadLib ? kDelayLoadModuleNotFound
-                                                          : kDelayLoadProcNotFound,
-                           info->szDll ? info->szDll : "", true, {}, 0};
+  DelayLoadFailure failure{
+      notification == dliFailLoadLib ? kDelayLoadModuleNotFound : kDelayLoadProcNotFound,
+      info->szDll ? info->szDll : "",
+      true,
+      {},
+      0};
   if (notification == dliFailGetProc) {
     failure.importByName = info->dlp.fImportByName != FALSE;
     if (failure.importByName) {

@@ -12,7 +12,7 @@
 
 // A library or function the delay-load helper could not resolve.
 struct DelayLoadFailure {
-  DWORD code;                // kDelayLoadModuleNotFound or kDelayLoadProcNotFound
+  DWORD code;  // kDelayLoadModuleNotFound or kDelayLoadProcNotFound
   std::string library;
   bool importByName = true;  // the missing function: its name, or its ordinal
   std::string functionName;

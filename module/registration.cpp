@@ -112,11 +112,15 @@ STDAPI DllRegisterServer() {
   for (size_t i = 0; i < entries.size(); ++i) {
     const HRESULT removed = mapper->UnregisterFilter(nullptr, nullptr, *entries[i].clsID);
     if (FAILED(removed) && i == 0) {
-      LogRegistration("IFilterMapper2::UnregisterFilter for DirectShow Filters category failed "
-                      "with Error %#x!\n", removed);
+      LogRegistration(
+          "IFilterMapper2::UnregisterFilter for DirectShow Filters category failed "
+          "with Error %#x!\n",
+          removed);
     } else if (FAILED(removed)) {
-      LogRegistration("IFilterMapper2::UnregisterFilter %d for DirectShow Filters category "
-                      "failed with Error %#x!\n", static_cast<int>(i + 1), removed);
+      LogRegistration(
+          "IFilterMapper2::UnregisterFilter %d for DirectShow Filters category "
+          "failed with Error %#x!\n",
+          static_cast<int>(i + 1), removed);
     }
   }
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -20,9 +20,10 @@ void ReportDelayLoadFailure(const DelayLoadFailure& failure) {
     wsprintfA(message, "Fatal error. The dll '%hs' could not be found.\nApplication will exit.\n",
               failure.library.c_str());
   } else if (failure.importByName) {
-    wsprintfA(message,
-              "Fatal error. The function '%hs' was not found in Dll '%hs'\nApplication will exit.\n",
-              failure.functionName.c_str(), failure.library.c_str());
+    wsprintfA(
+        message,
+        "Fatal error. The function '%hs' was not found in Dll '%hs'\nApplication will exit.\n",
+        failure.functionName.c_str(), failure.library.c_str());
   } else {
     wsprintfA(message,
               "Fatal error. the function ordinal %d was not found in Dll '%hs'\nApplication will "

@@ -59,7 +59,8 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetAverageFrameSize(long* averageSize) {
   CAutoLock lock(m_pLock);  // the streaming thread may change the format
   const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
   if (!header) return E_UNEXPECTED;
-  const long long rowBytes = (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;
+  const long long rowBytes =
+      (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;
   *averageSize = static_cast<long>(std::llabs(rowBytes * header->biHeight));
   return S_OK;
 }

@@ -45,8 +45,10 @@ HRESULT CFormatNegotiator::OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaT
   return BuildType(offered, now, mediaType, position % 2 == 1);
 }
 
-HRESULT CFormatNegotiator::OfferedIndexAt(FormatIndex cameraIndex, int32_t k, FormatIndex* index) const {
-  const bool preferred = m_preferredIndex != FormatIndex::kNone && m_preferredIndex != cameraIndex &&
+HRESULT CFormatNegotiator::OfferedIndexAt(FormatIndex cameraIndex, int32_t k,
+                                          FormatIndex* index) const {
+  const bool preferred = m_preferredIndex != FormatIndex::kNone &&
+                         m_preferredIndex != cameraIndex &&
                          m_converter.CanConvert(cameraIndex, m_preferredIndex);
   if (!preferred) {
     if (k == 0) {
@@ -78,8 +80,8 @@ HRESULT CFormatNegotiator::SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType
   const FormatIndex target = m_converter.IndexFromSubtype(mediaType->subtype);
   if (width <= 0 || height == 0 || target == FormatIndex::kNone) return E_INVALIDARG;
 
-  LogFormat(LogLevel::Settings, "GetMediaTypeFormat %u, (%d x %d) @ %.0f", RowOf(target),
-            width, height, rate);
+  LogFormat(LogLevel::Settings, "GetMediaTypeFormat %u, (%d x %d) @ %.0f", RowOf(target), width,
+            height, rate);
   if (rate <= 0) rate = currentRate;
 
   if (pixelFormatChangeAllowed && !m_captureConnected && !m_previewConnected) {
@@ -105,7 +107,8 @@ HRESULT CFormatNegotiator::TestMediaType(const AM_MEDIA_TYPE* mediaType,
   std::lock_guard lock(m_lock);
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
-  const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
+  const HRESULT hr =
+      SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
   WriteBack(now);
   return hr;
 }
@@ -116,7 +119,8 @@ HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
   CameraFormatNow now;
   if (FAILED(ReadCurrentFormat(now)) || now.rate <= 0) return E_FAIL;
   if (mediaType) {
-    const HRESULT hr = SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
+    const HRESULT hr =
+        SetCameraFromMediaType(mediaType, now.index, now.rate, pixelFormatChangeAllowed);
     if (FAILED(hr)) WriteBack(now);
     return hr;
   }
@@ -126,11 +130,12 @@ HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType,
   uint32_t defaultWidth = 0, defaultHeight = 0;
   double defaultRate = 0.0;
   HRESULT hr = m_camera->GetFormatIndexAt(0, &defaultIndex);
-  if (SUCCEEDED(hr)) hr = m_camera->GetSize(defaultIndex, 0, &defaultWidth, &defaultHeight, &defaultRate);
+  if (SUCCEEDED(hr))
+    hr = m_camera->GetSize(defaultIndex, 0, &defaultWidth, &defaultHeight, &defaultRate);
   if (FAILED(hr)) return hr;
   AM_MEDIA_TYPE check = {};
-  hr = m_converter.BuildMediaType(defaultIndex, defaultWidth, defaultHeight,
-                                  defaultRate, &check, FALSE);
+  hr = m_converter.BuildMediaType(defaultIndex, defaultWidth, defaultHeight, defaultRate, &check,
+                                  FALSE);
   FreeMediaType(check);
   if (FAILED(hr)) return hr;
   return m_camera->SetCameraFormat(defaultIndex, static_cast<int32_t>(defaultWidth),
@@ -186,9 +191,10 @@ bool CFormatNegotiator::FindConvertedSource(FormatIndex index, int32_t width, in
 void CFormatNegotiator::RememberFormatChoice(const AM_MEDIA_TYPE* mediaType) {
   std::lock_guard lock(m_lock);
   CameraFormatNow now;
-  const FormatIndex chosen = mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : FormatIndex::kNone;
-  const bool converted = chosen != FormatIndex::kNone && SUCCEEDED(ReadCurrentFormat(now)) &&
-                         now.index != chosen;
+  const FormatIndex chosen =
+      mediaType ? m_converter.IndexFromSubtype(mediaType->subtype) : FormatIndex::kNone;
+  const bool converted =
+      chosen != FormatIndex::kNone && SUCCEEDED(ReadCurrentFormat(now)) && now.index != chosen;
   m_preferredIndex = converted ? chosen : FormatIndex::kNone;
 }
 
@@ -202,8 +208,8 @@ HRESULT CFormatNegotiator::CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* med
   const std::vector<Capability> capabilities = Capabilities();
   if (position < 0 || static_cast<size_t>(position) >= capabilities.size()) return E_INVALIDARG;
   const Capability& capability = capabilities[static_cast<size_t>(position)];
-  return m_converter.BuildMediaType(capability.index, capability.width,
-                                    capability.height, capability.rate, mediaType, FALSE);
+  return m_converter.BuildMediaType(capability.index, capability.width, capability.height,
+                                    capability.rate, mediaType, FALSE);
 }
 
 HRESULT CFormatNegotiator::CurrentFormatType(AM_MEDIA_TYPE* mediaType) {

@@ -73,7 +73,8 @@ class CFormatNegotiator {
   };
   std::vector<Capability> Capabilities();
   // The catalogue format a converted capability of that subtype and size comes from.
-  bool FindConvertedSource(FormatIndex index, int32_t width, int32_t height, FormatIndex* cameraIndex);
+  bool FindConvertedSource(FormatIndex index, int32_t width, int32_t height,
+                           FormatIndex* cameraIndex);
   // The format index of offered pair k (positions 2k and 2k + 1).
   HRESULT OfferedIndexAt(FormatIndex cameraIndex, int32_t k, FormatIndex* index) const;
 

@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "camera/camera.h"
+#include "platform/dshow/adoptreference.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
+#include "platform/dshow/slimallocator.h"
 
 namespace {
 
@@ -97,8 +99,7 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
   m_outFormatIndex = m_converter.IndexFromMediaType(&m_mt);
   m_outStride = static_cast<int32_t>(
       m_converter.GetStride(m_outFormatIndex, static_cast<uint32_t>(m_outWidth)));
-  m_outImageSize = static_cast<long>(
-      m_converter.GetImageSize(m_outFormatIndex, header));
+  m_outImageSize = static_cast<long>(m_converter.GetImageSize(m_outFormatIndex, header));
   return S_OK;
 }
 
@@ -120,7 +121,8 @@ HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
 }
 
 bool CQuorinGenICamOutputPin::PreparationFailedRecently() const {
-  return m_preparationFailedAt != 0 && GetTickCount64() - m_preparationFailedAt < kPreparationRetryMs;
+  return m_preparationFailedAt != 0 &&
+         GetTickCount64() - m_preparationFailedAt < kPreparationRetryMs;
 }
 
 HRESULT CQuorinGenICamOutputPin::BreakConnect() {
@@ -137,6 +139,22 @@ HRESULT CQuorinGenICamOutputPin::BreakConnect() {
   return CBaseOutputPin::BreakConnect();
 }
 
+HRESULT CQuorinGenICamOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+  if (!pin || !allocator) return E_POINTER;
+  *allocator = nullptr;
+  // The system allocator costs the streaming thread a wineserver round trip per GetBuffer and
+  // per release under Wine; ours does not. A pin that insists on its own refuses ours.
+  IMemAllocator* created = nullptr;
+  if (SUCCEEDED(CSlimAllocator::Create(&created))) {
+    Microsoft::WRL::ComPtr<IMemAllocator> slim = AdoptReference(created);
+    if (SUCCEEDED(OfferAllocator(pin, slim.Get()))) {
+      *allocator = slim.Detach();
+      return S_OK;
+    }
+  }
+  return CBaseOutputPin::DecideAllocator(pin, allocator);
+}
+
 HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator,
                                                   ALLOCATOR_PROPERTIES* properties) {
   if (!allocator || !properties) return E_POINTER;
@@ -145,8 +163,9 @@ HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator,
   if (!header) return E_FAIL;
   properties->cBuffers = std::max(properties->cBuffers, kDeliveryBuffers);
   // Downstream may ask for larger buffers; the samples still carry the image's length.
-  properties->cbBuffer = std::max(properties->cbBuffer, static_cast<long>(m_converter.GetImageSize(
-                                                            m_converter.IndexFromMediaType(&m_mt), header)));
+  properties->cbBuffer = std::max(
+      properties->cbBuffer,
+      static_cast<long>(m_converter.GetImageSize(m_converter.IndexFromMediaType(&m_mt), header)));
   ALLOCATOR_PROPERTIES actual = {};
   const HRESULT hr = allocator->SetProperties(properties, &actual);
   if (FAILED(hr)) return hr;
@@ -178,7 +197,8 @@ STDMETHODIMP CQuorinGenICamOutputPin::Get(REFGUID propertySet, DWORD id, void*, 
   return S_OK;
 }
 
-STDMETHODIMP CQuorinGenICamOutputPin::QuerySupported(REFGUID propertySet, DWORD id, DWORD* support) {
+STDMETHODIMP CQuorinGenICamOutputPin::QuerySupported(REFGUID propertySet, DWORD id,
+                                                     DWORD* support) {
   if (propertySet != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
   if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
   if (support) *support = KSPROPERTY_SUPPORT_GET;

@@ -30,8 +30,8 @@
 #include "common/criticalsection.h"
 #include "common/uniquehandle.h"
 #include "conversion/formatconverter.h"
-#include "pins/latestframe.h"
 #include "pins/formatnegotiator.h"
+#include "pins/latestframe.h"
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
 
@@ -51,6 +51,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   HRESULT CompleteConnect(IPin* receivePin) override;
   HRESULT BreakConnect() override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+  // Our slim allocator when the downstream pin takes it, else the kit's choice.
+  HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override;
 
   // Streaming (streaming.cpp).
   HRESULT Active() override;
@@ -121,7 +123,7 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
   int32_t m_outStride = 0;
   FormatIndex m_outFormatIndex = FormatIndex::kNone;
   ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
-  long m_outImageSize = 0;  // a sample's actual data length
+  long m_outImageSize = 0;              // a sample's actual data length
 
   CriticalSection m_timeLock;
   int64_t m_frameNumber = 0;

@@ -50,9 +50,8 @@ void FillCaps(const AM_MEDIA_TYPE& mediaType, VIDEO_STREAM_CONFIG_CAPS& caps) {
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetFormat(AM_MEDIA_TYPE** mediaType) {
   if (!mediaType) return E_INVALIDARG;
-  return NewMediaType(mediaType, [this](AM_MEDIA_TYPE* type) {
-    return m_negotiator->CurrentFormatType(type);
-  });
+  return NewMediaType(
+      mediaType, [this](AM_MEDIA_TYPE* type) { return m_negotiator->CurrentFormatType(type); });
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetNumberOfCapabilities(int* count, int* size) {

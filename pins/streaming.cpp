@@ -133,7 +133,7 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
   }
   unstarted = {};  // back to the camera before the wait
   const DWORD waited = WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
-  const HRESULT result = waited == WAIT_OBJECT_0 ? S_OK
+  const HRESULT result = waited == WAIT_OBJECT_0  ? S_OK
                          : waited == WAIT_TIMEOUT ? VFW_E_TIMEOUT
                                                   : HRESULT_FROM_WIN32(GetLastError());
   // A thread still running ends by itself: it holds its own references (see m_streamThread).

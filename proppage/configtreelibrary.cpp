@@ -27,7 +27,8 @@ const ConfigTreeLibrary* ConfigTreeLibrary::Get() {
   static const ConfigTreeLibrary* const library = []() -> const ConfigTreeLibrary* {
     const HMODULE module = LoadNextToThisModule(kConfigTreeLibrary);
     if (!module) return nullptr;
-    const auto create = Entry<CreateConfigTreeControlFunction>(module, kCreateConfigTreeControlOrdinal);
+    const auto create =
+        Entry<CreateConfigTreeControlFunction>(module, kCreateConfigTreeControlOrdinal);
     const auto destroy =
         Entry<DestroyConfigTreeControlFunction>(module, kDestroyConfigTreeControlOrdinal);
     if (!create || !destroy) {

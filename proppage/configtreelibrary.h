@@ -14,7 +14,8 @@ class ConfigTreeLibrary {
   void Destroy(ConfigTreeControl* control) const;
 
  private:
-  ConfigTreeLibrary(CreateConfigTreeControlFunction create, DestroyConfigTreeControlFunction destroy)
+  ConfigTreeLibrary(CreateConfigTreeControlFunction create,
+                    DestroyConfigTreeControlFunction destroy)
       : m_create(create), m_destroy(destroy) {}
 
   CreateConfigTreeControlFunction m_create;

@@ -1,7 +1,7 @@
 // How fast frames come from a GigE Vision camera through the SDK's GVSP receiver: Debian's fake
 // camera on 127.0.0.1 (./quorin bench gige runs it), 512 x 512 Mono8 at 1400 and 9000-byte
-// packets and at the grabber's own choice (PacketSize 0), at several frame rates. For each: the whole frames per second that arrive, the
-// share marked incomplete (packets lost on the way), and this process's processor time per frame.
+// packets and at the grabber's own choice (PacketSize 0), at several frame rates. For each: the whole frames per second
+// that arrive, the share marked incomplete (packets lost on the way), and this process's processor time per frame.
 // Given PACKET RATE SECONDS it measures that one row and prints its three figures alone, for
 // linerate.py, which puts each row beside the line rate and what Winsock alone receives.
 #include <windows.h>

@@ -25,7 +25,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
 
 // One datagram at a time, however they are received; 0 when none came within the socket's time.
 class Receiver {
@@ -166,9 +169,15 @@ int main(int argc, char** argv)
             const auto* header = reinterpret_cast<const uint8_t*>(datagram);
             Block& block = blocks[get16(header + 2)];
             switch (header[4] & 0x0F) {
-            case 1: block.leader = true; break;
-            case 2: block.trailer = true; break;
-            case 3: ++block.payloads; break;
+            case 1:
+                block.leader = true;
+                break;
+            case 2:
+                block.trailer = true;
+                break;
+            case 3:
+                ++block.payloads;
+                break;
             }
         }
         if (datagrams == 0)

@@ -12,12 +12,17 @@
 //     reached the sample grabber: mean, median and 99th percentile;
 // and then the same for two cameras streaming together.
 //
+// With a frame rate as the third argument it runs each configuration once at that rate instead (one
+// camera, the camera alone, then two cameras), for comparing builds and for profiling at a fixed
+// load.
+//
 // A run loses no frame when the camera lost none for want of a queued buffer, the capture pin
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
 // pin's pipeline holds (one being delivered, one kept).
 //
 // Latency: the emulated pattern (see veltotest.h) gives the converted frame n a pixel that carries
-// n mod 128; the grabber reads it from each sample, which names the frame among the last 128 filled.
+// n mod 128; the grabber reads it from each sample, which names the frame among the last 128
+// filled.
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -396,7 +401,8 @@ RunResult RunCameraAlone(const Configuration& configuration, double frameRate, D
 double ConversionAloneMs(const Configuration& configuration) {
   CFormatConverter converter;
   const int32_t width = configuration.width, height = configuration.height;
-  const int32_t stride = static_cast<int32_t>(converter.GetStride(configuration.sourceIndex, width));
+  const int32_t stride =
+      static_cast<int32_t>(converter.GetStride(configuration.sourceIndex, width));
   const int32_t sourceBytes = stride * height;
   std::vector<std::vector<uint8_t>> sources(10, std::vector<uint8_t>(sourceBytes));
   for (size_t f = 0; f < sources.size(); ++f) {
@@ -406,8 +412,8 @@ double ConversionAloneMs(const Configuration& configuration) {
   std::vector<uint8_t> out(static_cast<size_t>(outStride) * height);
   auto convert = [&](size_t f) {
     converter.Convert(sources[f % sources.size()].data(), sourceBytes, width, height, stride,
-                      configuration.sourceIndex, out.data(), static_cast<int32_t>(out.size()), width,
-                      height, outStride, configuration.target);
+                      configuration.sourceIndex, out.data(), static_cast<int32_t>(out.size()),
+                      width, height, outStride, configuration.target);
   };
   for (size_t f = 0; f < 10; ++f) convert(f);
   int rounds = 0;
@@ -471,16 +477,19 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
   const Latency& latency = best.cameras[0].latency;
   std::printf("%s: highest rate without loss over %lu s: %.1f fps\n", configuration.name, seconds,
               rate);
-  std::printf("  CPU per delivered frame: process %.3f ms + wineserver %.3f ms = %.3f ms;"
-              " camera alone %.3f ms (process %.3f + wineserver %.3f)\n",
-              best.ProcessMsPerFrame(), best.WineserverMsPerFrame(), graphMs, cameraMs,
-              alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame());
-  std::printf("  conversion alone %.3f ms; graph / conversion %.2f, graph without the camera / "
-              "conversion %.2f\n",
-              conversion, graphMs / conversion, (graphMs - cameraMs) / conversion);
-  std::printf("  latency from filled buffer to sample (%zu samples): mean %.3f ms, p50 %.3f ms, "
-              "p99 %.3f ms (p99 - conversion: %.3f ms)\n",
-              latency.samples, latency.mean, latency.p50, latency.p99, latency.p99 - conversion);
+  std::printf(
+      "  CPU per delivered frame: process %.3f ms + wineserver %.3f ms = %.3f ms;"
+      " camera alone %.3f ms (process %.3f + wineserver %.3f)\n",
+      best.ProcessMsPerFrame(), best.WineserverMsPerFrame(), graphMs, cameraMs,
+      alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame());
+  std::printf(
+      "  conversion alone %.3f ms; graph / conversion %.2f, graph without the camera / "
+      "conversion %.2f\n",
+      conversion, graphMs / conversion, (graphMs - cameraMs) / conversion);
+  std::printf(
+      "  latency from filled buffer to sample (%zu samples): mean %.3f ms, p50 %.3f ms, "
+      "p99 %.3f ms (p99 - conversion: %.3f ms)\n",
+      latency.samples, latency.mean, latency.p50, latency.p99, latency.p99 - conversion);
 
   RunResult both;
   const double twoRate = FindHighestRate(configuration, seconds, 2, rate / 2, both);
@@ -495,15 +504,35 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
   std::fflush(stdout);
 }
 
+// One run of one camera at that rate, the camera alone at it, and two cameras at it.
+void MeasureAt(const Configuration& configuration, DWORD seconds, double rate) {
+  const double conversion = ConversionAloneMs(configuration);
+  const RunResult r = Run(configuration, rate, seconds, 1);
+  Report(configuration, rate, 1, r);
+  if (!r.ran) return;
+  const RunResult alone = RunCameraAlone(configuration, rate, seconds);
+  const Latency& latency = r.cameras[0].latency;
+  std::printf(
+      "  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms;"
+      " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
+      alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion, latency.mean,
+      latency.p50, latency.p99);
+  Report(configuration, rate, 2, Run(configuration, rate, seconds, 2));
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const DWORD seconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 10;
-  // A second argument picks the configurations whose name contains it.
+  // A second argument picks the configurations whose name contains it, a third fixes the rate.
   const std::string only = argc > 2 ? argv[2] : "";
+  const double fixedRate = argc > 3 ? std::atof(argv[3]) : 0;
   ScopedComInit com;
-  std::printf("graph benchmark: %lu s per run; wineserver CPU %s\n", seconds,
-              WineserverCpuSeconds() >= 0 ? "read from /proc" : "unknown (QUORIN_WINESERVER_PID not set)");
+  std::printf(
+      "graph benchmark: %lu s per run; wineserver CPU %s\n", seconds,
+      WineserverCpuSeconds() >= 0 ? "read from /proc" : "unknown (QUORIN_WINESERVER_PID not set)");
   const struct {
     Configuration configuration;
     double startRate;
@@ -517,7 +546,11 @@ int main(int argc, char** argv) {
   };
   for (const auto& entry : configurations) {
     if (std::string(entry.configuration.name).find(only) == std::string::npos) continue;
-    Measure(entry.configuration, seconds, entry.startRate);
+    if (fixedRate > 0) {
+      MeasureAt(entry.configuration, seconds, fixedRate);
+    } else {
+      Measure(entry.configuration, seconds, entry.startRate);
+    }
   }
   ResetCameras();
   return 0;

@@ -101,7 +101,8 @@ private:
 std::string Description(int width, int height, bool fastest)
 {
     return R"({"transportLayers": [{"name": "GigE", "cameras": [{"model": "QB-1", "serial": "1",
-        "sensor": {"width": )" + std::to_string(width) + R"(, "height": )" + std::to_string(height) + R"(},
+        "sensor": {"width": )" +
+           std::to_string(width) + R"(, "height": )" + std::to_string(height) + R"(},
         "pixelFormats": ["Mono8"], "exposure": {"min": 1, "max": 100000, "value": 10},
         "timing": {"lineTimeNs": 100, "linkBytesPerSecond": 100000000000, "asFastAsPossible": )" +
            (fastest ? "true" : "false") + "}}]}]}";
@@ -152,7 +153,8 @@ void Throttled(double fps, int frames)
     Session session;
     GenApi::CBooleanPtr(session.features()->GetNode("AcquisitionFrameRateEnable"))->SetValue(true);
     GenApi::CFloatPtr(session.features()->GetNode("AcquisitionFrameRateAbs"))->SetValue(fps);
-    const double intervalMs = 1000.0 / GenApi::CFloatPtr(session.features()->GetNode("ResultingFrameRateAbs"))->GetValue();
+    const double intervalMs =
+        1000.0 / GenApi::CFloatPtr(session.features()->GetNode("ResultingFrameRateAbs"))->GetValue();
     session.prepare(10);
     session.command("AcquisitionStart");
     std::vector<double> arrivals;
@@ -178,8 +180,9 @@ int main()
         const Speed copy = Memcpy(3000);
         std::printf("1920 x 1200 Mono8, fastest mode, one core: %.0f fps, %.3f ms processor time per frame\n",
                     camera.fps, camera.cpuMsPerFrame);
-        std::printf("memcpy of the same frames:                 %.0f fps, %.3f ms per frame (camera at %.0f %% of it)\n",
-                    copy.fps, copy.cpuMsPerFrame, camera.fps / copy.fps * 100.0);
+        std::printf(
+            "memcpy of the same frames:                 %.0f fps, %.3f ms per frame (camera at %.0f %% of it)\n",
+            copy.fps, copy.cpuMsPerFrame, camera.fps / copy.fps * 100.0);
         SetProcessAffinityMask(GetCurrentProcess(), ~DWORD_PTR(0) >> (64 - 8 * sizeof(DWORD_PTR)));
         Throttled(30.0, 90);
         Throttled(200.0, 600);

@@ -18,12 +18,14 @@ namespace configtreetest {
 inline constexpr wchar_t kViewClass[] = L"QuorinConfigTreeView";
 
 // The control ids of its children.
+// clang-format off
 enum ChildId : int {
   kTreeId = 1,    // the tree view of categories and features
   kLabelId = 2,   // the selected feature's name, range and unit
   kEditorId = 3,  // the selected feature's editor (edit, drop-down list, check box or button)
   kStatusId = 4,  // the feature's tool tip, or the text of a refused write
 };
+// clang-format on
 
 }  // namespace configtreetest
 

@@ -22,7 +22,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE library, DWORD reason, LPVOID) {
 }
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
-CreateConfigTreeControl(ConfigTreeControl** control) {
+    CreateConfigTreeControl(ConfigTreeControl** control) {
   if (!control) return E_POINTER;
   *control = nullptr;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -35,7 +35,7 @@ CreateConfigTreeControl(ConfigTreeControl** control) {
 }
 
 extern "C" __declspec(dllexport) void STDMETHODCALLTYPE
-DestroyConfigTreeControl(ConfigTreeControl* control) {
+    DestroyConfigTreeControl(ConfigTreeControl* control) {
   if (!control) return;
   delete static_cast<FeatureTree*>(control);
   --g_alive;

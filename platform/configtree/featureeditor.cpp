@@ -36,16 +36,14 @@ LRESULT CALLBACK EditFieldProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 HWND Child(HWND parent, const wchar_t* windowClass, DWORD style, int id, HFONT font) {
-  HWND child = CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                               parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               nullptr, nullptr);
+  HWND child =
+      CreateWindowExW(0, windowClass, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
   SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
 
-void SetText(HWND window, const std::string& text) {
-  SetWindowTextW(window, Widen(text).c_str());
-}
+void SetText(HWND window, const std::string& text) { SetWindowTextW(window, Widen(text).c_str()); }
 
 bool ParseInteger(const std::string& text, int64_t* value) {
   char* end = nullptr;
@@ -101,7 +99,8 @@ HWND FeatureEditor::CreateEditor(INode* node) {
       return nullptr;
     case intfIEnumeration:
       if (writable) {
-        return Child(m_parent, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id, m_font);
+        return Child(m_parent, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, id,
+                     m_font);
       }
       break;
     case intfIBoolean:
@@ -161,7 +160,8 @@ void FeatureEditor::ShowValue(INode* node) {
       }
     } else if (m_kind == intfIBoolean && !m_editField) {
       SetText(m_editor, node->GetDisplayName().str());
-      SendMessageW(m_editor, BM_SETCHECK, CBooleanPtr(node)->GetValue() ? BST_CHECKED : BST_UNCHECKED, 0);
+      SendMessageW(m_editor, BM_SETCHECK,
+                   CBooleanPtr(node)->GetValue() ? BST_CHECKED : BST_UNCHECKED, 0);
     } else if (m_editField) {
       m_shownText = Widen(ValueText(node));
       SetWindowTextW(m_editor, m_shownText.c_str());
@@ -196,13 +196,15 @@ std::string FeatureEditor::Write(INode* node) {
     switch (m_kind) {
       case intfIInteger: {
         int64_t value = 0;
-        if (!ParseInteger(Narrow(EditorText()), &value)) return "Not an integer: " + Narrow(EditorText());
+        if (!ParseInteger(Narrow(EditorText()), &value))
+          return "Not an integer: " + Narrow(EditorText());
         CIntegerPtr(node)->SetValue(value);
         break;
       }
       case intfIFloat: {
         double value = 0;
-        if (!ParseFloat(Narrow(EditorText()), &value)) return "Not a number: " + Narrow(EditorText());
+        if (!ParseFloat(Narrow(EditorText()), &value))
+          return "Not a number: " + Narrow(EditorText());
         CFloatPtr(node)->SetValue(value);
         break;
       }
@@ -210,8 +212,8 @@ std::string FeatureEditor::Write(INode* node) {
         const LRESULT item = SendMessageW(m_editor, CB_GETCURSEL, 0, 0);
         if (item == CB_ERR) return {};
         std::wstring symbolic(size_t(SendMessageW(m_editor, CB_GETLBTEXTLEN, item, 0)) + 1, L'\0');
-        symbolic.resize(size_t(SendMessageW(m_editor, CB_GETLBTEXT, item,
-                                            reinterpret_cast<LPARAM>(symbolic.data()))));
+        symbolic.resize(size_t(
+            SendMessageW(m_editor, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(symbolic.data()))));
         CEnumerationPtr(node)->FromString(Narrow(symbolic).c_str());
         break;
       }

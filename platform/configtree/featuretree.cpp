@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/configtree/configtreetest.h"
-#include "platform/dshow/adoptreference.h"
 #include "platform/configtree/nodetext.h"
+#include "platform/dshow/adoptreference.h"
 
 namespace {
 
@@ -12,8 +12,9 @@ using namespace GenApi;
 
 HINSTANCE ThisLibrary() {
   HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisLibrary), &self);
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&ThisLibrary), &self);
   return self;
 }
 

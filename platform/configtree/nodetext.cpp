@@ -61,7 +61,8 @@ std::string RangeText(INode* node) {
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
-  const int count = MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+  const int count =
+      MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), int(text.size()), nullptr, 0);
   std::wstring wide(size_t(count), L'\0');
   MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), int(text.size()), wide.data(), count);
   return wide;

@@ -13,8 +13,7 @@
 
 using Microsoft::WRL::ComPtr;
 
-CBaseFilter::CBaseFilter(const wchar_t* objectName, IUnknown* outer, CCritSec* lock,
-                         REFCLSID clsid)
+CBaseFilter::CBaseFilter(const wchar_t* objectName, IUnknown* outer, CCritSec* lock, REFCLSID clsid)
     : CUnknown(objectName, outer), m_pLock(lock), m_clsid(clsid) {}
 
 CBaseFilter::~CBaseFilter() = default;

@@ -30,29 +30,26 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin*) {
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
   *allocator = nullptr;
-  ALLOCATOR_PROPERTIES requirements{};
-  pin->GetAllocatorRequirements(&requirements);  // optional for the input pin
-  if (requirements.cbAlign == 0) requirements.cbAlign = 1;
-
   ComPtr<IMemAllocator> candidate;
   HRESULT hr = pin->GetAllocator(&candidate);
   if (SUCCEEDED(hr) && candidate) {
-    hr = OfferAllocator(pin, candidate.Get(), requirements);
+    hr = OfferAllocator(pin, candidate.Get());
     if (SUCCEEDED(hr)) {
       *allocator = candidate.Detach();
       return S_OK;
     }
   }
   hr = InitAllocator(candidate.ReleaseAndGetAddressOf());
-  if (SUCCEEDED(hr)) hr = OfferAllocator(pin, candidate.Get(), requirements);
+  if (SUCCEEDED(hr)) hr = OfferAllocator(pin, candidate.Get());
   if (FAILED(hr)) return hr;
   *allocator = candidate.Detach();
   return S_OK;
 }
 
-HRESULT CBaseOutputPin::OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator,
-                                       const ALLOCATOR_PROPERTIES& requirements) {
-  ALLOCATOR_PROPERTIES properties = requirements;
+HRESULT CBaseOutputPin::OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator) {
+  ALLOCATOR_PROPERTIES properties{};
+  pin->GetAllocatorRequirements(&properties);  // optional for the input pin
+  if (properties.cbAlign == 0) properties.cbAlign = 1;
   const HRESULT hr = DecideBufferSize(allocator, &properties);
   if (FAILED(hr)) return hr;
   return pin->NotifyAllocator(allocator, FALSE);
@@ -101,8 +98,7 @@ HRESULT CBaseOutputPin::DeliverEndFlush() {
   return m_Connected->EndFlush();
 }
 
-HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop,
-                                          double rate) {
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
   if (!m_Connected) return VFW_E_NOT_CONNECTED;
   return m_Connected->NewSegment(start, stop, rate);
 }

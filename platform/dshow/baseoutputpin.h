@@ -11,8 +11,8 @@
 
 class CBaseOutputPin : public CBasePin {
  public:
-  CBaseOutputPin(const wchar_t* objectName, CBaseFilter* filter, CCritSec* lock,
-                 HRESULT* result, const wchar_t* pinName);
+  CBaseOutputPin(const wchar_t* objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result,
+                 const wchar_t* pinName);
 
   HRESULT CheckConnect(IPin* pin) override;
   HRESULT BreakConnect() override;
@@ -21,8 +21,7 @@ class CBaseOutputPin : public CBasePin {
   HRESULT Inactive() override;
 
   // `properties` starts as the downstream pin's requirements (alignment at least 1).
-  virtual HRESULT DecideBufferSize(IMemAllocator* allocator,
-                                   ALLOCATOR_PROPERTIES* properties) = 0;
+  virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) = 0;
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
   // A new system memory allocator.
   virtual HRESULT InitAllocator(IMemAllocator** allocator);
@@ -41,10 +40,10 @@ class CBaseOutputPin : public CBasePin {
   STDMETHODIMP EndFlush() override;
 
  protected:
+  // Sizes `allocator` for the input pin's requirements (DecideBufferSize) and notifies the pin;
+  // fails when either refuses.
+  HRESULT OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator);
+
   Microsoft::WRL::ComPtr<IMemAllocator> m_pAllocator;
   Microsoft::WRL::ComPtr<IMemInputPin> m_pInputPin;
-
- private:
-  HRESULT OfferAllocator(IMemInputPin* pin, IMemAllocator* allocator,
-                         const ALLOCATOR_PROPERTIES& requirements);
 };

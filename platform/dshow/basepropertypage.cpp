@@ -38,7 +38,8 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL) {
                                    reinterpret_cast<LPARAM>(this));
   if (!window) return HRESULT_FROM_WIN32(GetLastError());
   // The frame's keyboard handling then reaches the page's controls (Tab, mnemonics).
-  SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  SetWindowLongPtrW(window, GWL_EXSTYLE,
+                    GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
   m_hwnd = window;
   const HRESULT hr = OnActivate();
   if (FAILED(hr)) {

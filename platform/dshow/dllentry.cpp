@@ -49,6 +49,4 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* ppv) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-STDAPI DllCanUnloadNow() {
-  return KitLiveObjects() == 0 && KitServerLocks() == 0 ? S_OK : S_FALSE;
-}
+STDAPI DllCanUnloadNow() { return KitLiveObjects() == 0 && KitServerLocks() == 0 ? S_OK : S_FALSE; }

@@ -13,8 +13,8 @@ bool IsAbsentEntry(HRESULT hr) {
 
 HRESULT RegisterFilterSetup(const AMOVIESETUP_FILTER& setup, bool doRegister) {
   ComPtr<IFilterMapper2> mapper;
-  HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&mapper));
+  HRESULT hr =
+      CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mapper));
   if (FAILED(hr)) return hr;
   if (!doRegister) {
     hr = mapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *setup.clsID);
@@ -25,6 +25,6 @@ HRESULT RegisterFilterSetup(const AMOVIESETUP_FILTER& setup, bool doRegister) {
   record.dwMerit = setup.dwMerit;
   record.cPins = setup.nPins;
   record.rgPins = setup.lpPin;
-  return mapper->RegisterFilter(*setup.clsID, setup.strName, nullptr,
-                                &CLSID_LegacyAmFilterCategory, nullptr, &record);
+  return mapper->RegisterFilter(*setup.clsID, setup.strName, nullptr, &CLSID_LegacyAmFilterCategory,
+                                nullptr, &record);
 }

@@ -36,9 +36,7 @@ CMediaType::CMediaType(const AM_MEDIA_TYPE& source) : AM_MEDIA_TYPE{} {
 CMediaType::CMediaType(const CMediaType& source)
     : CMediaType(static_cast<const AM_MEDIA_TYPE&>(source)) {}
 
-CMediaType::CMediaType(CMediaType&& source) noexcept : AM_MEDIA_TYPE(source) {
-  InitEmpty(source);
-}
+CMediaType::CMediaType(CMediaType&& source) noexcept : AM_MEDIA_TYPE(source) { InitEmpty(source); }
 
 CMediaType::~CMediaType() { FreeMediaType(*this); }
 

@@ -64,6 +64,7 @@ const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& mediaType) {
 }
 
 REFERENCE_TIME AvgTimePerFrameOf(const AM_MEDIA_TYPE& mediaType) {
-  static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) == offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
+  static_assert(offsetof(VIDEOINFOHEADER, AvgTimePerFrame) ==
+                offsetof(VIDEOINFOHEADER2, AvgTimePerFrame));
   return reinterpret_cast<const VIDEOINFOHEADER*>(mediaType.pbFormat)->AvgTimePerFrame;
 }

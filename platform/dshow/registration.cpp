@@ -50,8 +50,8 @@ std::wstring ClsidKeyPath(REFCLSID clsid) {
 
 HRESULT SetStringValue(HKEY key, const wchar_t* name, const std::wstring& value) {
   const auto bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-  return FromWin32(RegSetValueExW(key, name, 0, REG_SZ,
-                                  reinterpret_cast<const BYTE*>(value.c_str()), bytes));
+  return FromWin32(
+      RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes));
 }
 
 HRESULT CreateKey(HKEY parent, const std::wstring& path, RegistryKey* key) {

@@ -43,9 +43,9 @@ inline IUnknown* AsInnerUnknown(INonDelegatingUnknown* unknown) {
 }
 
 // Interfaces of a CUnknown-derived class forward to the owning unknown.
-#define DECLARE_IUNKNOWN                                                                  \
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {                        \
-    return GetOwner()->QueryInterface(riid, ppv);                                        \
-  }                                                                                      \
-  STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); }                \
+#define DECLARE_IUNKNOWN                                                  \
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {         \
+    return GetOwner()->QueryInterface(riid, ppv);                         \
+  }                                                                       \
+  STDMETHODIMP_(ULONG) AddRef() override { return GetOwner()->AddRef(); } \
   STDMETHODIMP_(ULONG) Release() override { return GetOwner()->Release(); }

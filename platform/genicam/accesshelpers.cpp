@@ -2,10 +2,22 @@
 
 namespace GenApi {
 
-bool IsReadable(const IBase* node) { return node && IsReadable(node->GetAccessMode()); }
-bool IsWritable(const IBase* node) { return node && IsWritable(node->GetAccessMode()); }
-bool IsAvailable(const IBase* node) { return node && IsAvailable(node->GetAccessMode()); }
-bool IsImplemented(const IBase* node) { return node && IsImplemented(node->GetAccessMode()); }
+bool IsReadable(const IBase* node)
+{
+    return node && IsReadable(node->GetAccessMode());
+}
+bool IsWritable(const IBase* node)
+{
+    return node && IsWritable(node->GetAccessMode());
+}
+bool IsAvailable(const IBase* node)
+{
+    return node && IsAvailable(node->GetAccessMode());
+}
+bool IsImplemented(const IBase* node)
+{
+    return node && IsImplemented(node->GetAccessMode());
+}
 
 void ThrowNullPointerDereferenced(const char* sourceFile, unsigned int sourceLine)
 {

@@ -7,7 +7,10 @@ CCategoryNode::CCategoryNode(CNodeMap& map, const CategorySpec& definition, bool
 {
 }
 
-gcstring CCategoryNode::ToString(bool, bool) { return gcstring(); }
+gcstring CCategoryNode::ToString(bool, bool)
+{
+    return gcstring();
+}
 
 void CCategoryNode::FromString(const gcstring&, bool)
 {

@@ -4,11 +4,15 @@ namespace GenApi {
 
 CCommandNode::CCommandNode(CNodeMap& map, const CommandSpec& definition)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
-      m_execute(definition.execute), m_isDone(definition.isDone)
+      m_execute(definition.execute),
+      m_isDone(definition.isDone)
 {
 }
 
-gcstring CCommandNode::ToString(bool, bool) { return gcstring(); }
+gcstring CCommandNode::ToString(bool, bool)
+{
+    return gcstring();
+}
 
 void CCommandNode::FromString(const gcstring&, bool)
 {

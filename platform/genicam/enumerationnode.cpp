@@ -26,7 +26,8 @@ CEnumEntryNode::CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const
                  NodeText{definition.text.displayName.empty() ? definition.symbolic : definition.text.displayName,
                           definition.text.description, definition.text.toolTip},
                  Beginner, definition.accessMode, false),
-      m_symbolic(definition.symbolic), m_value(definition.value)
+      m_symbolic(definition.symbolic),
+      m_value(definition.value)
 {
 }
 
@@ -35,19 +36,30 @@ gcstring CEnumEntryNode::nodeName(const gcstring& enumeration, const gcstring& s
     return "EnumEntry_" + enumeration + "_" + symbolic;
 }
 
-gcstring CEnumEntryNode::ToString(bool, bool) { return m_symbolic; }
+gcstring CEnumEntryNode::ToString(bool, bool)
+{
+    return m_symbolic;
+}
 
 void CEnumEntryNode::FromString(const gcstring&, bool)
 {
     GENICAM_THROW(LogicalErrorException, "Entry '%s' is selected through its enumeration", GetName().c_str());
 }
 
-int64_t CEnumEntryNode::GetValue() { return m_value; }
-gcstring CEnumEntryNode::GetSymbolic() const { return m_symbolic; }
+int64_t CEnumEntryNode::GetValue()
+{
+    return m_value;
+}
+gcstring CEnumEntryNode::GetSymbolic() const
+{
+    return m_symbolic;
+}
 
-CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& definition, std::vector<CEnumEntryNode*> entries)
+CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& definition,
+                                   std::vector<CEnumEntryNode*> entries)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
-      m_entries(std::move(entries)), m_value(initialValue(definition), definition.read, definition.cached, definition.written)
+      m_entries(std::move(entries)),
+      m_value(initialValue(definition), definition.read, definition.cached, definition.written)
 {
 }
 
@@ -121,7 +133,10 @@ void CEnumerationNode::set(const gcstring& symbolic)
     m_value.set(*this, entry->GetValue());
 }
 
-CEnumEntryNode& CEnumerationNode::ownerEntry() { return currentEntry(false, false); }
+CEnumEntryNode& CEnumerationNode::ownerEntry()
+{
+    return currentEntry(false, false);
+}
 
 CEnumEntryNode* CEnumerationNode::findByName(const gcstring& symbolic) const
 {

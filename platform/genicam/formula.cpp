@@ -8,11 +8,13 @@
 
 namespace GenApi {
 
+// clang-format off
 enum class Op {
     Number, Variable, Negate, Plus, Not, BitNot, Function,
     Power, Multiply, Divide, Remainder, Add, Subtract, ShiftLeft, ShiftRight,
     Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual, BitAnd, BitXor, BitOr, And, Or, Choice,
 };
+// clang-format on
 
 enum class Function { Sgn, Neg, Atan, Cos, Sin, Tan, Abs, Exp, Ln, Lg, Sqrt, Trunc, Floor, Ceil, Round, Asin, Acos };
 
@@ -36,10 +38,10 @@ struct FunctionName {
 };
 
 constexpr FunctionName functions[] = {
-    {"SGN", Function::Sgn},     {"NEG", Function::Neg},     {"ATAN", Function::Atan},   {"COS", Function::Cos},
-    {"SIN", Function::Sin},     {"TAN", Function::Tan},     {"ABS", Function::Abs},     {"EXP", Function::Exp},
-    {"LN", Function::Ln},       {"LG", Function::Lg},       {"SQRT", Function::Sqrt},   {"TRUNC", Function::Trunc},
-    {"FLOOR", Function::Floor}, {"CEIL", Function::Ceil},   {"ROUND", Function::Round}, {"ASIN", Function::Asin},
+    {"SGN", Function::Sgn},     {"NEG", Function::Neg},   {"ATAN", Function::Atan},   {"COS", Function::Cos},
+    {"SIN", Function::Sin},     {"TAN", Function::Tan},   {"ABS", Function::Abs},     {"EXP", Function::Exp},
+    {"LN", Function::Ln},       {"LG", Function::Lg},     {"SQRT", Function::Sqrt},   {"TRUNC", Function::Trunc},
+    {"FLOOR", Function::Floor}, {"CEIL", Function::Ceil}, {"ROUND", Function::Round}, {"ASIN", Function::Asin},
     {"ACOS", Function::Acos},
 };
 
@@ -243,8 +245,8 @@ private:
 
     [[noreturn]] void fail(const std::string& what) const
     {
-        GENICAM_THROW(RuntimeException, "Formula '%s': %s at position %d", std::string(m_text).c_str(),
-                      what.c_str(), int(m_pos));
+        GENICAM_THROW(RuntimeException, "Formula '%s': %s at position %d", std::string(m_text).c_str(), what.c_str(),
+                      int(m_pos));
     }
 
     std::string_view m_text;
@@ -255,32 +257,54 @@ private:
 double applyFunction(Function function, double x, double digits)
 {
     switch (function) {
-    case Function::Sgn: return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
-    case Function::Neg: return -x;
-    case Function::Atan: return std::atan(x);
-    case Function::Cos: return std::cos(x);
-    case Function::Sin: return std::sin(x);
-    case Function::Tan: return std::tan(x);
-    case Function::Abs: return std::fabs(x);
-    case Function::Exp: return std::exp(x);
-    case Function::Ln: return std::log(x);
-    case Function::Lg: return std::log10(x);
-    case Function::Sqrt: return std::sqrt(x);
-    case Function::Trunc: return std::trunc(x);
-    case Function::Floor: return std::floor(x);
-    case Function::Ceil: return std::ceil(x);
+    case Function::Sgn:
+        return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+    case Function::Neg:
+        return -x;
+    case Function::Atan:
+        return std::atan(x);
+    case Function::Cos:
+        return std::cos(x);
+    case Function::Sin:
+        return std::sin(x);
+    case Function::Tan:
+        return std::tan(x);
+    case Function::Abs:
+        return std::fabs(x);
+    case Function::Exp:
+        return std::exp(x);
+    case Function::Ln:
+        return std::log(x);
+    case Function::Lg:
+        return std::log10(x);
+    case Function::Sqrt:
+        return std::sqrt(x);
+    case Function::Trunc:
+        return std::trunc(x);
+    case Function::Floor:
+        return std::floor(x);
+    case Function::Ceil:
+        return std::ceil(x);
     case Function::Round: {
         const double scale = std::pow(10.0, digits);
         return std::round(x * scale) / scale;
     }
-    case Function::Asin: return std::asin(x);
-    case Function::Acos: return std::acos(x);
+    case Function::Asin:
+        return std::asin(x);
+    case Function::Acos:
+        return std::acos(x);
     }
     return x;
 }
 
-int64_t toInteger(int64_t value) { return value; }
-int64_t toInteger(double value) { return std::isfinite(value) ? int64_t(std::llround(value)) : 0; }
+int64_t toInteger(int64_t value)
+{
+    return value;
+}
+int64_t toInteger(double value)
+{
+    return std::isfinite(value) ? int64_t(std::llround(value)) : 0;
+}
 
 // Evaluates in T: int64_t divides as integers, double does not; bit operations and shifts go
 // through the integer value in both.
@@ -295,17 +319,24 @@ T evaluate(const Term& term, const std::function<T(int)>& variable, const std::s
             return term.integer;
         else
             return term.number;
-    case Op::Variable: return variable(term.variable);
-    case Op::Negate: return T(0) - operand(0);
-    case Op::Plus: return operand(0);
-    case Op::Not: return T(operand(0) == T(0));
-    case Op::BitNot: return T(~toInteger(operand(0)));
+    case Op::Variable:
+        return variable(term.variable);
+    case Op::Negate:
+        return T(0) - operand(0);
+    case Op::Plus:
+        return operand(0);
+    case Op::Not:
+        return T(operand(0) == T(0));
+    case Op::BitNot:
+        return T(~toInteger(operand(0)));
     case Op::Function: {
         const double digits = term.operands.size() > 1 ? double(operand(1)) : 0.0;
         return T(applyFunction(term.function, double(operand(0)), digits));
     }
-    case Op::Power: return T(std::pow(double(operand(0)), double(operand(1))));
-    case Op::Multiply: return operand(0) * operand(1);
+    case Op::Power:
+        return T(std::pow(double(operand(0)), double(operand(1))));
+    case Op::Multiply:
+        return operand(0) * operand(1);
     case Op::Divide:
     case Op::Remainder: {
         const T a = operand(0), b = operand(1);
@@ -319,22 +350,38 @@ T evaluate(const Term& term, const std::function<T(int)>& variable, const std::s
             return term.op == Op::Divide ? a / b : std::fmod(a, b);
         }
     }
-    case Op::Add: return operand(0) + operand(1);
-    case Op::Subtract: return operand(0) - operand(1);
-    case Op::ShiftLeft: return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) << b); });
-    case Op::ShiftRight: return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) >> b); });
-    case Op::Less: return T(operand(0) < operand(1));
-    case Op::Greater: return T(operand(0) > operand(1));
-    case Op::LessEqual: return T(operand(0) <= operand(1));
-    case Op::GreaterEqual: return T(operand(0) >= operand(1));
-    case Op::Equal: return T(operand(0) == operand(1));
-    case Op::NotEqual: return T(operand(0) != operand(1));
-    case Op::BitAnd: return integers([](int64_t a, int64_t b) { return a & b; });
-    case Op::BitXor: return integers([](int64_t a, int64_t b) { return a ^ b; });
-    case Op::BitOr: return integers([](int64_t a, int64_t b) { return a | b; });
-    case Op::And: return T(operand(0) != T(0) && operand(1) != T(0));
-    case Op::Or: return T(operand(0) != T(0) || operand(1) != T(0));
-    case Op::Choice: return operand(0) != T(0) ? operand(1) : operand(2);
+    case Op::Add:
+        return operand(0) + operand(1);
+    case Op::Subtract:
+        return operand(0) - operand(1);
+    case Op::ShiftLeft:
+        return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) << b); });
+    case Op::ShiftRight:
+        return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) >> b); });
+    case Op::Less:
+        return T(operand(0) < operand(1));
+    case Op::Greater:
+        return T(operand(0) > operand(1));
+    case Op::LessEqual:
+        return T(operand(0) <= operand(1));
+    case Op::GreaterEqual:
+        return T(operand(0) >= operand(1));
+    case Op::Equal:
+        return T(operand(0) == operand(1));
+    case Op::NotEqual:
+        return T(operand(0) != operand(1));
+    case Op::BitAnd:
+        return integers([](int64_t a, int64_t b) { return a & b; });
+    case Op::BitXor:
+        return integers([](int64_t a, int64_t b) { return a ^ b; });
+    case Op::BitOr:
+        return integers([](int64_t a, int64_t b) { return a | b; });
+    case Op::And:
+        return T(operand(0) != T(0) && operand(1) != T(0));
+    case Op::Or:
+        return T(operand(0) != T(0) || operand(1) != T(0));
+    case Op::Choice:
+        return operand(0) != T(0) ? operand(1) : operand(2);
     }
     return T(0);
 }

@@ -87,8 +87,7 @@ __attribute__((format(gnu_printf, 1, 2))) inline std::string FormatDescription(c
 
 class GenericException : public std::exception {
 public:
-    explicit GenericException(const char* description, const char* sourceFile = nullptr,
-                              unsigned int sourceLine = 0)
+    explicit GenericException(const char* description, const char* sourceFile = nullptr, unsigned int sourceLine = 0)
         : m_description(description ? description : ""),
           m_sourceFile(sourceFile ? sourceFile : ""),
           m_sourceLine(sourceLine),

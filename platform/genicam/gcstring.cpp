@@ -47,15 +47,42 @@ gcstring& gcstring::operator+=(char ch)
     return *this;
 }
 
-const char* gcstring::c_str() const { return m_text.c_str(); }
-gcstring::operator const char*() const { return m_text.c_str(); }
-std::string gcstring::str() const { return m_text; }
-size_t gcstring::size() const { return m_text.size(); }
-size_t gcstring::length() const { return m_text.size(); }
-bool gcstring::empty() const { return m_text.empty(); }
-int gcstring::compare(const gcstring& other) const { return m_text.compare(other.m_text); }
-size_t gcstring::find(const gcstring& text, size_t pos) const { return m_text.find(text.m_text, pos); }
-size_t gcstring::find(char ch, size_t pos) const { return m_text.find(ch, pos); }
+const char* gcstring::c_str() const
+{
+    return m_text.c_str();
+}
+gcstring::operator const char*() const
+{
+    return m_text.c_str();
+}
+std::string gcstring::str() const
+{
+    return m_text;
+}
+size_t gcstring::size() const
+{
+    return m_text.size();
+}
+size_t gcstring::length() const
+{
+    return m_text.size();
+}
+bool gcstring::empty() const
+{
+    return m_text.empty();
+}
+int gcstring::compare(const gcstring& other) const
+{
+    return m_text.compare(other.m_text);
+}
+size_t gcstring::find(const gcstring& text, size_t pos) const
+{
+    return m_text.find(text.m_text, pos);
+}
+size_t gcstring::find(char ch, size_t pos) const
+{
+    return m_text.find(ch, pos);
+}
 
 gcstring gcstring::substr(size_t pos, size_t count) const
 {
@@ -64,16 +91,34 @@ gcstring gcstring::substr(size_t pos, size_t count) const
     return gcstring(m_text.substr(pos, count));
 }
 
-bool operator==(const gcstring& a, const gcstring& b) { return a.compare(b) == 0; }
+bool operator==(const gcstring& a, const gcstring& b)
+{
+    return a.compare(b) == 0;
+}
 bool operator==(const gcstring& a, const char* b)
 {
     return std::string_view(a.c_str(), a.size()) == std::string_view(b ? b : "");
 }
-bool operator==(const char* a, const gcstring& b) { return b == a; }
-bool operator!=(const gcstring& a, const gcstring& b) { return !(a == b); }
-bool operator!=(const gcstring& a, const char* b) { return !(a == b); }
-bool operator!=(const char* a, const gcstring& b) { return !(b == a); }
-bool operator<(const gcstring& a, const gcstring& b) { return a.compare(b) < 0; }
+bool operator==(const char* a, const gcstring& b)
+{
+    return b == a;
+}
+bool operator!=(const gcstring& a, const gcstring& b)
+{
+    return !(a == b);
+}
+bool operator!=(const gcstring& a, const char* b)
+{
+    return !(a == b);
+}
+bool operator!=(const char* a, const gcstring& b)
+{
+    return !(b == a);
+}
+bool operator<(const gcstring& a, const gcstring& b)
+{
+    return a.compare(b) < 0;
+}
 
 gcstring operator+(const gcstring& a, const gcstring& b)
 {

@@ -164,10 +164,22 @@ struct INodeMap {
 // The root category of every node map is called this.
 inline constexpr const char* RootCategoryName = "Root";
 
-inline bool IsReadable(EAccessMode mode) { return mode == RO || mode == RW; }
-inline bool IsWritable(EAccessMode mode) { return mode == WO || mode == RW; }
-inline bool IsAvailable(EAccessMode mode) { return mode > NA; }
-inline bool IsImplemented(EAccessMode mode) { return mode != NI; }
+inline bool IsReadable(EAccessMode mode)
+{
+    return mode == RO || mode == RW;
+}
+inline bool IsWritable(EAccessMode mode)
+{
+    return mode == WO || mode == RW;
+}
+inline bool IsAvailable(EAccessMode mode)
+{
+    return mode > NA;
+}
+inline bool IsImplemented(EAccessMode mode)
+{
+    return mode != NI;
+}
 
 // The same for a node or any typed view of one; a null pointer is neither.
 GENAPI_API bool IsReadable(const IBase* node);

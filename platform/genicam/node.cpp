@@ -19,10 +19,9 @@ EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b)
     return NA;
 }
 
-CNode::CNode(CNodeMap& map, const gcstring& name, const NodeText& text, EVisibility visibility,
-             EAccessMode accessMode, bool isFeature)
-    : m_map(map), m_name(name), m_text(text), m_visibility(visibility), m_accessMode(accessMode),
-      m_isFeature(isFeature)
+CNode::CNode(CNodeMap& map, const gcstring& name, const NodeText& text, EVisibility visibility, EAccessMode accessMode,
+             bool isFeature)
+    : m_map(map), m_name(name), m_text(text), m_visibility(visibility), m_accessMode(accessMode), m_isFeature(isFeature)
 {
     if (m_text.displayName.empty())
         m_text.displayName = name;
@@ -36,10 +35,22 @@ EAccessMode CNode::GetAccessMode() const
     return CombineAccessModes(m_accessMode, m_imposedAccessMode);
 }
 
-gcstring CNode::GetName() const { return m_name; }
-gcstring CNode::GetDisplayName() const { return m_text.displayName; }
-gcstring CNode::GetDescription() const { return m_text.description; }
-gcstring CNode::GetToolTip() const { return m_text.toolTip; }
+gcstring CNode::GetName() const
+{
+    return m_name;
+}
+gcstring CNode::GetDisplayName() const
+{
+    return m_text.displayName;
+}
+gcstring CNode::GetDescription() const
+{
+    return m_text.description;
+}
+gcstring CNode::GetToolTip() const
+{
+    return m_text.toolTip;
+}
 
 EVisibility CNode::GetVisibility() const
 {
@@ -47,7 +58,10 @@ EVisibility CNode::GetVisibility() const
     return std::max(m_visibility, m_imposedVisibility);
 }
 
-bool CNode::IsFeature() const { return m_isFeature; }
+bool CNode::IsFeature() const
+{
+    return m_isFeature;
+}
 
 void CNode::ImposeAccessMode(EAccessMode mode)
 {
@@ -67,10 +81,19 @@ void CNode::InvalidateNode()
     m_cachedGeneration = 0;
 }
 
-INodeMap* CNode::GetNodeMap() const { return &m_map; }
+INodeMap* CNode::GetNodeMap() const
+{
+    return &m_map;
+}
 
-void CNode::setOwnAccessMode(EAccessMode mode) { m_accessMode = mode; }
-void CNode::setOwnVisibility(EVisibility visibility) { m_visibility = visibility; }
+void CNode::setOwnAccessMode(EAccessMode mode)
+{
+    m_accessMode = mode;
+}
+void CNode::setOwnVisibility(EVisibility visibility)
+{
+    m_visibility = visibility;
+}
 
 void CNode::injectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count)
 {
@@ -80,13 +103,28 @@ void CNode::injectFault(FaultAccess access, const gcstring& description, FaultKi
         m_fault = Fault{access, description, kind, count};
 }
 
-void CNode::clearFault() { m_fault.reset(); }
+void CNode::clearFault()
+{
+    m_fault.reset();
+}
 
-void CNode::invalidateMap() const { m_map.InvalidateNodes(); }
-bool CNode::cacheValid() const { return m_cachedGeneration == m_map.generation(); }
-void CNode::markCached() { m_cachedGeneration = m_map.generation(); }
+void CNode::invalidateMap() const
+{
+    m_map.InvalidateNodes();
+}
+bool CNode::cacheValid() const
+{
+    return m_cachedGeneration == m_map.generation();
+}
+void CNode::markCached()
+{
+    m_cachedGeneration = m_map.generation();
+}
 
-std::unique_lock<std::recursive_mutex> CNode::lock() const { return m_map.lock(); }
+std::unique_lock<std::recursive_mutex> CNode::lock() const
+{
+    return m_map.lock();
+}
 
 void CNode::beginRead() const
 {

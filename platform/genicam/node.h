@@ -20,8 +20,8 @@ EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b);
 
 class CNode : public INode {
 public:
-    CNode(CNodeMap& map, const gcstring& name, const NodeText& text, EVisibility visibility,
-          EAccessMode accessMode, bool isFeature);
+    CNode(CNodeMap& map, const gcstring& name, const NodeText& text, EVisibility visibility, EAccessMode accessMode,
+          bool isFeature);
 
     EAccessMode GetAccessMode() const override;
     gcstring GetName() const override;

@@ -26,7 +26,10 @@ void CNodeMap::InvalidateNodes() const
     ++m_generation;
 }
 
-gcstring CNodeMap::GetDeviceName() const { return m_deviceName; }
+gcstring CNodeMap::GetDeviceName() const
+{
+    return m_deviceName;
+}
 
 CNode* CNodeMap::find(const gcstring& name) const
 {

@@ -83,18 +83,36 @@ CNodeMapBuilder::CNodeMapBuilder(const gcstring& deviceName) : m_impl(std::make_
 
 CNodeMapBuilder::~CNodeMapBuilder() = default;
 
-INodeMap* CNodeMapBuilder::nodeMap() const { return &m_impl->map; }
+INodeMap* CNodeMapBuilder::nodeMap() const
+{
+    return &m_impl->map;
+}
 
 INode* CNodeMapBuilder::addCategory(const CategorySpec& definition)
 {
     return m_impl->addFeature<CCategoryNode>(definition, false);
 }
 
-IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& definition) { return m_impl->addFeature<CIntegerNode>(definition); }
-IFloat* CNodeMapBuilder::addFloat(const FloatSpec& definition) { return m_impl->addFeature<CFloatNode>(definition); }
-IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& definition) { return m_impl->addFeature<CBooleanNode>(definition); }
-IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& definition) { return m_impl->addEnumeration(definition); }
-ICommand* CNodeMapBuilder::addCommand(const CommandSpec& definition) { return m_impl->addFeature<CCommandNode>(definition); }
+IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& definition)
+{
+    return m_impl->addFeature<CIntegerNode>(definition);
+}
+IFloat* CNodeMapBuilder::addFloat(const FloatSpec& definition)
+{
+    return m_impl->addFeature<CFloatNode>(definition);
+}
+IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& definition)
+{
+    return m_impl->addFeature<CBooleanNode>(definition);
+}
+IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& definition)
+{
+    return m_impl->addEnumeration(definition);
+}
+ICommand* CNodeMapBuilder::addCommand(const CommandSpec& definition)
+{
+    return m_impl->addFeature<CCommandNode>(definition);
+}
 
 void CNodeMapBuilder::setAccessMode(const gcstring& name, EAccessMode mode)
 {
@@ -181,10 +199,13 @@ int64_t CNodeMapBuilder::getEnumerationValue(const gcstring& name) const
     return m_impl->typed<CEnumerationNode>(name).ownerEntry().GetValue();
 }
 
-void CNodeMapBuilder::invalidate() { m_impl->map.InvalidateNodes(); }
+void CNodeMapBuilder::invalidate()
+{
+    m_impl->map.InvalidateNodes();
+}
 
-void CNodeMapBuilder::injectFault(const gcstring& name, FaultAccess access, const gcstring& description,
-                                  FaultKind kind, int count)
+void CNodeMapBuilder::injectFault(const gcstring& name, FaultAccess access, const gcstring& description, FaultKind kind,
+                                  int count)
 {
     const auto guard = m_impl->map.lock();
     m_impl->node(name).injectFault(access, description, kind, count);

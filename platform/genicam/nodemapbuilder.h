@@ -125,11 +125,13 @@ struct CommandSpec {
 };
 
 // Which client accesses of a node a fault affects.
+// clang-format off
 enum class FaultAccess {
     Read,   // GetValue, ToString, GetIntValue, GetCurrentEntry, GetMin/GetMax/GetInc, IsDone
     Write,  // SetValue, FromString, SetIntValue, Execute
     Any,
 };
+// clang-format on
 
 // The exception kind an injected fault throws.
 enum class FaultKind { Generic, Runtime, LogicalError, OutOfRange, Access, InvalidArgument, Timeout, BadAlloc };

@@ -22,7 +22,11 @@ bool parseNumber(const gcstring& text, T& value)
 
 CIntegerNode::CIntegerNode(CNodeMap& map, const IntegerSpec& definition)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
-      m_min(0), m_max(0), m_inc(1), m_unit(definition.unit), m_value(definition.value, definition.read, definition.cached, definition.written)
+      m_min(0),
+      m_max(0),
+      m_inc(1),
+      m_unit(definition.unit),
+      m_value(definition.value, definition.read, definition.cached, definition.written)
 {
     setRange(definition.min, definition.max, definition.inc);
 }
@@ -83,7 +87,10 @@ int64_t CIntegerNode::GetInc()
     return m_inc;
 }
 
-gcstring CIntegerNode::GetUnit() const { return m_unit; }
+gcstring CIntegerNode::GetUnit() const
+{
+    return m_unit;
+}
 
 void CIntegerNode::setRange(int64_t min, int64_t max, int64_t inc)
 {
@@ -113,7 +120,10 @@ void CIntegerNode::requireOnIncrement(int64_t value) const
 
 CFloatNode::CFloatNode(CNodeMap& map, const FloatSpec& definition)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
-      m_min(0.0), m_max(0.0), m_unit(definition.unit), m_value(definition.value, definition.read, definition.cached, definition.written)
+      m_min(0.0),
+      m_max(0.0),
+      m_unit(definition.unit),
+      m_value(definition.value, definition.read, definition.cached, definition.written)
 {
     setRange(definition.min, definition.max);
 }
@@ -169,7 +179,10 @@ double CFloatNode::GetMax()
     return m_max;
 }
 
-gcstring CFloatNode::GetUnit() const { return m_unit; }
+gcstring CFloatNode::GetUnit() const
+{
+    return m_unit;
+}
 
 void CFloatNode::setRange(double min, double max)
 {
@@ -193,7 +206,10 @@ CBooleanNode::CBooleanNode(CNodeMap& map, const BooleanSpec& definition)
 {
 }
 
-gcstring CBooleanNode::ToString(bool Verify, bool IgnoreCache) { return GetValue(Verify, IgnoreCache) ? "1" : "0"; }
+gcstring CBooleanNode::ToString(bool Verify, bool IgnoreCache)
+{
+    return GetValue(Verify, IgnoreCache) ? "1" : "0";
+}
 
 void CBooleanNode::FromString(const gcstring& ValueStr, bool Verify)
 {

@@ -11,7 +11,10 @@ namespace GenApi {
 
 class CCategory : public CXmlValueNode<ICategory> {
 public:
-    CCategory(CXmlMap& map, const XmlElement& element) : CXmlValueNode(map, element), m_features(makeRefs(element, "pFeature")) {}
+    CCategory(CXmlMap& map, const XmlElement& element)
+        : CXmlValueNode(map, element), m_features(makeRefs(element, "pFeature"))
+    {
+    }
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
     gcstring ToString(bool, bool) override { return gcstring(); }

@@ -121,7 +121,9 @@ XmlElement ReadXml(const void* text, size_t size)
     using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
     LibraryHolder library;
     const auto create =
-        library.module ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(GetProcAddress(library.module, "CreateXmlReader"))) : nullptr;
+        library.module
+            ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(GetProcAddress(library.module, "CreateXmlReader")))
+            : nullptr;
     if (!create)
         fail(nullptr, E_NOINTERFACE, "XmlLite is not available");
 

@@ -10,7 +10,8 @@ namespace {
 class CEnumEntry : public CXmlValueNode<IEnumEntry> {
 public:
     CEnumEntry(CXmlMap& map, const XmlElement& element, const std::string& symbolic)
-        : CXmlValueNode(map, element), m_symbolic(symbolic),
+        : CXmlValueNode(map, element),
+          m_symbolic(symbolic),
           m_value(parseInteger(element.child("Value") ? element.child("Value")->text : "0"))
     {
     }

@@ -66,37 +66,76 @@ private:
     std::vector<ValueRef> m_refs;
 };
 
-class CIntSwissKnife : public CIntegerBase {
+// What separates the integer nodes from the float ones: the base, the value type, and how a formula
+// and a referenced node give or take a value.
+struct IntegerKind {
+    using Base = CIntegerBase;
+    using Value = int64_t;
+    template <class Variable>
+    static Value evaluate(const CFormula& formula, Variable&& variable)
+    {
+        return formula.evaluateInteger(variable);
+    }
+    static Value variable(const CVariables& variables, int index, Value own) { return variables.integer(index, own); }
+    static Value read(ValueRef& ref, bool ignoreCache) { return ref.integer(ignoreCache); }
+    static void write(ValueRef& ref, Value value, bool verify) { ref.node->setIntegerValue(value, verify); }
+};
+
+struct FloatKind {
+    using Base = CFloatBase;
+    using Value = double;
+    template <class Variable>
+    static Value evaluate(const CFormula& formula, Variable&& variable)
+    {
+        return formula.evaluateFloat(variable);
+    }
+    static Value variable(const CVariables& variables, int index, Value own) { return variables.number(index, own); }
+    static Value read(ValueRef& ref, bool ignoreCache) { return ref.number(ignoreCache); }
+    static void write(ValueRef& ref, Value value, bool verify) { ref.node->setFloatValue(value, verify); }
+};
+
+// IntSwissKnife and SwissKnife: a read-only formula over variables.
+template <class Kind>
+class CSwissKnifeOf : public Kind::Base {
 public:
-    CIntSwissKnife(CXmlMap& map, const XmlElement& element)
-        : CIntegerBase(map, element), m_variables(element),
+    using Value = typename Kind::Value;
+
+    CSwissKnifeOf(CXmlMap& map, const XmlElement& element)
+        : Kind::Base(map, element),
+          m_variables(element),
           m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula")))
     {
     }
 
     void references(std::vector<ValueRef*>& list) override
     {
-        CIntegerBase::references(list);
+        Kind::Base::references(list);
         m_variables.references(list);
     }
 
 protected:
     EAccessMode kindAccessMode() const override { return m_variables.accessMode(); }
-    int64_t load(bool) override
+    Value load(bool) override
     {
-        return m_formula.evaluateInteger([&](int i) { return m_variables.integer(i, 0); });
+        return Kind::evaluate(m_formula, [&](int i) { return Kind::variable(m_variables, i, Value{}); });
     }
-    void store(int64_t, bool) override { throwNoValue(); }
+    void store(Value, bool) override { this->throwNoValue(); }
 
 private:
     CVariables m_variables;
     CFormula m_formula;
 };
 
-class CIntConverter : public CIntegerBase {
+// IntConverter and Converter: pValue seen through FormulaFrom, written through FormulaTo.
+template <class Kind>
+class CConverterOf : public Kind::Base {
 public:
-    CIntConverter(CXmlMap& map, const XmlElement& element)
-        : CIntegerBase(map, element), m_value(makeRef(element, "Value")), m_variables(element),
+    using Value = typename Kind::Value;
+
+    CConverterOf(CXmlMap& map, const XmlElement& element)
+        : Kind::Base(map, element),
+          m_value(makeRef(element, "Value")),
+          m_variables(element),
           m_to(m_variables.compile(element.attribute("Name"), childText(element, "FormulaTo"), "FROM")),
           m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO"))
     {
@@ -106,7 +145,7 @@ public:
 
     void references(std::vector<ValueRef*>& list) override
     {
-        CIntegerBase::references(list);
+        Kind::Base::references(list);
         list.push_back(&m_value);
         m_variables.references(list);
     }
@@ -114,23 +153,40 @@ public:
 protected:
     EAccessMode kindAccessMode() const override
     {
-        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+        return CombineAccessModes(this->statedAccessMode(RW), accessOf(m_value, RW));
     }
-    int64_t load(bool ignoreCache) override { return from(m_value.integer(ignoreCache)); }
-    void store(int64_t value, bool verify) override
+    Value load(bool ignoreCache) override { return from(Kind::read(m_value, ignoreCache)); }
+    void store(Value value, bool verify) override
     {
-        const int64_t to = m_to.evaluateInteger([&](int i) { return m_variables.integer(i, value); });
-        m_value.node->setIntegerValue(to, verify);
+        Kind::write(m_value, Kind::evaluate(m_to, [&](int i) { return Kind::variable(m_variables, i, value); }),
+                    verify);
     }
+
+    Value from(Value to)
+    {
+        return Kind::evaluate(m_from, [&](int i) { return Kind::variable(m_variables, i, to); });
+    }
+
+    ValueRef m_value;
+
+private:
+    CVariables m_variables;
+    CFormula m_to;
+    CFormula m_from;
+};
+
+using CIntSwissKnife = CSwissKnifeOf<IntegerKind>;
+using CSwissKnife = CSwissKnifeOf<FloatKind>;
+
+class CIntConverter : public CConverterOf<IntegerKind> {
+public:
+    using CConverterOf::CConverterOf;
+
+protected:
     int64_t naturalMin() override { return limits().first; }
     int64_t naturalMax() override { return limits().second; }
 
 private:
-    int64_t from(int64_t to)
-    {
-        return m_from.evaluateInteger([&](int i) { return m_variables.integer(i, to); });
-    }
-
     // The converted limits of pValue, in whichever order the formula puts them.
     std::pair<int64_t, int64_t> limits()
     {
@@ -142,68 +198,13 @@ private:
             return {INT64_MIN, INT64_MAX};
         }
     }
-
-    ValueRef m_value;
-    CVariables m_variables;
-    CFormula m_to;
-    CFormula m_from;
 };
 
-class CSwissKnife : public CFloatBase {
+class CConverter : public CConverterOf<FloatKind> {
 public:
-    CSwissKnife(CXmlMap& map, const XmlElement& element)
-        : CFloatBase(map, element), m_variables(element),
-          m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula")))
-    {
-    }
-
-    void references(std::vector<ValueRef*>& list) override
-    {
-        CFloatBase::references(list);
-        m_variables.references(list);
-    }
+    using CConverterOf::CConverterOf;
 
 protected:
-    EAccessMode kindAccessMode() const override { return m_variables.accessMode(); }
-    double load(bool) override
-    {
-        return m_formula.evaluateFloat([&](int i) { return m_variables.number(i, 0.0); });
-    }
-    void store(double, bool) override { throwNoValue(); }
-
-private:
-    CVariables m_variables;
-    CFormula m_formula;
-};
-
-class CConverter : public CFloatBase {
-public:
-    CConverter(CXmlMap& map, const XmlElement& element)
-        : CFloatBase(map, element), m_value(makeRef(element, "Value")), m_variables(element),
-          m_to(m_variables.compile(element.attribute("Name"), childText(element, "FormulaTo"), "FROM")),
-          m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO"))
-    {
-        if (m_value.nodeName.empty())
-            throwBadDescription(element.attribute("Name"), "a converter without pValue");
-    }
-
-    void references(std::vector<ValueRef*>& list) override
-    {
-        CFloatBase::references(list);
-        list.push_back(&m_value);
-        m_variables.references(list);
-    }
-
-protected:
-    EAccessMode kindAccessMode() const override
-    {
-        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
-    }
-    double load(bool ignoreCache) override { return from(m_value.number(ignoreCache)); }
-    void store(double value, bool verify) override
-    {
-        m_value.node->setFloatValue(m_to.evaluateFloat([&](int i) { return m_variables.number(i, value); }), verify);
-    }
     std::pair<double, double> naturalRange() override
     {
         const auto [low, high] = rangeOf(m_value, -DBL_MAX, DBL_MAX);
@@ -212,17 +213,6 @@ protected:
             return {-DBL_MAX, DBL_MAX};
         return {std::min(a, b), std::max(a, b)};
     }
-
-private:
-    double from(double to)
-    {
-        return m_from.evaluateFloat([&](int i) { return m_variables.number(i, to); });
-    }
-
-    ValueRef m_value;
-    CVariables m_variables;
-    CFormula m_to;
-    CFormula m_from;
 };
 
 }  // namespace

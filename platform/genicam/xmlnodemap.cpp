@@ -83,8 +83,7 @@ struct CXmlNodeMap::Impl {
     CXmlMap map;
 };
 
-CXmlNodeMap::CXmlNodeMap(const void* xml, size_t size, IPort& port, const gcstring& deviceName,
-                         const char* supplement)
+CXmlNodeMap::CXmlNodeMap(const void* xml, size_t size, IPort& port, const gcstring& deviceName, const char* supplement)
     : m_impl(std::make_unique<Impl>(port, deviceName))
 {
     addNodes(m_impl->map, ReadXml(xml, size));
@@ -95,6 +94,9 @@ CXmlNodeMap::CXmlNodeMap(const void* xml, size_t size, IPort& port, const gcstri
 
 CXmlNodeMap::~CXmlNodeMap() = default;
 
-INodeMap* CXmlNodeMap::nodeMap() const { return &m_impl->map; }
+INodeMap* CXmlNodeMap::nodeMap() const
+{
+    return &m_impl->map;
+}
 
 }  // namespace GenApi

@@ -101,10 +101,19 @@ void CXmlNode::InvalidateNode()
     m_map.invalidateFrom(*this);
 }
 
-INodeMap* CXmlNode::GetNodeMap() const { return &m_map; }
+INodeMap* CXmlNode::GetNodeMap() const
+{
+    return &m_map;
+}
 
-int64_t CXmlNode::integerValue(bool) { throwNoValue(); }
-void CXmlNode::setIntegerValue(int64_t, bool) { throwNoValue(); }
+int64_t CXmlNode::integerValue(bool)
+{
+    throwNoValue();
+}
+void CXmlNode::setIntegerValue(int64_t, bool)
+{
+    throwNoValue();
+}
 void CXmlNode::setFloatValue(double value, bool verify)
 {
     if (!std::isfinite(value) || value < -9.2e18 || value > 9.2e18)
@@ -126,13 +135,28 @@ void CXmlNode::relations(std::vector<ValueRef*>& list)
         list.push_back(&ref);
 }
 
-std::unique_lock<std::recursive_mutex> CXmlNode::lock() const { return m_map.lock(); }
+std::unique_lock<std::recursive_mutex> CXmlNode::lock() const
+{
+    return m_map.lock();
+}
 
-void CXmlNode::beginRead() const { checkAccess(IsReadable(GetAccessMode()), "readable"); }
-void CXmlNode::beginWrite() const { checkAccess(IsWritable(GetAccessMode()), "writable"); }
-void CXmlNode::beginRangeQuery() const { checkAccess(IsAvailable(GetAccessMode()), "available"); }
+void CXmlNode::beginRead() const
+{
+    checkAccess(IsReadable(GetAccessMode()), "readable");
+}
+void CXmlNode::beginWrite() const
+{
+    checkAccess(IsWritable(GetAccessMode()), "writable");
+}
+void CXmlNode::beginRangeQuery() const
+{
+    checkAccess(IsAvailable(GetAccessMode()), "available");
+}
 
-void CXmlNode::written() { m_map.nodeWritten(*this); }
+void CXmlNode::written()
+{
+    m_map.nodeWritten(*this);
+}
 
 void CXmlNode::checkAccess(bool allowed, const char* what) const
 {

@@ -143,7 +143,7 @@ private:
     IPort& port() const;
 
     CXmlNode& m_owner;
-    std::vector<ValueRef> m_addresses;  // summed: <Address> and <pAddress>
+    std::vector<ValueRef> m_addresses;                     // summed: <Address> and <pAddress>
     std::vector<std::pair<ValueRef, ValueRef>> m_indexes;  // <pIndex> times its offset
     ValueRef m_length;
     ValueRef m_port;

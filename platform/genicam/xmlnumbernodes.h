@@ -19,8 +19,11 @@ namespace GenApi {
 class CIntegerBase : public CXmlValueNode<IInteger> {
 public:
     CIntegerBase(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_min(makeRef(element, "Min")), m_max(makeRef(element, "Max")),
-          m_inc(makeRef(element, "Inc")), m_unit(childText(element, "Unit"))
+        : CXmlValueNode(map, element),
+          m_min(makeRef(element, "Min")),
+          m_max(makeRef(element, "Max")),
+          m_inc(makeRef(element, "Inc")),
+          m_unit(childText(element, "Unit"))
     {
     }
 
@@ -62,8 +65,8 @@ public:
         beginRead();
         const int64_t value = load(IgnoreCache);
         if (Verify && (value < minimum() || value > maximum()))
-            throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(minimum()) +
-                            ", " + std::to_string(maximum()) + "]");
+            throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(minimum()) + ", " +
+                            std::to_string(maximum()) + "]");
         return value;
     }
 
@@ -126,7 +129,9 @@ private:
 class CFloatBase : public CXmlValueNode<IFloat> {
 public:
     CFloatBase(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_min(makeRef(element, "Min")), m_max(makeRef(element, "Max")),
+        : CXmlValueNode(map, element),
+          m_min(makeRef(element, "Min")),
+          m_max(makeRef(element, "Max")),
           m_unit(childText(element, "Unit"))
     {
     }
@@ -147,8 +152,8 @@ public:
         const auto guard = lock();
         beginWrite();
         if ((Verify || std::isnan(Value)) && !(Value >= minimum() && Value <= maximum()))
-            throwOutOfRange("value " + std::to_string(Value) + " is not within [" + std::to_string(minimum()) +
-                            ", " + std::to_string(maximum()) + "]");
+            throwOutOfRange("value " + std::to_string(Value) + " is not within [" + std::to_string(minimum()) + ", " +
+                            std::to_string(maximum()) + "]");
         store(Value, Verify);
         written();
     }
@@ -159,8 +164,8 @@ public:
         beginRead();
         const double value = load(IgnoreCache);
         if (Verify && !(value >= minimum() && value <= maximum()))
-            throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(minimum()) +
-                            ", " + std::to_string(maximum()) + "]");
+            throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(minimum()) + ", " +
+                            std::to_string(maximum()) + "]");
         return value;
     }
 

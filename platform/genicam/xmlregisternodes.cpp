@@ -27,7 +27,9 @@ CRegisterBlock::CRegisterBlock(CXmlNode& owner, const XmlElement& element)
     }
     m_bigEndian = childText(element, "Endianess") == "BigEndian";
     const std::string caching = childText(element, "Cachable");
-    m_caching = caching == "NoCache" ? Caching::None : caching == "WriteAround" ? Caching::WriteAround : Caching::WriteThrough;
+    m_caching = caching == "NoCache"       ? Caching::None
+                : caching == "WriteAround" ? Caching::WriteAround
+                                           : Caching::WriteThrough;
     if (!m_length.present())
         throwBadDescription(owner.GetName().str(), "a register without a length");
     if (!m_port.present())
@@ -53,7 +55,10 @@ int64_t CRegisterBlock::length() const
     return length;
 }
 
-IPort& CRegisterBlock::port() const { return m_owner.map().port(); }
+IPort& CRegisterBlock::port() const
+{
+    return m_owner.map().port();
+}
 
 std::vector<uint8_t> CRegisterBlock::read(bool ignoreCache)
 {

@@ -79,7 +79,9 @@ private:
 class CBoolean : public CXmlValueNode<IBoolean> {
 public:
     CBoolean(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_value(makeRef(element, "Value")), m_on(makeRef(element, "OnValue")),
+        : CXmlValueNode(map, element),
+          m_value(makeRef(element, "Value")),
+          m_on(makeRef(element, "OnValue")),
           m_off(makeRef(element, "OffValue"))
     {
         if (!m_on.present())

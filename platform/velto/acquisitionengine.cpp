@@ -108,8 +108,11 @@ void AcquisitionEngine::detachSink(FrameSink* sink)
 
 void AcquisitionEngine::bufferQueued()
 {
+    // Only a thread that waits for a buffer needs one: waking it on every requeue would cost a
+    // wake-up per frame while it waits for the next frame's time.
     std::lock_guard lock(m_mutex);
-    m_wake.notify_all();
+    if (m_waitingForBuffer)
+        m_wake.notify_all();
 }
 
 void AcquisitionEngine::halt()
@@ -182,11 +185,13 @@ void AcquisitionEngine::run()
         if (m_timing.asFastAsPossible) {
             // Unthrottled: a frame as soon as there is a buffer for it.
             if (!bufferReady) {
+                m_waitingForBuffer = true;
                 m_wake.wait(lock);
+                m_waitingForBuffer = false;
                 continue;
             }
-        } else if (deviceNow() < *due) {
-            m_wake.wait_until(lock, m_origin + std::chrono::nanoseconds(*due));
+        } else if (const int64_t early = *due - deviceNow(); early > 0) {
+            m_wake.waitFor(lock, std::chrono::nanoseconds(early));
             continue;
         }
         if (!bufferReady && !m_settings.triggerMode)
@@ -216,7 +221,7 @@ void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now)
         m_acquiring = false;
 }
 
-void AcquisitionEngine::makeFrame(std::unique_lock<std::mutex>& lock, int64_t due)
+void AcquisitionEngine::makeFrame(std::unique_lock<SlimMutex>& lock, int64_t due)
 {
     if (m_settings.triggerMode)
         m_triggers.pop_front();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "platform/velto/cameradescription.h"
 #include "platform/velto/framesink.h"
+#include "platform/velto/slimsync.h"
 #include "platform/velto/testpattern.h"
 #include "platform/velto/timingmodel.h"
 #include "platform/velto/veltotest.h"
@@ -89,7 +89,7 @@ private:
     // Under m_mutex: the frames due from `due` to `now` find no buffer.
     void loseFramesDueBy(int64_t due, int64_t now);
     // Takes m_mutex held; lets go of it while the frame is written.
-    void makeFrame(std::unique_lock<std::mutex>& lock, int64_t due);
+    void makeFrame(std::unique_lock<SlimMutex>& lock, int64_t due);
     const DescribedGrabResultFault* resultFault(uint64_t result) const;
     Velto::GrabResult::Fields fill(const FrameSink::Slot& slot, const CameraSettings& settings,
                                    const DescribedGrabResultFault* fault, int64_t timestamp, uint64_t frameNumber);
@@ -99,17 +99,18 @@ private:
     const std::function<void()> m_onScriptedUnplug;
     const Clock::time_point m_origin = Clock::now();
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;      // state changes for the engine thread
-    std::condition_variable m_fillDone;  // a frame finished writing
+    mutable SlimMutex m_mutex;
+    SlimCondition m_wake;      // state changes for the engine thread
+    SlimCondition m_fillDone;  // a frame finished writing
     CameraSettings m_settings;
     int64_t m_periodNs = 1;
     bool m_acquiring = false;
     bool m_halted = false;
     bool m_quit = false;
     bool m_filling = false;
-    std::deque<int64_t> m_triggers;     // device times of pending triggers
-    int64_t m_nextFrameNs = 0;          // continuous mode: when the next frame starts
+    bool m_waitingForBuffer = false;  // a frame is due and only a queued buffer wakes the thread
+    std::deque<int64_t> m_triggers;   // device times of pending triggers
+    int64_t m_nextFrameNs = 0;        // continuous mode: when the next frame starts
     std::optional<int64_t> m_lastFrameNs;
     FrameSink* m_sink = nullptr;
     AcquisitionCounters m_counters;

@@ -85,7 +85,8 @@ public:
             if (!value.is_string())
                 fail(where, "must be a string");
         } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            if (!value.is_array() || !std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); }))
+            if (!value.is_array() ||
+                !std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_string(); }))
                 fail(where, "must be a list of strings");
         }
         return value.get<T>();
@@ -146,9 +147,9 @@ void readSensor(ObjectReader& camera, CameraDescription& out)
     const std::string where = camera.where("sensor");
     requireRange(out.sensorWidth >= 1 && out.sensorHeight >= 1, where, "width and height must be at least 1");
     requireRange(out.widthIncrement >= 1 && out.heightIncrement >= 1, where, "increments must be at least 1");
-    requireRange(out.minWidth >= 1 && out.minWidth <= out.sensorWidth && out.minHeight >= 1 &&
-                     out.minHeight <= out.sensorHeight,
-                 where, "the minimum size must lie between 1 and the sensor size");
+    requireRange(
+        out.minWidth >= 1 && out.minWidth <= out.sensorWidth && out.minHeight >= 1 && out.minHeight <= out.sensorHeight,
+        where, "the minimum size must lie between 1 and the sensor size");
     // The largest size on the increment grid that starts at the minimum.
     out.sensorWidth = out.minWidth + (out.sensorWidth - out.minWidth) / out.widthIncrement * out.widthIncrement;
     out.sensorHeight = out.minHeight + (out.sensorHeight - out.minHeight) / out.heightIncrement * out.heightIncrement;
@@ -156,8 +157,8 @@ void readSensor(ObjectReader& camera, CameraDescription& out)
 
 void readFormats(ObjectReader& camera, CameraDescription& out)
 {
-    out.pixelFormats = ObjectReader::convert<std::vector<std::string>>(camera.require("pixelFormats"),
-                                                                       camera.where("pixelFormats"));
+    out.pixelFormats =
+        ObjectReader::convert<std::vector<std::string>>(camera.require("pixelFormats"), camera.where("pixelFormats"));
     if (out.pixelFormats.empty())
         fail(camera.where("pixelFormats"), "must name at least one pixel format");
     for (const std::string& name : out.pixelFormats) {
@@ -261,8 +262,7 @@ void readFaults(ObjectReader& camera, CameraDescription& out)
     camera.read("registrationMemoryLimit", out.registrationMemoryLimit);
     camera.read("unplugAfterFrames", out.unplugAfterFrames);
     camera.read("replugAfterMs", out.replugAfterMs);
-    requireRange(!out.replugAfterMs || out.unplugAfterFrames, camera.where("replugAfterMs"),
-                 "needs unplugAfterFrames");
+    requireRange(!out.replugAfterMs || out.unplugAfterFrames, camera.where("replugAfterMs"), "needs unplugAfterFrames");
 
     if (const json* faults = camera.find("faults")) {
         if (!faults->is_array())
@@ -337,11 +337,26 @@ json parseJson(const std::string& text)
 const std::vector<std::string>& optionalFeatures()
 {
     static const std::vector<std::string> features = {
-        "PayloadSize", "AcquisitionMode", "AcquisitionStart", "AcquisitionStop",
-        "AcquisitionFrameRateEnable", "AcquisitionFrameRateAbs", "AcquisitionFrameRate",
-        "ResultingFrameRateAbs", "ExposureTimeAbs", "ExposureTimeRaw", "ExposureMode", "GainRaw",
-        "GainSelector", "TriggerMode", "TriggerSource", "TriggerSoftware", "ChunkModeActive",
-        "SensorWidth", "SensorHeight", "MigrationModeEnable",
+        "PayloadSize",
+        "AcquisitionMode",
+        "AcquisitionStart",
+        "AcquisitionStop",
+        "AcquisitionFrameRateEnable",
+        "AcquisitionFrameRateAbs",
+        "AcquisitionFrameRate",
+        "ResultingFrameRateAbs",
+        "ExposureTimeAbs",
+        "ExposureTimeRaw",
+        "ExposureMode",
+        "GainRaw",
+        "GainSelector",
+        "TriggerMode",
+        "TriggerSource",
+        "TriggerSoftware",
+        "ChunkModeActive",
+        "SensorWidth",
+        "SensorHeight",
+        "MigrationModeEnable",
     };
     return features;
 }

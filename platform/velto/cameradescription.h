@@ -14,11 +14,11 @@
 namespace velto {
 
 struct SensorTiming {
-    int64_t lineTimeNs = 15000;             // readout time of one line at the sensor
-    int64_t frameOverheadNs = 0;            // added once per frame
-    int64_t linkBytesPerSecond = 125000000; // what the link carries
-    bool exposureOverlap = true;            // the next exposure runs during the readout
-    bool asFastAsPossible = false;          // no waiting for the schedule; see README.md
+    int64_t lineTimeNs = 15000;              // readout time of one line at the sensor
+    int64_t frameOverheadNs = 0;             // added once per frame
+    int64_t linkBytesPerSecond = 125000000;  // what the link carries
+    bool exposureOverlap = true;             // the next exposure runs during the readout
+    bool asFastAsPossible = false;           // no waiting for the schedule; see README.md
 };
 
 struct IntegerRange {
@@ -63,7 +63,7 @@ struct CameraDescription {
     int64_t heightIncrement = 1;
     int64_t minWidth = 1;
     int64_t minHeight = 1;
-    int64_t width = 0;   // initial size; the sensor size unless given
+    int64_t width = 0;  // initial size; the sensor size unless given
     int64_t height = 0;
     std::vector<std::string> pixelFormats;  // entry names, in the camera's order
     std::string pixelFormat;                // initial entry; the first unless given

@@ -53,8 +53,8 @@ CameraSettings initialSettings(const CameraDescription& description)
     settings.controls.exposureUs =
         description.has("ExposureTimeAbs") || description.has("ExposureTimeRaw") ? description.exposureUs.value : 0.0;
     const bool hasLimit = description.has("AcquisitionFrameRateAbs") || description.has("AcquisitionFrameRate");
-    settings.controls.limitEnabled = hasLimit && description.has("AcquisitionFrameRateEnable") &&
-                                     description.frameRateEnable;
+    settings.controls.limitEnabled =
+        hasLimit && description.has("AcquisitionFrameRateEnable") && description.frameRateEnable;
     settings.controls.limitFps = hasLimit ? description.frameRate.value : 0.0;
     settings.triggerSource = description.triggerSources.front();
     return settings;
@@ -84,34 +84,60 @@ void CameraFeatures::addImageFormat()
 {
     const CameraDescription& d = m_description;
     if (d.has("SensorWidth")) {
-        m_map.addInteger({.name = "SensorWidth", .category = kDevice, .visibility = Expert, .accessMode = RO,
-                          .text = describe("Width of the sensor in pixels."), .value = d.sensorWidth,
-                          .min = d.sensorWidth, .max = d.sensorWidth});
+        m_map.addInteger({.name = "SensorWidth",
+                          .category = kDevice,
+                          .visibility = Expert,
+                          .accessMode = RO,
+                          .text = describe("Width of the sensor in pixels."),
+                          .value = d.sensorWidth,
+                          .min = d.sensorWidth,
+                          .max = d.sensorWidth});
         remember("SensorWidth");
     }
     if (d.has("SensorHeight")) {
-        m_map.addInteger({.name = "SensorHeight", .category = kDevice, .visibility = Expert, .accessMode = RO,
-                          .text = describe("Height of the sensor in pixels."), .value = d.sensorHeight,
-                          .min = d.sensorHeight, .max = d.sensorHeight});
+        m_map.addInteger({.name = "SensorHeight",
+                          .category = kDevice,
+                          .visibility = Expert,
+                          .accessMode = RO,
+                          .text = describe("Height of the sensor in pixels."),
+                          .value = d.sensorHeight,
+                          .min = d.sensorHeight,
+                          .max = d.sensorHeight});
         remember("SensorHeight");
     }
-    m_map.addInteger({.name = "Width", .category = kImageFormat, .text = describe("Width of the image in pixels."),
-                      .value = d.width, .min = d.minWidth, .max = d.sensorWidth, .inc = d.widthIncrement,
+    m_map.addInteger({.name = "Width",
+                      .category = kImageFormat,
+                      .text = describe("Width of the image in pixels."),
+                      .value = d.width,
+                      .min = d.minWidth,
+                      .max = d.sensorWidth,
+                      .inc = d.widthIncrement,
                       .written = [this](int64_t) { settingsChanged(); }});
-    m_map.addInteger({.name = "Height", .category = kImageFormat, .text = describe("Height of the image in lines."),
-                      .value = d.height, .min = d.minHeight, .max = d.sensorHeight, .inc = d.heightIncrement,
+    m_map.addInteger({.name = "Height",
+                      .category = kImageFormat,
+                      .text = describe("Height of the image in lines."),
+                      .value = d.height,
+                      .min = d.minHeight,
+                      .max = d.sensorHeight,
+                      .inc = d.heightIncrement,
                       .written = [this](int64_t) { settingsChanged(); }});
     std::vector<EnumEntrySpec> formats;
     for (const std::string& name : d.pixelFormats)
         formats.push_back({.symbolic = name.c_str(), .value = int64_t(*pixelTypeFromName(name))});
-    m_map.addEnumeration({.name = "PixelFormat", .category = kImageFormat,
-                          .text = describe("Format of the pixels in the image."), .entries = formats,
-                          .value = d.pixelFormat.c_str(), .written = [this](int64_t) { settingsChanged(); }});
+    m_map.addEnumeration({.name = "PixelFormat",
+                          .category = kImageFormat,
+                          .text = describe("Format of the pixels in the image."),
+                          .entries = formats,
+                          .value = d.pixelFormat.c_str(),
+                          .written = [this](int64_t) { settingsChanged(); }});
     remember("Width");
     remember("Height");
     remember("PixelFormat");
     if (d.has("PayloadSize")) {
-        m_map.addInteger({.name = "PayloadSize", .category = kTransport, .visibility = Expert, .accessMode = RO,
+        m_map.addInteger({.name = "PayloadSize",
+                          .category = kTransport,
+                          .visibility = Expert,
+                          .accessMode = RO,
                           .text = describe("Bytes of one frame's payload, chunk data included."),
                           .read = [this] { return payloadSize(); }});
         remember("PayloadSize");
@@ -122,29 +148,35 @@ void CameraFeatures::addAcquisition()
 {
     const CameraDescription& d = m_description;
     if (d.has("AcquisitionMode")) {
-        m_map.addEnumeration({.name = "AcquisitionMode", .category = kAcquisition,
+        m_map.addEnumeration({.name = "AcquisitionMode",
+                              .category = kAcquisition,
                               .text = describe("Continuous: frames until AcquisitionStop; SingleFrame: one frame "
                                                "per AcquisitionStart."),
-                              .entries = {{"SingleFrame", 0}, {"Continuous", 2}}, .value = "Continuous",
+                              .entries = {{"SingleFrame", 0}, {"Continuous", 2}},
+                              .value = "Continuous",
                               .written = [this](int64_t) { settingsChanged(); }});
         remember("AcquisitionMode");
     }
     if (d.has("AcquisitionStart")) {
-        m_map.addCommand({.name = "AcquisitionStart", .category = kAcquisition,
+        m_map.addCommand({.name = "AcquisitionStart",
+                          .category = kAcquisition,
                           .text = describe("Starts the acquisition of frames."),
                           .execute = [this] { setAcquiring(true); }});
         remember("AcquisitionStart");
     }
     if (d.has("AcquisitionStop")) {
-        m_map.addCommand({.name = "AcquisitionStop", .category = kAcquisition,
+        m_map.addCommand({.name = "AcquisitionStop",
+                          .category = kAcquisition,
                           .text = describe("Stops the acquisition of frames."),
                           .execute = [this] { setAcquiring(false); }});
         remember("AcquisitionStop");
     }
     if (d.has("AcquisitionFrameRateEnable")) {
-        m_map.addBoolean({.name = "AcquisitionFrameRateEnable", .category = kAcquisition,
+        m_map.addBoolean({.name = "AcquisitionFrameRateEnable",
+                          .category = kAcquisition,
                           .text = describe("Limits the frame rate to AcquisitionFrameRateAbs."),
-                          .value = d.frameRateEnable, .written = [this](bool) { settingsChanged(); }});
+                          .value = d.frameRateEnable,
+                          .written = [this](bool) { settingsChanged(); }});
         remember("AcquisitionFrameRateEnable");
     }
     // Two names of one limit: the older and the newer naming of the standard.
@@ -153,9 +185,14 @@ void CameraFeatures::addAcquisition()
         if (!d.has(name))
             continue;
         const char* other = name == names[0] ? names[1] : names[0];
-        m_map.addFloat({.name = name, .category = kAcquisition, .visibility = name == names[0] ? Beginner : Expert,
-                        .text = describe("Frame rate limit in frames per second."), .value = d.frameRate.value,
-                        .min = d.frameRate.min, .max = d.frameRate.max, .unit = "Hz",
+        m_map.addFloat({.name = name,
+                        .category = kAcquisition,
+                        .visibility = name == names[0] ? Beginner : Expert,
+                        .text = describe("Frame rate limit in frames per second."),
+                        .value = d.frameRate.value,
+                        .min = d.frameRate.min,
+                        .max = d.frameRate.max,
+                        .unit = "Hz",
                         .written = [this, other](double value) {
                             if (has(other))
                                 m_map.setFloat(other, value);
@@ -164,7 +201,9 @@ void CameraFeatures::addAcquisition()
         remember(name);
     }
     if (d.has("ResultingFrameRateAbs")) {
-        m_map.addFloat({.name = "ResultingFrameRateAbs", .category = kAcquisition, .accessMode = RO,
+        m_map.addFloat({.name = "ResultingFrameRateAbs",
+                        .category = kAcquisition,
+                        .accessMode = RO,
                         .text = describe("The frame rate the camera runs at with its present settings."),
                         .unit = "Hz",
                         .read = [this] { return frameRateOf(m_engine.framePeriodNs(settings())); }});
@@ -176,15 +215,22 @@ void CameraFeatures::addExposureAndGain()
 {
     const CameraDescription& d = m_description;
     if (d.has("ExposureMode")) {
-        m_map.addEnumeration({.name = "ExposureMode", .category = kAcquisition, .visibility = Expert,
-                              .text = describe("How the exposure time is set."), .entries = {{"Timed", 1}}});
+        m_map.addEnumeration({.name = "ExposureMode",
+                              .category = kAcquisition,
+                              .visibility = Expert,
+                              .text = describe("How the exposure time is set."),
+                              .entries = {{"Timed", 1}}});
         remember("ExposureMode");
     }
     const double timebase = d.exposureRawTimebaseUs;
     if (d.has("ExposureTimeAbs")) {
-        m_map.addFloat({.name = "ExposureTimeAbs", .category = kAcquisition,
-                        .text = describe("Exposure time in microseconds."), .value = d.exposureUs.value,
-                        .min = d.exposureUs.min, .max = d.exposureUs.max, .unit = "us",
+        m_map.addFloat({.name = "ExposureTimeAbs",
+                        .category = kAcquisition,
+                        .text = describe("Exposure time in microseconds."),
+                        .value = d.exposureUs.value,
+                        .min = d.exposureUs.min,
+                        .max = d.exposureUs.max,
+                        .unit = "us",
                         .written = [this, timebase](double value) {
                             if (has("ExposureTimeRaw"))
                                 m_map.setInteger("ExposureTimeRaw", std::llround(value / timebase));
@@ -193,7 +239,9 @@ void CameraFeatures::addExposureAndGain()
         remember("ExposureTimeAbs");
     }
     if (d.has("ExposureTimeRaw")) {
-        m_map.addInteger({.name = "ExposureTimeRaw", .category = kAcquisition, .visibility = Expert,
+        m_map.addInteger({.name = "ExposureTimeRaw",
+                          .category = kAcquisition,
+                          .visibility = Expert,
                           .text = describe("Exposure time in units of the exposure time base."),
                           .value = std::llround(d.exposureUs.value / timebase),
                           .min = int64_t(std::ceil(d.exposureUs.min / timebase)),
@@ -206,13 +254,21 @@ void CameraFeatures::addExposureAndGain()
         remember("ExposureTimeRaw");
     }
     if (d.has("GainSelector")) {
-        m_map.addEnumeration({.name = "GainSelector", .category = kAnalog, .visibility = Expert,
-                              .text = describe("Which gain GainRaw controls."), .entries = entriesOf(d.gainSelector)});
+        m_map.addEnumeration({.name = "GainSelector",
+                              .category = kAnalog,
+                              .visibility = Expert,
+                              .text = describe("Which gain GainRaw controls."),
+                              .entries = entriesOf(d.gainSelector)});
         remember("GainSelector");
     }
     if (d.has("GainRaw")) {
-        m_map.addInteger({.name = "GainRaw", .category = kAnalog, .text = describe("Gain in raw sensor units."),
-                          .value = d.gain.value, .min = d.gain.min, .max = d.gain.max, .inc = d.gain.increment,
+        m_map.addInteger({.name = "GainRaw",
+                          .category = kAnalog,
+                          .text = describe("Gain in raw sensor units."),
+                          .value = d.gain.value,
+                          .min = d.gain.min,
+                          .max = d.gain.max,
+                          .inc = d.gain.increment,
                           .written = [this](int64_t) { settingsChanged(); }});
         remember("GainRaw");
     }
@@ -222,20 +278,25 @@ void CameraFeatures::addTrigger()
 {
     const CameraDescription& d = m_description;
     if (d.has("TriggerMode")) {
-        m_map.addEnumeration({.name = "TriggerMode", .category = kAcquisition,
+        m_map.addEnumeration({.name = "TriggerMode",
+                              .category = kAcquisition,
                               .text = describe("On: one frame per trigger on TriggerSource."),
-                              .entries = {{"Off", 0}, {"On", 1}}, .value = "Off",
+                              .entries = {{"Off", 0}, {"On", 1}},
+                              .value = "Off",
                               .written = [this](int64_t) { settingsChanged(); }});
         remember("TriggerMode");
     }
     if (d.has("TriggerSource")) {
-        m_map.addEnumeration({.name = "TriggerSource", .category = kAcquisition,
-                              .text = describe("Where the triggers come from."), .entries = entriesOf(d.triggerSources),
+        m_map.addEnumeration({.name = "TriggerSource",
+                              .category = kAcquisition,
+                              .text = describe("Where the triggers come from."),
+                              .entries = entriesOf(d.triggerSources),
                               .written = [this](int64_t) { settingsChanged(); }});
         remember("TriggerSource");
     }
     if (d.has("TriggerSoftware")) {
-        m_map.addCommand({.name = "TriggerSoftware", .category = kAcquisition,
+        m_map.addCommand({.name = "TriggerSoftware",
+                          .category = kAcquisition,
                           .text = describe("A trigger when TriggerSource is Software."),
                           .execute = [this] { m_engine.trigger("Software"); }});
         remember("TriggerSoftware");
@@ -247,13 +308,23 @@ void CameraFeatures::addChunks()
     if (!hasChunks())
         return;
     m_map.addCategory({.name = kChunkData, .visibility = Guru});
-    m_map.addBoolean({.name = "ChunkModeActive", .category = kChunkData, .visibility = Guru,
+    m_map.addBoolean({.name = "ChunkModeActive",
+                      .category = kChunkData,
+                      .visibility = Guru,
                       .text = describe("Appends the frame counter and timestamp chunks to each payload."),
-                      .value = m_description.chunkModeActive, .written = [this](bool) { settingsChanged(); }});
-    m_map.addInteger({.name = "ChunkFrameCounter", .category = kChunkData, .visibility = Guru, .accessMode = NA,
+                      .value = m_description.chunkModeActive,
+                      .written = [this](bool) { settingsChanged(); }});
+    m_map.addInteger({.name = "ChunkFrameCounter",
+                      .category = kChunkData,
+                      .visibility = Guru,
+                      .accessMode = NA,
                       .text = describe("Frame counter of the attached payload.")});
-    m_map.addInteger({.name = "ChunkTimestamp", .category = kChunkData, .visibility = Guru, .accessMode = NA,
-                      .text = describe("Device timestamp of the attached payload, in nanoseconds."), .unit = "ns"});
+    m_map.addInteger({.name = "ChunkTimestamp",
+                      .category = kChunkData,
+                      .visibility = Guru,
+                      .accessMode = NA,
+                      .text = describe("Device timestamp of the attached payload, in nanoseconds."),
+                      .unit = "ns"});
     remember("ChunkModeActive");
     remember("ChunkFrameCounter");
     remember("ChunkTimestamp");

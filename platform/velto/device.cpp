@@ -9,10 +9,9 @@ Device::Device(std::shared_ptr<EmulatedCamera> camera, const Velto::CDeviceInfo&
 {
     if (m_camera->description().has("MigrationModeEnable")) {
         m_tlFeatures.emplace("TransportLayer");
-        m_tlFeatures->addBoolean({.name = "MigrationModeEnable",
-                                  .text = {.displayName = {},
-                                           .description = "Uses the newer standard feature names.",
-                                           .toolTip = {}}});
+        m_tlFeatures->addBoolean(
+            {.name = "MigrationModeEnable",
+             .text = {.displayName = {}, .description = "Uses the newer standard feature names.", .toolTip = {}}});
     }
     m_camera->addDevice(this);
     m_camera->applyDeviceFaults(*this);

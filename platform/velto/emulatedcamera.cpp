@@ -17,8 +17,8 @@ EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> descript
       m_heldByOtherApplication(heldByOtherApplication)
 {
     for (const DescribedFault& fault : m_description->faults) {
-        const veltotest::Fault injected{fault.target, m_fullName, fault.description, fault.kind, fault.access,
-                                        fault.count};
+        const veltotest::Fault injected{fault.target, m_fullName,   fault.description,
+                                        fault.kind,   fault.access, fault.count};
         if (OperationFaults::isOperation(fault.target))
             OperationFaults::instance().add(injected);
         else

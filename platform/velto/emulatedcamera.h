@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/velto/acquisitionengine.h"
-#include "platform/velto/camerafeatures.h"
 #include "platform/velto/cameradescription.h"
+#include "platform/velto/camerafeatures.h"
 #include "platform/velto/veltotest.h"
 
 namespace velto {

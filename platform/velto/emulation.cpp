@@ -23,8 +23,7 @@ EmulationDescription startDescription()
         return readEmulationDescriptionFile(path);
     } catch (const GenICam::GenericException& e) {
         std::fprintf(stderr, "VeltoBase: VELTO_EMULATION=%s: %s\n", path, e.GetDescription());
-        vtlog::LogTrace(vtlog::LogGetCatID("velto.Emulation"), 256, "VELTO_EMULATION=%s: %s", path,
-                        e.GetDescription());
+        vtlog::LogTrace(vtlog::LogGetCatID("velto.Emulation"), 256, "VELTO_EMULATION=%s: %s", path, e.GetDescription());
         return {};
     }
 }
@@ -371,8 +370,8 @@ void Emulation::injectGrabResultFault(const veltotest::GrabResultFault& fault)
     }
     if (fault.result < 1 || fault.count < 1)
         GENICAM_THROW(InvalidArgumentException, "InjectGrabResultFault: result and count must be at least 1");
-    camera->engine().replaceResults({fault.result, fault.count, fault.status, fault.nullBuffer,
-                                     fault.errorDescription});
+    camera->engine().replaceResults(
+        {fault.result, fault.count, fault.status, fault.nullBuffer, fault.errorDescription});
 }
 
 void Emulation::setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes)

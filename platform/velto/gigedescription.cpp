@@ -22,7 +22,10 @@ uint32_t little16(const std::string& data, size_t at)
     return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8;
 }
 
-uint32_t little32(const std::string& data, size_t at) { return little16(data, at) | little16(data, at + 2) << 16; }
+uint32_t little32(const std::string& data, size_t at)
+{
+    return little16(data, at) | little16(data, at + 2) << 16;
+}
 
 [[noreturn]] void damaged(const char* what)
 {
@@ -120,7 +123,8 @@ DescriptionLocation ParseDescriptionUrl(const std::string& url)
     const size_t query = url.find('?', second);
     if (!hex(first + 1, second, location.address) || !hex(second + 1, std::min(query, url.size()), location.length))
         GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
-    if (location.length == 0 || location.length > MaxDescriptionSize || location.address + location.length > 0x100000000ull)
+    if (location.length == 0 || location.length > MaxDescriptionSize ||
+        location.address + location.length > 0x100000000ull)
         GENICAM_THROW(RuntimeException, "'%s' names an implausible block", url.c_str());
     return location;
 }

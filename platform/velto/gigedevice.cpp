@@ -61,7 +61,10 @@ void GigeDevice::Open(Velto::AccessModeSet mode)
     m_openMode = mode;
 }
 
-void GigeDevice::Close() { shutdown(); }
+void GigeDevice::Close()
+{
+    shutdown();
+}
 
 void GigeDevice::shutdown()
 {
@@ -105,7 +108,10 @@ Velto::AccessModeSet GigeDevice::GetAccessMode() const
     return m_openMode.value_or(Velto::AccessModeSet());
 }
 
-Velto::IStreamGrabber* GigeDevice::GetStreamGrabber(uint32_t index) { return index == 0 ? &m_grabber : nullptr; }
+Velto::IStreamGrabber* GigeDevice::GetStreamGrabber(uint32_t index)
+{
+    return index == 0 ? &m_grabber : nullptr;
+}
 
 GenApi::INodeMap* GigeDevice::GetNodeMap()
 {

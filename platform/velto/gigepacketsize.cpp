@@ -37,8 +37,10 @@ uint32_t InterfaceMtu(uint32_t localAddress)
 {
     // By the address, not GetBestInterface: Wine's names the default route's interface for 127.0.0.1.
     const std::vector<IP_ADAPTER_ADDRESSES> records = Adapters();
-    for (const IP_ADAPTER_ADDRESSES* adapter = records.empty() ? nullptr : records.data(); adapter; adapter = adapter->Next)
-        for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
+    for (const IP_ADAPTER_ADDRESSES* adapter = records.empty() ? nullptr : records.data(); adapter;
+         adapter = adapter->Next)
+        for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter->FirstUnicastAddress; unicast;
+             unicast = unicast->Next) {
             const sockaddr* address = unicast->Address.lpSockaddr;
             if (address && address->sa_family == AF_INET &&
                 ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) == localAddress &&

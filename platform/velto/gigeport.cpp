@@ -6,7 +6,10 @@ namespace velto {
 
 namespace {
 
-bool singleWord(int64_t address, int64_t length) { return length == 4 && address % 4 == 0; }
+bool singleWord(int64_t address, int64_t length)
+{
+    return length == 4 && address % 4 == 0;
+}
 
 }  // namespace
 
@@ -40,7 +43,8 @@ void GigePort::Write(const void* buffer, int64_t address, int64_t length)
         return;
     }
     const auto* in = static_cast<const uint8_t*>(buffer);
-    m_client.writeRegister(uint32_t(address), uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3]);
+    m_client.writeRegister(uint32_t(address),
+                           uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3]);
 }
 
 }  // namespace velto

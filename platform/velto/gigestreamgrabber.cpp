@@ -21,8 +21,14 @@ constexpr uint16_t PayloadTypeImage = 0x0001;
 // Large enough for several frames at line rate while the receiving thread is held up.
 constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) << 16 | get16(p + 2); }
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(get16(p)) << 16 | get16(p + 2);
+}
 
 }  // namespace
 
@@ -30,12 +36,19 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device)
 {
     addBufferFeatures(m_features);
     m_features.addInteger({.name = "PacketSize",
-                           .text = {.displayName = {}, .description = "GVSP packet size the device is asked to send, "
-                                    "in bytes with IP and UDP headers; 0 asks for the largest that arrives whole.", .toolTip = {}},
-                           .value = 0, .min = 0, .max = MaxPacketSize});
+                           .text = {.displayName = {},
+                                    .description = "GVSP packet size the device is asked to send, in bytes with "
+                                                   "IP and UDP headers; 0 asks for the largest that arrives whole.",
+                                    .toolTip = {}},
+                           .value = 0,
+                           .min = 0,
+                           .max = MaxPacketSize});
 }
 
-GigeStreamGrabber::~GigeStreamGrabber() { shutdown(); }
+GigeStreamGrabber::~GigeStreamGrabber()
+{
+    shutdown();
+}
 
 bool GigeStreamGrabber::GrabberWaitObject::Wait(uint32_t timeoutMs) const
 {
@@ -109,7 +122,8 @@ void* GigeStreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle)
     if (buffer.state != Buffer::Idle)
         GENICAM_THROW(LogicalErrorException, "DeregisterBuffer: the buffer is queued or its result not retrieved");
     void* data = buffer.data;
-    m_buffers.erase(std::find_if(m_buffers.begin(), m_buffers.end(), [&](const auto& b) { return b.get() == &buffer; }));
+    m_buffers.erase(
+        std::find_if(m_buffers.begin(), m_buffers.end(), [&](const auto& b) { return b.get() == &buffer; }));
     return data;
 }
 

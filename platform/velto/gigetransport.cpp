@@ -22,7 +22,10 @@ Velto::CTlInfo layerInfo()
     return info;
 }
 
-char hexDigit(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
+char hexDigit(unsigned value)
+{
+    return "0123456789ABCDEF"[value & 0xF];
+}
 
 }  // namespace
 

@@ -30,7 +30,10 @@ constexpr uint16_t PacketResendCommand = 0x0040;
 constexpr uint16_t StatusAccessDenied = 0x8006;
 constexpr size_t DiscoveryAckSize = 248;
 
-vtlog::CatID logCategory() { return vtlog::LogGetCatID("velto.GigE"); }
+vtlog::CatID logCategory()
+{
+    return vtlog::LogGetCatID("velto.GigE");
+}
 
 void put16(std::vector<uint8_t>& out, uint16_t value)
 {
@@ -44,8 +47,14 @@ void put32(std::vector<uint8_t>& out, uint32_t value)
     put16(out, uint16_t(value));
 }
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) << 16 | get16(p + 2); }
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(get16(p)) << 16 | get16(p + 2);
+}
 
 std::vector<uint8_t> commandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id)
 {
@@ -66,13 +75,20 @@ std::string field(const uint8_t* payload, size_t offset, size_t size)
 std::string statusText(uint16_t status)
 {
     switch (status) {
-    case 0x8001: return "not implemented";
-    case 0x8002: return "invalid parameter";
-    case 0x8003: return "invalid address";
-    case 0x8004: return "write protected";
-    case 0x8005: return "bad alignment";
-    case 0x8006: return "access denied";
-    case 0x8007: return "busy";
+    case 0x8001:
+        return "not implemented";
+    case 0x8002:
+        return "invalid parameter";
+    case 0x8003:
+        return "invalid address";
+    case 0x8004:
+        return "write protected";
+    case 0x8005:
+        return "bad alignment";
+    case 0x8006:
+        return "access denied";
+    case 0x8007:
+        return "busy";
     default: {
         char text[32];
         std::snprintf(text, sizeof text, "status 0x%04x", status);
@@ -92,7 +108,10 @@ WinsockSession::WinsockSession()
         GENICAM_THROW(RuntimeException, "Winsock cannot start (error %d)", error);
 }
 
-WinsockSession::~WinsockSession() { WSACleanup(); }
+WinsockSession::~WinsockSession()
+{
+    WSACleanup();
+}
 
 UdpSocket::UdpSocket()
 {
@@ -109,7 +128,10 @@ UdpSocket::UdpSocket()
     }
 }
 
-UdpSocket::~UdpSocket() { closesocket(m_socket); }
+UdpSocket::~UdpSocket()
+{
+    closesocket(m_socket);
+}
 
 uint16_t UdpSocket::localPort() const
 {
@@ -221,15 +243,17 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
         socket.allowBroadcast();
     const uint16_t id = 1;
     for (const GvcpEndpoint& target : targets)
-        socket.sendTo(commandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
-                                    DiscoveryCommand, 0, id),
-                      target.address, target.port);
+        socket.sendTo(
+            commandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
+                          DiscoveryCommand, 0, id),
+            target.address, target.port);
 
     std::set<std::pair<uint64_t, uint64_t>> seen;  // MAC and endpoint: devices without a MAC exist
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::vector<uint8_t> datagram;
     for (int answers = 0; answers < 256; ++answers) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         uint32_t from = 0;
         uint16_t fromPort = 0;
         const size_t size = left.count() > 0 ? socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
@@ -323,7 +347,8 @@ uint32_t GvcpClient::readRegister(uint32_t address)
     put32(payload, address);
     const std::vector<uint8_t> answer = transact(ReadRegCommand, payload, ReadRegAck);
     if (answer.size() < 4)
-        GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer", FormatAddress(m_device.address).c_str());
+        GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer",
+                      FormatAddress(m_device.address).c_str());
     return get32(answer.data());
 }
 
@@ -359,7 +384,8 @@ uint32_t GvcpClient::localAddress() const
     int size = sizeof local;
     if (connect(probe.handle(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
         getsockname(probe.handle(), reinterpret_cast<sockaddr*>(&local), &size) != 0)
-        GENICAM_THROW(RuntimeException, "No route to the GigE Vision device %s", FormatAddress(m_device.address).c_str());
+        GENICAM_THROW(RuntimeException, "No route to the GigE Vision device %s",
+                      FormatAddress(m_device.address).c_str());
     return ntohl(local.sin_addr.s_addr);
 }
 
@@ -398,7 +424,8 @@ void GvcpClient::writeMemory(uint32_t address, const void* data, size_t length)
         const size_t count = std::min(covered - done, gvcp::MaxMemoryBlock);
         std::vector<uint8_t> payload;
         put32(payload, first + uint32_t(done));
-        payload.insert(payload.end(), words.begin() + std::ptrdiff_t(done), words.begin() + std::ptrdiff_t(done + count));
+        payload.insert(payload.end(), words.begin() + std::ptrdiff_t(done),
+                       words.begin() + std::ptrdiff_t(done + count));
         transact(WriteMemCommand, payload, WriteMemAck);
         done += count;
     }

@@ -18,13 +18,13 @@ inline constexpr uint16_t Port = 3956;
 inline constexpr size_t MaxMemoryBlock = 536;  // bytes one READMEM or WRITEMEM carries
 
 // Bootstrap registers.
-inline constexpr uint32_t FirstUrl = 0x0200;       // 512 bytes
-inline constexpr uint32_t SecondUrl = 0x0400;      // 512 bytes
+inline constexpr uint32_t FirstUrl = 0x0200;   // 512 bytes
+inline constexpr uint32_t SecondUrl = 0x0400;  // 512 bytes
 inline constexpr uint32_t Capability = 0x0934;
-inline constexpr uint32_t HeartbeatTimeout = 0x0938;  // milliseconds
-inline constexpr uint32_t ControlPrivilege = 0x0A00;  // CCP
-inline constexpr uint32_t StreamPort0 = 0x0D00;       // SCP0: host port
-inline constexpr uint32_t StreamPacketSize0 = 0x0D04;  // SCPS0
+inline constexpr uint32_t HeartbeatTimeout = 0x0938;    // milliseconds
+inline constexpr uint32_t ControlPrivilege = 0x0A00;    // CCP
+inline constexpr uint32_t StreamPort0 = 0x0D00;         // SCP0: host port
+inline constexpr uint32_t StreamPacketSize0 = 0x0D04;   // SCPS0
 inline constexpr uint32_t StreamDestination0 = 0x0D18;  // SCDA0: host address
 
 // Bits of the capability register count from the most significant one: bit 29 is PACKETRESEND.
@@ -55,7 +55,8 @@ public:
     void sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
     // The datagram's length in the buffer (which it grows to 64 KiB); 0 when nothing came within the
     // time.
-    size_t receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort = nullptr) const;
+    size_t receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
+                   uint16_t* fromPort = nullptr) const;
     void setReceiveBuffer(int bytes) const;
     void allowBroadcast() const;
 

@@ -56,9 +56,8 @@ void LogSink::write(vtlog::CatID id, uint32_t level, std::string text)
     if (m_output) {
         SYSTEMTIME now;
         GetLocalTime(&now);
-        std::fprintf(m_output, "%02u:%02u:%02u.%03u [%04x] %s (%u): %s\n", now.wHour, now.wMinute,
-                     now.wSecond, now.wMilliseconds, threadId, record.category.c_str(), level,
-                     record.text.c_str());
+        std::fprintf(m_output, "%02u:%02u:%02u.%03u [%04x] %s (%u): %s\n", now.wHour, now.wMinute, now.wSecond,
+                     now.wMilliseconds, threadId, record.category.c_str(), level, record.text.c_str());
         std::fflush(m_output);
     }
     if (m_records.size() == kMaxRecords)

@@ -87,16 +87,20 @@ void OperationFaults::add(const veltotest::Fault& fault)
         return;
     std::lock_guard lock(m_mutex);
     m_faults.push_back(fault);
+    m_armed = m_faults.size();
 }
 
 void OperationFaults::clear()
 {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
+    m_armed = 0;
 }
 
 void OperationFaults::check(std::string_view operation, std::string_view scope)
 {
+    if (m_armed.load(std::memory_order_acquire) == 0)
+        return;
     veltotest::Fault fired;
     {
         std::lock_guard lock(m_mutex);
@@ -106,8 +110,10 @@ void OperationFaults::check(std::string_view operation, std::string_view scope)
         if (it == m_faults.end())
             return;
         fired = *it;
-        if (it->count > 0 && --it->count == 0)
+        if (it->count > 0 && --it->count == 0) {
             m_faults.erase(it);
+            m_armed = m_faults.size();
+        }
     }
     throwFaultKind(fired.kind, fired.description);
 }

@@ -2,6 +2,7 @@
 // accesses, which the node maps fault themselves.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ private:
 
     std::mutex m_mutex;
     std::vector<veltotest::Fault> m_faults;
+    // m_faults.size(), read without the lock: the stream grabber checks on every frame, from
+    // every camera's thread, and almost always finds nothing armed.
+    std::atomic<size_t> m_armed = 0;
 };
 
 // For an SDK entry point: throws when the test control armed a fault for it.

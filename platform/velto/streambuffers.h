@@ -21,14 +21,17 @@ struct StreamBuffer {
 // The grabber's MaxBufferSize (set when it opens) and MaxNumBuffer.
 inline void addBufferFeatures(GenApi::CNodeMapBuilder& features)
 {
-    features.addInteger({.name = "MaxBufferSize",
-                         .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.",
-                                  .toolTip = {}},
-                         .value = 0, .min = 0});
-    features.addInteger({.name = "MaxNumBuffer",
-                         .text = {.displayName = {}, .description = "Most buffers that can be registered.",
-                                  .toolTip = {}},
-                         .value = 16, .min = 1, .max = 1024});
+    features.addInteger(
+        {.name = "MaxBufferSize",
+         .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.", .toolTip = {}},
+         .value = 0,
+         .min = 0});
+    features.addInteger(
+        {.name = "MaxNumBuffer",
+         .text = {.displayName = {}, .description = "Most buffers that can be registered.", .toolTip = {}},
+         .value = 16,
+         .min = 1,
+         .max = 1024});
 }
 
 // Hands every queued buffer over as a Canceled result, in queue order.

@@ -2,7 +2,6 @@
 // the result queue and its wait object.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -10,6 +9,7 @@
 
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/framesink.h"
+#include "platform/velto/slimsync.h"
 #include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
@@ -63,15 +63,15 @@ private:
     // Under m_mutex.
     Buffer& bufferOf(Velto::StreamBufferHandle handle);
     void requireOpen(const char* operation) const;
-    void cancelQueued(std::unique_lock<std::mutex>& lock);
-    void finish(std::unique_lock<std::mutex>& lock);
+    void cancelQueued(std::unique_lock<SlimMutex>& lock);
+    void finish(std::unique_lock<SlimMutex>& lock);
 
     Device& m_device;
     GenApi::CNodeMapBuilder m_features;
     GrabberWaitObject m_waitObject{*this};
 
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;  // results came, a fill ended
+    mutable SlimMutex m_mutex;
+    mutable SlimCondition m_changed;  // results came, a fill ended
     bool m_open = false;
     bool m_prepared = false;
     std::vector<std::unique_ptr<Buffer>> m_buffers;

@@ -1,5 +1,7 @@
 #include "platform/velto/testpattern.h"
 
+#include <intrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -34,17 +36,33 @@ enum class BayerTiling { None, RG, GR, GB, BG };
 BayerTiling bayerTiling(EPixelType type)
 {
     switch (type) {
-    case PixelType_BayerRG8: case PixelType_BayerRG10: case PixelType_BayerRG12: case PixelType_BayerRG16:
-    case PixelType_BayerRG10p: case PixelType_BayerRG12p:
+    case PixelType_BayerRG8:
+    case PixelType_BayerRG10:
+    case PixelType_BayerRG12:
+    case PixelType_BayerRG16:
+    case PixelType_BayerRG10p:
+    case PixelType_BayerRG12p:
         return BayerTiling::RG;
-    case PixelType_BayerGR8: case PixelType_BayerGR10: case PixelType_BayerGR12: case PixelType_BayerGR16:
-    case PixelType_BayerGR10p: case PixelType_BayerGR12p:
+    case PixelType_BayerGR8:
+    case PixelType_BayerGR10:
+    case PixelType_BayerGR12:
+    case PixelType_BayerGR16:
+    case PixelType_BayerGR10p:
+    case PixelType_BayerGR12p:
         return BayerTiling::GR;
-    case PixelType_BayerGB8: case PixelType_BayerGB10: case PixelType_BayerGB12: case PixelType_BayerGB16:
-    case PixelType_BayerGB10p: case PixelType_BayerGB12p:
+    case PixelType_BayerGB8:
+    case PixelType_BayerGB10:
+    case PixelType_BayerGB12:
+    case PixelType_BayerGB16:
+    case PixelType_BayerGB10p:
+    case PixelType_BayerGB12p:
         return BayerTiling::GB;
-    case PixelType_BayerBG8: case PixelType_BayerBG10: case PixelType_BayerBG12: case PixelType_BayerBG16:
-    case PixelType_BayerBG10p: case PixelType_BayerBG12p:
+    case PixelType_BayerBG8:
+    case PixelType_BayerBG10:
+    case PixelType_BayerBG12:
+    case PixelType_BayerBG16:
+    case PixelType_BayerBG10p:
+    case PixelType_BayerBG12p:
         return BayerTiling::BG;
     default:
         return BayerTiling::None;
@@ -82,6 +100,7 @@ uint8_t bayerSample(BayerTiling tiling, uint32_t x, uint32_t r)
 }
 
 // How the samples of a format above 8 bits are stored.
+// clang-format off
 enum class Packing {
     None,      // 8-bit and the colour formats
     Word,      // 16-bit little-endian containers
@@ -89,6 +108,7 @@ enum class Packing {
     PairIn3,   // two samples in three bytes: high bits of the first, the low bits of both, high
                // bits of the second
 };
+// clang-format on
 
 struct Depth {
     uint32_t bits;
@@ -98,19 +118,34 @@ struct Depth {
 Depth depthOf(EPixelType type)
 {
     switch (type) {
-    case PixelType_Mono10: case PixelType_BayerGR10: case PixelType_BayerRG10: case PixelType_BayerGB10:
+    case PixelType_Mono10:
+    case PixelType_BayerGR10:
+    case PixelType_BayerRG10:
+    case PixelType_BayerGB10:
     case PixelType_BayerBG10:
         return {10, Packing::Word};
-    case PixelType_Mono12: case PixelType_BayerGR12: case PixelType_BayerRG12: case PixelType_BayerGB12:
+    case PixelType_Mono12:
+    case PixelType_BayerGR12:
+    case PixelType_BayerRG12:
+    case PixelType_BayerGB12:
     case PixelType_BayerBG12:
         return {12, Packing::Word};
-    case PixelType_Mono16: case PixelType_BayerGR16: case PixelType_BayerRG16: case PixelType_BayerGB16:
+    case PixelType_Mono16:
+    case PixelType_BayerGR16:
+    case PixelType_BayerRG16:
+    case PixelType_BayerGB16:
     case PixelType_BayerBG16:
         return {16, Packing::Word};
-    case PixelType_Mono10p: case PixelType_BayerGR10p: case PixelType_BayerRG10p: case PixelType_BayerGB10p:
+    case PixelType_Mono10p:
+    case PixelType_BayerGR10p:
+    case PixelType_BayerRG10p:
+    case PixelType_BayerGB10p:
     case PixelType_BayerBG10p:
         return {10, Packing::LsbFirst};
-    case PixelType_Mono12p: case PixelType_BayerGR12p: case PixelType_BayerRG12p: case PixelType_BayerGB12p:
+    case PixelType_Mono12p:
+    case PixelType_BayerGR12p:
+    case PixelType_BayerRG12p:
+    case PixelType_BayerGB12p:
     case PixelType_BayerBG12p:
         return {12, Packing::LsbFirst};
     case PixelType_Mono10packed:
@@ -238,8 +273,8 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
                 y[i] = inImage(x + i) ? light[samplesAt(x + i, r).c0] : 0;
             const Samples first = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
             const Samples second = inImage(x + 4) ? samplesAt(x + 4, r) : Samples{0, 0, 0};
-            const uint8_t group[12] = {first.c1, y[0], first.c2, y[1], second.c1, y[2],
-                                       second.c2, y[3], y[4], y[5], y[6], y[7]};
+            const uint8_t group[12] = {first.c1,  y[0], first.c2, y[1], second.c1, y[2],
+                                       second.c2, y[3], y[4],     y[5], y[6],      y[7]};
             std::memcpy(out, group, 12);
             out += 12;
         }
@@ -289,7 +324,9 @@ void TestPattern::prepare(const PatternLayout& layout)
 void TestPattern::copyFrame(uint64_t frameNumber, uint8_t* destination) const
 {
     const size_t firstLine = (frameNumber * kLinesPerFrameStep) % kRowPeriod;
-    std::memcpy(destination, m_image.data() + firstLine * m_lineBytes, imageBytes());
+    // A string move, not memcpy: the runtime's memcpy under Wine takes about twice as long for a
+    // frame-sized block, and this copy is the emulated camera's whole per-frame work.
+    __movsb(destination, m_image.data() + firstLine * m_lineBytes, imageBytes());
 }
 
 }  // namespace velto

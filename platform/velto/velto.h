@@ -151,6 +151,7 @@ VELTO_API uint32_t BitPerPixel(EPixelType pixelType);
 
 using StreamBufferHandle = void*;
 
+// clang-format off
 enum EGrabStatus {
     _UndefinedGrabStatus = -1,
     Idle = 0,      // registered, not queued
@@ -159,6 +160,7 @@ enum EGrabStatus {
     Canceled = 3,  // returned unfilled by CancelGrab
     Failed = 4,    // the frame could not be delivered; see the error code and description
 };
+// clang-format on
 
 class GrabResult {
 public:
@@ -303,12 +305,14 @@ protected:
 // ---- Device ------------------------------------------------------------------------------------
 
 // Access modes of IVeltoDevice::Open, combined with operator|.
+// clang-format off
 enum EDeviceAccessMode {
     Stream = 1,     // the stream grabbers may be opened
     Exclusive = 2,  // no other device object of this camera may be open at the same time
     Control = 3,    // take control of the camera; only one holder at a time, in any application
     Event = 4,      // receive the camera's event messages
 };
+// clang-format on
 
 class AccessModeSet {
 public:

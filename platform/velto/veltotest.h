@@ -139,10 +139,10 @@ struct CameraState {
     uint64_t opens = 0;                 // successful opens of a device object since plugged in
     uint32_t controllerAccessBits = 0;  // AccessModeSet::Bits of the device that has control, 0: none
     bool acquiring = false;
-    uint64_t framesMade = 0;      // frames the sensor made since plugged in (the frame counter)
-    uint64_t framesLost = 0;      // of those, frames no queued buffer was there for
-    uint64_t resultsFilled = 0;   // buffers handed back with a frame (or a replaced result)
-    uint64_t triggersIgnored = 0; // triggers that came while the camera could not take one
+    uint64_t framesMade = 0;       // frames the sensor made since plugged in (the frame counter)
+    uint64_t framesLost = 0;       // of those, frames no queued buffer was there for
+    uint64_t resultsFilled = 0;    // buffers handed back with a frame (or a replaced result)
+    uint64_t triggersIgnored = 0;  // triggers that came while the camera could not take one
 };
 // InvalidArgumentException for an unknown camera.
 VELTO_API CameraState GetCameraState(const std::string& fullName);

@@ -260,7 +260,8 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
 
 TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
 {
-    for (const auto what : {RecordingSampleCallback::Throw::GenICamException, RecordingSampleCallback::Throw::OtherException}) {
+    for (const auto what :
+         {RecordingSampleCallback::Throw::GenICamException, RecordingSampleCallback::Throw::OtherException}) {
         Open({});
         m_first.ThrowAfterRecording(what);
         ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
@@ -275,7 +276,8 @@ TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
 
 TEST_F(AcquisitionTest, TransientSdkFailuresOnTheThreadAreRetried)
 {
-    for (const char* operation : {"WaitObject::Wait", "IStreamGrabber::RetrieveResult", "IStreamGrabber::QueueBuffer"}) {
+    for (const char* operation :
+         {"WaitObject::Wait", "IStreamGrabber::RetrieveResult", "IStreamGrabber::QueueBuffer"}) {
         Open({});
         ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
         ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
@@ -297,7 +299,8 @@ TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce)
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     ASSERT_TRUE(m_first.WaitForFrames(1, 5000));
-    veltotest::InjectFault({.target = "IStreamGrabber::RetrieveResult", .scope = FullName(m_spec), .description = "gone"});
+    veltotest::InjectFault(
+        {.target = "IStreamGrabber::RetrieveResult", .scope = FullName(m_spec), .description = "gone"});
     ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures > 0; }));
     veltotest::ClearFaults();
     const size_t frames = m_first.Frames().size();
@@ -386,8 +389,8 @@ TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind)
          "Failed to prepare acquisition (queue buffer) on "},
         {"queueing fails",
          [](const std::string& camera) {
-             veltotest::InjectFault({.target = "IStreamGrabber::QueueBuffer", .scope = camera,
-                                     .description = "Queue full", .count = 1});
+             veltotest::InjectFault(
+                 {.target = "IStreamGrabber::QueueBuffer", .scope = camera, .description = "Queue full", .count = 1});
          },
          "Failed to prepare acquisition (queue buffer) on "},
     };
@@ -478,12 +481,13 @@ TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers)
 {
     Open({});
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
-    veltotest::InjectFault({.target = "IStreamGrabber::DeregisterBuffer", .scope = FullName(m_spec),
+    veltotest::InjectFault({.target = "IStreamGrabber::DeregisterBuffer",
+                            .scope = FullName(m_spec),
                             .description = "Deregistration refused"});
     m_camera->ReleaseAcquisition();
     // Each of the ten buffers was tried, not only the first.
-    EXPECT_EQ(CountLog(AcquisitionCategory, 256, "Failed to deregister buffer on " + DeviceText(*m_camera) +
-                                                     ": Deregistration refused"),
+    EXPECT_EQ(CountLog(AcquisitionCategory, 256,
+                       "Failed to deregister buffer on " + DeviceText(*m_camera) + ": Deregistration refused"),
               10u);
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped/released acquisition on "), 1u);
 }

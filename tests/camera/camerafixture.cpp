@@ -15,11 +15,11 @@ std::string CameraSpec::Json() const
     std::string formats;
     for (const std::string& format : pixelFormats)
         formats += (formats.empty() ? "\"" : ", \"") + format + "\"";
-    std::string json = "{\"model\": \"" + model + "\", \"serial\": \"" + serial + "\", \"sensor\": {\"width\": " +
-                       std::to_string(width) + ", \"height\": " + std::to_string(height) +
+    std::string json = "{\"model\": \"" + model + "\", \"serial\": \"" + serial +
+                       "\", \"sensor\": {\"width\": " + std::to_string(width) +
+                       ", \"height\": " + std::to_string(height) +
                        ", \"widthIncrement\": " + std::to_string(widthIncrement) +
-                       ", \"minWidth\": " + std::to_string(minWidth) + "}, \"pixelFormats\": [" + formats +
-                       "]";
+                       ", \"minWidth\": " + std::to_string(minWidth) + "}, \"pixelFormats\": [" + formats + "]";
     if (!extra.empty())
         json += ", " + extra;
     return json + "}";

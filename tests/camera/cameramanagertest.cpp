@@ -235,8 +235,9 @@ TEST_F(CameraManagerTest, ConfigCallbacksFollowEveryOpeningAndRelease)
         // Every selection releases first, also with no camera open.
         const std::vector<std::string> events = client->Events();
         ASSERT_GE(events.size(), 5u);
-        EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 4),
-                  (std::vector<std::string>{InvalidEvent, ValidEvent(firstDevice), InvalidEvent, ValidEvent(reopened)}));
+        EXPECT_EQ(
+            std::vector<std::string>(events.begin(), events.begin() + 4),
+            (std::vector<std::string>{InvalidEvent, ValidEvent(firstDevice), InvalidEvent, ValidEvent(reopened)}));
         for (size_t i = 4; i < events.size(); ++i)
             EXPECT_EQ(events[i], InvalidEvent) << "event " << i;
         eventsBeforeTheEnd = events.size();

@@ -33,8 +33,7 @@ TEST(ComBoundaryTest, WhatEscapesBecomesTheResult)
         {"no result", [] { return ComBoundary([] {}); }, S_OK, 0},
         {"a COM error", [] { return ComBoundary([]() -> HRESULT { throw _com_error(E_ACCESSDENIED); }); },
          E_ACCESSDENIED, 0},
-        {"exhausted memory", [] { return ComBoundary([]() -> HRESULT { throw std::bad_alloc(); }); }, E_OUTOFMEMORY,
-         0},
+        {"exhausted memory", [] { return ComBoundary([]() -> HRESULT { throw std::bad_alloc(); }); }, E_OUTOFMEMORY, 0},
         {"an SDK exception",
          [] { return ComBoundary([]() -> HRESULT { throw GenICam::RuntimeException("lost", "here", 1); }); }, E_FAIL,
          1},
@@ -46,7 +45,11 @@ TEST(ComBoundaryTest, WhatEscapesBecomesTheResult)
          },
          E_FAIL, 1},
         {"an SDK step's own result",
-         [] { return SdkStep(CameraLogCategory(), [] { return E_NOTIMPL; }, "Step: %hs"); }, E_NOTIMPL, 0},
+         [] {
+             return SdkStep(
+                 CameraLogCategory(), [] { return E_NOTIMPL; }, "Step: %hs");
+         },
+         E_NOTIMPL, 0},
     };
     vtlog::LogEnable(true);
     for (const Case& c : cases) {

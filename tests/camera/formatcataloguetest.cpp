@@ -73,9 +73,17 @@ TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
     std::vector<double> frameRates;
-    EXPECT_EQ(ListedSizes(camera, kY800, &frameRates),
-              (std::vector<Size>{{1000, 1000}, {960, 540}, {800, 600}, {720, 576}, {720, 480}, {640, 480},
-                                 {640, 360}, {320, 240}, {160, 120}, {80, 60}, {40, 30}}));
+    EXPECT_EQ(ListedSizes(camera, kY800, &frameRates), (std::vector<Size>{{1000, 1000},
+                                                                          {960, 540},
+                                                                          {800, 600},
+                                                                          {720, 576},
+                                                                          {720, 480},
+                                                                          {640, 480},
+                                                                          {640, 360},
+                                                                          {320, 240},
+                                                                          {160, 120},
+                                                                          {80, 60},
+                                                                          {40, 30}}));
     ASSERT_FALSE(frameRates.empty());
     EXPECT_GT(frameRates.back(), frameRates.front()) << "each size has its own highest frame rate";
 
@@ -92,8 +100,8 @@ TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut)
     Load(Description({{.width = 1024, .height = 768, .widthIncrement = 32, .minWidth = 32}}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
-    EXPECT_EQ(ListedSizes(camera, kY800), (std::vector<Size>{{1024, 768}, {960, 540}, {800, 600}, {640, 480},
-                                                          {640, 360}, {320, 240}, {160, 120}}));
+    EXPECT_EQ(ListedSizes(camera, kY800),
+              (std::vector<Size>{{1024, 768}, {960, 540}, {800, 600}, {640, 480}, {640, 360}, {320, 240}, {160, 120}}));
 }
 
 TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed)
@@ -119,8 +127,8 @@ TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed)
 
 TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas)
 {
-    Load(Description({{.pixelFormats = {"Mono8", "BGR8Packed"},
-                       .extra = R"("width": 320, "height": 240, "pixelFormat": "BGR8Packed",
+    Load(Description(
+        {{.pixelFormats = {"Mono8", "BGR8Packed"}, .extra = R"("width": 320, "height": 240, "pixelFormat": "BGR8Packed",
                                    "exposure": {"min": 35, "max": 1000000, "value": 20000},
                                    "frameRate": {"min": 1, "max": 1000, "value": 30, "enable": true})"}}));
     CQuorinCamera camera;
@@ -137,8 +145,8 @@ TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas)
 
 TEST_F(FormatCatalogueTest, SetCameraFormat)
 {
-    Load(Description({{.pixelFormats = {"Mono8", "BGR8Packed"},
-                       .extra = R"("frameRate": {"min": 1, "max": 1000, "value": 30})"}}));
+    Load(Description(
+        {{.pixelFormats = {"Mono8", "BGR8Packed"}, .extra = R"("frameRate": {"min": 1, "max": 1000, "value": 30})"}}));
     CQuorinCamera camera;
     EXPECT_EQ(camera.SetCameraFormat(kY800, 640, 480, 0), E_UNEXPECTED) << "no camera open";
     FormatIndex formatIndex = kNone;

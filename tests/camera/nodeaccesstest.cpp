@@ -19,10 +19,10 @@ protected:
         m_builder.addInteger({.name = "Secret", .accessMode = GenApi::WO});
         m_builder.addFloat({.name = "Rate", .value = 30.0, .min = 1.0, .max = 100.0});
         m_builder.addBoolean({.name = "Flag", .value = true});
-        m_builder.addEnumeration({.name = "Mode",
-                                  .entries = {{"Off", 0}, {"Gone", 1, GenApi::NA}, {"On", 2}, {"Never", 3, GenApi::NI},
-                                              {"Masked", 4}},
-                                  .value = "On"});
+        m_builder.addEnumeration(
+            {.name = "Mode",
+             .entries = {{"Off", 0}, {"Gone", 1, GenApi::NA}, {"On", 2}, {"Never", 3, GenApi::NI}, {"Masked", 4}},
+             .value = "On"});
         m_builder.addCommand({.name = "Go", .execute = [this] { ++m_executed; }});
         m_nodeMap = m_builder.nodeMap();
     }
@@ -78,8 +78,10 @@ TEST_F(NodeAccessTest, FailuresBecomeStatusCodes)
         {"read of a write-only node", [&](auto* map) { return GetNodeInteger(map, "Secret", &integer); }, true,
          E_NOTIMPL, 1},
         {"unavailable entry", [&](auto* map) { return SetNodeEnumString(map, "Mode", "Gone"); }, true, E_NOTIMPL, 1},
-        {"plain setter, no node map", [&](auto* map) { return SetNodeInteger(map, "Width", 64); }, false, E_INVALIDARG, 0},
-        {"boolean setter, no node map", [&](auto* map) { return SetNodeBoolean(map, "Flag", true); }, false, E_INVALIDARG, 0},
+        {"plain setter, no node map", [&](auto* map) { return SetNodeInteger(map, "Width", 64); }, false, E_INVALIDARG,
+         0},
+        {"boolean setter, no node map", [&](auto* map) { return SetNodeBoolean(map, "Flag", true); }, false,
+         E_INVALIDARG, 0},
         {"getter, no node map", [&](auto* map) { return GetNodeBoolean(map, "Flag", &flag); }, false, E_INVALIDARG, 0},
         {"enumeration setter, no node map", [&](auto* map) { return SetNodeEnumString(map, "Mode", "On"); }, false,
          E_INVALIDARG, 0},
@@ -135,7 +137,10 @@ TEST_F(NodeAccessTest, ReadsAndWrites)
 
 TEST_F(NodeAccessTest, EntryListsHoldTheAvailableEntriesOnly)
 {
-    GenApi::CEnumerationPtr(m_nodeMap->GetNode("Mode"))->GetEntryByName("Masked")->GetNode()->ImposeAccessMode(GenApi::NI);
+    GenApi::CEnumerationPtr(m_nodeMap->GetNode("Mode"))
+        ->GetEntryByName("Masked")
+        ->GetNode()
+        ->ImposeAccessMode(GenApi::NI);
     std::vector<GenICam::gcstring> names = {"stale"};
     ASSERT_EQ(GetNodeEnumEntryNames(m_nodeMap, "Mode", names), S_OK);
     EXPECT_EQ(names, (std::vector<GenICam::gcstring>{"Off", "On"}));

@@ -190,18 +190,15 @@ TEST_F(TypeLibraryTest, Methods)
         EXPECT_EQ(m_library->GetTypeInfoOfGuid(iid, &info), S_OK);
         return info ? Methods(info.Get()) : std::vector<Method>{};
     };
-    ExpectMethods(methodsOf(IID_IQuorinGenICamSource),
-                  {{L"GetCameraCount", L"Get the number of available cameras.", {{L"Count", OutRetval, VT_PTR}}},
-                   {L"GetCameraID",
-                    L"Get the cameras identifier.",
-                    {{L"Index", In, VT_I4}, {L"CameraID", OutRetval, VT_PTR}}},
-                   {L"GetSelectedCamera",
-                    L"Get the identifier of the selected camera.",
-                    {{L"CameraID", OutRetval, VT_PTR}}},
-                   {L"SelectCamera", L"Select camera.", {{L"CameraID", In, VT_BSTR}}},
-                   {L"GetCameraFriendlyName",
-                    L"Get the freindly name of the selected camera.",
-                    {{L"Index", In, VT_I4}, {L"CameraID", OutRetval, VT_PTR}}}});
+    ExpectMethods(
+        methodsOf(IID_IQuorinGenICamSource),
+        {{L"GetCameraCount", L"Get the number of available cameras.", {{L"Count", OutRetval, VT_PTR}}},
+         {L"GetCameraID", L"Get the cameras identifier.", {{L"Index", In, VT_I4}, {L"CameraID", OutRetval, VT_PTR}}},
+         {L"GetSelectedCamera", L"Get the identifier of the selected camera.", {{L"CameraID", OutRetval, VT_PTR}}},
+         {L"SelectCamera", L"Select camera.", {{L"CameraID", In, VT_BSTR}}},
+         {L"GetCameraFriendlyName",
+          L"Get the freindly name of the selected camera.",
+          {{L"Index", In, VT_I4}, {L"CameraID", OutRetval, VT_PTR}}}});
     ExpectMethods(methodsOf(IID_IQuorinGenICamConfigControl),
                   {{L"GetActiveDevice", L"Get the currently active device.", {{L"Device", In, VT_PTR}}},
                    {L"SetConfigCallback",
@@ -211,9 +208,8 @@ TEST_F(TypeLibraryTest, Methods)
                    {L"IsConfigCallbackSet",
                     L"Request whether a callback interface is set.",
                     {{L"Cookie", In, VT_I4}, {L"IsSet", OutRetval, VT_PTR}}}});
-    ExpectMethods(methodsOf(IID_IQuorinGenICamConfigCallback),
-                  {{L"DeviceValid",
-                    L"Set the currently active device (IDevice pointer)",
-                    {{L"Device", In, VT_USERDEFINED}}},
-                   {L"DeviceInvalid", L"Notifies the control about a device loss.", {}}});
+    ExpectMethods(
+        methodsOf(IID_IQuorinGenICamConfigCallback),
+        {{L"DeviceValid", L"Set the currently active device (IDevice pointer)", {{L"Device", In, VT_USERDEFINED}}},
+         {L"DeviceInvalid", L"Notifies the control about a device loss.", {}}});
 }

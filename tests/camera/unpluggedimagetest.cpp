@@ -59,9 +59,9 @@ TEST(UnpluggedImage, LightGreyBoldTextCentredOnBlack)
 {
     const Picture picture = Draw(640, 480);
     const ScopedComInit com;
-    ASSERT_EQ(WriteBottomUpBgr32Png(TestOutputFolder(), L"unplugged-640x480.png", picture.pixels.data(), 640, 480,
-                                    640 * 4),
-              S_OK);
+    ASSERT_EQ(
+        WriteBottomUpBgr32Png(TestOutputFolder(), L"unplugged-640x480.png", picture.pixels.data(), 640, 480, 640 * 4),
+        S_OK);
 
     // Only greys up to the text colour (edges may be smoothed), the fourth byte always 0.
     bool textColourSeen = false;

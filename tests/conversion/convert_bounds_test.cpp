@@ -83,7 +83,8 @@ TEST_P(ConvertBounds, IsRejectedWithoutTouchingTheDestination) {
 INSTANTIATE_TEST_SUITE_P(Geometries, ConvertBounds, ::testing::ValuesIn(kOutOfBounds),
                          [](const ::testing::TestParamInfo<Request>& info) {
                              std::string name = info.param.what;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
 

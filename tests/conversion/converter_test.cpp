@@ -134,8 +134,8 @@ Bytes NumberedRows(int32_t stride, int32_t rows) {
 class ConvertTest : public ::testing::Test {
 protected:
     // Converts a packed or planar frame of the given geometry; destination bytes start at 0xEE.
-    HRESULT Convert(const Bytes& src, int32_t width, int32_t height, int32_t srcStride, FormatIndex srcIndex, Bytes& dst,
-                    int32_t dstWidth, int32_t dstHeight, int32_t dstStride, FormatIndex dstIndex) {
+    HRESULT Convert(const Bytes& src, int32_t width, int32_t height, int32_t srcStride, FormatIndex srcIndex,
+                    Bytes& dst, int32_t dstWidth, int32_t dstHeight, int32_t dstStride, FormatIndex dstIndex) {
         return m_converter.Convert(src.data(), static_cast<int32_t>(src.size()), width, height, srcStride, srcIndex,
                                    dst.data(), static_cast<int32_t>(dst.size()), dstWidth, dstHeight, dstStride,
                                    dstIndex);
@@ -225,7 +225,8 @@ TEST_F(ConvertTest, RejectsMalformedRequestsWithoutWriting) {
         {"source one byte short", 16, 4, 16, kY800, 63, 16, 4, 16, kY800, 64},
         {"destination one byte short", 16, 4, 16, kY800, 64, 16, 4, 16, kY800, 63},
         {"no source index", 16, 4, 16, kNone, 64, 16, 4, 16, kY800, 64},
-        {"destination index past the table", 16, 4, 16, kY800, 64, 16, 4, 16, static_cast<FormatIndex>(kFormatCount), 64},
+        {"destination index past the table", 16, 4, 16, kY800, 64, 16, 4, 16, static_cast<FormatIndex>(kFormatCount),
+         64},
         {"unsupported pair", 16, 4, 16, kNv12, 64, 16, 4, 16, kY800, 64},
         {"into another Bayer pattern", 16, 4, 16, kBybg, 64, 16, 4, 16, kBygb, 64},
         {"odd height from a planar source", 16, 3, 16, kYv12, 64, 16, 3, 16, kY800, 64},
@@ -266,15 +267,30 @@ TEST_F(ConvertTest, RepackingExamples) {
         {"YUY2 to YVYU", {20, 10, 40, 30}, 2, kYuy2, kYvyu, {20, 30, 40, 10}},
         {"YUY2 to grey", {20, 10, 40, 30}, 2, kYuy2, kGrey, {20, 40}},
         {"YVYU to UYVY", {20, 30, 40, 10}, 2, kYvyu, kUynv, {10, 20, 30, 40}},
-        {"Y41P to UYVY", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 8, kY41p, kUyvy,
+        {"Y41P to UYVY",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         8,
+         kY41p,
+         kUyvy,
          {1, 2, 3, 4, 1, 6, 3, 8, 5, 9, 7, 10, 5, 11, 7, 12}},
-        {"Y41P to YVYU", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 8, kY41p, kYvyu,
+        {"Y41P to YVYU",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         8,
+         kY41p,
+         kYvyu,
          {2, 3, 4, 1, 6, 3, 8, 1, 9, 7, 10, 5, 11, 7, 12, 5}},
         {"Y41P to grey", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 8, kY41p, kY8, {2, 4, 6, 8, 9, 10, 11, 12}},
-        {"YUY2 to Y41P", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 8, kYuy2, kY41p,
+        {"YUY2 to Y41P",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+         8,
+         kYuy2,
+         kY41p,
          {2, 1, 4, 3, 10, 5, 12, 7, 9, 11, 13, 15}},
         {"UYVY width 10 to Y41P writes one group",
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 10, kUyvy, kY41p,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+         10,
+         kUyvy,
+         kY41p,
          {1, 2, 3, 4, 9, 6, 11, 8, 10, 12, 14, 16}},
         {"grey to UYVY", {77, 77}, 2, kY800, kUyvy, {128, 77, 128, 77}},
         {"grey to YUY2", {77, 77}, 2, kY800, kYuy2, {77, 128, 77, 128}},
@@ -291,8 +307,8 @@ TEST_F(ConvertTest, RepackingExamples) {
         Bytes dst(dstStride, 0xEE);
         Bytes expected = c.expected;
         expected.resize(dstStride, 0xEE);
-        EXPECT_EQ(Convert(c.src, c.width, 1, static_cast<int32_t>(c.src.size()), c.srcIndex, dst, c.width, 1,
-                          dstStride, c.dstIndex),
+        EXPECT_EQ(Convert(c.src, c.width, 1, static_cast<int32_t>(c.src.size()), c.srcIndex, dst, c.width, 1, dstStride,
+                          c.dstIndex),
                   S_OK)
             << c.what;
         EXPECT_EQ(dst, expected) << c.what;
@@ -329,7 +345,9 @@ TEST_F(ConvertTest, PlanarToRgbLeavesAnOddLastColumnAsItWas) {
         const auto pixel = static_cast<ptrdiff_t>(Descriptor(target).bitsPerPixel / 8);
         Bytes rgb(stride * 2, 0xEE);
         ASSERT_EQ(Convert(i420, 3, 2, 3, kI420, rgb, 3, 2, stride, target), S_OK);
-        const auto untouched = [](auto from, auto to) { return std::all_of(from, to, [](uint8_t b) { return b == 0xEE; }); };
+        const auto untouched = [](auto from, auto to) {
+            return std::all_of(from, to, [](uint8_t b) { return b == 0xEE; });
+        };
         for (int32_t row = 0; row < 2; ++row) {
             const auto first = rgb.begin() + row * stride;
             EXPECT_FALSE(untouched(first, first + 2 * pixel)) << Descriptor(target).name << " row " << row;

@@ -13,9 +13,14 @@ TEST(ProcessorProbe, FeatureMaskTakesEachBitFromItsRegister) {
         cpu::CpuidRegs leaf1;
         uint32_t mask;
     } cases[] = {
-        {{0, 0, 0, 1u << 23}, cpu::kMmx},   {{0, 0, 0, 1u << 25}, cpu::kSse},   {{0, 0, 0, 1u << 26}, cpu::kSse2},
-        {{0, 0, 1u << 0, 0}, cpu::kSse3},   {{0, 0, 1u << 9, 0}, cpu::kSsse3},  {{0, 0, 1u << 22, 0}, cpu::kMovbe},
-        {{0, 0, 1u << 19, 0}, cpu::kSse41}, {{0, 0, 1u << 20, 0}, cpu::kSse42},
+        {{0, 0, 0, 1u << 23}, cpu::kMmx},
+        {{0, 0, 0, 1u << 25}, cpu::kSse},
+        {{0, 0, 0, 1u << 26}, cpu::kSse2},
+        {{0, 0, 1u << 0, 0}, cpu::kSse3},
+        {{0, 0, 1u << 9, 0}, cpu::kSsse3},
+        {{0, 0, 1u << 22, 0}, cpu::kMovbe},
+        {{0, 0, 1u << 19, 0}, cpu::kSse41},
+        {{0, 0, 1u << 20, 0}, cpu::kSse42},
         // Other bits, EAX and EBX do not count.
         {{0xFFFFFFFF, 0xFFFFFFFF, ~((1u << 0) | (1u << 9) | (1u << 19) | (1u << 20) | (1u << 22)),
           ~((1u << 23) | (1u << 25) | (1u << 26))},
@@ -79,10 +84,15 @@ TEST(CacheProbe, Leaf2TakesTheLargestKnownDescriptor) {
 TEST(CacheProbe, StatusAgreesWithTheSize) {
     const uint32_t size = cpu::LargestCacheSize();
     switch (cpu::LargestCacheSizeStatus()) {
-        case cpu::kCacheSizeKnown: EXPECT_GT(size, 0u); break;
+        case cpu::kCacheSizeKnown:
+            EXPECT_GT(size, 0u);
+            break;
         case cpu::kCacheProbeUnsupported:
-        case cpu::kCacheSizeUnknown: EXPECT_EQ(size, 0u); break;
-        default: ADD_FAILURE() << "unexpected status " << cpu::LargestCacheSizeStatus();
+        case cpu::kCacheSizeUnknown:
+            EXPECT_EQ(size, 0u);
+            break;
+        default:
+            ADD_FAILURE() << "unexpected status " << cpu::LargestCacheSizeStatus();
     }
     EXPECT_EQ(cpu::ProbeProcessor().vendorStatus == cpu::kVendorIntel,
               cpu::LargestCacheSizeStatus() != cpu::kCacheProbeUnsupported);

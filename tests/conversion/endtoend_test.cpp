@@ -45,8 +45,9 @@ int32_t ModelFormat(FormatIndex format) {
 
 model::Frame Source(const CFormatConverter& converter, FormatIndex format, const Sweep& sweep, std::mt19937& random) {
     model::Frame frame{ModelFormat(format), sweep.width, sweep.height, 0, {}};
-    frame.stride = IsPlanar(format) ? sweep.width
-                                    : static_cast<int32_t>(converter.GetStride(format, sweep.width)) + sweep.sourcePadding;
+    frame.stride = IsPlanar(format)
+                       ? sweep.width
+                       : static_cast<int32_t>(converter.GetStride(format, sweep.width)) + sweep.sourcePadding;
     frame.bytes.resize(model::FrameSize(frame.format, frame.width, frame.height, frame.stride));
     for (uint8_t& byte : frame.bytes) {
         byte = static_cast<uint8_t>(random());
@@ -57,8 +58,11 @@ model::Frame Source(const CFormatConverter& converter, FormatIndex format, const
 // Laid out as a pin lays out a sample: GetStride of the format at the frame width.
 model::Frame Destination(const CFormatConverter& converter, FormatIndex format, const Sweep& sweep) {
     const bool topDown = sweep.topDownRgb && !Descriptor(format).isFourcc;
-    model::Frame frame{ModelFormat(format), sweep.width, topDown ? -sweep.height : sweep.height,
-                       static_cast<int32_t>(converter.GetStride(format, sweep.width)), {}};
+    model::Frame frame{ModelFormat(format),
+                       sweep.width,
+                       topDown ? -sweep.height : sweep.height,
+                       static_cast<int32_t>(converter.GetStride(format, sweep.width)),
+                       {}};
     frame.bytes.assign(model::FrameSize(frame.format, frame.width, frame.height, frame.stride), kUntouched);
     return frame;
 }

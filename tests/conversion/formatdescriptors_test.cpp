@@ -91,13 +91,21 @@ TEST(FormatTable, GroupsAndLayouts) {
 
 TEST(FormatTable, SubtypesOfTheRgbRowsAndOfDkby) {
     const CFormatConverter converter;
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), kRgb32);
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}}), kArgb32);
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), kRgb24);
-    EXPECT_EQ(converter.IndexFromSubtype(FormatGuid{0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}), kRgb8);
+    EXPECT_EQ(converter.IndexFromSubtype(
+                  FormatGuid{0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}),
+              kRgb32);
+    EXPECT_EQ(converter.IndexFromSubtype(
+                  FormatGuid{0x773C9AC0, 0x3274, 0x11D0, {0xB7, 0x24, 0x00, 0xAA, 0x00, 0x6C, 0x1A, 0x01}}),
+              kArgb32);
+    EXPECT_EQ(converter.IndexFromSubtype(
+                  FormatGuid{0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}),
+              kRgb24);
+    EXPECT_EQ(converter.IndexFromSubtype(
+                  FormatGuid{0xE436EB7A, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}),
+              kRgb8);
     EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x59424B44)), kDkby);
-    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20203859)), kY8);  // "Y8" and two blanks
-    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20363159)), kY16);  // "Y16 "
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20203859)), kY8);    // "Y8" and two blanks
+    EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x20363159)), kY16);   // "Y16 "
     EXPECT_EQ(converter.IndexFromSubtype(FourccSubtype(0x34363248)), kNone);  // "H264"
 }
 
@@ -135,9 +143,8 @@ TEST(FormatGeometry, WidthRounding) {
         FormatIndex index;
         uint32_t width, rounded;
     } cases[] = {
-        {kRgb24, 641, 644}, {kUyvy, 641, 642}, {kY800, 641, 644}, {kYv12, 641, 642},
-        {kYv12, 643, 645},  {kRgb32, 641, 641}, {kRgb32, 1, 1},    {kY41p, 640, 640},
-        {kY41p, 641, 648},  {kRgb24, 640, 640},
+        {kRgb24, 641, 644}, {kUyvy, 641, 642}, {kY800, 641, 644}, {kYv12, 641, 642}, {kYv12, 643, 645},
+        {kRgb32, 641, 641}, {kRgb32, 1, 1},    {kY41p, 640, 640}, {kY41p, 641, 648}, {kRgb24, 640, 640},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RoundWidth(Descriptor(c.index), c.width), c.rounded) << Descriptor(c.index).name << " " << c.width;
@@ -150,10 +157,19 @@ TEST(FormatGeometry, Strides) {
         FormatIndex index;
         uint32_t width, stride;
     } cases[] = {
-        {kUyvy, 640, 1280}, {kRgb24, 640, 1920}, {kRgb32, 640, 2560}, {kY800, 640, 640},
-        {kYv12, 640, 960},  {kY41p, 640, 960},   {kRgb24, 641, 1932}, {kYv12, 642, 963},
+        {kUyvy, 640, 1280},
+        {kRgb24, 640, 1920},
+        {kRgb32, 640, 2560},
+        {kY800, 640, 640},
+        {kYv12, 640, 960},
+        {kY41p, 640, 960},
+        {kRgb24, 641, 1932},
+        {kYv12, 642, 963},
         // Packed rows hold whole groups: 4 pixels in 5 bytes, 2 in 3.
-        {kY16, 641, 1284},  {kY10p, 641, 805},   {kY12p, 641, 963},   {kY10g, 641, 963},
+        {kY16, 641, 1284},
+        {kY10p, 641, 805},
+        {kY12p, 641, 963},
+        {kY10g, 641, 963},
         {kRgb8Packed, 641, 1923},
     };
     for (const Case& c : cases) {

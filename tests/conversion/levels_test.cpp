@@ -131,7 +131,7 @@ constexpr PackedPrimitive kPacked[] = {
     {"UyvyToYvyu", &Table::UyvyToYvyu, 16, 16, 0},       {"YvyuToUyvy", &Table::YvyuToUyvy, 16, 16, 0},
     {"SwapChroma", &Table::SwapChroma, 16, 16, 0},       {"UyvyToY41p", &Table::UyvyToY41p, 16, 12, 0},
     {"Yuy2ToY41p", &Table::Yuy2ToY41p, 16, 12, 0},       {"YvyuToY41p", &Table::YvyuToY41p, 16, 12, 0},
-    {"GrayToY41p", &Table::GrayToY41p, 8, 12, 0},       {"Y41pToUyvy", &Table::Y41pToUyvy, 12, 16, 0},
+    {"GrayToY41p", &Table::GrayToY41p, 8, 12, 0},        {"Y41pToUyvy", &Table::Y41pToUyvy, 12, 16, 0},
     {"Y41pToYuy2", &Table::Y41pToYuy2, 12, 16, 0},       {"Y41pToYvyu", &Table::Y41pToYvyu, 12, 16, 0},
     {"Y41pToGray", &Table::Y41pToGray, 12, 8, 0},        {"OddBytes", &Table::OddBytes, 16, 8, 0},
     {"EvenBytes", &Table::EvenBytes, 16, 8, 0},          {"GrayToUyvy", &Table::GrayToUyvy, 8, 16, 0},
@@ -145,11 +145,11 @@ TEST_P(Levels, PackedPrimitivesMatchLevel0) {
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         for (const auto& p : kPacked) {
             Plane src(size.width * p.srcBytes / 8, size.height, Pad(rng), Upward(rng), rng);
-            const std::vector<Plane> dst{
-                Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
-            ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
-                return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height);
-            });
+            const std::vector<Plane> dst{Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
+            ExpectLikeLevel0(
+                Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
+                    return (t.*p.fn)(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width, size.height);
+                });
         }
     });
 }
@@ -234,22 +234,21 @@ TEST_P(Levels, PlanarToPackedMatchesLevel0) {
             std::vector<Plane> src = Planes420(size, rng, Upward(rng));
             const uint8_t* planes[3] = {src[0].Row0(), src[1].Row0(), src[2].Row0()};
             const int32_t steps[3] = {src[0].Step(), src[1].Step(), src[2].Step()};
-            const std::vector<Plane> dst{
-                Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
-            ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance, [&](const Table& t, std::vector<Plane>& out) {
-                return (t.*p.fn)(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height);
-            });
+            const std::vector<Plane> dst{Plane(size.width * p.dstBytes / 8, size.height, Pad(rng), Upward(rng), rng)};
+            ExpectLikeLevel0(Describe(p.name, size, seed), dst, p.tolerance,
+                             [&](const Table& t, std::vector<Plane>& out) {
+                                 return (t.*p.fn)(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height);
+                             });
         }
         std::vector<Plane> src = Planes420(size, rng, Upward(rng));
         const uint8_t* planes[3] = {src[0].Row0(), src[1].Row0(), src[2].Row0()};
         const int32_t steps[3] = {src[0].Step(), src[1].Step(), src[2].Step()};
         const auto alpha = static_cast<uint8_t>(rng());
-        ExpectLikeLevel0(Describe("I420ToBgra", size, seed),
-                         {Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)}, 1,
-                         [&](const Table& t, std::vector<Plane>& out) {
-                             return t.I420ToBgra(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height,
-                                                 alpha);
-                         });
+        ExpectLikeLevel0(
+            Describe("I420ToBgra", size, seed), {Plane(size.width * 4, size.height, Pad(rng), Upward(rng), rng)}, 1,
+            [&](const Table& t, std::vector<Plane>& out) {
+                return t.I420ToBgra(planes, steps, out[0].Row0(), out[0].Step(), size.width, size.height, alpha);
+            });
     });
 }
 
@@ -323,7 +322,8 @@ TEST_P(Levels, SwapRedBlueMatchesLevel0InPlace) {
     ForEachFrame([&](const Size& size, int seed, std::mt19937& rng) {
         Plane reference(size.width * 3, size.height, Pad(rng), false, rng);
         Plane level = reference;
-        const int32_t expected = prim::kLevel0.SwapRedBlue(reference.Row0(), reference.Step(), size.width, size.height, order);
+        const int32_t expected =
+            prim::kLevel0.SwapRedBlue(reference.Row0(), reference.Step(), size.width, size.height, order);
         EXPECT_EQ(prim::Active().SwapRedBlue(level.Row0(), level.Step(), size.width, size.height, order), expected);
         EXPECT_EQ(level.Bytes(), reference.Bytes()) << Describe("SwapRedBlue", size, seed);
     });
@@ -354,8 +354,8 @@ TEST_P(Levels, LargeFramesMatchLevel0) {
             const int32_t greyHeight = static_cast<int32_t>(streamingBytes / (4 * width) + 1);
             Plane grey(width, greyHeight, pad, false, rng);
             const uint8_t* planes[4] = {grey.Row0(), grey.Row0(), grey.Row0(), grey.Row0()};
-            ExpectLikeLevel0("InterleaveGray4 " + what, {Plane(4 * width + offset, greyHeight, 4 * pad, false, rng)},
-                             0, [&](const Table& t, std::vector<Plane>& out) {
+            ExpectLikeLevel0("InterleaveGray4 " + what, {Plane(4 * width + offset, greyHeight, 4 * pad, false, rng)}, 0,
+                             [&](const Table& t, std::vector<Plane>& out) {
                                  return t.InterleaveGray4(planes, grey.Step(), out[0].Row0() + offset, out[0].Step(),
                                                           width, greyHeight);
                              });
@@ -458,13 +458,14 @@ TEST_P(Levels, EncodersStayWithinOneForEveryColour) {
                 p[0] = static_cast<uint8_t>(b), p[1] = static_cast<uint8_t>(g), p[2] = static_cast<uint8_t>(r);
             }
         }
-        for (const auto& [name, fn, dstBytes] : {std::tuple{"BgrToGray", &Table::BgrToGray, 1},
-                                                 std::tuple{"BgrToYuy2", &Table::BgrToYuy2, 2}}) {
+        for (const auto& [name, fn, dstBytes] :
+             {std::tuple{"BgrToGray", &Table::BgrToGray, 1}, std::tuple{"BgrToYuy2", &Table::BgrToYuy2, 2}}) {
             (prim::kLevel0.*fn)(bgr.data(), kSide * 3, expected.data(), kSide * dstBytes, kSide, kSide);
             (prim::Active().*fn)(bgr.data(), kSide * 3, got.data(), kSide * dstBytes, kSide, kSide);
             for (size_t i = 0; i < size_t(kSide * dstBytes * kSide); ++i) {
                 if (std::abs(int(got[i]) - int(expected[i])) > 1) {
-                    FAIL() << name << " B " << b << " byte " << i << ": " << int(got[i]) << ", level 0 " << int(expected[i]);
+                    FAIL() << name << " B " << b << " byte " << i << ": " << int(got[i]) << ", level 0 "
+                           << int(expected[i]);
                 }
             }
         }
@@ -480,8 +481,8 @@ TEST_P(Levels, DemosaicIsIdenticalToScalar) {
             ExpectLikeLevel0(Describe("BayerToBgr24", size, seed) + " phase " + std::to_string(phase),
                              {Plane(size.width * 3, size.height, Pad(rng), Upward(rng), rng)}, 0,
                              [&](const Table& t, std::vector<Plane>& out) {
-                                 return t.BayerToBgr24(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(),
-                                                       size.width, size.height, phase);
+                                 return t.BayerToBgr24(src.Row0(), src.Step(), out[0].Row0(), out[0].Step(), size.width,
+                                                       size.height, phase);
                              });
         }
     });

@@ -10,12 +10,14 @@ namespace model {
 namespace {
 
 // Format rows, as the rest of the system numbers them.
+// clang-format off
 enum : int32_t {
     UYVY = 0, UYNV, Y422, YUY2, YUYV, YUNV, YVYU, YV12, I420, IYUV, NV12, Y41P,
     RGB32, ARGB32, RGB24, Y800, Y8, GREY, RGB8, BYBG, BYGB, BYRG, BYGR, DKBY,
     Y16, Y10, Y12, Y10P, Y12P, Y10G, Y12G, BAYER10, BAYER12 = BAYER10 + 4, BAYER16 = BAYER12 + 4,
     BAYER10P = BAYER16 + 4, BAYER12P = BAYER10P + 4, RGB8PACKED = BAYER12P + 4, RGBA8PACKED,
 };
+// clang-format on
 
 // Camera layouts above 8 bits and in R, G, B order are read into one of the 8-bit ones
 // (`Layout::Deep`); Gray16 is 16-bit grey.
@@ -26,7 +28,7 @@ enum class Packing { None, Words, BitStream, Pairs };
 
 struct Format {
     Layout layout;
-    bool topDown;  // FOURCC formats; the BI_RGB ones are bottom-up for a positive height
+    bool topDown;              // FOURCC formats; the BI_RGB ones are bottom-up for a positive height
     const char* bayerPattern;  // top-left 2 x 2 block, row by row
     int bits = 8;
     Packing packing = Packing::None;
@@ -37,39 +39,78 @@ const char* const kBayerPatterns[4] = {"BGGR", "GBRG", "RGGB", "GRBG"};
 
 Format Describe(int32_t format) {
     if (format >= BAYER10 && format < RGB8PACKED) {
-        static const struct { int bits; Packing packing; } kKinds[] = {
-            {10, Packing::Words}, {12, Packing::Words}, {16, Packing::Words}, {10, Packing::BitStream},
-            {12, Packing::BitStream}};
+        static const struct {
+            int bits;
+            Packing packing;
+        } kKinds[] = {{10, Packing::Words},
+                      {12, Packing::Words},
+                      {16, Packing::Words},
+                      {10, Packing::BitStream},
+                      {12, Packing::BitStream}};
         const auto kind = kKinds[(format - BAYER10) / 4];
         return {Layout::Deep, true, kBayerPatterns[(format - BAYER10) % 4], kind.bits, kind.packing};
     }
     switch (format) {
-        case Y16: return {Layout::Gray16, true, nullptr, 16, Packing::Words};
-        case Y10: return {Layout::Deep, true, nullptr, 10, Packing::Words};
-        case Y12: return {Layout::Deep, true, nullptr, 12, Packing::Words};
-        case Y10P: return {Layout::Deep, true, nullptr, 10, Packing::BitStream};
-        case Y12P: return {Layout::Deep, true, nullptr, 12, Packing::BitStream};
-        case Y10G: return {Layout::Deep, true, nullptr, 10, Packing::Pairs};
-        case Y12G: return {Layout::Deep, true, nullptr, 12, Packing::Pairs};
-        case RGB8PACKED: case RGBA8PACKED: return {Layout::Deep, true, nullptr};
-        default: break;
+        case Y16:
+            return {Layout::Gray16, true, nullptr, 16, Packing::Words};
+        case Y10:
+            return {Layout::Deep, true, nullptr, 10, Packing::Words};
+        case Y12:
+            return {Layout::Deep, true, nullptr, 12, Packing::Words};
+        case Y10P:
+            return {Layout::Deep, true, nullptr, 10, Packing::BitStream};
+        case Y12P:
+            return {Layout::Deep, true, nullptr, 12, Packing::BitStream};
+        case Y10G:
+            return {Layout::Deep, true, nullptr, 10, Packing::Pairs};
+        case Y12G:
+            return {Layout::Deep, true, nullptr, 12, Packing::Pairs};
+        case RGB8PACKED:
+        case RGBA8PACKED:
+            return {Layout::Deep, true, nullptr};
+        default:
+            break;
     }
     switch (format) {
-        case UYVY: case UYNV: case Y422: return {Layout::Uyvy, true, nullptr};
-        case YUY2: case YUYV: case YUNV: return {Layout::Yuy2, true, nullptr};
-        case YVYU: return {Layout::Yvyu, true, nullptr};
-        case YV12: return {Layout::Yv12, true, nullptr};
-        case I420: case IYUV: return {Layout::I420, true, nullptr};
-        case Y41P: return {Layout::Y41p, true, nullptr};
-        case RGB32: case ARGB32: return {Layout::Bgra, false, nullptr};
-        case RGB24: return {Layout::Bgr, false, nullptr};
-        case Y800: case Y8: case GREY: return {Layout::Gray, true, nullptr};
-        case RGB8: return {Layout::Palette, false, nullptr};
-        case BYBG: case DKBY: return {Layout::Bayer, true, "BGGR"};
-        case BYGB: return {Layout::Bayer, true, "GBRG"};
-        case BYRG: return {Layout::Bayer, true, "RGGB"};
-        case BYGR: return {Layout::Bayer, true, "GRBG"};
-        default: throw std::invalid_argument("format " + std::to_string(format) + " has no model");
+        case UYVY:
+        case UYNV:
+        case Y422:
+            return {Layout::Uyvy, true, nullptr};
+        case YUY2:
+        case YUYV:
+        case YUNV:
+            return {Layout::Yuy2, true, nullptr};
+        case YVYU:
+            return {Layout::Yvyu, true, nullptr};
+        case YV12:
+            return {Layout::Yv12, true, nullptr};
+        case I420:
+        case IYUV:
+            return {Layout::I420, true, nullptr};
+        case Y41P:
+            return {Layout::Y41p, true, nullptr};
+        case RGB32:
+        case ARGB32:
+            return {Layout::Bgra, false, nullptr};
+        case RGB24:
+            return {Layout::Bgr, false, nullptr};
+        case Y800:
+        case Y8:
+        case GREY:
+            return {Layout::Gray, true, nullptr};
+        case RGB8:
+            return {Layout::Palette, false, nullptr};
+        case BYBG:
+        case DKBY:
+            return {Layout::Bayer, true, "BGGR"};
+        case BYGB:
+            return {Layout::Bayer, true, "GBRG"};
+        case BYRG:
+            return {Layout::Bayer, true, "RGGB"};
+        case BYGR:
+            return {Layout::Bayer, true, "GRBG"};
+        default:
+            throw std::invalid_argument("format " + std::to_string(format) + " has no model");
     }
 }
 
@@ -119,7 +160,8 @@ Rgb Decode(Decoder decoder, int y, int u, int v) {
             return {Clamp((76284 * (y - 16) + 104595 * dv + 32768) >> 16),
                     Clamp((76284 * (y - 16) - 25690 * du - 53281 * dv + 32768) >> 16),
                     Clamp((76284 * (y - 16) + 132186 * du + 32768) >> 16)};
-        case Decoder::None: break;
+        case Decoder::None:
+            break;
     }
     throw std::logic_error("no decoder");
 }
@@ -215,7 +257,8 @@ int DeepSample(const Frame& f, const Format& fmt, int x, int y) {
             const int lowNibble = x % 2 ? ByteAt(f, pair + 1) / 16 : ByteAt(f, pair + 1) % 16;
             return ByteAt(f, pair + 2 * (x % 2)) * (1 << lowBits) + lowNibble % (1 << lowBits);
         }
-        case Packing::None: break;
+        case Packing::None:
+            break;
     }
     throw std::logic_error("not a deeper layout");
 }
@@ -337,13 +380,32 @@ Picture Read(const Frame& f) {
         }
     }
     switch (fmt.layout) {
-        case Layout::Uyvy: case Layout::Yvyu: p.kind = Picture::Kind::Yuv, p.decoder = Decoder::Uyvy; break;
-        case Layout::Yuy2: case Layout::Y41p: p.kind = Picture::Kind::Yuv, p.decoder = Decoder::Yuy2; break;
-        case Layout::Yv12: case Layout::I420: p.kind = Picture::Kind::Yuv, p.decoder = Decoder::I420; break;
-        case Layout::Bgra: case Layout::Bgr: p.kind = Picture::Kind::Rgb; break;
-        case Layout::Gray: p.kind = Picture::Kind::Gray; break;
-        case Layout::Palette: p.kind = Picture::Kind::Gray, p.grayFromPalette = true; break;
-        case Layout::Bayer: case Layout::Gray16: case Layout::Deep: break;
+        case Layout::Uyvy:
+        case Layout::Yvyu:
+            p.kind = Picture::Kind::Yuv, p.decoder = Decoder::Uyvy;
+            break;
+        case Layout::Yuy2:
+        case Layout::Y41p:
+            p.kind = Picture::Kind::Yuv, p.decoder = Decoder::Yuy2;
+            break;
+        case Layout::Yv12:
+        case Layout::I420:
+            p.kind = Picture::Kind::Yuv, p.decoder = Decoder::I420;
+            break;
+        case Layout::Bgra:
+        case Layout::Bgr:
+            p.kind = Picture::Kind::Rgb;
+            break;
+        case Layout::Gray:
+            p.kind = Picture::Kind::Gray;
+            break;
+        case Layout::Palette:
+            p.kind = Picture::Kind::Gray, p.grayFromPalette = true;
+            break;
+        case Layout::Bayer:
+        case Layout::Gray16:
+        case Layout::Deep:
+            break;
     }
     return p;
 }
@@ -381,8 +443,10 @@ struct Sampler {
     }
     Rgb Colour(int x, int y) {
         switch (p.kind) {
-            case Picture::Kind::Rgb: return {p.At(p.c2, x, y), p.At(p.c1, x, y), p.At(p.c0, x, y)};
-            case Picture::Kind::Gray: return {p.At(p.c0, x, y), p.At(p.c0, x, y), p.At(p.c0, x, y)};
+            case Picture::Kind::Rgb:
+                return {p.At(p.c2, x, y), p.At(p.c1, x, y), p.At(p.c0, x, y)};
+            case Picture::Kind::Gray:
+                return {p.At(p.c0, x, y), p.At(p.c0, x, y), p.At(p.c0, x, y)};
             case Picture::Kind::Yuv:
                 arithmetic = true;
                 return Decode(p.decoder, p.At(p.c0, x, y), p.At(p.c1, x, y), p.At(p.c2, x, y));
@@ -523,7 +587,7 @@ Expected Convert(const Frame& source, const Frame& target) {
     const bool flip = from.topDown != targetTopDown;
     Expected result{target.bytes, false};
     const bool sameLayout = from.layout == to.layout && std::string(from.bayerPattern ? from.bayerPattern : "") ==
-                                                              std::string(to.bayerPattern ? to.bayerPattern : "");
+                                                            std::string(to.bayerPattern ? to.bayerPattern : "");
     if (sameLayout && !IsPlanar(from.layout)) {
         // A copy of whole rows, as many bytes as both strides hold.
         const size_t bytes = std::min<size_t>(source.stride, std::abs(target.stride));

@@ -111,7 +111,8 @@ std::ostream& operator<<(std::ostream& out, const YCbCr& c) {
 // A uniform 2 x 2 block through every encoder.
 void ExpectEncodes(Colour colour, YCbCr expected) {
     SCOPED_TRACE(testing::Message() << colour);
-    const auto b = static_cast<uint8_t>(colour.b), g = static_cast<uint8_t>(colour.g), r = static_cast<uint8_t>(colour.r);
+    const auto b = static_cast<uint8_t>(colour.b), g = static_cast<uint8_t>(colour.g),
+               r = static_cast<uint8_t>(colour.r);
     const uint8_t bgr[12] = {b, g, r, b, g, r, b, g, r, b, g, r};
     const uint8_t bgra[16] = {b, g, r, 0, b, g, r, 9, b, g, r, 0, b, g, r, 0};
     for (int pixelBytes : {3, 4}) {
@@ -215,7 +216,8 @@ TEST(BytePrimitives, SwapPairsLeavesAnOddLastPixel) {
 
 TEST(BytePrimitives, PackedToPlanarTakesChromaFromTheFirstRowOfEachPair) {
     // YUY2 4 x 3: luma rows 0 and 1 and chroma row 0 are written, luma row 2 is not.
-    const uint8_t yuy2[3][8] = {{1, 50, 2, 60, 3, 51, 4, 61}, {5, 70, 6, 80, 7, 71, 8, 81}, {9, 90, 9, 90, 9, 90, 9, 90}};
+    const uint8_t yuy2[3][8] = {
+        {1, 50, 2, 60, 3, 51, 4, 61}, {5, 70, 6, 80, 7, 71, 8, 81}, {9, 90, 9, 90, 9, 90, 9, 90}};
     uint8_t y[12], cr[2], cb[2];
     std::fill(std::begin(y), std::end(y), 0);
     uint8_t* planes[3] = {y, cr, cb};

@@ -27,7 +27,8 @@ struct Range {
 template <class Control>
 Range RangeOf(Control* control, LONG property) {
   Range r;
-  r.result = control->GetRange(property, &r.minimum, &r.maximum, &r.step, &r.defaultValue, &r.flags);
+  r.result =
+      control->GetRange(property, &r.minimum, &r.maximum, &r.step, &r.defaultValue, &r.flags);
   return r;
 }
 
@@ -66,7 +67,9 @@ class CameraControls : public testing::Test {
     EXPECT_EQ(channel->GetActiveDevice(&device), S_OK);
     return device ? reinterpret_cast<Velto::IVeltoDevice*>(device)->GetNodeMap() : nullptr;
   }
-  double ExposureUs() { return GenApi::CFloatPtr(Camera()->GetNode("ExposureTimeAbs"))->GetValue(); }
+  double ExposureUs() {
+    return GenApi::CFloatPtr(Camera()->GetNode("ExposureTimeAbs"))->GetValue();
+  }
   int64_t GainRaw() { return GenApi::CIntegerPtr(Camera()->GetNode("GainRaw"))->GetValue(); }
 
   // Both controls without a camera to work on.
@@ -145,12 +148,14 @@ TEST_F(CameraControls, BrightnessAndGainAreTheCamerasRawGain) {
 TEST_F(CameraControls, PropertiesTheCameraHasNotAreRefused) {
   Open();
   LONG value = 0, flags = 0;
-  for (LONG property : {LONG{CameraControl_Pan}, LONG{CameraControl_Focus}, LONG{CameraControl_Iris}, LONG{7}, LONG{-1}}) {
+  for (LONG property : {LONG{CameraControl_Pan}, LONG{CameraControl_Focus},
+                        LONG{CameraControl_Iris}, LONG{7}, LONG{-1}}) {
     EXPECT_EQ(RangeOf(m_exposure.Get(), property).result, E_NOTIMPL) << property;
     EXPECT_EQ(m_exposure->Set(property, 1, 0), E_NOTIMPL) << property;
     EXPECT_EQ(m_exposure->Get(property, &value, &flags), E_NOTIMPL) << property;
   }
-  for (LONG property : {LONG{VideoProcAmp_Contrast}, LONG{VideoProcAmp_BacklightCompensation}, LONG{10}}) {
+  for (LONG property :
+       {LONG{VideoProcAmp_Contrast}, LONG{VideoProcAmp_BacklightCompensation}, LONG{10}}) {
     EXPECT_EQ(RangeOf(m_gain.Get(), property).result, E_NOTIMPL) << property;
     EXPECT_EQ(m_gain->Set(property, 1, 0), E_NOTIMPL) << property;
     EXPECT_EQ(m_gain->Get(property, &value, &flags), E_NOTIMPL) << property;
@@ -158,7 +163,8 @@ TEST_F(CameraControls, PropertiesTheCameraHasNotAreRefused) {
   EXPECT_EQ(GainRaw(), 0);
   EXPECT_EQ(m_exposure->Get(CameraControl_Exposure, nullptr, &flags), E_POINTER);
   EXPECT_EQ(m_gain->Get(VideoProcAmp_Gain, &value, nullptr), E_POINTER);
-  EXPECT_EQ(m_gain->GetRange(VideoProcAmp_Gain, &value, &value, &value, &value, nullptr), E_POINTER);
+  EXPECT_EQ(m_gain->GetRange(VideoProcAmp_Gain, &value, &value, &value, &value, nullptr),
+            E_POINTER);
 }
 
 TEST_F(CameraControls, WithoutTheSelectorsOnlyTheRangeIsRefused) {

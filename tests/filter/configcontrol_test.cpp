@@ -188,7 +188,8 @@ TEST_F(ConfigChannel, SelectionTellsInvalidThenValidInRegistrationOrder) {
   Register(NewRecorder("a"));
   Register(NewRecorder("b"));
   ASSERT_EQ(Select("QC-B"), S_OK);
-  EXPECT_EQ(m_events.heard, (std::vector<std::string>{"a:invalid", "b:invalid", "a:valid", "b:valid"}));
+  EXPECT_EQ(m_events.heard,
+            (std::vector<std::string>{"a:invalid", "b:invalid", "a:valid", "b:valid"}));
   ASSERT_EQ(m_events.validDevices.size(), 2u);
   EXPECT_NE(m_events.validDevices[0], 0);
   EXPECT_EQ(m_events.validDevices[0], ActiveDevice());

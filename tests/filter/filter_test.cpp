@@ -59,8 +59,9 @@ TEST_F(SourceFilter, FindPinTakesNamesExactlyAndOtherwisePositions) {
     const wchar_t* pin;
   };
   const Case cases[] = {
-      {L"Capture", S_OK, L"Capture"}, {L"Preview", S_OK, L"Preview"}, {L"1", S_OK, L"Preview"},
-      {L"0", S_OK, L"Capture"},       {L"abc", S_OK, L"Capture"},     {L"preview", S_OK, L"Capture"},
+      {L"Capture", S_OK, L"Capture"},   {L"Preview", S_OK, L"Preview"},
+      {L"1", S_OK, L"Preview"},         {L"0", S_OK, L"Capture"},
+      {L"abc", S_OK, L"Capture"},       {L"preview", S_OK, L"Capture"},
       {L"7", VFW_E_NOT_FOUND, nullptr}, {L"-1", VFW_E_NOT_FOUND, nullptr},
   };
   for (const Case& c : cases) {
@@ -104,10 +105,10 @@ TEST_F(SourceFilter, PropertyPagesListCameraSetupFirst) {
 }
 
 TEST_F(SourceFilter, AnswersItsInterfaces) {
-  for (const IID& iid : {__uuidof(IQuorinGenICamSource), __uuidof(IQuorinGenICamConfigControl),
-                         IID_IAMVideoProcAmp, IID_IAMCameraControl, IID_IBaseFilter, IID_IMediaFilter,
-                         IID_IPersist, IID_IPersistStream, IID_IAMVideoControl,
-                         IID_ISpecifyPropertyPages, IID_IUnknown}) {
+  for (const IID& iid :
+       {__uuidof(IQuorinGenICamSource), __uuidof(IQuorinGenICamConfigControl), IID_IAMVideoProcAmp,
+        IID_IAMCameraControl, IID_IBaseFilter, IID_IMediaFilter, IID_IPersist, IID_IPersistStream,
+        IID_IAMVideoControl, IID_ISpecifyPropertyPages, IID_IUnknown}) {
     ComPtr<IUnknown> object;
     EXPECT_EQ(m_filter->QueryInterface(iid, &object), S_OK);
   }

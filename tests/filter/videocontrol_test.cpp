@@ -111,7 +111,8 @@ TEST_F(VideoControl, WhileRunningTriggerModeGivesOneFramePerSoftwareTriggerUntil
   const size_t switched = Samples();
   EXPECT_EQ(SamplesSettlingAt(switched + 1), switched + 1);
   // Further triggers leave TriggerMode alone, which cameras may refuse to change while acquiring.
-  veltotest::InjectFault({.target = "TriggerMode", .scope = m_camera,
+  veltotest::InjectFault({.target = "TriggerMode",
+                          .scope = m_camera,
                           .description = "TriggerMode is locked while acquiring",
                           .access = GenApi::FaultAccess::Write});
   ASSERT_EQ(m_control->SetMode(m_capture.Get(), kExternalTrigger | kTrigger), S_OK);
@@ -167,9 +168,8 @@ struct RateListCase {
 
 TEST(VideoControlRates, ListTheStandardRatesUpToTheCapabilitysHighestAndThenIt) {
   const ScopedComInit com;
-  const std::vector<LONGLONG> standard = {5333333, 2666666, 1333333, 666666, 416666,
-                                          400000,  333667,  333333,  200000, 166833,
-                                          166666,  100000,  50000,   20000};
+  const std::vector<LONGLONG> standard = {5333333, 2666666, 1333333, 666666, 416666, 400000, 333667,
+                                          333333,  200000,  166833,  166666, 100000, 50000,  20000};
   std::vector<LONGLONG> aboveStandard = standard;
   aboveStandard.push_back(10010);
   const RateListCase cases[] = {

@@ -41,8 +41,9 @@ class Connections : public testing::Test {
     ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_captureSink.Get()), S_OK);
   }
   void ConnectPreview() {
-    ASSERT_EQ(m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr,
-                                   m_previewSink.Get()), S_OK);
+    ASSERT_EQ(
+        m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, m_previewSink.Get()),
+        S_OK);
   }
 
   void ClearLogs() {

@@ -34,16 +34,20 @@ constexpr int kHeight = 48;
 struct DeepFormat {
   std::string pixelFormat;
   FormatIndex formatIndex;  // the row that carries it unconverted
-  std::string eightBit;    // the camera format of the same picture at 8 bits
-  int bits;                // 0 for the R-first formats
+  std::string eightBit;     // the camera format of the same picture at 8 bits
+  int bits;                 // 0 for the R-first formats
 };
 
 std::vector<DeepFormat> DeepFormats() {
   std::vector<DeepFormat> formats = {
-      {"Mono16", kY16, "Mono8", 16},       {"Mono10", kY10, "Mono8", 10},
-      {"Mono12", kY12, "Mono8", 12},       {"Mono10p", kY10p, "Mono8", 10},
-      {"Mono12p", kY12p, "Mono8", 12},     {"Mono10Packed", kY10g, "Mono8", 10},
-      {"Mono12Packed", kY12g, "Mono8", 12}, {"RGB8Packed", kRgb8Packed, "BGR8Packed", 0},
+      {"Mono16", kY16, "Mono8", 16},
+      {"Mono10", kY10, "Mono8", 10},
+      {"Mono12", kY12, "Mono8", 12},
+      {"Mono10p", kY10p, "Mono8", 10},
+      {"Mono12p", kY12p, "Mono8", 12},
+      {"Mono10Packed", kY10g, "Mono8", 10},
+      {"Mono12Packed", kY12g, "Mono8", 12},
+      {"RGB8Packed", kRgb8Packed, "BGR8Packed", 0},
       {"RGBA8Packed", kRgba8Packed, "BGR8Packed", 0},
   };
   const char* const patterns[] = {"BG", "GB", "RG", "GR"};  // in the order of their rows
@@ -51,20 +55,23 @@ std::vector<DeepFormat> DeepFormats() {
     const char* suffix;
     FormatIndex firstRow;
     int bits;
-  } depths[] = {{"10", kBg10, 10}, {"12", kBg12, 12}, {"16", kBg16, 16}, {"10p", kBg10p, 10}, {"12p", kBg12p, 12}};
+  } depths[] = {{"10", kBg10, 10},
+                {"12", kBg12, 12},
+                {"16", kBg16, 16},
+                {"10p", kBg10p, 10},
+                {"12p", kBg12p, 12}};
   for (const auto& depth : depths) {
     for (int32_t i = 0; i < 4; ++i) {
       const std::string pattern = patterns[i];
-      formats.push_back({"Bayer" + pattern + depth.suffix, FormatIndexOfRow(RowOf(depth.firstRow) + i),
-                         "Bayer" + pattern + "8", depth.bits});
+      formats.push_back({"Bayer" + pattern + depth.suffix,
+                         FormatIndexOfRow(RowOf(depth.firstRow) + i), "Bayer" + pattern + "8",
+                         depth.bits});
     }
   }
   return formats;
 }
 
-bool IsMono(const DeepFormat& format) {
-  return format.eightBit == "Mono8";
-}
+bool IsMono(const DeepFormat& format) { return format.eightBit == "Mono8"; }
 
 GUID SubtypeOf(FormatIndex formatIndex) {
   return reinterpret_cast<const GUID&>(Descriptor(formatIndex).subtype);
@@ -99,7 +106,8 @@ bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes) 
     long size = 0;
     if (grabber->GetCurrentBuffer(&size, nullptr) == S_OK && size > 0) {
       bytes.resize(size);
-      if (grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bytes.data())) == S_OK) return true;
+      if (grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bytes.data())) == S_OK)
+        return true;
     }
     Sleep(10);
   } while (GetTickCount64() < deadline);
@@ -155,7 +163,8 @@ TEST_P(DeepFormatCamera, ListsItsFormatsAndStreamsThePattern) {
   EXPECT_NE(std::find(listed.begin(), listed.end(), SubtypeOf(c.target)), listed.end());
 
   ComPtr<IBaseFilter> grabberFilter;
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&grabberFilter)),
+  ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_PPV_ARGS(&grabberFilter)),
             S_OK);
   ComPtr<ISampleGrabber> grabber;
   ASSERT_EQ(grabberFilter.As(&grabber), S_OK);
@@ -177,7 +186,8 @@ TEST_P(DeepFormatCamera, ListsItsFormatsAndStreamsThePattern) {
   if (c.target == kY16) {
     EXPECT_TRUE(IsGrey16Frame(bytes, c.format.bits)) << "no frame of the pattern at full depth";
   } else {
-    EXPECT_TRUE(MatchingPatternFrame(c.format.eightBit, kWidth, kHeight, connected, bytes).has_value())
+    EXPECT_TRUE(
+        MatchingPatternFrame(c.format.eightBit, kWidth, kHeight, connected, bytes).has_value())
         << "not the picture of " << c.format.eightBit;
   }
   CoTaskMemFree(connected.pbFormat);
@@ -195,7 +205,8 @@ std::vector<DeepCase> AllCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cameras, DeepFormatCamera, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<DeepCase>& info) {
-                           return info.param.format.pixelFormat + "To" + std::to_string(RowOf(info.param.target));
+                           return info.param.format.pixelFormat + "To" +
+                                  std::to_string(RowOf(info.param.target));
                          });
 
 }  // namespace

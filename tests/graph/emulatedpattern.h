@@ -14,7 +14,8 @@
 
 // A frame of the camera pixel format `pixelFormat` ("Mono8", "BayerRG8" and the other 8-bit Bayer
 // patterns, "BGR8Packed",
-// "YUV422Packed", "YUV422_YUYV_Packed" or "YCbCr422_8") at frame number `frameNumber`, without line padding.
+// "YUV422Packed", "YUV422_YUYV_Packed" or "YCbCr422_8") at frame number `frameNumber`, without line
+// padding.
 std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int height,
                                   uint64_t frameNumber);
 

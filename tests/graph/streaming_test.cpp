@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/velto/veltotest.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/module/emulatedcameras.h"
@@ -111,9 +112,11 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
 
   ComPtr<IBaseFilter> nullRenderer, grabberFilter;
   ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&nullRenderer)), S_OK);
+                             IID_PPV_ARGS(&nullRenderer)),
+            S_OK);
   ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&grabberFilter)), S_OK);
+                             IID_PPV_ARGS(&grabberFilter)),
+            S_OK);
   ComPtr<ISampleGrabber> grabber;
   ASSERT_EQ(grabberFilter.As(&grabber), S_OK);
   AM_MEDIA_TYPE wanted = {};
@@ -126,8 +129,9 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
   ASSERT_EQ(m_graph.Add(grabberFilter.Get(), L"Sample grabber"), S_OK);
 
   ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, nullRenderer.Get()), S_OK);
-  ASSERT_EQ(m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr,
-                                 grabberFilter.Get()), S_OK);
+  ASSERT_EQ(
+      m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, grabberFilter.Get()),
+      S_OK);
   AM_MEDIA_TYPE connected = {};
   ASSERT_EQ(grabber->GetConnectedMediaType(&connected), S_OK);
   EXPECT_EQ(connected.subtype, wanted.subtype);
@@ -235,7 +239,8 @@ TEST_F(StreamingToSink, HeldDeliveryKeepsNoCameraBufferAndCountsReplacedFramesAs
   EXPECT_GE(after.resultsFilled - before.resultsFilled, 20u);
   EXPECT_EQ(after.framesLost, before.framesLost) << "the camera ran out of buffers";
   // All but the one waiting for the thread were replaced.
-  EXPECT_GE(Dropped() - droppedBefore, static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
+  EXPECT_GE(Dropped() - droppedBefore,
+            static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
   m_sink->Input().SetBlocking(false);
   ASSERT_EQ(m_graph.Stop(), S_OK);
 }
@@ -260,6 +265,91 @@ TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast)
   // The camera is gone, so stopping it fails; the graph stops all the same.
   EXPECT_NE(m_graph.Stop(), kStateChangeTimedOut);
   EXPECT_EQ(m_graph.State(), State_Stopped);
+}
+
+// A video type of the conversion library's table, `width` pixels a row (the stride) and the
+// camera's picture in it.
+CMediaType VideoTypeOf(FormatIndex formatIndex, int width) {
+  CFormatConverter converter;
+  AM_MEDIA_TYPE built = {};
+  EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &built, FALSE), S_OK);
+  CMediaType type(built);
+  converter.FreeMediaTypeFormat(&built);
+  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
+  info->rcSource = info->rcTarget = RECT{0, 0, kWidth, kHeight};
+  return type;
+}
+
+// The samples' bytes past the picture's width are whatever the buffer held before.
+std::vector<uint8_t> PictureOnly(const ReceivedSample& sample, int bytesPerPixel) {
+  const long stride = BitmapHeaderOf(sample.mediaType)->biWidth * bytesPerPixel;
+  std::vector<uint8_t> bytes = sample.data;
+  for (size_t row = 0; row + stride <= bytes.size(); row += stride) {
+    std::fill(bytes.begin() + row + kWidth * bytesPerPixel, bytes.begin() + row + stride, 0);
+  }
+  return bytes;
+}
+
+TEST_F(StreamingToSink, AFormatChangeOnASampleIsDeliveredFromThatSampleOn) {
+  struct Case {
+    const char* what;
+    FormatIndex target;
+    int width;  // pixels a row
+    int bytesPerPixel;
+  };
+  using enum FormatIndex;
+  for (const Case& c :
+       {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
+    SCOPED_TRACE(c.what);
+    SinkOptions options;
+    options.ownAllocator = true;
+    options.keepData = true;
+    // Room for the new format in the buffers the connection sizes.
+    options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, (kWidth + 16) * kHeight * 4, 1, 0};
+    Connect(options);
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+    const CMediaType changed = VideoTypeOf(c.target, c.width);
+    m_sink->Input().OwnAllocator()->RequestFormatChange(changed);
+    ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
+    const size_t seen = m_sink->Log().Count();
+    ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 5000));
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+
+    const auto samples = m_sink->Log().Samples();
+    const auto first = std::find_if(samples.begin(), samples.end(),
+                                    [](const ReceivedSample& s) { return s.typeChanged; });
+    ASSERT_NE(first, samples.end());
+    for (auto sample = first; sample != samples.end(); ++sample) {
+      SCOPED_TRACE(sample - samples.begin());
+      ASSERT_TRUE(sample->mediaType == changed);
+      EXPECT_EQ(sample->actualLength, c.width * kHeight * c.bytesPerPixel);
+      EXPECT_TRUE(MatchingPatternFrame("Mono8", kWidth, kHeight, changed,
+                                       PictureOnly(*sample, c.bytesPerPixel))
+                      .has_value());
+    }
+    m_graph.Clear();
+    m_sink.Reset();
+  }
+}
+
+TEST_F(StreamingToSink, AStopWhileAFormatChangeIsOnItsWayDoesNotHangAndTheNextRunStreams) {
+  SinkOptions options;
+  options.ownAllocator = true;
+  options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, kWidth * kHeight * 4, 1, 0};
+  Connect(options);
+  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+  // The sample with the new type is held back long enough for the stop to come first: the
+  // streaming thread finds the type when its run is already being ended under the filter's lock.
+  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth),
+                                                      200);
+  ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
+  const ULONGLONG before = GetTickCount64();
+  ASSERT_EQ(m_graph.Stop(), S_OK);
+  // A hang would last the pin's wait for its thread (10 s), far above the hold.
+  EXPECT_LT(GetTickCount64() - before, 5000u);
+  // The next run streams again.
+  m_sink->Log().Clear();
+  EXPECT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
 }
 
 TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {

@@ -11,7 +11,8 @@ std::string ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info
   if (info.fUnicode || info.nDebugStringLength == 0) return {};
   std::string text(info.nDebugStringLength, '\0');
   SIZE_T read = 0;
-  if (!ReadProcessMemory(process, info.lpDebugStringData, text.data(), text.size(), &read)) return {};
+  if (!ReadProcessMemory(process, info.lpDebugStringData, text.data(), text.size(), &read))
+    return {};
   text.resize(read);
   if (!text.empty() && text.back() == '\0') text.pop_back();
   return text;
@@ -23,7 +24,8 @@ std::wstring FileNameOf(HANDLE file) {
   if (length == 0 || length >= MAX_PATH) return {};
   std::wstring name(path);
   name = name.substr(name.find_last_of(L"\\/") + 1);
-  std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return std::towlower(c); });
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](wchar_t c) { return std::towlower(c); });
   return name;
 }
 

@@ -22,7 +22,8 @@ std::string CameraJson(const EmulatedCamera& camera) {
     json << R"(, "frameRate": {"min": 1, "max": 100000, "value": )" << camera.frameRate
          << R"(, "enable": true})";
   } else {
-    json << R"(, "timing": {"lineTimeNs": 1, "linkBytesPerSecond": 1000000000000, "asFastAsPossible": true})";
+    json
+        << R"(, "timing": {"lineTimeNs": 1, "linkBytesPerSecond": 1000000000000, "asFastAsPossible": true})";
   }
   if (!camera.extraJson.empty()) json << ", " << camera.extraJson;
   json << "}";

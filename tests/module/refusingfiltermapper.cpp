@@ -119,8 +119,8 @@ class CRefusingFilterMapperFactory final : public CRefCounted<IClassFactory> {
 
 ScopedRefusingFilterMapper::ScopedRefusingFilterMapper() {
   ComPtr<IClassFactory> system;
-  m_result = CoGetClassObject(CLSID_FilterMapper2, CLSCTX_INPROC_SERVER, nullptr,
-                              IID_PPV_ARGS(&system));
+  m_result =
+      CoGetClassObject(CLSID_FilterMapper2, CLSCTX_INPROC_SERVER, nullptr, IID_PPV_ARGS(&system));
   if (FAILED(m_result)) return;
   const ComPtr<CRefusingFilterMapperFactory> factory =
       AdoptReference(new (std::nothrow) CRefusingFilterMapperFactory(system));

@@ -70,9 +70,8 @@ TEST_P(SdkLoading, CreatesTheFilterOrReportsTheMissingLibrary) {
   const Layout& layout = GetParam();
   const std::wstring modulePath = (ModuleFolder() / kSourceModuleFile).wstring();
   // The working folder is the host's, so that nothing is found in the build folder.
-  const DebuggedRun run = RunUnderDebugger((HostFolder() / kHost).wstring(),
-                                           L"\"" + modulePath + L"\"", HostFolder().wstring(),
-                                           60000);
+  const DebuggedRun run = RunUnderDebugger(
+      (HostFolder() / kHost).wstring(), L"\"" + modulePath + L"\"", HostFolder().wstring(), 60000);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(static_cast<HRESULT>(run.exitCode), layout.expected) << run.debugOutput;
 
@@ -95,16 +94,30 @@ TEST_P(SdkLoading, CreatesTheFilterOrReportsTheMissingLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SdkLoading,
-    testing::Values(
-        Layout{"BesideTheModule", {kGenApi, kGCBase, kVeltoBase}, {}, S_OK,
-               {kGenApi, kGCBase, kVeltoBase}, {}, nullptr},
-        Layout{"OnlyBesideTheHost", {}, {kGenApi, kGCBase, kVeltoBase}, S_OK,
-               {kGenApi, kGCBase, kVeltoBase}, {}, nullptr},
-        // The other two are not attempted once the first has failed.
-        Layout{"GenApiMissing", {kGCBase, kVeltoBase}, {}, E_OUTOFMEMORY, {},
-               {kGenApi, kGCBase, kVeltoBase},
-               "Fatal error. The dll 'GenApi_MD_VC141_v3_1_Quorin_velto.dll' could not be "
-               "found.\nApplication will exit.\n"}),
+    testing::Values(Layout{"BesideTheModule",
+                           {kGenApi, kGCBase, kVeltoBase},
+                           {},
+                           S_OK,
+                           {kGenApi, kGCBase, kVeltoBase},
+                           {},
+                           nullptr},
+                    Layout{"OnlyBesideTheHost",
+                           {},
+                           {kGenApi, kGCBase, kVeltoBase},
+                           S_OK,
+                           {kGenApi, kGCBase, kVeltoBase},
+                           {},
+                           nullptr},
+                    // The other two are not attempted once the first has failed.
+                    Layout{
+                        "GenApiMissing",
+                        {kGCBase, kVeltoBase},
+                        {},
+                        E_OUTOFMEMORY,
+                        {},
+                        {kGenApi, kGCBase, kVeltoBase},
+                        "Fatal error. The dll 'GenApi_MD_VC141_v3_1_Quorin_velto.dll' could not be "
+                        "found.\nApplication will exit.\n"}),
     [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace

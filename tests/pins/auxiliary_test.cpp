@@ -28,25 +28,29 @@ TEST_P(PinCategory, IsReadOnlyThroughThePinPropertySet) {
   GUID category = GUID_NULL;
   DWORD returned = 0;
   EXPECT_EQ(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                            sizeof(category), &returned), S_OK);
+                            sizeof(category), &returned),
+            S_OK);
   EXPECT_EQ(returned, sizeof(GUID));
   EXPECT_EQ(category, Category());
 
   returned = 0;
   EXPECT_EQ(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                            sizeof(category) - 1, &returned), E_UNEXPECTED);
+                            sizeof(category) - 1, &returned),
+            E_UNEXPECTED);
   EXPECT_EQ(returned, sizeof(GUID));
   returned = 0;
-  EXPECT_EQ(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, nullptr, 0,
-                            &returned), S_OK);
+  EXPECT_EQ(
+      properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, nullptr, 0, &returned),
+      S_OK);
   EXPECT_EQ(returned, sizeof(GUID));
-  EXPECT_EQ(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, nullptr, 0,
-                            nullptr), E_POINTER);
+  EXPECT_EQ(
+      properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, nullptr, 0, nullptr),
+      E_POINTER);
   // The set is looked at before the property.
   EXPECT_EQ(properties->Get(GUID_NULL, 7, nullptr, 0, &category, sizeof(category), &returned),
             E_PROP_SET_UNSUPPORTED);
-  EXPECT_EQ(properties->Get(AMPROPSETID_Pin, 7, nullptr, 0, &category, sizeof(category),
-                            &returned), E_PROP_ID_UNSUPPORTED);
+  EXPECT_EQ(properties->Get(AMPROPSETID_Pin, 7, nullptr, 0, &category, sizeof(category), &returned),
+            E_PROP_ID_UNSUPPORTED);
 
   DWORD support = 0;
   EXPECT_EQ(properties->QuerySupported(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, &support), S_OK);
@@ -54,7 +58,8 @@ TEST_P(PinCategory, IsReadOnlyThroughThePinPropertySet) {
   EXPECT_EQ(properties->QuerySupported(GUID_NULL, AMPROPERTY_PIN_CATEGORY, &support),
             E_PROP_SET_UNSUPPORTED);
   EXPECT_EQ(properties->Set(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                            sizeof(category)), E_NOTIMPL);
+                            sizeof(category)),
+            E_NOTIMPL);
 }
 
 TEST_P(PinCategory, PinIdentifierIsThePinName) {

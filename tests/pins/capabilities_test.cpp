@@ -41,8 +41,7 @@ std::vector<Capability> CapabilitiesOf(IAMStreamConfig* config) {
     EXPECT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
     if (!type) break;
     const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
-    capabilities.push_back({IndexOf(*type), header->biWidth,
-                            header->biHeight, CMediaType(*type)});
+    capabilities.push_back({IndexOf(*type), header->biWidth, header->biHeight, CMediaType(*type)});
     DeleteMediaType(type);
   }
   return capabilities;
@@ -68,8 +67,7 @@ struct Format {
 Format DescribedBy(const AM_MEDIA_TYPE& type) {
   const BITMAPINFOHEADER* header = BitmapHeaderOf(type);
   if (!header) return {};
-  return {IndexOf(type), header->biWidth,
-          std::abs(header->biHeight)};
+  return {IndexOf(type), header->biWidth, std::abs(header->biHeight)};
 }
 
 class CapabilityTest : public PinTest {
@@ -102,8 +100,7 @@ class CapabilityTest : public PinTest {
 
   // Runs until one sample arrived and checks it against the pattern of the camera's
   // `pixelFormat` at `width` x `height`, converted into the connection type.
-  void ExpectPattern(CTestSinkFilter* sink, const std::string& pixelFormat, int width,
-                     int height) {
+  void ExpectPattern(CTestSinkFilter* sink, const std::string& pixelFormat, int width, int height) {
     CMediaType connection;
     ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
     sink->Log().Clear();
@@ -123,7 +120,9 @@ struct ConvertedCase {
   const char* source;                     // the camera format it is delivered from
 };
 
-void PrintTo(const ConvertedCase& c, std::ostream* out) { *out << c.pixelFormats[0] << " " << RowOf(c.chosen); }
+void PrintTo(const ConvertedCase& c, std::ostream* out) {
+  *out << c.pixelFormats[0] << " " << RowOf(c.chosen);
+}
 
 class ConvertedEntry : public CapabilityTest, public testing::WithParamInterface<ConvertedCase> {};
 
@@ -148,17 +147,17 @@ TEST_P(ConvertedEntry, PutsTheCameraOnItsSourceFormatAndConnectsWithTheChosenSub
   ExpectPattern(sink.Get(), c.source, 40, 30);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cameras, ConvertedEntry,
-    testing::Values(
-        // Converted from the camera's other format: the camera switches to it.
-        ConvertedCase{{"BayerRG8", "YUV422Packed"}, kYuy2, "YUV422Packed"},
-        ConvertedCase{{"BayerRG8"}, kRgb24, "BayerRG8"},
-        ConvertedCase{{"BayerRG8"}, kI420, "BayerRG8"}),
-    [](const testing::TestParamInfo<ConvertedCase>& info) {
-      return info.param.pixelFormats[0] + "To" + std::to_string(RowOf(info.param.chosen)) + "From" +
-             info.param.source;
-    });
+INSTANTIATE_TEST_SUITE_P(Cameras, ConvertedEntry,
+                         testing::Values(
+                             // Converted from the camera's other format: the camera switches to it.
+                             ConvertedCase{{"BayerRG8", "YUV422Packed"}, kYuy2, "YUV422Packed"},
+                             ConvertedCase{{"BayerRG8"}, kRgb24, "BayerRG8"},
+                             ConvertedCase{{"BayerRG8"}, kI420, "BayerRG8"}),
+                         [](const testing::TestParamInfo<ConvertedCase>& info) {
+                           return info.param.pixelFormats[0] + "To" +
+                                  std::to_string(RowOf(info.param.chosen)) + "From" +
+                                  info.param.source;
+                         });
 
 TEST_F(CapabilityTest, ConvertedEntryWhileConnectedKeepsThePixelFormatAndReconnects) {
   CreateSource({"BayerRG8", "YUV422Packed"});
@@ -191,10 +190,22 @@ TEST_F(CapabilityTest, LargeSensorListsTheCommonSizesLargestFirstAndStreamsThem)
   for (const Capability& capability : CapabilitiesOf(StreamConfig().Get())) {
     if (capability.format == kY800) own.emplace_back(capability.width, capability.height);
   }
-  EXPECT_EQ(own, (std::vector<std::pair<LONG, LONG>>{
-                     {1920, 1200}, {1920, 1080}, {1600, 1200}, {1280, 960}, {1280, 720},
-                     {1024, 768}, {960, 540}, {800, 600}, {720, 576}, {720, 480}, {640, 480},
-                     {640, 360}, {320, 240}, {160, 120}, {80, 60}, {40, 30}}));
+  EXPECT_EQ(own, (std::vector<std::pair<LONG, LONG>>{{1920, 1200},
+                                                     {1920, 1080},
+                                                     {1600, 1200},
+                                                     {1280, 960},
+                                                     {1280, 720},
+                                                     {1024, 768},
+                                                     {960, 540},
+                                                     {800, 600},
+                                                     {720, 576},
+                                                     {720, 480},
+                                                     {640, 480},
+                                                     {640, 360},
+                                                     {320, 240},
+                                                     {160, 120},
+                                                     {80, 60},
+                                                     {40, 30}}));
 
   for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{1280, 720}}) {
     SCOPED_TRACE(width);

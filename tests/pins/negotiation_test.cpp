@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cameras, OfferedTypes,
     testing::Values(OfferCase{"Mono8", Offer(kY800, CommonTargetsWithout(kY800))},
                     OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(kNone))},
-                    OfferCase{"BayerBG8", [] {
+                    OfferCase{"BayerBG8",
+                              [] {
                                 auto formats = Offer(kBybg, CommonTargetsWithout(kNone));
                                 formats.push_back(kDkby);
                                 return formats;
@@ -142,6 +143,7 @@ TEST_F(PinTest, ConnectedPinAcceptsOnlyItsConnectionTypeAndTheOtherOnlyConversio
 }
 
 TEST_F(PinTest, AllocatorHasThreeBuffersOfTheImageSize) {
+  // The pin's own allocator, or the one of a sink that insists on its own.
   for (bool sinkAllocator : {false, true}) {
     SCOPED_TRACE(sinkAllocator);
     CreateSource({"Mono8"});
@@ -151,7 +153,7 @@ TEST_F(PinTest, AllocatorHasThreeBuffersOfTheImageSize) {
     ComPtr<IMemAllocator> allocator = sink->Input().NotifiedAllocator();
     ASSERT_NE(allocator, nullptr);
     if (sinkAllocator) {
-      EXPECT_EQ(allocator, sink->Input().OwnAllocator());
+      EXPECT_TRUE(SameObject(allocator.Get(), sink->Input().OwnAllocator().Get()));
     }
     ALLOCATOR_PROPERTIES properties = {};
     ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
@@ -195,7 +197,8 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
   std::vector<Entry> expected = {
       {kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
   for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
-    for (FormatIndex target : CommonTargetsWithout(kY800)) expected.push_back({target, width, height});
+    for (FormatIndex target : CommonTargetsWithout(kY800))
+      expected.push_back({target, width, height});
   }
 
   std::vector<Entry> listed;

@@ -68,11 +68,14 @@ class PinTest : public testing::Test {
   static CMediaType VideoType(FormatIndex formatIndex, int width, int height, double rate = 100,
                               bool videoInfo2 = false) {
     CMediaType type;
-    EXPECT_EQ(Converter().BuildMediaType(formatIndex, width, height, rate, &type, videoInfo2), S_OK);
+    EXPECT_EQ(Converter().BuildMediaType(formatIndex, width, height, rate, &type, videoInfo2),
+              S_OK);
     return type;
   }
 
-  static FormatIndex IndexOf(const AM_MEDIA_TYPE& type) { return Converter().IndexFromMediaType(&type); }
+  static FormatIndex IndexOf(const AM_MEDIA_TYPE& type) {
+    return Converter().IndexFromMediaType(&type);
+  }
 
   static CFormatConverter& Converter() {
     static CFormatConverter converter;

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "filter/sourcefilter.h"
 #include "common/classids.h"
+#include "filter/sourcefilter.h"
 #include "platform/dshow/modulestate.h"
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"
@@ -106,7 +106,8 @@ class FedSource : public testing::Test {
     return dropped;
   }
 
-  const GUID m_y800 = {0x30303859, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  const GUID m_y800 = {
+      0x30303859, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
   ScopedComInit m_com;
   CQuorinGenICamSourceFilter* m_filter = nullptr;
   ComPtr<IBaseFilter> m_filterReference;

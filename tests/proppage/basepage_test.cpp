@@ -84,9 +84,9 @@ TEST_F(BasePage, ControlNotificationsReachTheirHandlerAndOthersNone) {
     BOOL routed;
   };
   const Case cases[] = {
-      {BN_CLICKED, Handler::ButtonClicked, 1}, {CBN_SELCHANGE, Handler::SelChange, 1},
+      {BN_CLICKED, Handler::ButtonClicked, 1},   {CBN_SELCHANGE, Handler::SelChange, 1},
       {EN_KILLFOCUS, Handler::EditKillFocus, 1}, {EN_CHANGE, Handler::EditChange, 1},
-      {EN_SETFOCUS, Handler::None, 0},         {CBN_DROPDOWN, Handler::None, 0},
+      {EN_SETFOCUS, Handler::None, 0},           {CBN_DROPDOWN, Handler::None, 0},
   };
   const HWND dialog = m_host.PageWindow();
   const HWND edit = GetDlgItem(dialog, kEdit);
@@ -109,7 +109,8 @@ TEST_F(BasePage, ControlNotificationsReachTheirHandlerAndOthersNone) {
 TEST_F(BasePage, TheFramesTabKeyReachesThePagesControls) {
   const HWND first = GetNextDlgTabItem(m_host.Window(), nullptr, FALSE);
   EXPECT_EQ(first, GetDlgItem(m_host.PageWindow(), kEdit));
-  EXPECT_EQ(GetNextDlgTabItem(m_host.Window(), first, FALSE), GetDlgItem(m_host.PageWindow(), kCheck));
+  EXPECT_EQ(GetNextDlgTabItem(m_host.Window(), first, FALSE),
+            GetDlgItem(m_host.PageWindow(), kCheck));
 }
 
 TEST_F(BasePage, ScrollPositionArrivesSigned) {

@@ -18,9 +18,9 @@
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
-#include "tests/support/fakecamerasource.h"
 #include "tests/proppage/pagewindows.h"
 #include "tests/support/cominit.h"
+#include "tests/support/fakecamerasource.h"
 #include "tests/support/testgraph.h"
 #include "tests/support/testsinkfilter.h"
 
@@ -57,7 +57,8 @@ std::vector<std::wstring> Items(HWND list) {
   const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
   for (LRESULT item = 0; item < count; ++item) {
     std::wstring text(size_t(SendMessageW(list, CB_GETLBTEXTLEN, item, 0)) + 1, L'\0');
-    text.resize(size_t(SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
+    text.resize(
+        size_t(SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()))));
     items.push_back(text);
   }
   return items;
@@ -124,13 +125,16 @@ TEST_F(CameraSetup, WithoutCamerasTheListIsEmptyAndDisabledButTheControlIsThere)
   EXPECT_FALSE(IsWindowEnabled(Control(IDC_CAMERA_LIST)));
   EXPECT_EQ(ConfigTreeControlsCreated(), created + 1);
   EXPECT_NE(TreeView(), nullptr);
-  EXPECT_EQ(Items(Control(IDC_USER_LEVEL)), (std::vector<std::wstring>{L"Beginner", L"Expert", L"Guru"}));
+  EXPECT_EQ(Items(Control(IDC_USER_LEVEL)),
+            (std::vector<std::wstring>{L"Beginner", L"Expert", L"Guru"}));
   EXPECT_EQ(Selection(IDC_USER_LEVEL), 0);  // the new control's level
   EXPECT_EQ(m_page->IsPageDirty(), S_FALSE);
 }
 
 TEST_F(CameraSetup, CamerasAreListedByFriendlyNameOrElseByIdentifier) {
-  m_fake.cameras = {{L"GigE#A#1", L"Camera A"}, {L"GigE#B#2", L""}, {L"", L"Nameless"},
+  m_fake.cameras = {{L"GigE#A#1", L"Camera A"},
+                    {L"GigE#B#2", L""},
+                    {L"", L"Nameless"},
                     {L"GigE#D#4", L"Camera D"}};
   m_fake.open = 3;
   ASSERT_EQ(m_host.Open(m_page.Get(), &m_fake), S_OK);
@@ -167,7 +171,8 @@ TEST_F(CameraSetup, PickingAnotherCameraSwitchesTheFilter) {
   ASSERT_EQ(m_graph->Add(sink.Get(), L"Sink"), S_OK);
   ASSERT_EQ(m_graph->RenderCapture(m_filter.Get(), nullptr, sink.Get()), S_OK);
   ASSERT_EQ(m_graph->RunUntilSamples(sink->Log(), 1), S_OK);
-  const auto* format = reinterpret_cast<const VIDEOINFOHEADER*>(sink->Log().Samples()[0].mediaType.Format());
+  const auto* format =
+      reinterpret_cast<const VIDEOINFOHEADER*>(sink->Log().Samples()[0].mediaType.Format());
   EXPECT_EQ(format->bmiHeader.biWidth, kThird.width);
 }
 

@@ -140,7 +140,7 @@ TEST_F(FeatureTreeOnPage, TheUserLevelDecidesWhichFeaturesAreShown) {
   const HWND levels = PageControl(IDC_USER_LEVEL);
   EXPECT_EQ(SendMessageW(levels, CB_GETCURSEL, 0, 0), 0);
   EXPECT_TRUE(Find(L"GainRaw"));
-  EXPECT_FALSE(Find(L"ExposureTimeRaw"));  // Expert
+  EXPECT_FALSE(Find(L"ExposureTimeRaw"));   // Expert
   EXPECT_FALSE(Find(L"ChunkDataControl"));  // Guru
   EXPECT_FALSE(Find(L"ChunkModeActive"));
 

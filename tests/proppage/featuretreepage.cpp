@@ -66,7 +66,8 @@ void FeatureTreePage::Click(const std::wstring& name) {
   TreeView_EnsureVisible(Tree(), item->handle);
   RECT bounds;
   ASSERT_TRUE(TreeView_GetItemRect(Tree(), item->handle, &bounds, TRUE));
-  const LPARAM point = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+  const LPARAM point =
+      MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
   PostMessageW(Tree(), WM_LBUTTONDOWN, MK_LBUTTON, point);
   PostMessageW(Tree(), WM_LBUTTONUP, 0, point);
   PumpMessages();

@@ -24,7 +24,6 @@ class FeatureTreePage : public testing::Test {
   };
 
  protected:
-
   // The page on m_filter, its control's view there.
   void OpenPage();
   void TearDown() override;

@@ -60,9 +60,9 @@ class FeatureTreeOnFakeGige : public FeatureTreePage {
 
 TEST_F(FeatureTreeOnFakeGige, ShowsTheCategoriesAndFeaturesOfTheCamerasDescription) {
   EXPECT_TRUE(IsWindowEnabled(Tree()));
-  EXPECT_EQ(TopLevel(), (std::vector<std::wstring>{L"DeviceControl", L"ImageFormatControl",
-                                                   L"AcquisitionControl", L"TransportLayerControl",
-                                                   L"Debug"}));
+  EXPECT_EQ(TopLevel(),
+            (std::vector<std::wstring>{L"DeviceControl", L"ImageFormatControl",
+                                       L"AcquisitionControl", L"TransportLayerControl", L"Debug"}));
   // Features by their display names, where the description gives one.
   EXPECT_EQ(TextOf(L"Vendor Name"), L"Vendor Name: Aravis");
   EXPECT_EQ(TextOf(L"Model Name"), L"Model Name: Fake");
@@ -93,7 +93,8 @@ TEST_F(FeatureTreeOnFakeGige, EditsReachTheCamerasRegisters) {
 
   Click(L"ExposureTimeAbs");
   Type(L"15625");  // 2^-6 seconds
-  EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("ExposureTimeAbs"))->GetValue(false, true), 15625.0);
+  EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("ExposureTimeAbs"))->GetValue(false, true),
+                   15625.0);
   ComPtr<IAMCameraControl> cameraControl;
   ASSERT_EQ(m_filter.As(&cameraControl), S_OK);
   LONG exposure = 0, flags = 0;

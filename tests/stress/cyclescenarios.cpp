@@ -8,14 +8,14 @@
 #include <random>
 #include <thread>
 
+#include "platform/dshow/mediatype.h"
+#include "platform/dshow/mediatypes.h"
 #include "platform/velto/veltotest.h"
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/stress/scenario.h"
 #include "tests/stress/streamrig.h"
 #include "tests/support/cominit.h"
-#include "platform/dshow/mediatype.h"
-#include "platform/dshow/mediatypes.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -34,11 +34,15 @@ EmulatedCamera FormatCamera() {
 void RunOnce(StreamRig& rig, Tally& tally, bool throughPause) {
   if (throughPause && FAILED(rig.Graph().Pause())) tally.Failure("Pause failed");
   const HRESULT run = rig.RunUntilFrame();
-  if (run == kStateChangeTimedOut) tally.Failure("no frame after Run");
-  else if (FAILED(run)) tally.Failure("Run gave 0x%08lX", run);
+  if (run == kStateChangeTimedOut)
+    tally.Failure("no frame after Run");
+  else if (FAILED(run))
+    tally.Failure("Run gave 0x%08lX", run);
   const HRESULT stop = rig.Graph().Stop();
-  if (stop == kStateChangeTimedOut) tally.Hang("Stop");
-  else if (stop != S_OK) tally.Failure("Stop gave 0x%08lX", stop);
+  if (stop == kStateChangeTimedOut)
+    tally.Hang("Stop");
+  else if (stop != S_OK)
+    tally.Failure("Stop gave 0x%08lX", stop);
   if (rig.TakeEvents(EC_ERRORABORT)) tally.Failure("the graph was told of an error");
 }
 
@@ -73,7 +77,9 @@ CMediaType Capability(IAMStreamConfig* config, int index, const GUID* subtype = 
   for (int tried = 0; tried < count; ++tried) {
     AM_MEDIA_TYPE* caught = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps;
-    if (FAILED(config->GetStreamCaps((index + tried) % count, &caught, reinterpret_cast<BYTE*>(&caps)))) continue;
+    if (FAILED(config->GetStreamCaps((index + tried) % count, &caught,
+                                     reinterpret_cast<BYTE*>(&caps))))
+      continue;
     const bool wanted = !subtype || caught->subtype == *subtype;
     if (wanted) type = *caught;
     DeleteMediaType(caught);
@@ -156,8 +162,10 @@ void UnplugScenario(Tally& tally) {
       veltotest::Unplug(camera);
       if (!rig.WaitForEvent(EC_DEVICE_LOST, 3000)) tally.Failure("the loss was not reported");
       const HRESULT stop = rig.Graph().Stop();
-      if (stop == kStateChangeTimedOut) tally.Hang("Stop after the unplug");
-      else if (stop != S_OK) tally.Failure("Stop after the unplug gave 0x%08lX", stop);
+      if (stop == kStateChangeTimedOut)
+        tally.Hang("Stop after the unplug");
+      else if (stop != S_OK)
+        tally.Failure("Stop after the unplug gave 0x%08lX", stop);
       veltotest::Replug(camera);
       rig.Disconnect();
       HRESULT hr = selection->SelectCamera(identifier);
@@ -197,7 +205,8 @@ void StartStopLoop(int warmUp, int cycles, Meeting& meeting, std::atomic<int>& f
   ScopedComInit com;
   {
     StreamRig rig;
-    if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK || rig.ConnectPreview() != S_OK) ++failures;
+    if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK || rig.ConnectPreview() != S_OK)
+      ++failures;
     for (int i = 0; i < cycles; ++i) {
       if (i == warmUp) {
         meeting.warmedUp.count_down();
@@ -232,4 +241,3 @@ void TwoGraphsScenario(Tally& tally) {
   if (failures) tally.Failure("%d failed cycles in the two graphs", failures.load());
   ResetCameras();
 }
-

@@ -61,9 +61,10 @@ constexpr int kCaseCount = kFaultCount * 2 * kStepCount;
 static_assert(kCaseCount == kFaultSweepCases);
 
 // The cases the short run takes: the faults the sweep found unreported, hanging or slow.
-const int kShortCases[][3] = {  // fault, for good, step
-    {15, 0, 2}, {13, 0, 2}, {11, 0, 2}, {13, 1, 2}, {22, 1, 2}, {25, 1, 2},
-    {26, 1, 2}, {9, 1, 1}, {7, 1, 1}, {27, 1, 1}, {1, 1, 0}, {8, 0, 3}, {23, 1, 3},
+const int kShortCases[][3] = {
+    // fault, for good, step
+    {15, 0, 2}, {13, 0, 2}, {11, 0, 2}, {13, 1, 2}, {22, 1, 2}, {25, 1, 2}, {26, 1, 2},
+    {9, 1, 1},  {7, 1, 1},  {27, 1, 1}, {1, 1, 0},  {8, 0, 3},  {23, 1, 3},
 };
 
 static_assert(sizeof(kShortCases) / sizeof(kShortCases[0]) == kShortFaultSweepCases);
@@ -174,8 +175,10 @@ int RunCase(const FaultKindOf& fault, bool forGood, Step step) {
     veltotest::ClearFaults();
     rig.CaptureSink().Log().Clear();
     hr = rig.Graph().Run();
-    if (FAILED(hr)) std::printf("    run after the stop refused: 0x%08lX\n", hr);
-    else verdict = StreamsOrReports(rig, "the second Run");
+    if (FAILED(hr))
+      std::printf("    run after the stop refused: 0x%08lX\n", hr);
+    else
+      verdict = StreamsOrReports(rig, "the second Run");
     rig.Graph().Stop();
   }
   veltotest::ClearFaults();
@@ -211,7 +214,9 @@ int RunChild(int index) {
   return int(code);
 }
 
-int CaseIndex(int fault, int forGood, int step) { return (fault * 2 + forGood) * kStepCount + step; }
+int CaseIndex(int fault, int forGood, int step) {
+  return (fault * 2 + forGood) * kStepCount + step;
+}
 
 }  // namespace
 

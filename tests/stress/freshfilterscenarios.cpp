@@ -19,8 +19,8 @@ HRESULT NewKitSource(ComPtr<IBaseFilter>* filter) {
   if (!object) return E_OUTOFMEMORY;
   object->NonDelegatingAddRef();
   if (SUCCEEDED(hr)) {
-    hr = object->NonDelegatingQueryInterface(IID_IBaseFilter,
-                                             reinterpret_cast<void**>(filter->ReleaseAndGetAddressOf()));
+    hr = object->NonDelegatingQueryInterface(
+        IID_IBaseFilter, reinterpret_cast<void**>(filter->ReleaseAndGetAddressOf()));
   }
   object->NonDelegatingRelease();
   return hr;
@@ -32,7 +32,8 @@ void FreshRun(StreamRig& rig, Tally& tally, bool kit) {
   HRESULT hr = kit ? NewKitSource(&kitSource) : rig.AddSource();
   if (SUCCEEDED(hr) && kit) hr = rig.Graph().Add(kitSource.Get(), L"Kit source");
   if (SUCCEEDED(hr)) {
-    hr = kit ? rig.Graph().ConnectDirect(kitSource.Get(), &rig.CaptureSink(), nullptr) : rig.ConnectCapture();
+    hr = kit ? rig.Graph().ConnectDirect(kitSource.Get(), &rig.CaptureSink(), nullptr)
+             : rig.ConnectCapture();
   }
   if (FAILED(hr)) {
     tally.Failure("building gave 0x%08lX", hr);

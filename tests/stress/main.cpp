@@ -31,8 +31,8 @@ const Scenario kScenarios[] = {
      kFaultSweepCases, kShortFaultSweepCases, FaultSweepScenario},
     {"hostile-types", "rounds of hostile media types (SetFormat, QueryAccept, ConnectDirect)", 10,
      2, HostileTypesScenario},
-    {"two-graphs", "two threads start and stop two graphs on two cameras, preview and capture",
-     200, 24, TwoGraphsScenario},
+    {"two-graphs", "two threads start and stop two graphs on two cameras, preview and capture", 200,
+     24, TwoGraphsScenario},
     {"random-types", "random bytes as media-type format blocks", 100000, 3000,
      RandomFormatBlocksScenario},
     {"persist-load", "Load of random, truncated and other cameras' persistence records", 100000,
@@ -46,11 +46,11 @@ void PrintHeader() {
 
 void PrintRow(const Scenario& scenario, const Tally& tally) {
   const bool bad = tally.Failures() || tally.Hangs() || tally.Grew();
-  std::printf("%-14s %10d %8d %6d %+8d %+8d %+12lld  %s\n", scenario.name, tally.Iterations(),
-              tally.Failures(), tally.Hangs(), tally.HandleGrowth(),
-              tally.ThreadHandleGrowth(), static_cast<long long>(tally.MemoryGrowth() / 1024),
-              bad ? (tally.Grew() && !tally.Failures() && !tally.Hangs() ? "GROWTH" : "FAILED")
-                  : "ok");
+  std::printf(
+      "%-14s %10d %8d %6d %+8d %+8d %+12lld  %s\n", scenario.name, tally.Iterations(),
+      tally.Failures(), tally.Hangs(), tally.HandleGrowth(), tally.ThreadHandleGrowth(),
+      static_cast<long long>(tally.MemoryGrowth() / 1024),
+      bad ? (tally.Grew() && !tally.Failures() && !tally.Hangs() ? "GROWTH" : "FAILED") : "ok");
 }
 
 const Scenario* FindScenario(const char* name) {
@@ -66,9 +66,11 @@ int main(int argc, char** argv) {
   // A crash is the parent's finding, not a dialog box.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  if (argc == 3 && std::strcmp(argv[1], "--fault-case") == 0) return RunFaultCase(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "--fault-case") == 0)
+    return RunFaultCase(std::atoi(argv[2]));
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-    for (const Scenario& scenario : kScenarios) std::printf("%s\t%s\n", scenario.name, scenario.what);
+    for (const Scenario& scenario : kScenarios)
+      std::printf("%s\t%s\n", scenario.name, scenario.what);
     return 0;
   }
 

@@ -159,13 +159,18 @@ void HostileTypesScenario(Tally& tally) {
       for (HostileType& row : table) {
         tally.Iteration();
         const HRESULT set = rig.StreamConfig()->SetFormat(&row.type);
-        if (Accepted(set) != row.accepted) tally.Failure("SetFormat of %s gave 0x%08lX", row.what, set);
+        if (Accepted(set) != row.accepted)
+          tally.Failure("SetFormat of %s gave 0x%08lX", row.what, set);
         rig.StreamConfig()->SetFormat(nullptr);
         const HRESULT query = rig.CapturePin()->QueryAccept(&row.type);
-        if (Accepted(query) != row.accepted) tally.Failure("QueryAccept of %s gave 0x%08lX", row.what, query);
-        const HRESULT connect = rig.Graph().ConnectDirect(rig.Source(), &rig.CaptureSink(), &row.type);
-        if (Accepted(connect) != row.accepted) tally.Failure("ConnectDirect of %s gave 0x%08lX", row.what, connect);
-        if (SUCCEEDED(connect) && rig.RunUntilFrame() != S_OK) tally.Failure("%s connected but did not stream", row.what);
+        if (Accepted(query) != row.accepted)
+          tally.Failure("QueryAccept of %s gave 0x%08lX", row.what, query);
+        const HRESULT connect =
+            rig.Graph().ConnectDirect(rig.Source(), &rig.CaptureSink(), &row.type);
+        if (Accepted(connect) != row.accepted)
+          tally.Failure("ConnectDirect of %s gave 0x%08lX", row.what, connect);
+        if (SUCCEEDED(connect) && rig.RunUntilFrame() != S_OK)
+          tally.Failure("%s connected but did not stream", row.what);
         rig.Graph().Stop();
         rig.Disconnect();
         rig.StreamConfig()->SetFormat(nullptr);
@@ -180,17 +185,24 @@ namespace {
 
 // A format block of random bytes, now and then over a header that looks plausible.
 CMediaType RandomType(std::mt19937& random) {
-  static const GUID kSubtypes[] = {kY800, MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2,
-                                   MEDIASUBTYPE_UYVY, FourccSubtype(MAKEFOURCC('I', '4', '2', '0')), MEDIASUBTYPE_YV12,
-                                   MEDIASUBTYPE_RGB8, MEDIASUBTYPE_Y41P, GUID_NULL};
+  static const GUID kSubtypes[] = {kY800,
+                                   MEDIASUBTYPE_RGB32,
+                                   MEDIASUBTYPE_RGB24,
+                                   MEDIASUBTYPE_YUY2,
+                                   MEDIASUBTYPE_UYVY,
+                                   FourccSubtype(MAKEFOURCC('I', '4', '2', '0')),
+                                   MEDIASUBTYPE_YV12,
+                                   MEDIASUBTYPE_RGB8,
+                                   MEDIASUBTYPE_Y41P,
+                                   GUID_NULL};
   static const GUID kFormatTypes[] = {FORMAT_VideoInfo, FORMAT_VideoInfo2, FORMAT_None, GUID_NULL};
   auto pick = [&](int n) { return int(random() % unsigned(n)); };
   CMediaType type(pick(10) == 0 ? MEDIATYPE_Audio : MEDIATYPE_Video);
   type.SetSubtype(&kSubtypes[pick(10)]);
   type.SetFormatType(&kFormatTypes[pick(8) == 0 ? 2 + pick(2) : pick(2)]);
   const ULONG length = pick(4) == 0 ? ULONG(pick(int(sizeof(VIDEOINFOHEADER2)) + 64))
-                                    : type.formattype == FORMAT_VideoInfo2 ? sizeof(VIDEOINFOHEADER2)
-                                                                           : sizeof(VIDEOINFOHEADER);
+                       : type.formattype == FORMAT_VideoInfo2 ? sizeof(VIDEOINFOHEADER2)
+                                                              : sizeof(VIDEOINFOHEADER);
   if (length == 0) return type;
   BYTE* block = type.AllocFormatBuffer(length);
   for (ULONG i = 0; i < length; ++i) block[i] = BYTE(random());
@@ -227,14 +239,15 @@ void RandomFormatBlocksScenario(Tally& tally) {
       tally.Iteration();
       CMediaType type = RandomType(random);
       const HRESULT query = rig.CapturePin()->QueryAccept(&type);
-      if (query == S_OK && CannotBeVideo(type)) tally.Failure("QueryAccept took a type that is no video");
+      if (query == S_OK && CannotBeVideo(type))
+        tally.Failure("QueryAccept took a type that is no video");
       if (i % 16 == 0) {
         const HRESULT set = rig.StreamConfig()->SetFormat(&type);
-        if (set == S_OK && CannotBeVideo(type)) tally.Failure("SetFormat took a type that is no video");
+        if (set == S_OK && CannotBeVideo(type))
+          tally.Failure("SetFormat took a type that is no video");
       }
     }
     tally.MarkEnd();
   }
   ResetCameras();
 }
-

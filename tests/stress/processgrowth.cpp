@@ -14,7 +14,8 @@ std::wstring TypeOf(HANDLE handle) {
   static const auto query = reinterpret_cast<QueryObject>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
   alignas(8) BYTE buffer[512] = {};
-  if (!query || query(handle, kObjectTypeInformation, buffer, sizeof(buffer), nullptr) < 0) return L"?";
+  if (!query || query(handle, kObjectTypeInformation, buffer, sizeof(buffer), nullptr) < 0)
+    return L"?";
   // The information starts with the type name as a counted UTF-16 string.
   struct CountedName {
     USHORT length;

@@ -23,7 +23,10 @@ class Tally {
   void Failure(const char* format, ...);
   void Hang(const char* what);
 
-  void MarkSteadyState() { m_begin = MeasureProcess(); m_steadyFrom = m_iterations; }
+  void MarkSteadyState() {
+    m_begin = MeasureProcess();
+    m_steadyFrom = m_iterations;
+  }
   void MarkEnd();
 
   int Iterations() const { return m_iterations; }

@@ -8,7 +8,8 @@ using Microsoft::WRL::ComPtr;
 StreamRig::StreamRig(bool keepSdkLog) : m_keepSdkLog(keepSdkLog) {
   if (m_graph.Result() != S_OK) return;
   // mingw-w64 declares no __uuidof for IMediaEventEx.
-  m_graph.Graph()->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(m_events.GetAddressOf()));
+  m_graph.Graph()->QueryInterface(IID_IMediaEventEx,
+                                  reinterpret_cast<void**>(m_events.GetAddressOf()));
   m_captureSink = CTestSinkFilter::Create();
   m_previewSink = CTestSinkFilter::Create();
   m_graph.Add(m_captureSink.Get(), L"Capture sink");

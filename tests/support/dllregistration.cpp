@@ -43,8 +43,8 @@ std::wstring SystemProgram(const wchar_t* name) {
 
 int RunRegsvr32(const std::wstring& dllPath, bool unregister, DWORD timeoutMs) {
   const std::wstring program = SystemProgram(L"regsvr32.exe");
-  std::wstring commandLine = L"\"" + program + L"\" /s " + (unregister ? L"/u " : L"") + L"\"" +
-                             dllPath + L"\"";
+  std::wstring commandLine =
+      L"\"" + program + L"\" /s " + (unregister ? L"/u " : L"") + L"\"" + dllPath + L"\"";
   std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
   writable.push_back(L'\0');
 
@@ -70,8 +70,8 @@ HRESULT CallRegistrationEntry(const std::wstring& dllPath, bool unregister) {
   const LoadedLibrary library(dllPath);
   if (!library.Get()) return HRESULT_FROM_WIN32(GetLastError());
   using Entry = HRESULT(STDAPICALLTYPE*)();
-  const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(
-      library.Get(), unregister ? "DllUnregisterServer" : "DllRegisterServer")));
+  const auto entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(
+      GetProcAddress(library.Get(), unregister ? "DllUnregisterServer" : "DllRegisterServer")));
   if (!entry) return HRESULT_FROM_WIN32(GetLastError());
   return entry();
 }

@@ -60,7 +60,8 @@ HRESULT SaveWindowPicture(HWND window, const std::wstring& path) {
   WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
   if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
   if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppBGR) hr = E_FAIL;
-  if (SUCCEEDED(hr)) hr = frame->WritePixels(UINT(height), stride, UINT(pixels.size()), pixels.data());
+  if (SUCCEEDED(hr))
+    hr = frame->WritePixels(UINT(height), stride, UINT(pixels.size()), pixels.data());
   if (SUCCEEDED(hr)) hr = frame->Commit();
   if (SUCCEEDED(hr)) hr = encoder->Commit();
   return hr;

@@ -12,8 +12,9 @@ struct SinkOptions {
   std::optional<std::vector<GUID>> acceptedSubtypes;
   // Likewise for the format type (FORMAT_VideoInfo, FORMAT_VideoInfo2, ...).
   std::optional<std::vector<GUID>> acceptedFormatTypes;
-  // Offer an allocator of the sink's own from GetAllocator; without one the upstream pin has
-  // to bring its own.
+  // Offer an allocator of the sink's own from GetAllocator and refuse any other (a pin that
+  // insists on its own); without one the upstream pin has to bring its own. Its samples can
+  // carry a format change (OwnAllocator()->RequestFormatChange).
   bool ownAllocator = false;
   // Returned by GetAllocatorRequirements; without them the call gives E_NOTIMPL.
   std::optional<ALLOCATOR_PROPERTIES> allocatorRequirements;

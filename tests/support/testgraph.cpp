@@ -48,8 +48,8 @@ bool SameObject(IUnknown* a, IUnknown* b) {
 }
 
 TestGraph::TestGraph() {
-  m_result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&m_graph));
+  m_result =
+      CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_graph));
   if (SUCCEEDED(m_result)) m_result = m_graph.As(&m_control);
   if (SUCCEEDED(m_result)) {
     m_result = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "platform/dshow/adoptreference.h"
 #include "platform/dshow/basefilter.h"
 #include "platform/dshow/mediatypes.h"
+#include "tests/support/testgraph.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -20,16 +22,10 @@ bool Allowed(const std::optional<std::vector<GUID>>& allowed, const GUID& value)
 
 CTestSinkPin::CTestSinkPin(CBaseFilter* filter, CCritSec* lock, const SinkOptions& options,
                            SampleLog* log)
-    : CBasePin(L"Test sink input", filter, lock, nullptr, L"Input", PINDIR_INPUT),
+    : CBaseInputPin(L"Test sink input", filter, lock, nullptr, L"Input"),
       m_options(options),
       m_log(log),
       m_blocking(options.blocking) {}
-
-STDMETHODIMP CTestSinkPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
-  return CBasePin::NonDelegatingQueryInterface(riid, ppv);
-}
 
 HRESULT CTestSinkPin::CheckMediaType(const CMediaType* mediaType) {
   if (mediaType->majortype != MEDIATYPE_Video) return VFW_E_TYPE_NOT_ACCEPTED;
@@ -38,10 +34,6 @@ HRESULT CTestSinkPin::CheckMediaType(const CMediaType* mediaType) {
     return VFW_E_TYPE_NOT_ACCEPTED;
   }
   return S_OK;
-}
-
-HRESULT CTestSinkPin::GetMediaType(int position, CMediaType*) {
-  return position < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
 }
 
 HRESULT CTestSinkPin::CompleteConnect(IPin*) {
@@ -89,9 +81,10 @@ STDMETHODIMP CTestSinkPin::GetAllocator(IMemAllocator** allocator) {
   if (!m_options.ownAllocator) return VFW_E_NO_ALLOCATOR;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_ownAllocator) {
-    const HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                        IID_PPV_ARGS(&m_ownAllocator));
+    CFormatChangeAllocator* created = nullptr;
+    const HRESULT hr = CFormatChangeAllocator::Create(&created);
     if (FAILED(hr)) return hr;
+    m_ownAllocator = AdoptReference(created);
   }
   ComPtr<IMemAllocator> copy = m_ownAllocator;
   *allocator = copy.Detach();
@@ -101,6 +94,8 @@ STDMETHODIMP CTestSinkPin::GetAllocator(IMemAllocator** allocator) {
 STDMETHODIMP CTestSinkPin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
   if (!allocator) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_mutex);
+  // A sink with an allocator of its own insists on it.
+  if (m_options.ownAllocator && !SameObject(allocator, m_ownAllocator.Get())) return E_FAIL;
   m_notifiedAllocator = allocator;
   return S_OK;
 }
@@ -131,9 +126,7 @@ void CTestSinkPin::HoldWhileBlocking() {
   m_released.wait(lock, [&] { return !m_blocking || m_flushing || IsStopped(); });
 }
 
-STDMETHODIMP CTestSinkPin::Receive(IMediaSample* sample) {
-  if (!sample) return E_POINTER;
-  if (IsStopped()) return VFW_E_WRONG_STATE;
+HRESULT CTestSinkPin::ReceiveSample(IMediaSample* sample) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_flushing) return S_FALSE;
@@ -142,14 +135,6 @@ STDMETHODIMP CTestSinkPin::Receive(IMediaSample* sample) {
   if (m_options.receiveDelayMs) Sleep(m_options.receiveDelayMs);
   HoldWhileBlocking();
   return S_OK;
-}
-
-STDMETHODIMP CTestSinkPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
-  if (!samples || !processed) return E_POINTER;
-  *processed = 0;
-  HRESULT hr = S_OK;
-  while (*processed < count && (hr = Receive(samples[*processed])) == S_OK) ++*processed;
-  return hr;
 }
 
 STDMETHODIMP CTestSinkPin::ReceiveCanBlock() {
@@ -161,7 +146,7 @@ ComPtr<IMemAllocator> CTestSinkPin::NotifiedAllocator() const {
   return m_notifiedAllocator;
 }
 
-ComPtr<IMemAllocator> CTestSinkPin::OwnAllocator() const {
+ComPtr<CFormatChangeAllocator> CTestSinkPin::OwnAllocator() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_ownAllocator;
 }

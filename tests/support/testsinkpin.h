@@ -1,5 +1,5 @@
 #pragma once
-// The input pin of CTestSinkFilter: a kit pin with IMemInputPin that records what it receives.
+// The input pin of CTestSinkFilter: a kit input pin that records what it receives.
 
 #include <windows.h>
 #include <strmif.h>
@@ -8,19 +8,16 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/dshow/basepin.h"
+#include "platform/dshow/baseinputpin.h"
+#include "tests/support/formatchangeallocator.h"
 #include "tests/support/samplelog.h"
 #include "tests/support/sinkoptions.h"
 
-class CTestSinkPin : public CBasePin, public IMemInputPin {
+class CTestSinkPin : public CBaseInputPin {
  public:
   CTestSinkPin(CBaseFilter* filter, CCritSec* lock, const SinkOptions& options, SampleLog* log);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
   HRESULT CheckMediaType(const CMediaType* mediaType) override;
-  HRESULT GetMediaType(int position, CMediaType* mediaType) override;
   HRESULT CompleteConnect(IPin* connector) override;
   HRESULT BreakConnect() override;
 
@@ -33,18 +30,19 @@ class CTestSinkPin : public CBasePin, public IMemInputPin {
   STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
   STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
   STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
-  STDMETHODIMP Receive(IMediaSample* sample) override;
-  STDMETHODIMP ReceiveMultiple(IMediaSample** samples, long count, long* processed) override;
   STDMETHODIMP ReceiveCanBlock() override;
 
   // The allocator the upstream pin settled on, and the sink's own (null unless offered).
   Microsoft::WRL::ComPtr<IMemAllocator> NotifiedAllocator() const;
-  Microsoft::WRL::ComPtr<IMemAllocator> OwnAllocator() const;
+  Microsoft::WRL::ComPtr<CFormatChangeAllocator> OwnAllocator() const;
   // Sends a quality message to the upstream pin's IQualityControl.
   HRESULT NotifyUpstream(const Quality& quality);
   void SetBlocking(bool blocking);
   // Lets every held Receive go; called after the filter stopped.
   void ReleaseHeldSamples();
+
+ protected:
+  HRESULT ReceiveSample(IMediaSample* sample) override;
 
  private:
   ReceivedSample Record(IMediaSample* sample);
@@ -58,6 +56,6 @@ class CTestSinkPin : public CBasePin, public IMemInputPin {
   bool m_blocking;
   bool m_flushing = false;
   Microsoft::WRL::ComPtr<IMemAllocator> m_notifiedAllocator;
-  Microsoft::WRL::ComPtr<IMemAllocator> m_ownAllocator;
+  Microsoft::WRL::ComPtr<CFormatChangeAllocator> m_ownAllocator;
   CMediaType m_streamType;  // the connection type, then the latest one a sample brought
 };

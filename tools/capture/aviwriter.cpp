@@ -63,20 +63,23 @@ void AviWriter::Begin(const VideoFormat& format) {
   memcpy(bitmapInfo.data(), &stored, sizeof(stored));
   memcpy(bitmapInfo.data() + sizeof(stored), format.palette.data(),
          format.palette.size() * sizeof(RGBQUAD));
-  ThrowIfFailed(AVIStreamSetFormat(m_stream.Get(), 0, bitmapInfo.data(),
-                                   static_cast<LONG>(bitmapInfo.size())),
-                L"the format " + SubtypeName(format.subtype) + L" cannot be stored in \"" +
-                    m_path + L"\"");
+  ThrowIfFailed(
+      AVIStreamSetFormat(m_stream.Get(), 0, bitmapInfo.data(),
+                         static_cast<LONG>(bitmapInfo.size())),
+      L"the format " + SubtypeName(format.subtype) + L" cannot be stored in \"" + m_path + L"\"");
 }
 
 HRESULT AviWriter::Write(const BYTE* data, size_t length, std::wstring* error) {
   if (m_frameBytes && length != m_frameBytes) {
-    *error = L"the device delivered a frame of " + std::to_wstring(length) + L" bytes where its "
-             L"format has " + std::to_wstring(m_frameBytes) + L"; the capture stopped";
+    *error = L"the device delivered a frame of " + std::to_wstring(length) +
+             L" bytes where its "
+             L"format has " +
+             std::to_wstring(m_frameBytes) + L"; the capture stopped";
     return E_UNEXPECTED;
   }
   if (m_bytesWritten + length > kMaxFileBytes) {
-    *error = L"\"" + m_path + L"\" reached the largest size an AVI file of this kind can hold; "
+    *error = L"\"" + m_path +
+             L"\" reached the largest size an AVI file of this kind can hold; "
              L"the capture stopped";
     return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
   }

@@ -2,7 +2,6 @@
 
 #include <oleauto.h>
 
-
 #include "tools/capture/errortext.h"
 #include "tools/capture/options.h"
 
@@ -102,7 +101,8 @@ std::wstring ChooseCamera(IUnknown* source, const std::wstring& deviceName,
   if (!choice.empty()) return SelectCamera(selection.Get(), choice).friendlyName;
   const std::optional<std::wstring> open = SelectedCamera(selection.Get());
   if (!open) {
-    throw CaptureError(L"no camera: \"" + deviceName + L"\" has no camera open (none is "
+    throw CaptureError(L"no camera: \"" + deviceName +
+                       L"\" has no camera open (none is "
                        L"connected, or every camera is in use by another device or program)");
   }
   for (const CameraEntry& camera : ListCameras(selection.Get())) {
@@ -110,4 +110,3 @@ std::wstring ChooseCamera(IUnknown* source, const std::wstring& deviceName,
   }
   return *open;
 }
-

@@ -29,8 +29,8 @@ std::optional<std::wstring> SelectedCamera(IQuorinGenICamSource* source);
 // name. Throws CaptureError naming what failed. Returns the camera chosen.
 CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& choice);
 
-// For a capture from `filter`: opens the camera `choice` names, or with an empty choice keeps the one
-// the filter opened by itself. The camera's friendly name, or an empty name for devices without
+// For a capture from `filter`: opens the camera `choice` names, or with an empty choice keeps the
+// one the filter opened by itself. The camera's friendly name, or an empty name for devices without
 // camera selection. Throws CaptureError ("no camera: ...") when no camera is open.
 std::wstring ChooseCamera(IUnknown* filter, const std::wstring& deviceName,
                           const std::wstring& choice);

@@ -15,18 +15,18 @@ constexpr DWORD kStateChangeMs = 10000;
 }  // namespace
 
 CaptureGraph::CaptureGraph() {
-  ThrowIfFailed(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_PPV_ARGS(&m_graph)),
-                L"DirectShow's filter graph manager is not available");
+  ThrowIfFailed(
+      CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_graph)),
+      L"DirectShow's filter graph manager is not available");
   ThrowIfFailed(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_PPV_ARGS(&m_builder)),
                 L"DirectShow's capture graph builder is not available");
   ThrowIfFailed(m_builder->SetFiltergraph(m_graph.Get()), L"the capture graph cannot be set up");
   ThrowIfFailed(m_graph.As(&m_control), L"the filter graph has no IMediaControl");
   // mingw-w64 declares no __uuidof for IMediaEventEx.
-  ThrowIfFailed(m_graph->QueryInterface(IID_IMediaEventEx,
-                                        reinterpret_cast<void**>(m_events.GetAddressOf())),
-                L"the filter graph has no IMediaEventEx");
+  ThrowIfFailed(
+      m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(m_events.GetAddressOf())),
+      L"the filter graph has no IMediaEventEx");
   // A recording graph presents nothing at a time: without a clock every renderer takes each
   // sample as it comes, so no frame waits for its time stamp.
   ComPtr<IMediaFilter> timing;

@@ -202,7 +202,7 @@ Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames
 
 void PrintSummary(const ProgressState& progress, const Outcome& outcome, const VideoFormat& format,
                   const FrameWriter* writer) {
-  const wchar_t* ending = outcome.failure     ? L"stopped by a failure"
+  const wchar_t* ending = outcome.failure       ? L"stopped by a failure"
                           : outcome.interrupted ? L"stopped by Ctrl+C"
                           : outcome.streamEnded ? L"the device ended its stream"
                                                 : L"done";
@@ -215,7 +215,8 @@ void PrintSummary(const ProgressState& progress, const Outcome& outcome, const V
   } else {
     wprintf(L"  dropped:       not reported by the device\n");
   }
-  wprintf(L"  written to:    %ls\n", writer ? writer->Destination().c_str() : L"nothing (null renderer)");
+  wprintf(L"  written to:    %ls\n",
+          writer ? writer->Destination().c_str() : L"nothing (null renderer)");
   fflush(stdout);
 }
 
@@ -250,7 +251,8 @@ int RunCapture(const CaptureOptions& options) {
   Renderer renderer(writer.get(), &tally, options.subtype);
   const HRESULT connected = renderer.Connect(graph, capturePin.Get());
   if (FAILED(connected) && OfferedMediaTypes(capturePin.Get()).empty()) {
-    throw CaptureError(L"no camera: \"" + device.name + L"\" offers no format at all (is a camera "
+    throw CaptureError(L"no camera: \"" + device.name +
+                       L"\" offers no format at all (is a camera "
                        L"connected and free?)");
   }
   if (FAILED(connected)) {
@@ -270,8 +272,8 @@ int RunCapture(const CaptureOptions& options) {
 
   wprintf(L"Capturing from \"%ls\"%ls%ls: %ls\n", device.name.c_str(),
           camera.empty() ? L"" : L", camera ", camera.c_str(), DescribeFormat(*format).c_str());
-  if (options.size && (options.size->width != format->Width() ||
-                       options.size->height != format->Height())) {
+  if (options.size &&
+      (options.size->width != format->Width() || options.size->height != format->Height())) {
     wprintf(L"  (the device delivers %ldx%ld instead of the %ldx%ld asked for)\n", format->Width(),
             format->Height(), options.size->width, options.size->height);
   }

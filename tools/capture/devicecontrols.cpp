@@ -25,8 +25,12 @@ struct Property {
 };
 
 const Property kCameraProperties[] = {
-    {CameraControl_Pan, L"Pan"},   {CameraControl_Tilt, L"Tilt"},         {CameraControl_Roll, L"Roll"},
-    {CameraControl_Zoom, L"Zoom"}, {CameraControl_Exposure, L"Exposure", L" (log2 seconds)"}, {CameraControl_Iris, L"Iris"},
+    {CameraControl_Pan, L"Pan"},
+    {CameraControl_Tilt, L"Tilt"},
+    {CameraControl_Roll, L"Roll"},
+    {CameraControl_Zoom, L"Zoom"},
+    {CameraControl_Exposure, L"Exposure", L" (log2 seconds)"},
+    {CameraControl_Iris, L"Iris"},
     {CameraControl_Focus, L"Focus"},
 };
 
@@ -109,8 +113,8 @@ void PrintFrameRates(IBaseFilter* filter, IPin* capturePin) {
     wprintf(L"  frame rates: (the pin does not say its format)\n");
     return;
   }
-  wprintf(L"  frame rates of %ls %ldx%ld (IAMVideoControl):\n", SubtypeName(format->subtype).c_str(),
-          format->Width(), format->Height());
+  wprintf(L"  frame rates of %ls %ldx%ld (IAMVideoControl):\n",
+          SubtypeName(format->subtype).c_str(), format->Width(), format->Height());
   for (const StreamCapability& capability : StreamCapabilities(config.Get())) {
     const std::optional<VideoFormat> offered = ReadVideoFormat(capability.mediaType);
     if (!offered || offered->subtype != format->subtype || offered->Width() != format->Width() ||
@@ -119,8 +123,8 @@ void PrintFrameRates(IBaseFilter* filter, IPin* capturePin) {
     }
     LONG count = 0;
     LONGLONG* rates = nullptr;
-    const HRESULT hr = video->GetFrameRateList(capturePin, capability.index,
-                                               SIZE{format->Width(), format->Height()}, &count, &rates);
+    const HRESULT hr = video->GetFrameRateList(
+        capturePin, capability.index, SIZE{format->Width(), format->Height()}, &count, &rates);
     const UniqueTaskMem<LONGLONG> owned(rates);
     if (FAILED(hr) || !rates) {
       wprintf(L"    (not listed: %ls)\n", HResultText(hr).c_str());
@@ -149,16 +153,18 @@ void SetProperty(IBaseFilter* filter, const std::wstring& deviceName, LONG prope
   const std::wstring refused = what + std::wstring(L" ") + std::to_wstring(value);
   if (const std::optional<Range> r = RangeOf(control.Get(), property)) {
     throw CaptureError(L"the device \"" + deviceName + L"\" refused " + refused + L" (it takes " +
-                       std::to_wstring(r->minimum) + L" to " + std::to_wstring(r->maximum) + L"): " +
-                       HResultText(hr));
+                       std::to_wstring(r->minimum) + L" to " + std::to_wstring(r->maximum) +
+                       L"): " + HResultText(hr));
   }
-  throw CaptureError(L"the device \"" + deviceName + L"\" has no " + what + L" control (" + interfaceName +
-                     L" gives no range and refused " + refused + L": " + HResultText(hr) + L")");
+  throw CaptureError(L"the device \"" + deviceName + L"\" has no " + what + L" control (" +
+                     interfaceName + L" gives no range and refused " + refused + L": " +
+                     HResultText(hr) + L")");
 }
 
 }  // namespace
 
-void ApplyControls(IBaseFilter* filter, const std::wstring& deviceName, const CaptureOptions& options) {
+void ApplyControls(IBaseFilter* filter, const std::wstring& deviceName,
+                   const CaptureOptions& options) {
   if (options.exposure) {
     SetProperty<IAMCameraControl>(filter, deviceName, CameraControl_Exposure, *options.exposure,
                                   L"exposure", L"IAMCameraControl");
@@ -175,8 +181,8 @@ void PrintControls(IBaseFilter* filter, IPin* capturePin, const std::wstring& de
           camera.c_str());
   ComPtr<IAMCameraControl> cameraControl;
   filter->QueryInterface(IID_PPV_ARGS(&cameraControl));
-  PrintProperties(cameraControl.Get(), L"camera control (IAMCameraControl), Exposure for --exposure",
-                  kCameraProperties);
+  PrintProperties(cameraControl.Get(),
+                  L"camera control (IAMCameraControl), Exposure for --exposure", kCameraProperties);
   ComPtr<IAMVideoProcAmp> videoControl;
   filter->QueryInterface(IID_PPV_ARGS(&videoControl));
   PrintProperties(videoControl.Get(), L"video processing (IAMVideoProcAmp), Gain for --gain",

@@ -56,8 +56,9 @@ std::vector<CaptureDevice> ListCaptureDevices() {
 const CaptureDevice& FindCaptureDevice(const std::vector<CaptureDevice>& devices,
                                        const std::wstring& choice) {
   if (devices.empty()) {
-    throw CaptureError(L"no video capture device is installed (is the filter registered? "
-                       L"./quorin register does it)");
+    throw CaptureError(
+        L"no video capture device is installed (is the filter registered? "
+        L"./quorin register does it)");
   }
   if (choice.empty()) return devices.front();
   if (const std::optional<size_t> position = ParseListPosition(choice)) {
@@ -80,7 +81,8 @@ ComPtr<IBaseFilter> CreateDeviceFilter(const CaptureDevice& device) {
   const HRESULT hr = device.moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter));
   // A camera device that finds no free camera refuses to be created at all.
   if (FAILED(hr)) {
-    throw CaptureError(L"no camera: the device \"" + device.name + L"\" cannot be opened (is a "
+    throw CaptureError(L"no camera: the device \"" + device.name +
+                       L"\" cannot be opened (is a "
                        L"camera connected, and not in use by another program?): " +
                        HResultText(hr));
   }

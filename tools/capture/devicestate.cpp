@@ -35,7 +35,8 @@ void SaveDeviceState(IBaseFilter* device, const std::wstring& deviceName,
                      const std::wstring& path) {
   ComPtr<IPersistStream> persist;
   if (FAILED(device->QueryInterface(IID_PPV_ARGS(&persist)))) {
-    throw CaptureError(L"the device \"" + deviceName + L"\" keeps no state to save "
+    throw CaptureError(L"the device \"" + deviceName +
+                       L"\" keeps no state to save "
                        L"(IPersistStream); leave out --save-state");
   }
   // Written beside the file first, so that a failed save leaves an earlier file whole.
@@ -63,7 +64,8 @@ ComPtr<IBaseFilter> LoadDeviceState(const std::wstring& path) {
   ComPtr<IBaseFilter> device;
   const HRESULT hr = OleLoadFromStream(stream.Get(), IID_PPV_ARGS(&device));
   if (hr == REGDB_E_CLASSNOTREG) {
-    throw CaptureError(L"\"" + path + L"\" is no device state, or names a device that is not "
+    throw CaptureError(L"\"" + path +
+                       L"\" is no device state, or names a device that is not "
                        L"registered here");
   }
   ThrowIfFailed(hr, L"\"" + path + L"\" holds no state the device can load");

@@ -11,8 +11,7 @@
 
 // Throws CaptureError when the device keeps no state or the file cannot be written; a file that
 // was there before is then left as it was.
-void SaveDeviceState(IBaseFilter* device, const std::wstring& deviceName,
-                     const std::wstring& path);
+void SaveDeviceState(IBaseFilter* device, const std::wstring& deviceName, const std::wstring& path);
 
 // A new filter of the class the file names, with the saved state loaded. Throws CaptureError when
 // the file cannot be read or holds no state a registered device takes.

@@ -15,16 +15,26 @@ std::string Narrow(const std::wstring& text) {
 // DirectShow's own codes, which the system's message table does not hold.
 const wchar_t* DirectShowText(HRESULT hr) {
   switch (hr) {
-    case VFW_E_INVALIDMEDIATYPE: return L"the media type is not valid for it";
-    case VFW_E_TYPE_NOT_ACCEPTED: return L"the media type was not accepted";
-    case VFW_E_NO_ACCEPTABLE_TYPES: return L"the pins have no media type in common";
-    case VFW_E_CANNOT_CONNECT: return L"no combination of filters could make the connection";
-    case VFW_E_NOT_CONNECTED: return L"the pin is not connected";
-    case VFW_E_NOT_STOPPED: return L"the graph is not stopped";
-    case VFW_E_WRONG_STATE: return L"the filter is in the wrong state for it";
-    case VFW_E_NOT_FOUND: return L"not found";
-    case VFW_E_INVALID_FILE_FORMAT: return L"the file is not in a format it reads";
-    default: return nullptr;
+    case VFW_E_INVALIDMEDIATYPE:
+      return L"the media type is not valid for it";
+    case VFW_E_TYPE_NOT_ACCEPTED:
+      return L"the media type was not accepted";
+    case VFW_E_NO_ACCEPTABLE_TYPES:
+      return L"the pins have no media type in common";
+    case VFW_E_CANNOT_CONNECT:
+      return L"no combination of filters could make the connection";
+    case VFW_E_NOT_CONNECTED:
+      return L"the pin is not connected";
+    case VFW_E_NOT_STOPPED:
+      return L"the graph is not stopped";
+    case VFW_E_WRONG_STATE:
+      return L"the filter is in the wrong state for it";
+    case VFW_E_NOT_FOUND:
+      return L"not found";
+    case VFW_E_INVALID_FILE_FORMAT:
+      return L"the file is not in a format it reads";
+    default:
+      return nullptr;
   }
 }
 

@@ -24,9 +24,10 @@ DWORD ImageSize(const BITMAPINFOHEADER& header) {
   const LONG height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
   const ULONGLONG bitsPerRow = ULONGLONG(header.biWidth) * header.biBitCount;
   // DIB rows are padded to 32 bits; packed and planar YUV rows are not.
-  const ULONGLONG bytesPerRow = header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS
-                                    ? (bitsPerRow + 31) / 32 * 4
-                                    : bitsPerRow / 8;
+  const ULONGLONG bytesPerRow =
+      header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS
+          ? (bitsPerRow + 31) / 32 * 4
+          : bitsPerRow / 8;
   return static_cast<DWORD>(bytesPerRow * height);
 }
 
@@ -55,7 +56,8 @@ std::vector<CMediaType> CandidateTypes(IPin* pin, IAMStreamConfig* config) {
     if (ReadVideoFormat(type)) candidates.push_back(std::move(type));
   }
   for (StreamCapability& capability : StreamCapabilities(config)) {
-    if (ReadVideoFormat(capability.mediaType)) candidates.push_back(std::move(capability.mediaType));
+    if (ReadVideoFormat(capability.mediaType))
+      candidates.push_back(std::move(capability.mediaType));
   }
   return candidates;
 }
@@ -104,8 +106,9 @@ void ApplyFormatRequest(IPin* capturePin, const FormatRequest& request) {
   ComPtr<IAMStreamConfig> config;
   if (FAILED(capturePin->QueryInterface(IID_PPV_ARGS(&config)))) {
     if (!request.size && !request.frameRate) return;
-    throw CaptureError(L"format refused: the device cannot be set to a size or frame rate "
-                       L"(its pin has no IAMStreamConfig)");
+    throw CaptureError(
+        L"format refused: the device cannot be set to a size or frame rate "
+        L"(its pin has no IAMStreamConfig)");
   }
 
   CMediaType type = ChooseBaseType(CandidateTypes(capturePin, config.Get()), request);
@@ -122,7 +125,9 @@ void ApplyFormatRequest(IPin* capturePin, const FormatRequest& request) {
   const HRESULT hr = config->SetFormat(&type);
   if (FAILED(hr)) {
     throw CaptureError(L"format refused: the device does not accept " +
-                       DescribeFormat(*ReadVideoFormat(type)) + L" (--formats lists what it "
-                       L"offers): " + HResultText(hr));
+                       DescribeFormat(*ReadVideoFormat(type)) +
+                       L" (--formats lists what it "
+                       L"offers): " +
+                       HResultText(hr));
   }
 }

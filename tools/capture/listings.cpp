@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "platform/dshow/mediatypes.h"
-#include "tools/capture/capabilityorigin.h"
 #include "tools/capture/cameras.h"
+#include "tools/capture/capabilityorigin.h"
 #include "tools/capture/errortext.h"
 #include "tools/capture/pinformats.h"
 #include "tools/capture/sourcepins.h"
@@ -80,8 +80,9 @@ void PrintFormats(IBaseFilter* filter, const std::wstring& deviceName, const std
     }
     const std::vector<StreamCapability> capabilities = StreamCapabilities(config.Get());
     const std::vector<bool> converted = ConvertedCapabilities(config.Get(), capabilities);
-    wprintf(L"  capabilities (IAMStreamConfig), for --subtype, --size and --fps\n"
-            L"  (camera: the camera's own format; converted: made from another one by the device):\n");
+    wprintf(
+        L"  capabilities (IAMStreamConfig), for --subtype, --size and --fps\n"
+        L"  (camera: the camera's own format; converted: made from another one by the device):\n");
     for (size_t i = 0; i < capabilities.size(); ++i) {
       const std::optional<VideoFormat> format = ReadVideoFormat(capabilities[i].mediaType);
       if (!format) continue;

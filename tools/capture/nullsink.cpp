@@ -55,12 +55,12 @@ class CountingCallback : public ISampleGrabberCB {
 }  // namespace
 
 NullSink::NullSink(FrameTally* tally, std::optional<GUID> subtype) {
-  ThrowIfFailed(CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_PPV_ARGS(&m_grabber)),
-                L"the system's sample grabber is not available");
-  ThrowIfFailed(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_PPV_ARGS(&m_renderer)),
-                L"the system's null renderer is not available");
+  ThrowIfFailed(
+      CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_grabber)),
+      L"the system's sample grabber is not available");
+  ThrowIfFailed(
+      CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_renderer)),
+      L"the system's null renderer is not available");
   ComPtr<ISampleGrabber> grabber;
   ThrowIfFailed(m_grabber.As(&grabber), L"the sample grabber has no ISampleGrabber");
   AM_MEDIA_TYPE accepted = {};

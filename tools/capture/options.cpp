@@ -104,8 +104,8 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     std::wstring option = arguments[i];
     std::optional<std::wstring> inlineValue;
-    if (const size_t equals = option.find(L'='); option.rfind(L"--", 0) == 0 &&
-                                                 equals != std::wstring::npos) {
+    if (const size_t equals = option.find(L'=');
+        option.rfind(L"--", 0) == 0 && equals != std::wstring::npos) {
       inlineValue = option.substr(equals + 1);
       option.resize(equals);
     }
@@ -146,8 +146,10 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
       if (pixelFormatGiven) throw UsageError(L"--pixel-format and --subtype exclude each other");
       options.subtype = SubtypeFromName(name);
       if (!options.subtype) {
-        throw UsageError(L"--subtype needs a subtype name such as RGB24 or a four-character code "
-                         L"such as YUY2, not \"" + name + L"\"");
+        throw UsageError(
+            L"--subtype needs a subtype name such as RGB24 or a four-character code "
+            L"such as YUY2, not \"" +
+            name + L"\"");
       }
     } else if (option == L"--pixel-format") {
       const std::wstring name = value();

@@ -12,7 +12,7 @@ struct NamedPixelFormat {
 };
 
 const NamedPixelFormat kPixelFormats[] = {
-    {L"bgr24", L"RGB24"},   {L"bgr0", L"RGB32"},   {L"yuyv422", L"YUY2"},
+    {L"bgr24", L"RGB24"},  {L"bgr0", L"RGB32"},   {L"yuyv422", L"YUY2"},
     {L"uyvy422", L"UYVY"}, {L"yuv420p", L"I420"}, {L"gray", L"Y800"},
 };
 

@@ -19,9 +19,7 @@ bool IsGrey8(const GUID& subtype) {
 }
 
 // 16-bit little-endian grey, stored in the file at its full depth.
-bool IsGrey16(const GUID& subtype) {
-  return SubtypeName(subtype) == L"Y16 ";
-}
+bool IsGrey16(const GUID& subtype) { return SubtypeName(subtype) == L"Y16 "; }
 
 WICPixelFormatGUID PixelFormatFor(const VideoFormat& format) {
   const WORD bits = format.header.biBitCount;
@@ -56,9 +54,12 @@ bool EncoderKeepsWordOrder(IWICImagingFactory* factory) {
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> decoded;
   ComPtr<IWICBitmapSource> grey;
-  if (SUCCEEDED(hr)) hr = factory->CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+  if (SUCCEEDED(hr))
+    hr = factory->CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                          &decoder);
   if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &decoded);
-  if (SUCCEEDED(hr)) hr = WICConvertBitmapSource(GUID_WICPixelFormat16bppGray, decoded.Get(), &grey);
+  if (SUCCEEDED(hr))
+    hr = WICConvertBitmapSource(GUID_WICPixelFormat16bppGray, decoded.Get(), &grey);
   BYTE back[2] = {};
   if (SUCCEEDED(hr)) hr = grey->CopyPixels(nullptr, 2, 2, back);
   return SUCCEEDED(hr) && back[0] == sample[1] && back[1] == sample[0];
@@ -94,7 +95,8 @@ void PngWriter::Begin(const VideoFormat& format) {
   const bool grey = IsGrey8(format.subtype) || IsGrey16(format.subtype);
   m_stride = grey ? rowBits / 8 : (rowBits + 31) / 32 * 4;
   m_bottomUp = format.BottomUp();
-  m_swapWords = m_pixelFormat == GUID_WICPixelFormat16bppGray && EncoderKeepsWordOrder(m_factory.Get());
+  m_swapWords =
+      m_pixelFormat == GUID_WICPixelFormat16bppGray && EncoderKeepsWordOrder(m_factory.Get());
 }
 
 std::wstring PngWriter::FileName(uint64_t number) const {
@@ -150,7 +152,8 @@ HRESULT PngWriter::Encode(const std::wstring& file, const BYTE* data, std::wstri
 
 HRESULT PngWriter::Write(const BYTE* data, size_t length, std::wstring* error) {
   if (length < size_t(m_stride) * m_height) {
-    *error = L"the device delivered a frame of " + std::to_wstring(length) + L" bytes, too few "
+    *error = L"the device delivered a frame of " + std::to_wstring(length) +
+             L" bytes, too few "
              L"for its format; the capture stopped";
     return E_UNEXPECTED;
   }

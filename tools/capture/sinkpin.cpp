@@ -8,16 +8,10 @@
 
 CFrameSinkPin::CFrameSinkPin(CBaseFilter* filter, CCritSec* lock, FrameWriter* writer,
                              FrameTally* tally, std::optional<GUID> subtype)
-    : CBasePin(L"Frame sink input", filter, lock, nullptr, L"Input", PINDIR_INPUT),
+    : CBaseInputPin(L"Frame sink input", filter, lock, nullptr, L"Input"),
       m_writer(writer),
       m_tally(tally),
       m_subtype(subtype) {}
-
-STDMETHODIMP CFrameSinkPin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IMemInputPin) return GetInterface(static_cast<IMemInputPin*>(this), ppv);
-  return CBasePin::NonDelegatingQueryInterface(riid, ppv);
-}
 
 HRESULT CFrameSinkPin::CheckMediaType(const CMediaType* mediaType) {
   const std::optional<VideoFormat> format = ReadVideoFormat(*mediaType);
@@ -26,27 +20,9 @@ HRESULT CFrameSinkPin::CheckMediaType(const CMediaType* mediaType) {
   return m_writer->Accepts(*format) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-HRESULT CFrameSinkPin::GetMediaType(int position, CMediaType*) {
-  return position < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
-}
-
 STDMETHODIMP CFrameSinkPin::EndOfStream() {
   m_tally->EndOfStream();
   return S_OK;
-}
-
-STDMETHODIMP CFrameSinkPin::GetAllocator(IMemAllocator** allocator) {
-  if (!allocator) return E_POINTER;
-  *allocator = nullptr;
-  return VFW_E_NO_ALLOCATOR;
-}
-
-STDMETHODIMP CFrameSinkPin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
-  return allocator ? S_OK : E_POINTER;
-}
-
-STDMETHODIMP CFrameSinkPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {
-  return properties ? E_NOTIMPL : E_POINTER;
 }
 
 void CFrameSinkPin::Record(IMediaSample* sample) {
@@ -72,21 +48,11 @@ void CFrameSinkPin::Record(IMediaSample* sample) {
   m_tally->Count();
 }
 
-STDMETHODIMP CFrameSinkPin::Receive(IMediaSample* sample) {
-  if (!sample) return E_POINTER;
-  if (IsStopped()) return VFW_E_WRONG_STATE;
+HRESULT CFrameSinkPin::ReceiveSample(IMediaSample* sample) {
   std::lock_guard<std::mutex> lock(m_writeMutex);
   // Frames past the limit or after a failure are taken and let go.
   if (m_tally->Wants()) Record(sample);
   return S_OK;
-}
-
-STDMETHODIMP CFrameSinkPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed) {
-  if (!samples || !processed) return E_POINTER;
-  *processed = 0;
-  HRESULT hr = S_OK;
-  while (*processed < count && (hr = Receive(samples[*processed])) == S_OK) ++*processed;
-  return hr;
 }
 
 void CFrameSinkPin::FinishWriting() {

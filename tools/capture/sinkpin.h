@@ -9,35 +9,23 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/dshow/basepin.h"
+#include "platform/dshow/baseinputpin.h"
 #include "tools/capture/frametally.h"
 #include "tools/capture/framewriter.h"
 
-class CFrameSinkPin : public CBasePin, public IMemInputPin {
+class CFrameSinkPin : public CBaseInputPin {
  public:
   CFrameSinkPin(CBaseFilter* filter, CCritSec* lock, FrameWriter* writer, FrameTally* tally,
                 std::optional<GUID> subtype);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
   HRESULT CheckMediaType(const CMediaType* mediaType) override;
-  HRESULT GetMediaType(int position, CMediaType* mediaType) override;
-
-  STDMETHODIMP BeginFlush() override { return S_OK; }
-  STDMETHODIMP EndFlush() override { return S_OK; }
   STDMETHODIMP EndOfStream() override;
-
-  // IMemInputPin: the upstream pin's allocator is used.
-  STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
-  STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
-  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
-  STDMETHODIMP Receive(IMediaSample* sample) override;
-  STDMETHODIMP ReceiveMultiple(IMediaSample** samples, long count, long* processed) override;
-  STDMETHODIMP ReceiveCanBlock() override { return S_OK; }
 
   // Completes the writer's output once no sample is being written any more.
   void FinishWriting();
+
+ protected:
+  HRESULT ReceiveSample(IMediaSample* sample) override;
 
  private:
   void Record(IMediaSample* sample);

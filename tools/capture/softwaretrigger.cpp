@@ -19,12 +19,14 @@ SoftwareTrigger::SoftwareTrigger(IBaseFilter* source, IPin* capturePin,
     : m_pin(capturePin), m_deviceName(deviceName), m_intervalMs(intervalMs) {
   const std::wstring device = L"the device \"" + deviceName + L"\"";
   if (FAILED(source->QueryInterface(IID_PPV_ARGS(&m_control)))) {
-    throw CaptureError(device + L" has no video control (IAMVideoControl): it cannot be "
+    throw CaptureError(device +
+                       L" has no video control (IAMVideoControl): it cannot be "
                        L"triggered; leave out --trigger");
   }
   LONG caps = 0;
   if (FAILED(m_control->GetCaps(capturePin, &caps)) || (caps & kFireTrigger) != kFireTrigger) {
-    throw CaptureError(device + L" offers no software trigger on its capture pin; leave out "
+    throw CaptureError(device +
+                       L" offers no software trigger on its capture pin; leave out "
                        L"--trigger");
   }
   ThrowIfFailed(m_control->SetMode(capturePin, kTriggerMode), device + L" refuses trigger mode");

@@ -11,8 +11,8 @@ bool HasCaptureCategory(IPin* pin) {
   if (FAILED(pin->QueryInterface(IID_PPV_ARGS(&properties)))) return false;
   GUID category = GUID_NULL;
   DWORD returned = 0;
-  return SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0,
-                                   &category, sizeof(category), &returned)) &&
+  return SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
+                                   sizeof(category), &returned)) &&
          returned == sizeof(category) && category == PIN_CATEGORY_CAPTURE;
 }
 

@@ -10,8 +10,8 @@
 #include "tools/capture/subtypenames.h"
 
 bool VideoFormat::BottomUp() const {
-  return header.biHeight > 0 && (header.biCompression == BI_RGB ||
-                                 header.biCompression == BI_BITFIELDS);
+  return header.biHeight > 0 &&
+         (header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS);
 }
 
 std::optional<VideoFormat> ReadVideoFormat(const AM_MEDIA_TYPE& type) {

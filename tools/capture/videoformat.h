@@ -11,7 +11,7 @@
 struct VideoFormat {
   GUID subtype = GUID_NULL;
   BITMAPINFOHEADER header = {};
-  std::vector<RGBQUAD> palette;     // the colour table of palettised RGB, else empty
+  std::vector<RGBQUAD> palette;      // the colour table of palettised RGB, else empty
   REFERENCE_TIME frameInterval = 0;  // AvgTimePerFrame; 0 when the type does not say
 
   LONG Width() const { return header.biWidth; }

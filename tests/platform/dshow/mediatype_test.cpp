@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Difference{"MajorType", [](CMediaType& t) { t.SetType(&MEDIATYPE_Audio); }, false},
         Difference{"Subtype", [](CMediaType& t) { t.SetSubtype(&MEDIASUBTYPE_RGB32); }, false},
-        Difference{"FormatType", [](CMediaType& t) { t.SetFormatType(&FORMAT_VideoInfo2); },
-                   false},
+        Difference{"FormatType", [](CMediaType& t) { t.SetFormatType(&FORMAT_VideoInfo2); }, false},
         Difference{"FormatByte", [](CMediaType& t) { t.Format()[4] ^= 1; }, false},
         Difference{"FormatLength",
                    [](CMediaType& t) {

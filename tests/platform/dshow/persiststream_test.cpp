@@ -145,8 +145,7 @@ TEST_P(PersistStreamHeader, LoadAcceptsOnlyAnOptionalSignDigitsAndOneTerminator)
 INSTANTIATE_TEST_SUITE_P(
     Headers, PersistStreamHeader,
     ::testing::Values(HeaderCase{"Space", L"00000000012 ", S_OK, 12},
-                      HeaderCase{"Tab", L"3\t", S_OK, 3},
-                      HeaderCase{"LineFeed", L"3\n", S_OK, 3},
+                      HeaderCase{"Tab", L"3\t", S_OK, 3}, HeaderCase{"LineFeed", L"3\n", S_OK, 3},
                       HeaderCase{"CarriageReturn", L"3\r", S_OK, 3},
                       HeaderCase{"NulCharacter", std::wstring(L"3\0", 2), S_OK, 3},
                       HeaderCase{"Negative", L"-2 ", S_OK, static_cast<DWORD>(-2)},

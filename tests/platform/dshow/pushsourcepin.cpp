@@ -181,12 +181,10 @@ Quality CPushSourcePin::LastQuality() const {
 
 long CPushSourcePin::DeliveredTotal() { return deliveredTotal; }
 
-STDMETHODIMP CPushSourcePin::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD) {
-  return E_NOTIMPL;
-}
+STDMETHODIMP CPushSourcePin::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD) { return E_NOTIMPL; }
 
-STDMETHODIMP CPushSourcePin::Get(REFGUID set, DWORD id, void*, DWORD, void* data,
-                                 DWORD dataLength, DWORD* returned) {
+STDMETHODIMP CPushSourcePin::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataLength,
+                                 DWORD* returned) {
   if (set != AMPROPSETID_Pin) return E_PROP_SET_UNSUPPORTED;
   if (id != AMPROPERTY_PIN_CATEGORY) return E_PROP_ID_UNSUPPORTED;
   if (!data && !returned) return E_POINTER;

@@ -24,10 +24,16 @@ protected:
     {
         map.addCategory({.name = "ImageFormatControl", .text = {.description = "Image size and format"}});
         map.addCategory({.name = "AcquisitionControl", .visibility = Expert});
-        map.addInteger({.name = "Width", .category = "ImageFormatControl", .value = 640, .min = 16, .max = 1920,
-                        .inc = 4, .written = [this](int64_t value) { onWidthWritten(value); }});
+        map.addInteger({.name = "Width",
+                        .category = "ImageFormatControl",
+                        .value = 640,
+                        .min = 16,
+                        .max = 1920,
+                        .inc = 4,
+                        .written = [this](int64_t value) { onWidthWritten(value); }});
         map.addInteger({.name = "Height", .category = "ImageFormatControl", .value = 480, .min = 1, .max = 1200});
-        map.addInteger({.name = "OffsetY", .category = "ImageFormatControl", .value = 1, .min = 1, .max = 100, .inc = 3});
+        map.addInteger(
+            {.name = "OffsetY", .category = "ImageFormatControl", .value = 1, .min = 1, .max = 100, .inc = 3});
         // Computed through the client interface, as a device reading its own registers would.
         map.addInteger({.name = "PayloadSize", .category = "ImageFormatControl", .accessMode = RO, .read = [this] {
                             ++payloadReads;
@@ -40,14 +46,20 @@ protected:
                                         {"RGB8Packed", RGB8Packed},
                                         {"YUV422Packed", YUV422Packed, NA}},
                             .value = "RGB8Packed"});
-        map.addFloat({.name = "ExposureTimeAbs", .category = "AcquisitionControl", .value = 10000.0, .min = 35.0,
-                      .max = 1000000.0, .unit = "us"});
+        map.addFloat({.name = "ExposureTimeAbs",
+                      .category = "AcquisitionControl",
+                      .value = 10000.0,
+                      .min = 35.0,
+                      .max = 1000000.0,
+                      .unit = "us"});
         map.addInteger({.name = "GainRaw", .category = "AcquisitionControl", .visibility = Guru, .max = 500});
         map.addBoolean({.name = "AcquisitionFrameRateEnable", .category = "AcquisitionControl"});
-        map.addInteger({.name = "Timestamp", .accessMode = RO, .read = [this] { return ++timestampReads; },
-                        .cached = false});
-        map.addCommand({.name = "AcquisitionStart", .category = "AcquisitionControl",
-                        .execute = [this] { ++starts; }, .isDone = [this] { return starts > 0; }});
+        map.addInteger(
+            {.name = "Timestamp", .accessMode = RO, .read = [this] { return ++timestampReads; }, .cached = false});
+        map.addCommand({.name = "AcquisitionStart",
+                        .category = "AcquisitionControl",
+                        .execute = [this] { ++starts; },
+                        .isDone = [this] { return starts > 0; }});
     }
 
     INode* node(const char* name) const { return nodes->GetNode(name); }

@@ -194,8 +194,7 @@ TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree)
     root->GetFeatures(features);
     EXPECT_EQ(names(features), (std::vector<std::string>{"ImageFormatControl", "AcquisitionControl", "Timestamp"}));
     CCategoryPtr(node("ImageFormatControl"))->GetFeatures(features);
-    EXPECT_EQ(names(features),
-              (std::vector<std::string>{"Width", "Height", "OffsetY", "PayloadSize", "PixelFormat"}));
+    EXPECT_EQ(names(features), (std::vector<std::string>{"Width", "Height", "OffsetY", "PayloadSize", "PixelFormat"}));
     EXPECT_EQ(node("ImageFormatControl")->GetPrincipalInterfaceType(), intfICategory);
     EXPECT_EQ(node("ImageFormatControl")->GetAccessMode(), RO);
     EXPECT_TRUE(node("ImageFormatControl")->IsFeature());
@@ -238,9 +237,15 @@ TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas)
         [&] { map.addInteger({.name = "Empty", .min = 5, .max = 4}); },
         [&] { map.addInteger({.name = "Stepless", .inc = 0}); },
         [&] { map.addFloat({.name = "Empty", .min = 1.0, .max = 0.5}); },
-        [&] { map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"Off", 1}}}); },
-        [&] { map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 0}}}); },
-        [&] { map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 1}}, .value = "Auto"}); },
+        [&] {
+            map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"Off", 1}}});
+        },
+        [&] {
+            map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 0}}});
+        },
+        [&] {
+            map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 1}}, .value = "Auto"});
+        },
         [&] { map.addCommand({.name = "PixelFormat"}); },
     };
     for (size_t i = 0; i < refused.size(); ++i)

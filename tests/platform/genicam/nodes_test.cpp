@@ -45,10 +45,10 @@ TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify)
         bool accepted;
     };
     const Case cases[] = {
-        {"Width", 16, true, true},     {"Width", 1920, true, true},   {"Width", 12, true, false},
-        {"Width", 1924, true, false},  {"Width", 642, true, false},   {"Width", 642, false, true},
-        {"Width", 4000, false, true},  {"OffsetY", 7, true, true},    {"OffsetY", 100, true, true},
-        {"OffsetY", 3, true, false},   {"OffsetY", 0, true, false},   {"GainRaw", -1, true, false},
+        {"Width", 16, true, true},    {"Width", 1920, true, true}, {"Width", 12, true, false},
+        {"Width", 1924, true, false}, {"Width", 642, true, false}, {"Width", 642, false, true},
+        {"Width", 4000, false, true}, {"OffsetY", 7, true, true},  {"OffsetY", 100, true, true},
+        {"OffsetY", 3, true, false},  {"OffsetY", 0, true, false}, {"GainRaw", -1, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.node) + " := " + std::to_string(c.value) + (c.verify ? "" : " unverified"));

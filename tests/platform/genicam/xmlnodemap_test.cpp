@@ -52,7 +52,8 @@ std::string description(const std::string& nodes)
 {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <RegisterDescription ModelName="Test" VendorName="Quorin" xmlns="http://www.genicam.org/GenApi/Version_1_0">
-  <Port Name="Device"/>)" + nodes + "</RegisterDescription>";
+  <Port Name="Device"/>)" +
+           nodes + "</RegisterDescription>";
 }
 
 // A register of 4 big-endian bytes at that address.
@@ -66,15 +67,15 @@ std::string reg(const char* kind, const char* name, const char* address, const c
 
 const std::string imageNodes = R"(
   <Integer Name="Width"><pValue>WidthReg</pValue><Min>16</Min><pMax>SensorWidth</pMax><Inc>8</Inc></Integer>)" +
-    reg("IntReg", "WidthReg", "0x100") + R"(
+                               reg("IntReg", "WidthReg", "0x100") + R"(
   <Integer Name="Height"><pValue>HeightReg</pValue><Min>1</Min><Max>2000</Max></Integer>)" +
-    reg("IntReg", "HeightReg", "0x104") + reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
+                               reg("IntReg", "HeightReg", "0x104") + reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
   <Enumeration Name="PixelFormat">
     <EnumEntry Name="Mono8"><Value>17301505</Value></EnumEntry>
     <EnumEntry Name="Mono16"><Value>17825799</Value><pIsAvailable>Mono16Allowed</pIsAvailable></EnumEntry>
     <pValue>PixelFormatReg</pValue>
-  </Enumeration>)" +
-    reg("IntReg", "PixelFormatReg", "0x10c") + R"(
+  </Enumeration>)" + reg("IntReg", "PixelFormatReg", "0x10c") +
+                               R"(
   <Integer Name="Mono16Allowed"><Value>0</Value></Integer>
   <IntSwissKnife Name="PayloadSize">
     <pVariable Name="WIDTH">Width</pVariable><pVariable Name="HEIGHT">Height</pVariable>
@@ -209,8 +210,10 @@ TEST_F(XmlNodeMap, FormulasKnowTheOperatorsFunctionsAndTheirPrecedence)
         SCOPED_TRACE(c.formula);
         const std::string formula = escaped(c.formula);
         load(R"(<Integer Name="Width"><Value>5</Value></Integer>
-            <SwissKnife Name="F"><pVariable Name="X">Width</pVariable><Formula>)" + formula + R"(</Formula></SwissKnife>
-            <IntSwissKnife Name="I"><pVariable Name="X">Width</pVariable><Formula>)" + formula + R"(</Formula></IntSwissKnife>)");
+            <SwissKnife Name="F"><pVariable Name="X">Width</pVariable><Formula>)" +
+             formula + R"(</Formula></SwissKnife>
+            <IntSwissKnife Name="I"><pVariable Name="X">Width</pVariable><Formula>)" +
+             formula + R"(</Formula></IntSwissKnife>)");
         EXPECT_NEAR(CFloatPtr(node("F"))->GetValue(), c.value, 1e-9);
         EXPECT_EQ(CIntegerPtr(node("I"))->GetValue(), c.integer);
     }
@@ -234,7 +237,11 @@ TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale)
     EXPECT_EQ(readsOf([&] { width->GetValue(); }), 1);
     EXPECT_EQ(readsOf([&] { width->GetValue(); }), 0);
     EXPECT_EQ(readsOf([&] { width->GetValue(false, true); }), 1);  // IgnoreCache
-    EXPECT_EQ(readsOf([&] { polled->GetValue(); polled->GetValue(); }), 2);
+    EXPECT_EQ(readsOf([&] {
+                  polled->GetValue();
+                  polled->GetValue();
+              }),
+              2);
 
     // Write-through: the written value is known without asking the device again.
     width->SetValue(0x12345678);
@@ -280,8 +287,8 @@ TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect)
             <Enumeration Name="GainSelector"><EnumEntry Name="Red"><Value>0</Value></EnumEntry>
               <EnumEntry Name="Blue"><Value>1</Value></EnumEntry><pValue>GainSelectorReg</pValue>
               <pSelected>Gain</pSelected></Enumeration>)" +
-         reg("IntReg", "GainSelectorReg", "0x400") +
-         R"(<Integer Name="Gain"><pValue>GainReg</pValue></Integer>)" + reg("IntReg", "GainReg", "0x404"));
+         reg("IntReg", "GainSelectorReg", "0x400") + R"(<Integer Name="Gain"><pValue>GainReg</pValue></Integer>)" +
+         reg("IntReg", "GainReg", "0x404"));
 
     CEnumerationPtr trigger = node("TriggerSelector");
     CIntegerPtr mode = node("TriggerMode");
@@ -340,11 +347,12 @@ TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries)
     port.memory[0x502] = 0x00;
     port.memory[0x503] = 0x00;
     std::memcpy(&port.memory[0x200], "Fake\0garbage", 12);
-    load(R"(<Boolean Name="TestBoolean"><pValue>TestRegister</pValue><OnValue>321</OnValue><OffValue>123</OffValue></Boolean>)" +
-         reg("IntReg", "TestRegister", "0x1f0") +
-         R"(<Command Name="AcquisitionStart"><pValue>CommandReg</pValue><CommandValue>1</CommandValue></Command>)" +
-         reg("IntReg", "CommandReg", "0x124", "WO") +
-         R"(<StringReg Name="DeviceModelName"><Address>0x200</Address><Length>16</Length><AccessMode>RW</AccessMode>
+    load(
+        R"(<Boolean Name="TestBoolean"><pValue>TestRegister</pValue><OnValue>321</OnValue><OffValue>123</OffValue></Boolean>)" +
+        reg("IntReg", "TestRegister", "0x1f0") +
+        R"(<Command Name="AcquisitionStart"><pValue>CommandReg</pValue><CommandValue>1</CommandValue></Command>)" +
+        reg("IntReg", "CommandReg", "0x124", "WO") +
+        R"(<StringReg Name="DeviceModelName"><Address>0x200</Address><Length>16</Length><AccessMode>RW</AccessMode>
               <pPort>Device</pPort></StringReg>
             <FloatReg Name="Temperature"><Address>0x500</Address><Length>4</Length><AccessMode>RO</AccessMode>
               <pPort>Device</pPort><Endianess>BigEndian</Endianess></FloatReg>
@@ -470,7 +478,8 @@ TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed)
     }
 
     // Found on use: references that form a cycle, a register length no camera has, division by zero.
-    load(R"(<Integer Name="Width"><pValue>Height</pValue></Integer><Integer Name="Height"><pValue>Width</pValue></Integer>
+    load(
+        R"(<Integer Name="Width"><pValue>Height</pValue></Integer><Integer Name="Height"><pValue>Width</pValue></Integer>
             <IntReg Name="Huge"><Address>0</Address><Length>0x7FFFFFFF</Length><pPort>Device</pPort></IntReg>
             <IntSwissKnife Name="Ratio"><pVariable Name="H">Zero</pVariable><Formula>1 / H</Formula></IntSwissKnife>
             <Integer Name="Zero"><Value>0</Value></Integer>)");

@@ -46,8 +46,8 @@ TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy)
         {"Local:camera.xml;zz;100", "malformed"},
         {"Local:camera.xml;10000;100 junk", "malformed"},
         {"Local:camera.xml;10000;0", "implausible"},
-        {"Local:camera.xml;FFFFFFF0;100", "implausible"},   // beyond the 32-bit address space
-        {"Local:camera.xml;0;8000000", "implausible"},      // 128 MiB: no camera carries that
+        {"Local:camera.xml;FFFFFFF0;100", "implausible"},  // beyond the 32-bit address space
+        {"Local:camera.xml;0;8000000", "implausible"},     // 128 MiB: no camera carries that
     };
     for (const auto& c : cases) {
         try {

@@ -67,11 +67,12 @@ TEST_F(EnumerationTest, TheTwoDefaultCamerasExistOnTwoLayers)
 TEST_F(EnumerationTest, LayersAndCamerasComeInDescriptionOrder)
 {
     veltotest::LoadDescription(R"({"transportLayers": [
-        {"name": "GigE", "cameras": [)" + Camera("1", 64, 48) + "," + Camera("2", 64, 48) + R"(]},
+        {"name": "GigE", "cameras": [)" +
+                               Camera("1", 64, 48) + "," + Camera("2", 64, 48) + R"(]},
         {"name": "Empty"},
         {"name": "USB", "deviceClass": "QuorinUsb", "cameras": [)" +
-                                Camera("3", 64, 48) + "," + Camera("4", 64, 48, R"(["Mono8"])", R"("deviceClass": "Odd")") +
-                                R"(]}]})");
+                               Camera("3", 64, 48) + "," +
+                               Camera("4", 64, 48, R"(["Mono8"])", R"("deviceClass": "Odd")") + R"(]}]})");
     const std::vector<Listed> listed = ListEverything();
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].fullNames, (std::vector<std::string>{"QuorinGigE#QT-1#1", "QuorinGigE#QT-1#2"}));
@@ -176,26 +177,25 @@ TEST_P(BadDescriptionTest, IsRefusedAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadDescriptionTest,
-    ::testing::Values(
-        BadDescription{"{", "JSON"},
-        BadDescription{R"({"layers": []})", "\"transportLayers\" is missing"},
-        BadDescription{R"({"transportLayers": [{"name": "A"}, {"name": "A"}]})", "is used twice"},
-        BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
+    ::testing::Values(BadDescription{"{", "JSON"},
+                      BadDescription{R"({"layers": []})", "\"transportLayers\" is missing"},
+                      BadDescription{R"({"transportLayers": [{"name": "A"}, {"name": "A"}]})", "is used twice"},
+                      BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
             "sensor": {"width": 8, "height": 8}, "pixelFormats": ["Mono8"], "widht": 4}]}]})",
-                       "unknown key \"widht\""},
-        BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
+                                     "unknown key \"widht\""},
+                      BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
             "sensor": {"width": 8, "height": 8}, "pixelFormats": ["Mono7"]}]}]})",
-                       "unknown pixel format \"Mono7\""},
-        BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
+                                     "unknown pixel format \"Mono7\""},
+                      BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
             "sensor": {"width": 8, "height": 8}, "pixelFormats": ["Mono8"], "omit": ["Width"]}]}]})",
-                       "\"Width\" is no optional feature"},
-        BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
+                                     "\"Width\" is no optional feature"},
+                      BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [{"model": "M", "serial": "1",
             "sensor": {"width": 8, "height": 8, "widthIncrement": 4}, "pixelFormats": ["Mono8"], "width": 6}]}]})",
-                       "width grid"},
-        BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [
+                                     "width grid"},
+                      BadDescription{R"({"transportLayers": [{"name": "A", "cameras": [
             {"model": "M", "serial": "1", "sensor": {"width": 8, "height": 8}, "pixelFormats": ["Mono8"]},
             {"model": "M", "serial": "1", "sensor": {"width": 8, "height": 8}, "pixelFormats": ["Mono8"]}]}]})",
-                       "two cameras are called QuorinA#M#1"}));
+                                     "two cameras are called QuorinA#M#1"}));
 
 }  // namespace
 }  // namespace veltotests

@@ -78,8 +78,11 @@ TEST_P(OperationFaultTest, ThrowsTheInjectedException)
 {
     const OperationCase& c = GetParam();
     Rig rig(c.stage);
-    veltotest::InjectFault({.target = c.operation, .scope = c.scope, .description = std::string("injected ") + c.operation,
-                            .kind = FaultKind::Timeout, .count = 1});
+    veltotest::InjectFault({.target = c.operation,
+                            .scope = c.scope,
+                            .description = std::string("injected ") + c.operation,
+                            .kind = FaultKind::Timeout,
+                            .count = 1});
     try {
         c.call(rig);
         FAIL() << "no exception";
@@ -90,11 +93,22 @@ TEST_P(OperationFaultTest, ThrowsTheInjectedException)
 }
 
 const OperationCase kOperations[] = {
-    {"CTlFactory::EnumerateTls", "", Rig::Layer, [](Rig& r) { TlInfoList l; r.factory().EnumerateTls(l); }},
+    {"CTlFactory::EnumerateTls", "", Rig::Layer,
+     [](Rig& r) {
+         TlInfoList l;
+         r.factory().EnumerateTls(l);
+     }},
     {"CTlFactory::CreateTl", "GigE", Rig::Layer,
-     [](Rig& r) { TlInfoList l; r.factory().EnumerateTls(l); r.factory().CreateTl(l[0]); }},
+     [](Rig& r) {
+         TlInfoList l;
+         r.factory().EnumerateTls(l);
+         r.factory().CreateTl(l[0]);
+     }},
     {"ITransportLayer::EnumerateDevices", "GigE", Rig::Layer,
-     [](Rig& r) { DeviceInfoList l; r.layer().EnumerateDevices(l); }},
+     [](Rig& r) {
+         DeviceInfoList l;
+         r.layer().EnumerateDevices(l);
+     }},
     {"ITransportLayer::CreateDevice", "GigE", Rig::Layer, [](Rig& r) { r.layer().CreateDevice(r.info()); }},
     {"ITransportLayer::DestroyDevice", "GigE", Rig::Device, [](Rig& r) { r.layer().DestroyDevice(&r.device()); }},
     {"IVeltoDevice::Open", kName.c_str(), Rig::Device, [](Rig& r) { r.device().Open(); }},
@@ -119,7 +133,10 @@ const OperationCase kOperations[] = {
      [](Rig& r) { r.grabber().QueueBuffer(r.handle(), nullptr); }},
     {"IStreamGrabber::CancelGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().CancelGrab(); }},
     {"IStreamGrabber::RetrieveResult", kName.c_str(), Rig::Prepared,
-     [](Rig& r) { GrabResult result; r.grabber().RetrieveResult(result); }},
+     [](Rig& r) {
+         GrabResult result;
+         r.grabber().RetrieveResult(result);
+     }},
     {"IStreamGrabber::FinishGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().FinishGrab(); }},
     {"WaitObject::Wait", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().GetWaitObject().Wait(0); }},
     {"IChunkParser::AttachBuffer", kName.c_str(), Rig::Opened,
@@ -132,16 +149,15 @@ class FaultTest : public VeltoTest {
 protected:
     void SetUp() override
     {
-        veltotest::LoadDescription(
-            OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})") + "," +
-                     Camera("2", 16, 4)));
+        veltotest::LoadDescription(OneLayer(
+            Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})") + "," + Camera("2", 16, 4)));
     }
 };
 
 TEST_F(FaultTest, CountsAndScopesLimitAnOperationFault)
 {
-    veltotest::InjectFault({.target = "IVeltoDevice::Open", .scope = FullName("QT-1", "2"), .description = "busy",
-                            .count = 2});
+    veltotest::InjectFault(
+        {.target = "IVeltoDevice::Open", .scope = FullName("QT-1", "2"), .description = "busy", .count = 2});
     OpenedCamera unaffected(kName);
     for (int attempt = 0; attempt < 2; ++attempt) {
         CDeviceInfo info;
@@ -158,8 +174,12 @@ TEST_F(FaultTest, CountsAndScopesLimitAnOperationFault)
 TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses)
 {
     OpenedCamera camera(kName);
-    veltotest::InjectFault({.target = "Width", .scope = kName, .description = "no width today",
-                            .kind = FaultKind::Access, .access = FaultAccess::Write, .count = 1});
+    veltotest::InjectFault({.target = "Width",
+                            .scope = kName,
+                            .description = "no width today",
+                            .kind = FaultKind::Access,
+                            .access = FaultAccess::Write,
+                            .count = 1});
     try {
         camera.set("Width", int64_t(8));
         FAIL() << "no exception";

@@ -22,11 +22,26 @@ protected:
 };
 
 // The optional features of README.md.
-const char* const kOptional[] = {
-    "PayloadSize", "AcquisitionMode", "AcquisitionStart", "AcquisitionStop", "AcquisitionFrameRateEnable",
-    "AcquisitionFrameRateAbs", "AcquisitionFrameRate", "ResultingFrameRateAbs", "ExposureTimeAbs",
-    "ExposureTimeRaw", "ExposureMode", "GainRaw", "GainSelector", "TriggerMode", "TriggerSource",
-    "TriggerSoftware", "ChunkModeActive", "SensorWidth", "SensorHeight", "MigrationModeEnable"};
+const char* const kOptional[] = {"PayloadSize",
+                                 "AcquisitionMode",
+                                 "AcquisitionStart",
+                                 "AcquisitionStop",
+                                 "AcquisitionFrameRateEnable",
+                                 "AcquisitionFrameRateAbs",
+                                 "AcquisitionFrameRate",
+                                 "ResultingFrameRateAbs",
+                                 "ExposureTimeAbs",
+                                 "ExposureTimeRaw",
+                                 "ExposureMode",
+                                 "GainRaw",
+                                 "GainSelector",
+                                 "TriggerMode",
+                                 "TriggerSource",
+                                 "TriggerSoftware",
+                                 "ChunkModeActive",
+                                 "SensorWidth",
+                                 "SensorHeight",
+                                 "MigrationModeEnable"};
 
 TEST_F(FeaturesTest, EveryOptionalFeatureCanBeLeftOut)
 {

@@ -81,8 +81,10 @@ uint32_t readFakeRegister(uint32_t address)
     fake.sin_family = AF_INET;
     fake.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     fake.sin_port = htons(3956);
-    const uint8_t request[12] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x7E, 0x57, uint8_t(address >> 24),
-                                 uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
+    // READREG of one address (request id 0x7E57), the address big-endian.
+    uint8_t request[12] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x7E, 0x57};
+    for (int i = 0; i < 4; ++i)
+        request[8 + i] = uint8_t(address >> (24 - 8 * i));
     uint8_t answer[64];
     int size = 0;
     for (int attempt = 0; attempt < 4 && size < 12; ++attempt) {
@@ -359,9 +361,8 @@ TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated)
 TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
 {
     // 512 x 512 Mono8 in 1400-byte packets: 191 packets a frame, so about every third frame loses one.
-    const std::vector<Frame> frames =
-        grabFrames(openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16,
-                   1400);
+    const std::vector<Frame> frames = grabFrames(
+        openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16, 1400);
     ASSERT_EQ(frames.size(), 16u);
     int whole = 0, incomplete = 0;
     for (const Frame& frame : frames) {

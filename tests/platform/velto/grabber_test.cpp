@@ -16,8 +16,9 @@ class GrabberTest : public VeltoTest {
 protected:
     void SetUp() override
     {
-        veltotest::LoadDescription(OneLayer(Camera(
-            "1", 32, 8, R"(["Mono8", "BGR8Packed"])", R"("timing": {"asFastAsPossible": true}, "chunkModeActive": true)")));
+        veltotest::LoadDescription(
+            OneLayer(Camera("1", 32, 8, R"(["Mono8", "BGR8Packed"])",
+                            R"("timing": {"asFastAsPossible": true}, "chunkModeActive": true)")));
         m_camera = std::make_unique<OpenedCamera>(FullName("QT-1", "1"));
     }
     void TearDown() override
@@ -147,8 +148,9 @@ TEST_F(GrabberTest, LayoutFeaturesAreFixedWhileAcquiring)
 
 TEST_F(VeltoTest, FramesWithoutABufferAreLostButCounted)
 {
-    veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])",
-                                               R"("timing": {"lineTimeNs": 1000}, "exposure": {"min": 1, "max": 100, "value": 1})")));
+    veltotest::LoadDescription(
+        OneLayer(Camera("1", 16, 4, R"(["Mono8"])",
+                        R"("timing": {"lineTimeNs": 1000}, "exposure": {"min": 1, "max": 100, "value": 1})")));
     OpenedCamera camera(FullName("QT-1", "1"));
     camera.set("AcquisitionFrameRateEnable", true);
     camera.set("AcquisitionFrameRateAbs", 500.0);

@@ -26,7 +26,10 @@ Rgb SamplesAt(uint32_t x, uint32_t y, uint64_t n)
 // The filter colour at (x, y) for a Bayer pattern named by its first line, e.g. "RG".
 uint8_t BayerAt(const std::string& firstLine, uint32_t x, uint32_t y, uint64_t n)
 {
-    const std::string secondLine = firstLine == "RG" ? "GB" : firstLine == "BG" ? "GR" : firstLine == "GR" ? "BG" : "RG";
+    const std::string secondLine = firstLine == "RG"   ? "GB"
+                                   : firstLine == "BG" ? "GR"
+                                   : firstLine == "GR" ? "BG"
+                                                       : "RG";
     const char site = (y % 2 ? secondLine : firstLine)[x % 2];
     const Rgb s = SamplesAt(x, y, n);
     return site == 'R' ? s.r : site == 'G' ? s.g : s.b;
@@ -119,9 +122,9 @@ std::vector<uint8_t> ExpectedLine(const std::string& format, uint32_t width, uin
             line.insert(line.end(), {s.r, s.g, sample(x + 1).r, s.b});
         else if (format == "YUV411Packed" && x % 8 == 0) {
             const Rgb second = sample(x + 4);
-            line.insert(line.end(), {s.g, s.r, s.b, sample(x + 1).r, second.g, sample(x + 2).r, second.b,
-                                     sample(x + 3).r, sample(x + 4).r, sample(x + 5).r, sample(x + 6).r,
-                                     sample(x + 7).r});
+            line.insert(line.end(),
+                        {s.g, s.r, s.b, sample(x + 1).r, second.g, sample(x + 2).r, second.b, sample(x + 3).r,
+                         sample(x + 4).r, sample(x + 5).r, sample(x + 6).r, sample(x + 7).r});
         }
     }
     return line;
@@ -142,9 +145,9 @@ TEST_P(PatternTest, EveryByteFollowsTheFormula)
 {
     const PatternCase& c = GetParam();
     const uint32_t width = 36, height = 10;
-    veltotest::LoadDescription(OneLayer(Camera("1", width, height, std::string("[\"") + c.format.name + "\"]",
-                                               R"("linePadding": )" + std::to_string(c.padding) +
-                                                   R"(, "timing": {"asFastAsPossible": true})")));
+    veltotest::LoadDescription(OneLayer(
+        Camera("1", width, height, std::string("[\"") + c.format.name + "\"]",
+               R"("linePadding": )" + std::to_string(c.padding) + R"(, "timing": {"asFastAsPossible": true})")));
     OpenedCamera camera(FullName("QT-1", "1"));
     const uint32_t pixels = width + c.padding;
     const size_t lineBytes = size_t(pixels) * c.format.bits / 8;
@@ -178,9 +181,8 @@ TEST_P(PatternTest, EveryByteFollowsTheFormula)
 INSTANTIATE_TEST_SUITE_P(
     EveryFormat, PatternTest,
     ::testing::Values(PatternCase{{"Mono8", 8}, 0}, PatternCase{{"Mono8", 8}, 3}, PatternCase{{"Mono10", 16}, 0},
-                      PatternCase{{"Mono12", 16}, 0}, PatternCase{{"Mono16", 16}, 2},
-                      PatternCase{{"BayerRG8", 8}, 0}, PatternCase{{"BayerGR8", 8}, 0},
-                      PatternCase{{"BayerGB8", 8}, 0}, PatternCase{{"BayerBG8", 8}, 2},
+                      PatternCase{{"Mono12", 16}, 0}, PatternCase{{"Mono16", 16}, 2}, PatternCase{{"BayerRG8", 8}, 0},
+                      PatternCase{{"BayerGR8", 8}, 0}, PatternCase{{"BayerGB8", 8}, 0}, PatternCase{{"BayerBG8", 8}, 2},
                       PatternCase{{"BayerRG12", 16}, 0}, PatternCase{{"BayerGB10", 16}, 1},
                       PatternCase{{"BayerBG16", 16}, 0}, PatternCase{{"Mono10p", 10}, 0},
                       PatternCase{{"Mono12p", 12}, 4}, PatternCase{{"BayerGR10p", 10}, 4},
@@ -250,7 +252,8 @@ TEST_F(VeltoTest, ExposureAndGainScaleTheLight)
                 if (!(c.chromaAtEvenBytes && i % 2 == 0))
                     expected[i] = uint8_t(std::min(255.0, std::round(expected[i] * c.factor)));
             }
-            ASSERT_EQ(std::vector<uint8_t>(bytes + y * lineBytes, bytes + (y + 1) * lineBytes), expected) << "line " << y;
+            ASSERT_EQ(std::vector<uint8_t>(bytes + y * lineBytes, bytes + (y + 1) * lineBytes), expected)
+                << "line " << y;
         }
     }
 }
@@ -258,7 +261,8 @@ TEST_F(VeltoTest, ExposureAndGainScaleTheLight)
 TEST_F(VeltoTest, AnExposureChangeWhileAcquiringReachesTheNextFrames)
 {
     // 256 pixels a line hold every sample once: every frame has the same sum.
-    veltotest::LoadDescription(OneLayer(Camera("1", 256, 2, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
+    veltotest::LoadDescription(
+        OneLayer(Camera("1", 256, 2, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
     OpenedCamera camera(FullName("QT-1", "1"));
     camera.prepare(2);
     camera.execute("AcquisitionStart");

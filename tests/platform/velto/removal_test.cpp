@@ -116,7 +116,11 @@ TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp)
     } catch (const GenICam::RuntimeException& e) {
         EXPECT_STREQ(e.GetDescription(), "The device has been removed");
     }
-    EXPECT_FALSE(camera.grabber().GetWaitObject().Wait(100));  // no frames after the removal
+    // A frame filled before the removal may still wait to be retrieved; none comes after it.
+    Velto::GrabResult before;
+    while (camera.grabber().RetrieveResult(before)) {
+    }
+    EXPECT_FALSE(camera.grabber().GetWaitObject().Wait(100));
     EXPECT_FALSE(veltotest::GetCameraState(kName).plugged);
     EXPECT_FALSE(Listed(kName));
     // The fixture's release (cancel, retrieve, deregister, finish, close, destroy) must not throw.
@@ -151,8 +155,9 @@ TEST_F(RemovalTest, OtherCamerasStayUntouched)
 
 TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay)
 {
-    veltotest::LoadDescription(OneLayer(Camera(
-        "1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true}, "unplugAfterFrames": 5, "replugAfterMs": 50)")));
+    veltotest::LoadDescription(
+        OneLayer(Camera("1", 16, 4, R"(["Mono8"])",
+                        R"("timing": {"asFastAsPossible": true}, "unplugAfterFrames": 5, "replugAfterMs": 50)")));
     const std::string name = FullName("QT-1", "1");
     OpenedCamera camera(name);
     RemovalRecorder recorder;

@@ -38,25 +38,32 @@ TEST_P(FramePeriodTest, ResultingFrameRateFollowsTheModel)
 INSTANTIATE_TEST_SUITE_P(
     Model, FramePeriodTest,
     ::testing::Values(
-        PeriodCase{"readout: 100 lines of 10 us", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure, {},
-                   1000000},
+        PeriodCase{
+            "readout: 100 lines of 10 us", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure, {}, 1000000},
         PeriodCase{"readout follows Height", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure,
                    [](OpenedCamera& camera) { camera.set("Height", int64_t(40)); }, 400000},
-        PeriodCase{"link: 1000 bytes a line at 100 MB/s, plus overhead", 1000, 50, R"(["Mono8"])",
+        PeriodCase{"link: 1000 bytes a line at 100 MB/s, plus overhead",
+                   1000,
+                   50,
+                   R"(["Mono8"])",
                    R"("timing": {"lineTimeNs": 1000, "frameOverheadNs": 20000, "linkBytesPerSecond": 100000000},)" +
                        kShortExposure,
-                   {}, 50 * 10000 + 20000},
+                   {},
+                   50 * 10000 + 20000},
         PeriodCase{"link follows PixelFormat", 1000, 50, R"(["Mono8", "BGR8Packed"])",
                    R"("timing": {"lineTimeNs": 1000, "linkBytesPerSecond": 100000000},)" + kShortExposure,
                    [](OpenedCamera& camera) { camera.set("PixelFormat", "BGR8Packed"); }, 50 * 30000},
-        PeriodCase{"link carries the line padding", 1000, 50, R"(["Mono8"])",
-                   R"("linePadding": 24, "timing": {"lineTimeNs": 1000, "linkBytesPerSecond": 100000000},)" +
-                       kShortExposure,
-                   {}, 50 * 10240},
+        PeriodCase{
+            "link carries the line padding",
+            1000,
+            50,
+            R"(["Mono8"])",
+            R"("linePadding": 24, "timing": {"lineTimeNs": 1000, "linkBytesPerSecond": 100000000},)" + kShortExposure,
+            {},
+            50 * 10240},
         PeriodCase{"overlapped exposure longer than the readout", 64, 100, R"(["Mono8"])", kFastLink,
                    [](OpenedCamera& camera) { camera.set("ExposureTimeAbs", 5000.0); }, 5000000},
-        PeriodCase{"exposure after the readout",
-                   64, 100, R"(["Mono8"])",
+        PeriodCase{"exposure after the readout", 64, 100, R"(["Mono8"])",
                    R"("timing": {"lineTimeNs": 10000, "exposureOverlap": false, "linkBytesPerSecond": 1000000000000})",
                    [](OpenedCamera& camera) { camera.set("ExposureTimeRaw", int64_t(5000)); }, 6000000},
         PeriodCase{"limit at 30 fps", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure,
@@ -80,9 +87,9 @@ class TimestampTest : public VeltoTest, public ::testing::WithParamInterface<dou
 protected:
     void SetUp() override
     {
-        veltotest::LoadDescription(OneLayer(Camera("1", 64, 48, R"(["Mono8"])",
-                                                   R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000}, )" +
-                                                       kShortExposure)));
+        veltotest::LoadDescription(
+            OneLayer(Camera("1", 64, 48, R"(["Mono8"])",
+                            R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000}, )" + kShortExposure)));
     }
 
     // (frame number, timestamp) of the next count frames.
@@ -130,8 +137,10 @@ TEST_F(TimestampTest, ANewRateTakesOverFromTheLastFrame)
     camera.set("AcquisitionFrameRateAbs", 200.0);
     camera.prepare(4);
     camera.execute("AcquisitionStart");
-    const auto frames =
-        Stream(camera, 12, [&camera](int i) { if (i == 5) camera.set("AcquisitionFrameRateAbs", 100.0); });
+    const auto frames = Stream(camera, 12, [&camera](int i) {
+        if (i == 5)
+            camera.set("AcquisitionFrameRateAbs", 100.0);
+    });
     std::vector<uint64_t> steps;
     for (size_t i = 1; i < frames.size(); ++i)
         steps.push_back((frames[i].second - frames[i - 1].second) / (frames[i].first - frames[i - 1].first));
@@ -144,10 +153,9 @@ TEST_F(TimestampTest, ANewRateTakesOverFromTheLastFrame)
 
 TEST_F(TimestampTest, UnthrottledFramesKeepTheSchedule)
 {
-    veltotest::LoadDescription(OneLayer(
-        Camera("1", 64, 48, R"(["Mono8"])",
-               R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000, "asFastAsPossible": true}, )" +
-                   kShortExposure)));
+    veltotest::LoadDescription(OneLayer(Camera(
+        "1", 64, 48, R"(["Mono8"])",
+        R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000, "asFastAsPossible": true}, )" + kShortExposure)));
     OpenedCamera camera(FullName("QT-1", "1"));
     camera.set("AcquisitionFrameRateEnable", true);
     camera.set("AcquisitionFrameRateAbs", 30.0);

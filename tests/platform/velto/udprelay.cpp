@@ -12,8 +12,14 @@ constexpr uint32_t StreamPortRegister = 0x0D00;
 constexpr uint32_t CapabilityRegister = 0x0934;
 constexpr uint32_t PacketResendBit = 1u << 2;
 
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) << 16 | get16(p + 2); }
+uint16_t get16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+uint32_t get32(const uint8_t* p)
+{
+    return uint32_t(get16(p)) << 16 | get16(p + 2);
+}
 
 SOCKET boundSocket()
 {
@@ -37,7 +43,10 @@ uint16_t portOf(SOCKET s)
     return ntohs(local.sin_port);
 }
 
-bool every(long count, int n) { return n > 0 && count % n == 0; }
+bool every(long count, int n)
+{
+    return n > 0 && count % n == 0;
+}
 
 }  // namespace
 
@@ -61,7 +70,10 @@ UdpRelay::~UdpRelay()
     WSACleanup();
 }
 
-uint16_t UdpRelay::port() const { return portOf(m_control); }
+uint16_t UdpRelay::port() const
+{
+    return portOf(m_control);
+}
 
 void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const
 {
@@ -132,8 +144,8 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
     // WRITEREG: the SDK's stream port becomes the relay's, so that the stream passes here.
     if (datagram.size() >= 8 && datagram[2] == 0x00 && datagram[3] == 0x82) {
         for (size_t at = 8; at + 8 <= forwarded.size(); at += 8) {
-            const uint32_t address = uint32_t(forwarded[at]) << 24 | forwarded[at + 1] << 16 | forwarded[at + 2] << 8 |
-                                     forwarded[at + 3];
+            const uint32_t address =
+                uint32_t(forwarded[at]) << 24 | forwarded[at + 1] << 16 | forwarded[at + 2] << 8 | forwarded[at + 3];
             if (address != StreamPortRegister)
                 continue;
             const uint16_t sdkPort = uint16_t(forwarded[at + 6] << 8 | forwarded[at + 7]);
@@ -208,8 +220,8 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
                                             : m_pendingIds.end();
     if (pending != m_pendingIds.end()) {
         m_pendingIds.erase(pending);
-        m_delayed.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(350), answer,
-                             m_clientOf[upstream]});
+        m_delayed.push_back(
+            {std::chrono::steady_clock::now() + std::chrono::milliseconds(350), answer, m_clientOf[upstream]});
         return;
     }
     sendTo(m_control, answer, m_clientOf[upstream]);

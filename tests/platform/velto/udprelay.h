@@ -65,15 +65,15 @@ private:
     long m_commands = 0;
     long m_packets = 0;
     long m_newCommands = 0;
-    std::vector<uint8_t> m_held;  // a packet waiting to be swapped with the next
+    std::vector<uint8_t> m_held;                         // a packet waiting to be swapped with the next
     std::map<uint64_t, std::vector<uint8_t>> m_dropped;  // by block id << 32 | packet id
-    std::vector<uint16_t> m_capabilityReads;  // request ids of reads of the capability register
+    std::vector<uint16_t> m_capabilityReads;             // request ids of reads of the capability register
     uint16_t m_lastBlockId = 0;
     int m_firstDeviceBlockId = -1;
     std::atomic<bool> m_wrapped{false};
     std::atomic<int> m_packetsResent{0};
     std::atomic<int> m_commandsRepeated{0};
-    std::vector<uint16_t> m_seenIds;  // of the last commands
+    std::vector<uint16_t> m_seenIds;     // of the last commands
     std::vector<uint16_t> m_pendingIds;  // answers to hold back
     struct Delayed {
         std::chrono::steady_clock::time_point due;

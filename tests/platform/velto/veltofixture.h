@@ -16,7 +16,8 @@ namespace veltotests {
 
 // A description with one transport layer holding these camera objects (JSON, comma-separated).
 std::string OneLayer(const std::string& cameras, const std::string& layer = "GigE");
-std::string FullName(const std::string& model, const std::string& serial, const std::string& deviceClass = "QuorinGigE");
+std::string FullName(const std::string& model, const std::string& serial,
+                     const std::string& deviceClass = "QuorinGigE");
 
 // A camera object of model "QT-1", with further members, e.g. R"("linePadding": 2)".
 std::string Camera(const std::string& serial, int width, int height, const std::string& pixelFormats = R"(["Mono8"])",

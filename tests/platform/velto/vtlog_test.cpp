@@ -28,8 +28,8 @@ TEST_F(VtlogTest, FormatsFollowTheCRuntime)
 {
     const vtlog::CatID id = vtlog::LogGetCatID("velto.Test");
     vtlog::LogTrace(id, 256, "Failed to select camera: %hs (%p) %I64d, hr=0x%X, %lldx%lld@%.0f", "busy",
-                    reinterpret_cast<void*>(uintptr_t(0xABCD)), int64_t(-1234567890123), 0x80004005u, 640LL,
-                    480LL, 29.97);
+                    reinterpret_cast<void*>(uintptr_t(0xABCD)), int64_t(-1234567890123), 0x80004005u, 640LL, 480LL,
+                    29.97);
     const std::vector<veltotest::LogRecord> records = veltotest::LogRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].category, "velto.Test");
@@ -133,8 +133,8 @@ ProbeRun RunProbe(const std::vector<std::pair<std::string, std::string>>& variab
     PROCESS_INFORMATION process{};
     std::string command = "\"" + Folder() + "velto_envprobe.exe\"";
     ProbeRun run;
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     for (const auto& [name, value] : saved)

@@ -62,7 +62,8 @@ TEST(ChooseCamera, SaysWhatIsMissing) {
   for (const Case& c : cases) {
     FakeCameraSource source(c.cameras, c.open);
     const std::wstring message = ErrorOf(&source, c.choice);
-    EXPECT_EQ(message.rfind(c.message, 0), 0u) << "\"" << c.choice << "\" gave: " << message.c_str();
+    EXPECT_EQ(message.rfind(c.message, 0), 0u)
+        << "\"" << c.choice << "\" gave: " << message.c_str();
   }
 }
 

@@ -32,7 +32,8 @@ class ComScope {
 std::wstring TempFolder() {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
-  std::wstring folder = std::wstring(base) + L"pngwriter_test_" + std::to_wstring(GetCurrentProcessId());
+  std::wstring folder =
+      std::wstring(base) + L"pngwriter_test_" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(folder.c_str(), nullptr);
   return folder;
 }
@@ -59,7 +60,7 @@ std::vector<BYTE> Decode(const std::wstring& file, REFWICPixelFormatGUID pixelFo
   EXPECT_EQ(kHeight, height);
   std::vector<BYTE> pixels(size_t(kWidth) * kHeight * bytesPerPixel);
   EXPECT_EQ(S_OK, converted->CopyPixels(nullptr, kWidth * bytesPerPixel,
-                                    static_cast<UINT>(pixels.size()), pixels.data()));
+                                        static_cast<UINT>(pixels.size()), pixels.data()));
   return pixels;
 }
 
@@ -97,7 +98,8 @@ TEST_P(PngRowOrder, TopRowOfThePictureIsTheFramesFirstRowShown) {
   // Every byte tells its row in memory and its place in the row.
   std::vector<BYTE> frame(size_t(c.stride) * kHeight, 0xEE);
   for (UINT row = 0; row < kHeight; ++row) {
-    for (UINT i = 0; i < kWidth * bytesPerPixel; ++i) frame[row * c.stride + i] = BYTE(row * 64 + i);
+    for (UINT i = 0; i < kWidth * bytesPerPixel; ++i)
+      frame[row * c.stride + i] = BYTE(row * 64 + i);
   }
 
   const std::wstring folder = TempFolder();

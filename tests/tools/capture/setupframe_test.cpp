@@ -170,7 +170,8 @@ class SetupFrame : public testing::Test {
 TEST_F(SetupFrame, OpensWithThePagesThatExistWhenSystemPagesAreMissing) {
   ComPtr<IBaseFilter> filter;
   ASSERT_EQ(CoCreateInstance(CLSID_QuorinGenICamSource, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&filter)), S_OK);
+                             IID_PPV_ARGS(&filter)),
+            S_OK);
   ComPtr<ISpecifyPropertyPages> specify;
   ASSERT_EQ(filter.As(&specify), S_OK);
   CAUUID listed{};

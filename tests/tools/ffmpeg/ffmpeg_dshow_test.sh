@@ -20,8 +20,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# The prefix's drive Z: is the root of this file system: no Wine process (which would also read the
+# table on the loop's standard input) is needed to name a file.
+winpath() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
 
-"$run" regsvr32 /s "$("$run" winepath -w "$module" | tr -d '\r')" || fail "regsvr32 of the module"
+"$run" regsvr32 /s "$(winpath "$module")" || fail "regsvr32 of the module"
 
 # ffmpeg_run NAME ARGS...: NAME.log holds its messages, NAME.status its exit status.
 ffmpeg_run() {
@@ -68,7 +71,7 @@ while IFS='|' read -r description options expected; do
   eval "args=($options)"
   (if [ -n "$description" ]; then export VELTO_EMULATION=$work/$description; fi
    ffmpeg_run "$name" "${args[@]}" -i video="$device" -frames:v 3 -c:v rawvideo -y \
-     "$("$run" winepath -w "$work/$name.avi" | tr -d '\r')")
+     "$(winpath "$work/$name.avi")")
   got=$("$ffprobe" -v error -count_frames -select_streams v:0 \
     -show_entries stream=pix_fmt,width,height,nb_read_frames -of csv=p=0 "$name.avi" 2>&1)
   [ "$got" = "$expected,3" ] || { fail "($description $options): ffprobe reads \"$got\""; show "$name"; }
