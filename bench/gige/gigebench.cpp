@@ -1,7 +1,7 @@
 // How fast frames come from a GigE Vision camera through the SDK's GVSP receiver: Debian's fake
 // camera on 127.0.0.1 (./quorin bench gige runs it), 512 x 512 Mono8 at 1400 and 9000-byte
-// packets and at several frame rates. For each: the whole frames per second that arrive, the
-// share marked incomplete (packets lost on the way), and this process's processor time per frame.
+// packets and at the grabber's own choice (PacketSize 0), at several frame rates. For each: the whole frames per second
+// that arrive, the share marked incomplete (packets lost on the way), and this process's processor time per frame.
 // Given PACKET RATE SECONDS it measures that one row and prints its three figures alone, for
 // linerate.py, which puts each row beside the line rate and what Winsock alone receives.
 #include <windows.h>
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     }
     std::printf("GVSP from %s, 512 x 512 Mono8, 3 s each\n", devices[0].GetFriendlyName().c_str());
     std::printf("%8s %8s %12s %12s %14s\n", "packet", "asked", "whole fps", "incomplete", "CPU ms/frame");
-    for (int packetSize : {1400, 9000})
+    for (int packetSize : {1400, 9000, 0})
         for (double rate : {50.0, 100.0, 200.0, 400.0}) {
             const Figures f = Measure(device, packetSize, rate, 3.0);
             const int frames = f.whole + f.incomplete;

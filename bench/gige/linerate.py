@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # The GigE Vision benchmark's driver, row by row beside the fake GigE Vision camera: 512 x 512 Mono8
-# at 1400 and 9000-byte packets and several frame rates, 3 s each. Each row is received three ways
-# one after the other, so that all three meet the machine in the same state:
+# at 1400 and 9000-byte packets and at the SDK's own size, at several frame rates, 3 s each. Each
+# row is received three ways one after the other, so that all three meet the machine in the same
+# state:
 #   native         here, without Wine: what the fake sends, the line rate;
 #   Winsock alone  by a Windows program that only counts datagrams (--winsock COMMAND, the
 #                  gige_winsockrate.exe under Wine): it prints the port it listens on, then one
@@ -11,6 +12,8 @@
 # For each: frames a second of which every packet arrived, the share of frames with packets
 # missing, datagrams a second (where counted) and the SDK's processor time per frame. The camera's
 # registers are found in its own description. Traffic goes to 127.0.0.1 only.
+# Packet size 0 is the SDK's own choice (the largest that arrives whole): the SDK then goes first,
+# and the other two receive at the size it left in the camera, which the output names.
 # --rows PACKET:RATE,... measures those rows only.
 # usage: linerate.py [--winsock COMMAND] [--sdk COMMAND] [--rows PACKET:RATE,...]
 import io
@@ -173,9 +176,11 @@ def take_control(gvcp):
 
 def measure_sdk(command, packet_size, rate, seconds):
     """Runs the SDK's benchmark for one row: whole frames a second, incomplete share, CPU ms a frame."""
-    line = subprocess.run(command.split() + [str(packet_size), str(rate), str(seconds)], check=True,
-                          stdout=subprocess.PIPE, text=True).stdout.split("\n")[-2]
-    return [float(word) for word in line.split()]
+    run = subprocess.run(command.split() + [str(packet_size), str(rate), str(seconds)], stdout=subprocess.PIPE,
+                         text=True)
+    if run.returncode != 0:  # it said why on its error stream
+        sys.exit("linerate.py: the SDK's row %d:%g did not run" % (packet_size, rate))
+    return [float(word) for word in run.stdout.split("\n")[-2].split()]
 
 
 def row(packet_size, rate, receiver, fps, incomplete, whole, per_second):
@@ -196,11 +201,19 @@ def main():
                                                   "datagrams/s", "CPU ms/frame"))
     gvcp = Gvcp(3956)
     nodes = description(gvcp)
-    rows = [(packet_size, rate) for packet_size in (1400, 9000) for rate in (50, 100, 200, 400)]
+    rows = [(packet_size, rate) for packet_size in (1400, 9000, 0) for rate in (50, 100, 200, 400)]
     if "--rows" in options:
         rows = [tuple(int(n) for n in r.split(":")) for r in options["--rows"].split(",")]
+    if any(packet_size == 0 for packet_size, _ in rows) and "--sdk" not in options:
+        sys.exit("linerate.py: packet size 0 is the SDK's choice and needs --sdk")
     try:
-        for packet_size, rate in rows:
+        for asked_size, rate in rows:
+            sdk = None
+            packet_size = asked_size
+            if asked_size == 0:
+                sdk = measure_sdk(options["--sdk"], 0, rate, seconds)
+                packet_size = gvcp.read(SCPS0) & 0xFFFF
+                print("%8d %8d  the SDK chose packets of %d bytes" % (0, rate, packet_size))
             take_control(gvcp)  # given back before the SDK takes it
             row(packet_size, rate, "native", *measure(gvcp, nodes, packet_size, rate, seconds))
             if winsock:
@@ -208,9 +221,10 @@ def main():
                     *measure_beside(winsock, gvcp, nodes, packet_size, rate, seconds))
             gvcp.write(CCP, 0)
             if "--sdk" in options:
-                fps, incomplete, cpu = measure_sdk(options["--sdk"], packet_size, rate, seconds)
-                print("%8d %8d  %-14s %10.1f %11.1f%% %12s %13.3f" % (packet_size, rate, "SDK", fps, incomplete,
-                                                                      "", cpu))
+                fps, incomplete, cpu = sdk or measure_sdk(options["--sdk"], packet_size, rate, seconds)
+                print("%8d %8d  %-14s %10.1f %11.1f%% %12s %13.3f" % (packet_size, rate,
+                                                                      "SDK, its size" if asked_size == 0 else "SDK",
+                                                                      fps, incomplete, "", cpu))
     finally:
         if winsock:
             winsock.terminate()

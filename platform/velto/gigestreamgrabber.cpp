@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/velto/gigedevice.h"
+#include "platform/velto/gigepacketsize.h"
 #include "platform/velto/vtlog.h"
 
 namespace velto {
@@ -14,6 +15,8 @@ constexpr uint8_t FormatLeader = 1, FormatTrailer = 2, FormatPayload = 3;
 constexpr size_t GvspHeader = 8;
 constexpr size_t IpUdpHeaders = 20 + 8;  // what the packet size counts besides the GVSP packet
 constexpr size_t LeaderSize = 36;
+constexpr uint32_t MaxPacketSize = 16384;
+constexpr uint32_t FireTestPacket = 1u << 31;  // of the packet size register
 constexpr uint16_t PayloadTypeImage = 0x0001;
 // Large enough for several frames at line rate while the receiving thread is held up.
 constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
@@ -34,12 +37,12 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device)
     addBufferFeatures(m_features);
     m_features.addInteger({.name = "PacketSize",
                            .text = {.displayName = {},
-                                    .description = "GVSP packet size the device is asked to send, "
-                                                   "in bytes with IP and UDP headers; 0 keeps the device's.",
+                                    .description = "GVSP packet size the device is asked to send, in bytes with "
+                                                   "IP and UDP headers; 0 asks for the largest that arrives whole.",
                                     .toolTip = {}},
                            .value = 0,
                            .min = 0,
-                           .max = 16384});
+                           .max = MaxPacketSize});
 }
 
 GigeStreamGrabber::~GigeStreamGrabber()
@@ -130,15 +133,18 @@ void GigeStreamGrabber::PrepareGrab()
     GvcpClient& client = m_device.client();
     auto socket = std::make_unique<UdpSocket>();
     socket->setReceiveBuffer(ReceiveBufferBytes);
+    const uint32_t localAddress = client.localAddress();
     const int64_t requested = m_features.getInteger("PacketSize");
     if (requested > 0)
         client.writeRegister(gvcp::StreamPacketSize0, uint32_t(requested));
+    else
+        negotiatePacketSize(client, localAddress);
     // The device may round the size; what it reads back is what it sends.
     const uint32_t packetSize = client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
     if (packetSize <= IpUdpHeaders + GvspHeader)
         GENICAM_THROW(RuntimeException, "The device streams packets of %u bytes", packetSize);
     const bool resend = (client.readRegister(gvcp::Capability) & gvcp::CapabilityPacketResend) != 0;
-    client.writeRegister(gvcp::StreamDestination0, client.localAddress());
+    client.writeRegister(gvcp::StreamDestination0, localAddress);
     client.writeRegister(gvcp::StreamPort0, socket->localPort());
 
     std::unique_lock lock(m_mutex);
@@ -153,6 +159,27 @@ void GigeStreamGrabber::PrepareGrab()
     m_features.setAccessMode("MaxBufferSize", GenApi::RO);
     m_features.setAccessMode("MaxNumBuffer", GenApi::RO);
     m_receiver = std::thread([this] { receiveLoop(); });
+}
+
+void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, uint32_t localAddress)
+{
+    // The flags beside the size (do not fragment, pixel byte order) stay; no test packet is fired.
+    const uint32_t before = client.readRegister(gvcp::StreamPacketSize0) & ~FireTestPacket;
+    const uint32_t flags = before & 0xFFFF0000;
+    const auto keep = [&](uint32_t size) -> uint32_t {
+        try {
+            client.writeRegister(gvcp::StreamPacketSize0, flags | size);
+        } catch (const GenICam::RuntimeException&) {
+            return 0;  // the device refuses the size
+        }
+        return client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
+    };
+    const uint32_t limit = std::min(InterfaceMtu(localAddress), MaxPacketSize);
+    const uint32_t chosen = LargestKeptPacketSize(limit, IpUdpHeaders + GvspHeader, keep);
+    if (chosen == 0)
+        client.writeRegister(gvcp::StreamPacketSize0, before);
+    vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 128, "%s: packets of %u bytes (at most %u on the path)",
+                    m_device.GetDeviceInfo().GetFullName().c_str(), chosen ? chosen : before & 0xFFFF, limit);
 }
 
 void GigeStreamGrabber::stopReceiving(std::unique_lock<std::mutex>& lock)

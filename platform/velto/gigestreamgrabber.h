@@ -76,6 +76,8 @@ private:
         const GigeStreamGrabber& m_grabber;
     };
 
+    // With no size set: the largest the device keeps and the path to it carries, written to it.
+    void negotiatePacketSize(GvcpClient& client, uint32_t localAddress);
     void receiveLoop();
     // Under m_mutex.
     void onPacket(const uint8_t* packet, size_t size);

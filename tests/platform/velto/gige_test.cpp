@@ -1,19 +1,22 @@
 // The GigE Vision transport against Debian's fake camera on 127.0.0.1 (with_fake_gige.sh runs it):
 // discovery of the named target only, the camera's own features with the older names derived,
-// control held by another client, streaming into registered buffers, loss, and a relay that spoils
-// part of the traffic.
+// control held by another client, streaming into registered buffers, the packet size, loss, and a
+// relay that spoils part of the traffic.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/velto/gigepacketsize.h"
 #include "platform/velto/velto.h"
 #include "tests/platform/velto/udprelay.h"
 
@@ -66,8 +69,40 @@ bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t hei
     return true;
 }
 
-// Streams Mono8 from the open device until `count` results came (bounded), with four buffers.
-std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count)
+// A register of the fake as it reads now, asked on a socket of the test's own (reads need no control).
+uint32_t readFakeRegister(uint32_t address)
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    const DWORD timeoutMs = 500;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    sockaddr_in fake{};
+    fake.sin_family = AF_INET;
+    fake.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    fake.sin_port = htons(3956);
+    // READREG of one address (request id 0x7E57), the address big-endian.
+    uint8_t request[12] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x7E, 0x57};
+    for (int i = 0; i < 4; ++i)
+        request[8 + i] = uint8_t(address >> (24 - 8 * i));
+    uint8_t answer[64];
+    int size = 0;
+    for (int attempt = 0; attempt < 4 && size < 12; ++attempt) {
+        sendto(s, reinterpret_cast<const char*>(request), sizeof request, 0, reinterpret_cast<sockaddr*>(&fake),
+               sizeof fake);
+        size = recv(s, reinterpret_cast<char*>(answer), sizeof answer, 0);
+    }
+    closesocket(s);
+    WSACleanup();
+    EXPECT_GE(size, 12) << "the fake does not answer a register read";
+    return size >= 12 ? uint32_t(answer[8]) << 24 | answer[9] << 16 | answer[10] << 8 | answer[11] : 0;
+}
+
+constexpr uint32_t StreamPacketSize0 = 0x0D04;
+
+// Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
+// packets of `packetSize` bytes (0: the grabber's choice).
+std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0)
 {
     GenApi::INodeMap* features = device->GetNodeMap();
     GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
@@ -76,6 +111,7 @@ std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count)
 
     IStreamGrabber* grabber = device->GetStreamGrabber(0);
     grabber->Open();
+    GenApi::CIntegerPtr(grabber->GetNodeMap()->GetNode("PacketSize"))->SetValue(packetSize);
     std::vector<std::vector<uint8_t>> blocks(4, std::vector<uint8_t>(payload));
     std::vector<StreamBufferHandle> handles;
     for (auto& block : blocks)
@@ -239,6 +275,63 @@ TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove)
     EXPECT_NE(frames[0].pixels, frames[5].pixels) << "the pattern does not move";
 }
 
+TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives)
+{
+    IVeltoDevice* device = openDevice();
+    // The fake starts at 1400 bytes and keeps whatever it is given.
+    for (const int64_t set : {9000, 1400, 0}) {
+        SCOPED_TRACE(set);
+        const std::vector<Frame> frames = grabFrames(device, 3, set);
+        ASSERT_EQ(frames.size(), 3u);
+        for (const Frame& frame : frames) {
+            EXPECT_EQ(frame.status, Grabbed) << frame.error;
+            EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+        }
+        const uint32_t used = readFakeRegister(StreamPacketSize0) & 0xFFFF;
+        if (set > 0)
+            EXPECT_EQ(used, uint32_t(set));
+        else
+            EXPECT_GT(used, 1400u);
+    }
+}
+
+// Devices as `keep` sees them: what each reads back after a size is written (0: refused).
+TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt)
+{
+    struct Case {
+        const char* device;
+        uint32_t limit;
+        std::function<uint32_t(uint32_t)> answer;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"keeps any size", 16384, [](uint32_t size) { return size; }, 16384},
+        {"keeps any size, the path carries less", 1500, [](uint32_t size) { return size; }, 1500},
+        {"refuses more than 9000", 16384, [](uint32_t size) { return size <= 9000 ? size : 0; }, 9000},
+        {"rounds down to 8 bytes", 9003, [](uint32_t size) { return size & ~7u; }, 9000},
+        {"clamps to 8192", 16384, [](uint32_t size) { return std::min(size, 8192u); }, 8192},
+        {"reads back more than written", 16384, [](uint32_t size) { return size + 4; }, 0},
+        {"refuses every size", 16384, [](uint32_t) { return 0u; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        uint32_t held = 0;
+        int writes = 0;
+        const uint32_t found = velto::LargestKeptPacketSize(c.limit, 36, [&](uint32_t size) {
+            ++writes;
+            EXPECT_GT(size, 36u);
+            EXPECT_LE(size, c.limit);
+            held = c.answer(size);
+            return held;
+        });
+        EXPECT_EQ(found, c.expected);
+        if (found != 0) {
+            EXPECT_EQ(held, found) << "the device is left with another size";
+        }
+        EXPECT_LE(writes, 17);
+    }
+}
+
 TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain)
 {
     // Every seventh datagram either way, reading the description included.
@@ -268,8 +361,8 @@ TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated)
 TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
 {
     // 512 x 512 Mono8 in 1400-byte packets: 191 packets a frame, so about every third frame loses one.
-    const std::vector<Frame> frames =
-        grabFrames(openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16);
+    const std::vector<Frame> frames = grabFrames(
+        openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16, 1400);
     ASSERT_EQ(frames.size(), 16u);
     int whole = 0, incomplete = 0;
     for (const Frame& frame : frames) {
@@ -291,7 +384,7 @@ TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends)
 {
     // Block ids start near the end of their range, so that they begin again at 1 on the way.
     const std::vector<Frame> frames =
-        grabFrames(openThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12);
+        grabFrames(openThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12, 1400);
     ASSERT_EQ(frames.size(), 12u);
     for (const Frame& frame : frames) {
         EXPECT_EQ(frame.status, Grabbed) << frame.error;
