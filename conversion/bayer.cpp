@@ -1,5 +1,6 @@
 #include "bayer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rowaccess.h"
@@ -20,21 +21,23 @@ void ClearPixel(uint8_t* pixel) {
 
 }  // namespace
 
-int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                     int32_t phase) {
-    if (width < 1 || height < 1) {
+int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                         int32_t first, int32_t rows, int32_t frameRows, int32_t phase) {
+    if (width < 1) {
         return 0;
     }
     const RedSite red = kRedSite[phase & 3];
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    std::memset(rows::At(dst, dstStep, 0), 0, rowBytes);
-    std::memset(rows::At(dst, dstStep, height - 1), 0, rowBytes);
-
-    for (int32_t y = 1; y < height - 1; ++y) {
-        const uint8_t* up = rows::At(src, srcStep, y - 1);
-        const uint8_t* mid = rows::At(src, srcStep, y);
-        const uint8_t* down = rows::At(src, srcStep, y + 1);
-        uint8_t* out = rows::At(dst, dstStep, y);
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t y = first + i;
+        uint8_t* out = rows::At(dst, dstStep, i);
+        if (y == 0 || y == frameRows - 1) {
+            std::memset(out, 0, rowBytes);
+            continue;
+        }
+        const uint8_t* mid = rows::At(src, srcStep, i);
+        const uint8_t* up = rows::At(mid, srcStep, -1);
+        const uint8_t* down = rows::At(mid, srcStep, 1);
         ClearPixel(out);
         ClearPixel(out + 3 * (width - 1));
 
@@ -58,4 +61,9 @@ int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
         }
     }
     return 0;
+}
+
+int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     int32_t phase) {
+    return BayerBandToBgr24(src, srcStep, dst, dstStep, width, 0, std::max(height, 0), height, phase);
 }

@@ -17,3 +17,8 @@ enum BayerPhase : int32_t {
 // touched. Always returns 0.
 int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                      int32_t phase);
+// Rows first .. first + rows - 1 of a frame of frameRows rows, with the bytes the whole frame's
+// conversion gives them; src and dst name row `first`, and the source rows next to the band are
+// read where the frame has them.
+int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                         int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
