@@ -1,9 +1,6 @@
 #include "bayer.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "rowaccess.h"
 
 namespace {
 
@@ -28,38 +25,32 @@ int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int3
     }
     const RedSite red = kRedSite[phase & 3];
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    for (int32_t i = 0; i < rows; ++i) {
-        const int32_t y = first + i;
-        uint8_t* out = rows::At(dst, dstStep, i);
-        if (y == 0 || y == frameRows - 1) {
-            std::memset(out, 0, rowBytes);
-            continue;
-        }
-        const uint8_t* mid = rows::At(src, srcStep, i);
-        const uint8_t* up = rows::At(mid, srcStep, -1);
-        const uint8_t* down = rows::At(mid, srcStep, 1);
-        ClearPixel(out);
-        ClearPixel(out + 3 * (width - 1));
+    bayer::ForEachRow(
+        src, srcStep, dst, dstStep, rowBytes, first, rows, frameRows, [&](const uint8_t* mid, uint8_t* out, int32_t y) {
+            const uint8_t* up = rows::At(mid, srcStep, -1);
+            const uint8_t* down = rows::At(mid, srcStep, 1);
+            ClearPixel(out);
+            ClearPixel(out + 3 * (width - 1));
 
-        // A red row alternates red and green, a blue row blue and green. The row's own colour is
-        // also what a green site takes from its left and right neighbours.
-        const bool redRow = (y & 1) == red.y;
-        const int rowColour = redRow ? kRed : kBlue;
-        const int crossColour = kRed + kBlue - rowColour;
-        bool green = (red.x == 1) != redRow;  // the site at column 1
-        for (int32_t x = 1; x < width - 1; ++x, green = !green) {
-            uint8_t* p = out + 3 * x;
-            if (green) {
-                p[kGreen] = mid[x];
-                p[rowColour] = static_cast<uint8_t>((mid[x - 1] + mid[x + 1] + 1) >> 1);
-                p[crossColour] = static_cast<uint8_t>((up[x] + down[x] + 1) >> 1);
-            } else {
-                p[rowColour] = mid[x];
-                p[kGreen] = static_cast<uint8_t>((up[x] + down[x] + mid[x - 1] + mid[x + 1] + 2) >> 2);
-                p[crossColour] = static_cast<uint8_t>((up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1] + 2) >> 2);
+            // A red row alternates red and green, a blue row blue and green. The row's own colour is
+            // also what a green site takes from its left and right neighbours.
+            const bool redRow = (y & 1) == red.y;
+            const int rowColour = redRow ? kRed : kBlue;
+            const int crossColour = kRed + kBlue - rowColour;
+            bool green = (red.x == 1) != redRow;  // the site at column 1
+            for (int32_t x = 1; x < width - 1; ++x, green = !green) {
+                uint8_t* p = out + 3 * x;
+                if (green) {
+                    p[kGreen] = mid[x];
+                    p[rowColour] = static_cast<uint8_t>((mid[x - 1] + mid[x + 1] + 1) >> 1);
+                    p[crossColour] = static_cast<uint8_t>((up[x] + down[x] + 1) >> 1);
+                } else {
+                    p[rowColour] = mid[x];
+                    p[kGreen] = static_cast<uint8_t>((up[x] + down[x] + mid[x - 1] + mid[x + 1] + 2) >> 2);
+                    p[crossColour] = static_cast<uint8_t>((up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1] + 2) >> 2);
+                }
             }
-        }
-    }
+        });
     return 0;
 }
 

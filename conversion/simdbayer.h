@@ -93,21 +93,15 @@ int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int3
     // decides alike.
     const bool streaming = StreamsPastCache(rowBytes * static_cast<size_t>(frameRows));
     const auto row = streaming ? DemosaicRow<Isa, true> : DemosaicRow<Isa, false>;
-    for (int32_t i = 0; i < rows; ++i) {
-        const int32_t y = first + i;
-        uint8_t* out = rows::At(dst, dstStep, i);
-        if (y == 0 || y == frameRows - 1) {
-            std::memset(out, 0, rowBytes);
-            continue;
-        }
-        const bool redRow = (y & 1) == redRowParity;
-        // In a red row the red sites' columns are not green; in a blue row the blue ones, which
-        // are the other parity.
-        const bool greenAtEvenColumns = (redColumn == 0) != redRow;
-        const uint8_t* mid = rows::At(src, srcStep, i);
-        row(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out, dstStep, width, redRow,
-            greenAtEvenColumns);
-    }
+    bayer::ForEachRow(src, srcStep, dst, dstStep, rowBytes, first, rows, frameRows,
+                      [&](const uint8_t* mid, uint8_t* out, int32_t y) {
+                          const bool redRow = (y & 1) == redRowParity;
+                          // In a red row the red sites' columns are not green; in a blue row the
+                          // blue ones, which are the other parity.
+                          const bool greenAtEvenColumns = (redColumn == 0) != redRow;
+                          row(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out, dstStep, width,
+                              redRow, greenAtEvenColumns);
+                      });
     if (streaming) {
         _mm_sfence();
     }
