@@ -2,8 +2,10 @@
 // next to memcpy of the same number of bytes, libyuv (as it is, and limited to SSE4.1) and
 // OpenCV's cvtColor (one thread) where they have the same conversion. Each runs warm (the same
 // frame every time, so it stays in cache) and cold (rotating over frames spread across several
-// times the last-level cache). After Google Benchmark's own report the program prints a table
-// of megapixels per second and the ratios to the peers.
+// times the last-level cache). Bayer to RGB24 also runs at 1920 x 1200 and 4096 x 3000 by one
+// thread and by the frame path's group of threads. After Google Benchmark's own report the program
+// prints a table of megapixels per second and the ratios to the peers, and one of frames per second
+// of the split frames.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <libyuv/cpu_id.h>
@@ -376,6 +378,45 @@ void RunPeer(benchmark::State& state, const PeerCall& call, const Chain& chain, 
     libyuv::MaskCpuFlags(kLibyuvFull);
 }
 
+// Bayer to RGB24 by one thread and by the frame path's group, rotating over three frames as the
+// pin does over its buffers, so that every frame comes from memory.
+struct SplitSize {
+    int32_t width, height;
+};
+constexpr SplitSize kSplitSizes[] = {{1920, 1200}, {4096, 3000}};
+constexpr int kSplitFrames = 3;
+
+std::string SizeName(SplitSize size) {
+    return std::to_string(size.width).append("x").append(std::to_string(size.height));
+}
+
+void RunSplit(benchmark::State& state, SplitSize size, ConversionThreads threads) {
+    const int32_t srcStride = size.width;
+    const int32_t dstStride = (3 * size.width + 3) & ~3;
+    const size_t srcBytes = static_cast<size_t>(srcStride) * size.height;
+    const size_t dstBytes = static_cast<size_t>(dstStride) * size.height;
+    static const Arena sources(kSplitFrames * size_t{4096} * 3000);
+    static const Arena destinations(kSplitFrames * size_t{3 * 4096} * 3000);
+    CFormatConverter converter(threads);
+    size_t i = 0;
+    for (auto _ : state) {
+        const size_t frame = i++ % kSplitFrames;
+        const HRESULT hr =
+            converter.Convert(sources.Data() + frame * srcBytes, static_cast<int32_t>(srcBytes), size.width,
+                              size.height, srcStride, kByrg, destinations.Data() + frame * dstBytes,
+                              static_cast<int32_t>(dstBytes), size.width, size.height, dstStride, kRgb24);
+        if (hr != S_OK) {
+            state.SkipWithError("Convert failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string ThreadsName(int32_t count) {
+    return std::to_string(count).append(count == 1 ? " thread" : " threads");
+}
+
 // Names: kind/chain/variant/mode.
 std::string Key(const std::string& kind, const std::string& chain, const std::string& variant, Mode mode) {
     std::string key = kind;
@@ -412,6 +453,12 @@ void Register(const std::vector<Chain>& chains) {
                         RunPeer(s, call, chain, chain.srcBytes, chain.dstBytes, mode, kLibyuvFull);
                     });
             }
+        }
+    }
+    for (const SplitSize size : kSplitSizes) {
+        for (const ConversionThreads threads : {ConversionThreads{}, ConversionThreads::ForFramePath()}) {
+            benchmark::RegisterBenchmark(Key("split", SizeName(size), ThreadsName(threads.count), Mode::kCold).c_str(),
+                                         [=](benchmark::State& s) { RunSplit(s, size, threads); });
         }
     }
 }
@@ -492,6 +539,16 @@ void PrintSummary(const Collector& results, const std::vector<Chain>& chains) {
             }
             std::printf("  %s  %s  %s  %s  %s\n", a, b, c, d, goal);
         }
+    }
+    const int32_t group = ConversionThreads::ForFramePath().count;
+    std::printf("\nBYRG>RGB24 at %s, cold over %d frames, frames per second\n%-10s  %9s  %9s\n", top.c_str(),
+                kSplitFrames, "size", ThreadsName(1).c_str(), ThreadsName(group).c_str());
+    for (const SplitSize size : kSplitSizes) {
+        const auto fps = [&](int32_t count) {
+            const double seconds = results.Seconds(Key("split", SizeName(size), ThreadsName(count), Mode::kCold));
+            return seconds > 0 ? 1 / seconds : 0;
+        };
+        std::printf("%-10s  %9.1f  %9.1f\n", SizeName(size).c_str(), fps(1), fps(group));
     }
 }
 

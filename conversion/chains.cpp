@@ -30,31 +30,33 @@ HRESULT FromStatus(int32_t status) {
 }
 
 template <prim::PackedFn T::*kPrimitive>
-HRESULT Primitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+HRESULT Primitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
                   ScratchSet&) {
-    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height));
+    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, band.rows));
 }
 
 template <prim::PackedAlphaFn T::*kPrimitive>
 HRESULT OpaquePrimitive(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                        int32_t height, ScratchSet&) {
-    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height, kOpaque));
+                        Band band, ScratchSet&) {
+    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, band.rows, kOpaque));
 }
 
 // A packed source into the planes of a YV12 or I420 destination; `kWrites` is the chroma order
 // the primitive produces, `kTarget` the order the destination stores.
 template <prim::PackedToPlanarFn T::*kPrimitive, ChromaOrder kWrites, ChromaOrder kTarget>
-HRESULT ToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+HRESULT ToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
                  ScratchSet&) {
-    const auto target = planes::InOrder(planes::Address(dst, dstStride, height), kTarget, kWrites);
-    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, target.plane, target.step, width, height));
+    const auto target =
+        planes::InOrder(planes::BandAddress(dst, dstStride, band.first, band.frameRows), kTarget, kWrites);
+    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, target.plane, target.step, width, band.rows));
 }
 
 template <prim::PlanarToPackedFn T::*kPrimitive, ChromaOrder kReads, ChromaOrder kSource>
-HRESULT FromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                   int32_t height, ScratchSet&) {
-    const auto source = planes::InOrder(planes::Address(src, srcStride, height), kSource, kReads);
-    return FromStatus((prim::Active().*kPrimitive)(source.plane, source.step, dst, dstStride, width, height));
+HRESULT FromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
+                   ScratchSet&) {
+    const auto source =
+        planes::InOrder(planes::BandAddress(src, srcStride, band.first, band.frameRows), kSource, kReads);
+    return FromStatus((prim::Active().*kPrimitive)(source.plane, source.step, dst, dstStride, width, band.rows));
 }
 
 // Rows per band of a banded chain: its intermediate, `stride` bytes a row, stays in the
@@ -77,14 +79,14 @@ HRESULT InBands(int32_t height, int32_t bandRows, Step step) {
 
 // Two-step chains through a scratch buffer of kBytesPerPixel bytes per pixel. Steps that work row
 // by row run in bands, so that the frame is read and written once and the bytes are those of the
-// two steps over the whole frame; the demosaic, which reads the rows around each one, takes the
-// whole frame at once. step(intermediate, stride, row, rows)
-// runs both steps on one band.
+// two steps over the whole frame; the demosaic, which reads the rows around each one, takes all
+// its rows at once. step(intermediate, stride, row, rows) runs both steps on one band; the
+// intermediate has room for `halo` more rows above and below it.
 template <int kBytesPerPixel, bool kBanded, typename Step>
-HRESULT ThroughScratch(ScratchBuffer& slot, int32_t width, int32_t height, Step step) {
+HRESULT ThroughScratch(ScratchBuffer& slot, int32_t width, int32_t height, int32_t halo, Step step) {
     const int64_t stride = int64_t{width} * kBytesPerPixel;
     const int32_t bandRows = kBanded ? BandRows(stride, height) : height;
-    uint8_t* intermediate = slot.Acquire(stride, bandRows);
+    uint8_t* intermediate = slot.Acquire(stride, int64_t{bandRows} + 2 * halo);
     if (!intermediate) {
         return E_OUTOFMEMORY;
     }
@@ -93,18 +95,24 @@ HRESULT ThroughScratch(ScratchBuffer& slot, int32_t width, int32_t height, Step 
     });
 }
 
-// `kFirst` into the intermediate, then `kThen` from it into the destination.
+// `kFirst` into the intermediate, then `kThen` from it into the destination. `kHalo` is the rows
+// kThen reads above and below each row (1 for a demosaic): kFirst converts those the frame has
+// too, so that a band of the frame comes out as in the whole frame.
 template <ConversionFunction kFirst, ScratchBuffer ScratchSet::*kSlot, int kBytesPerPixel, ConversionFunction kThen,
-          bool kBanded>
-HRESULT Via(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+          bool kBanded, int32_t kHalo = 0>
+HRESULT Via(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
             ScratchSet& scratch) {
     return ThroughScratch<kBytesPerPixel, kBanded>(
-        scratch.*kSlot, width, height, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
+        scratch.*kSlot, width, band.rows, kHalo, [&](uint8_t* intermediate, int32_t step, int32_t row, int32_t rows) {
+            const Band part = {band.first + row, rows, band.frameRows};
+            const int32_t above = std::min(kHalo, part.first);
+            const int32_t below = std::min(kHalo, part.frameRows - part.first - rows);
+            const Band read = {part.first - above, rows + above + below, part.frameRows};
             const HRESULT first =
-                kFirst(rows::At(src, srcStride, row), srcStride, intermediate, step, width, rows, scratch);
-            return first < 0
-                       ? first
-                       : kThen(intermediate, step, rows::At(dst, dstStride, row), dstStride, width, rows, scratch);
+                kFirst(rows::At(src, srcStride, row - above), srcStride, intermediate, step, width, read, scratch);
+            return first < 0 ? first
+                             : kThen(rows::At(intermediate, step, above), step, rows::At(dst, dstStride, row),
+                                     dstStride, width, part, scratch);
         });
 }
 
@@ -116,11 +124,11 @@ constexpr ConversionFunction kWholeBgr = &Via<kFirst, &ScratchSet::bgr, 4, kThen
 
 // UYVY decodes to R, G, B; the red/blue exchange in place makes it B, G, R, band by band while
 // the rows are still in cache.
-HRESULT UyvyToBgr24(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                    int32_t height, ScratchSet&) {
+HRESULT UyvyToBgr24(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
+                    ScratchSet&) {
     const T& primitives = prim::Active();
     const int32_t rowBytes = std::abs(dstStride);
-    return InBands(height, BandRows(rowBytes, height), [&](int32_t row, int32_t rows) {
+    return InBands(band.rows, BandRows(rowBytes, band.rows), [&](int32_t row, int32_t rows) {
         uint8_t* out = rows::At(dst, dstStride, row);
         const HRESULT decoded =
             FromStatus(primitives.UyvyToRgb(rows::At(src, srcStride, row), srcStride, out, dstStride, width, rows));
@@ -135,22 +143,22 @@ HRESULT UyvyToBgr24(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t
 }
 
 template <typename Fn, Fn T::*kPrimitive, int kCopies>
-HRESULT InterleaveGray(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                       int32_t height, ScratchSet&) {
+HRESULT InterleaveGray(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
+                       ScratchSet&) {
     std::array<const uint8_t*, kCopies> planes;
     planes.fill(src);
-    return FromStatus((prim::Active().*kPrimitive)(planes.data(), srcStride, dst, dstStride, width, height));
+    return FromStatus((prim::Active().*kPrimitive)(planes.data(), srcStride, dst, dstStride, width, band.rows));
 }
 
-HRESULT GrayToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                     int32_t height, ScratchSet&) {
+HRESULT GrayToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
+                     ScratchSet&) {
     const T& primitives = prim::Active();
-    const auto target = planes::Address(dst, dstStride, height);
-    if (primitives.CopyPlane(src, srcStride, target.plane[0], target.step[0], width, height) < 0) {
+    const auto target = planes::BandAddress(dst, dstStride, band.first, band.frameRows);
+    if (primitives.CopyPlane(src, srcStride, target.plane[0], target.step[0], width, band.rows) < 0) {
         return E_FAIL;
     }
     const int32_t chromaWidth = width / 2;
-    const int32_t chromaRows = height / 2;
+    const int32_t chromaRows = band.rows / 2;
     for (int i = 1; i < 3 && chromaWidth > 0; ++i) {
         const int32_t step = target.step[i];
         uint8_t* lowest = step < 0 ? rows::At(target.plane[i], step, chromaRows - 1) : target.plane[i];
@@ -163,16 +171,16 @@ HRESULT GrayToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_
 
 template <bool kSwapChroma>
 HRESULT CopyThreePlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                        int32_t height, ScratchSet&) {
+                        Band band, ScratchSet&) {
     const T& primitives = prim::Active();
-    const auto from = planes::Address(src, srcStride, height);
-    const auto to = planes::Address(dst, dstStride, height);
-    if (primitives.CopyPlane(from.plane[0], from.step[0], to.plane[0], to.step[0], width, height) < 0) {
+    const auto from = planes::BandAddress(src, srcStride, band.first, band.frameRows);
+    const auto to = planes::BandAddress(dst, dstStride, band.first, band.frameRows);
+    if (primitives.CopyPlane(from.plane[0], from.step[0], to.plane[0], to.step[0], width, band.rows) < 0) {
         return E_FAIL;
     }
     for (int i = 1; i < 3 && width / 2 > 0; ++i) {
         const int j = kSwapChroma ? 3 - i : i;
-        if (primitives.CopyPlane(from.plane[i], from.step[i], to.plane[j], to.step[j], width / 2, height / 2) < 0) {
+        if (primitives.CopyPlane(from.plane[i], from.step[i], to.plane[j], to.step[j], width / 2, band.rows / 2) < 0) {
             return E_FAIL;
         }
     }
@@ -180,16 +188,19 @@ HRESULT CopyThreePlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int
 }
 
 template <int32_t kPhase>
-HRESULT Demosaic(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+HRESULT Demosaic(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
                  ScratchSet&) {
-    return FromStatus(prim::Active().BayerToBgr24(src, srcStride, dst, dstStride, width, height, kPhase));
+    return FromStatus(prim::Active().BayerBandToBgr24(src, srcStride, dst, dstStride, width, band.first, band.rows,
+                                                      band.frameRows, kPhase));
 }
 
 template <prim::PlanarToPackedAlphaFn T::*kPrimitive, ChromaOrder kReads, ChromaOrder kSource>
 HRESULT OpaqueFromPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                         int32_t height, ScratchSet&) {
-    const auto source = planes::InOrder(planes::Address(src, srcStride, height), kSource, kReads);
-    return FromStatus((prim::Active().*kPrimitive)(source.plane, source.step, dst, dstStride, width, height, kOpaque));
+                         Band band, ScratchSet&) {
+    const auto source =
+        planes::InOrder(planes::BandAddress(src, srcStride, band.first, band.frameRows), kSource, kReads);
+    return FromStatus(
+        (prim::Active().*kPrimitive)(source.plane, source.step, dst, dstStride, width, band.rows, kOpaque));
 }
 
 // Chains named where other chains continue with them.
@@ -335,9 +346,9 @@ struct FromBayer {
 };
 
 template <prim::DepthFn T::*kPrimitive, int32_t kBits>
-HRESULT AtDepth(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, int32_t height,
+HRESULT AtDepth(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
                 ScratchSet&) {
-    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, height, kBits));
+    return FromStatus((prim::Active().*kPrimitive)(src, srcStride, dst, dstStride, width, band.rows, kBits));
 }
 
 constexpr bool IsPlanarGroup(FormatIndex group) {
@@ -369,7 +380,7 @@ struct FromDeepBayer {
     static constexpr std::array<Target, 1 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
         return {{{kBayerGroup, kNarrow},
                  {FromBayer<kPhase>::kTargets[kIndex].group,
-                  &Via<kNarrow, &ScratchSet::narrowed, 1, FromBayer<kPhase>::kTargets[kIndex].convert, false>}...}};
+                  &Via<kNarrow, &ScratchSet::narrowed, 1, FromBayer<kPhase>::kTargets[kIndex].convert, false, 1>}...}};
     }
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromBayer<kPhase>::kTargets)>());
 };
@@ -464,15 +475,15 @@ constexpr Source kSources[] = {
 
 }  // namespace
 
-HRESULT CopyRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t, int32_t height,
+HRESULT CopyRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t, Band band,
                  ScratchSet&) {
     const int32_t rowBytes = std::min(srcStride, std::abs(dstStride));
-    return FromStatus(prim::Active().CopyPlane(src, srcStride, dst, dstStride, rowBytes, height));
+    return FromStatus(prim::Active().CopyPlane(src, srcStride, dst, dstStride, rowBytes, band.rows));
 }
 
-HRESULT CopyPlanes3(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
-                    int32_t height, ScratchSet& scratch) {
-    return CopyThreePlanes<false>(src, srcStride, dst, dstStride, width, height, scratch);
+HRESULT CopyPlanes3(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
+                    ScratchSet& scratch) {
+    return CopyThreePlanes<false>(src, srcStride, dst, dstStride, width, band, scratch);
 }
 
 ConversionFunction Between(FormatIndex sourceGroup, FormatIndex targetGroup) {

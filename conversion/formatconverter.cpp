@@ -1,8 +1,12 @@
 #include "formatconverter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <thread>
 
+#include "bandworkers.h"
 #include "planes.h"
 #include "primitives.h"
 #include "rowaccess.h"
@@ -50,7 +54,14 @@ bool StaysInsideBuffers(const ConvertRequest& r, const FormatDescriptor& source,
 
 }  // namespace
 
-CFormatConverter::CFormatConverter() {
+ConversionThreads ConversionThreads::ForFramePath() {
+    const auto processors = static_cast<int32_t>(std::thread::hardware_concurrency());
+    const int32_t count = std::min(processors - 1, kMax);
+    return {count >= 2 ? count : 1};
+}
+
+CFormatConverter::CFormatConverter(ConversionThreads threads) : m_threads(threads) {
+    m_threads.count = std::clamp(m_threads.count, 1, ConversionThreads::kMax);
     Init();
 }
 
@@ -59,12 +70,59 @@ CFormatConverter::~CFormatConverter() {
 }
 
 void CFormatConverter::Init() {
-    m_scratch.Release();
+    ReleaseScratch();
     FillTable();
 }
 
 void CFormatConverter::Release() {
-    m_scratch.Release();
+    m_workers.reset();
+    ReleaseScratch();
+}
+
+void CFormatConverter::ReleaseScratch() {
+    for (ScratchSet& set : m_scratch) {
+        set.Release();
+    }
+}
+
+BandWorkers* CFormatConverter::WorkersFor(int64_t frameBytes) {
+    if (m_threads.count < 2 || frameBytes < m_threads.minFrameBytes) {
+        return nullptr;
+    }
+    if (!m_workers) {
+        try {
+            m_workers = std::make_unique<BandWorkers>(m_threads.count);
+        } catch (const std::exception&) {
+            m_threads.count = 1;  // no threads to be had: this thread alone, and no retry per frame
+        }
+    }
+    return m_workers.get();
+}
+
+HRESULT CFormatConverter::ConvertInBands(ConversionFunction convert, BandWorkers* workers, const uint8_t* src,
+                                         int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width,
+                                         int32_t height) {
+    if (!workers) {
+        return convert(src, srcStride, dst, dstStride, width, {0, height, height}, m_scratch[0]);
+    }
+    const int32_t bands = workers->Bands();
+    // Band edges fall on even rows, as the 4:2:0 layouts need; a frame of fewer rows than bands
+    // leaves some bands empty.
+    const auto edge = [&](int32_t band) {
+        return band == bands ? height : static_cast<int32_t>(int64_t{height} * band / bands) & ~1;
+    };
+    std::array<HRESULT, ConversionThreads::kMax> results = {};
+    auto job = [&](int32_t band) {
+        const int32_t first = edge(band);
+        const int32_t rows = edge(band + 1) - first;
+        if (rows > 0) {
+            results[band] = convert(rows::At(src, srcStride, first), srcStride, rows::At(dst, dstStride, first),
+                                    dstStride, width, {first, rows, height}, m_scratch[band]);
+        }
+    };
+    workers->Run(job);
+    const auto failed = std::find_if(results.begin(), results.end(), [](HRESULT hr) { return hr < 0; });
+    return failed == results.end() ? S_OK : *failed;
 }
 
 void CFormatConverter::FillTable() {
@@ -162,7 +220,10 @@ HRESULT CFormatConverter::Convert(const uint8_t* src, int32_t srcSize, int32_t w
         out = rows::At(out, outStride, std::abs(outHeight) - 1);
         outStride = -outStride;
     }
-    const HRESULT converted = convert(src, inStride, out, outStride, width, static_cast<int32_t>(srcRows), m_scratch);
+    const int64_t frameBytes =
+        std::max(srcRows * std::abs(request.srcStride), std::abs(request.dstHeight * request.dstStride));
+    const HRESULT converted = ConvertInBands(convert, WorkersFor(frameBytes), src, inStride, out, outStride, width,
+                                             static_cast<int32_t>(srcRows));
     return converted < 0 ? converted : S_OK;
 }
 

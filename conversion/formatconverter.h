@@ -4,7 +4,9 @@
 // synchronised: each owner calls it from one thread at a time.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "chains.h"
 #include "formatdescriptors.h"
@@ -15,9 +17,26 @@
 #include <strmif.h>
 #endif
 
+class BandWorkers;
+
+// How many threads convert one frame: large frames are split into as many bands of rows, one of
+// them converted by the calling thread. The bytes are those of one thread.
+struct ConversionThreads {
+    static constexpr int32_t kMax = 4;
+    // Up to kMax, one fewer than the processors; 1 on a machine of two or fewer.
+    static ConversionThreads ForFramePath();
+
+    int32_t count = 1;
+    // Frames of fewer bytes (source or destination) than this stay on the calling thread, which
+    // is then spared the wake-ups.
+    int64_t minFrameBytes = int64_t{4} << 20;
+};
+
 class CFormatConverter {
 public:
-    CFormatConverter();
+    // The helper threads start with the first frame that needs them; a machine that cannot start
+    // them converts on the calling thread alone.
+    explicit CFormatConverter(ConversionThreads threads = {});
     ~CFormatConverter();
     CFormatConverter(const CFormatConverter&) = delete;
     CFormatConverter& operator=(const CFormatConverter&) = delete;
@@ -25,7 +44,7 @@ public:
     // Empties the scratch buffers and fills the table; the processor is probed once per process,
     // on the first conversion. The constructor runs it.
     void Init();
-    // Frees the scratch buffers. The destructor runs it.
+    // Frees the scratch buffers and ends the helper threads. The destructor runs it.
     void Release();
 
     bool CanConvert(FormatIndex source, FormatIndex target) const;
@@ -73,7 +92,15 @@ private:
     void FillTable();
     // The table's function for two indices, null for none or an index outside the table.
     ConversionFunction Entry(FormatIndex source, FormatIndex target) const;
+    void ReleaseScratch();
+    // The helper threads for a frame of this many bytes, null when it stays on the calling thread.
+    BandWorkers* WorkersFor(int64_t frameBytes);
+    // Converts a frame, in bands on the helper threads when there are any.
+    HRESULT ConvertInBands(ConversionFunction convert, BandWorkers* workers, const uint8_t* src, int32_t srcStride,
+                           uint8_t* dst, int32_t dstStride, int32_t width, int32_t height);
 
-    ScratchSet m_scratch;
+    ConversionThreads m_threads;
+    std::unique_ptr<BandWorkers> m_workers;
+    std::array<ScratchSet, ConversionThreads::kMax> m_scratch;  // one set per band
     ConversionFunction m_table[kFormatCount][kFormatCount] = {};
 };

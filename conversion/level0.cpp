@@ -59,6 +59,7 @@ const PrimitiveTable kLevel0 = {
     .Bgr24ToBgra32 = repack::Bgr24ToBgra32,
     .Bgra32ToBgr24 = repack::Bgra32ToBgr24,
     .BayerToBgr24 = ::BayerToBgr24,
+    .BayerBandToBgr24 = ::BayerBandToBgr24,
     .NarrowWords = deep::NarrowWords,
     .NarrowBitStream = deep::NarrowBitStream,
     .NarrowPairs = deep::NarrowPairs,

@@ -49,6 +49,18 @@ PlaneSet<Byte> InOrder(PlaneSet<Byte> set, ChromaOrder stored, ChromaOrder wante
     return set;
 }
 
+// The planes of the band of a frame of `frameRows` rows that starts at luma row `first` (even),
+// `luma` naming that row.
+template <typename Byte>
+PlaneSet<Byte> BandAddress(Byte* luma, int32_t stride, int32_t first, int32_t frameRows) {
+    PlaneSet<Byte> set = Address(rows::At(luma, stride, -first), stride, frameRows);
+    set.plane[0] = luma;
+    for (int i = 1; i < 3; ++i) {
+        set.plane[i] = rows::At(set.plane[i], set.step[i], first / 2);
+    }
+    return set;
+}
+
 // Bytes of a frame of this layout whose luma rows are `stride` bytes apart.
 inline int64_t FrameBytes(int64_t stride, int64_t height) {
     return stride * height + 2 * (stride / 2) * (height / 2);

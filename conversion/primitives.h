@@ -48,6 +48,9 @@ using DepthFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, i
                             int32_t height, int32_t bits);
 using DemosaicFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                                int32_t height, int32_t phase);
+// Rows first .. first + rows - 1 of a frame of frameRows rows, src and dst naming row `first`.
+using DemosaicBandFn = int32_t (*)(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                                   int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
 
 struct PrimitiveTable {
     // Colour arithmetic.
@@ -105,6 +108,7 @@ struct PrimitiveTable {
     PackedFn Bgra32ToBgr24;
     // Bilinear demosaic of raw Bayer frames (bayer.h); every level gives the same bytes.
     DemosaicFn BayerToBgr24;
+    DemosaicBandFn BayerBandToBgr24;  // a band of rows, for frames converted by several threads
     // Layouts above 8 bits and in R, G, B order (deep.h); every level gives the same bytes.
     DepthFn NarrowWords;
     DepthFn NarrowBitStream;

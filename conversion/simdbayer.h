@@ -79,33 +79,39 @@ void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int
 }
 
 template <class Isa>
-int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                     int32_t phase) {
-    if (width < kBayerMinWidth || height < 3) {
-        return ::BayerToBgr24(src, srcStep, dst, dstStep, width, height, phase);
+int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                         int32_t first, int32_t rows, int32_t frameRows, int32_t phase) {
+    if (width < kBayerMinWidth || frameRows < 3) {
+        return ::BayerBandToBgr24(src, srcStep, dst, dstStep, width, first, rows, frameRows, phase);
     }
     // Parity of the red sites' column and row; blue sits diagonally opposite.
     constexpr int32_t kRedColumn[4] = {1, 0, 0, 1};
     constexpr int32_t kRedRow[4] = {1, 1, 0, 0};
     const int32_t redColumn = kRedColumn[phase & 3], redRowParity = kRedRow[phase & 3];
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    std::memset(rows::At(dst, dstStep, 0), 0, rowBytes);
-    std::memset(rows::At(dst, dstStep, height - 1), 0, rowBytes);
-    // Frames larger than the cache go past it, as the fills and copies do.
-    const bool streaming = StreamsPastCache(rowBytes * static_cast<size_t>(height));
-    for (int32_t y = 1; y < height - 1; ++y) {
-        const bool redRow = (y & 1) == redRowParity;
-        // In a red row the red sites' columns are not green; in a blue row the blue ones, which
-        // are the other parity.
-        const bool greenAtEvenColumns = (redColumn == 0) != redRow;
-        const auto row = streaming ? DemosaicRow<Isa, true> : DemosaicRow<Isa, false>;
-        row(rows::At(src, srcStep, y - 1), rows::At(src, srcStep, y), rows::At(src, srcStep, y + 1), srcStep,
-            rows::At(dst, dstStep, y), dstStep, width, redRow, greenAtEvenColumns);
-    }
+    // Frames larger than the cache go past it, as the fills and copies do; every band of a frame
+    // decides alike.
+    const bool streaming = StreamsPastCache(rowBytes * static_cast<size_t>(frameRows));
+    const auto row = streaming ? DemosaicRow<Isa, true> : DemosaicRow<Isa, false>;
+    bayer::ForEachRow(src, srcStep, dst, dstStep, rowBytes, first, rows, frameRows,
+                      [&](const uint8_t* mid, uint8_t* out, int32_t y) {
+                          const bool redRow = (y & 1) == redRowParity;
+                          // In a red row the red sites' columns are not green; in a blue row the
+                          // blue ones, which are the other parity.
+                          const bool greenAtEvenColumns = (redColumn == 0) != redRow;
+                          row(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out, dstStep, width,
+                              redRow, greenAtEvenColumns);
+                      });
     if (streaming) {
         _mm_sfence();
     }
     return 0;
+}
+
+template <class Isa>
+int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     int32_t phase) {
+    return BayerBandToBgr24<Isa>(src, srcStep, dst, dstStep, width, 0, std::max(height, 0), height, phase);
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ constexpr PrimitiveTable VectorTable() {
         .Bgr24ToBgra32 = Bgr24ToBgra32<Isa>,
         .Bgra32ToBgr24 = Bgra32ToBgr24<Isa>,
         .BayerToBgr24 = BayerToBgr24<Isa>,
+        .BayerBandToBgr24 = BayerBandToBgr24<Isa>,
         .NarrowWords = NarrowWords<Isa>,
         .NarrowBitStream = NarrowBitStream<Isa>,
         .NarrowPairs = NarrowPairs<Isa>,

@@ -116,7 +116,8 @@ class CQuorinGenICamOutputPin : public CBaseOutputPin,
 
   // Negotiated output, derived from m_mt under the filter lock: by the graph's threads while the
   // pin is stopped, by the streaming thread (its only reader) when downstream changes the format.
-  CFormatConverter m_converter;
+  // Its threads share the large frames' conversion with the streaming thread.
+  CFormatConverter m_converter{ConversionThreads::ForFramePath()};
   std::atomic<bool> m_connected{false};  // read on the acquisition thread
   int32_t m_outWidth = 0;
   int32_t m_outHeight = 0;
