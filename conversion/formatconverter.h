@@ -28,8 +28,8 @@ struct ConversionThreads {
 
     int32_t count = 1;
     // Frames of fewer bytes (source or destination) than this stay on the calling thread, which
-    // is then spared the wake-ups.
-    int64_t minFrameBytes = int64_t{4} << 20;
+    // is then spared the wake-ups: under Wine they cost more than a 1920 x 1200 frame gains.
+    int64_t minFrameBytes = int64_t{16} << 20;
 };
 
 class CFormatConverter {
