@@ -16,6 +16,7 @@
 #include "conversion/formatconverter.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/graph/emulatedpattern.h"
+#include "tests/graph/samplegrabber.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
 #include "tests/support/cominit.h"
@@ -100,20 +101,6 @@ bool IsGrey16Frame(const std::vector<uint8_t>& bytes, int bits) {
   return false;
 }
 
-bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes) {
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  do {
-    long size = 0;
-    if (grabber->GetCurrentBuffer(&size, nullptr) == S_OK && size > 0) {
-      bytes.resize(size);
-      if (grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bytes.data())) == S_OK)
-        return true;
-    }
-    Sleep(10);
-  } while (GetTickCount64() < deadline);
-  return false;
-}
-
 struct DeepCase {
   DeepFormat format;
   FormatIndex target;
@@ -163,22 +150,12 @@ TEST_P(DeepFormatCamera, ListsItsFormatsAndStreamsThePattern) {
   EXPECT_NE(std::find(listed.begin(), listed.end(), SubtypeOf(c.target)), listed.end());
 
   ComPtr<IBaseFilter> grabberFilter;
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&grabberFilter)),
-            S_OK);
   ComPtr<ISampleGrabber> grabber;
-  ASSERT_EQ(grabberFilter.As(&grabber), S_OK);
-  AM_MEDIA_TYPE wanted = {};
-  wanted.majortype = MEDIATYPE_Video;
-  wanted.subtype = SubtypeOf(c.target);
-  wanted.formattype = FORMAT_VideoInfo;
-  ASSERT_EQ(grabber->SetMediaType(&wanted), S_OK);
-  ASSERT_EQ(grabber->SetBufferSamples(TRUE), S_OK);
-  ASSERT_EQ(m_graph.Add(grabberFilter.Get(), L"Sample grabber"), S_OK);
+  ASSERT_EQ(AddBufferingGrabber(m_graph, SubtypeOf(c.target), &grabberFilter, &grabber), S_OK);
   ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, grabberFilter.Get()), S_OK);
   AM_MEDIA_TYPE connected = {};
   ASSERT_EQ(grabber->GetConnectedMediaType(&connected), S_OK);
-  EXPECT_EQ(connected.subtype, wanted.subtype);
+  EXPECT_EQ(connected.subtype, SubtypeOf(c.target));
 
   ASSERT_EQ(m_graph.Run(), S_OK);
   std::vector<uint8_t> bytes;

@@ -16,6 +16,7 @@
 #include "platform/dshow/mediatypes.h"
 #include "platform/velto/veltotest.h"
 #include "tests/graph/emulatedpattern.h"
+#include "tests/graph/samplegrabber.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
 #include "tests/support/cominit.h"
@@ -40,22 +41,6 @@ GUID SubtypeOf(FormatIndex formatIndex) {
             S_OK);
   converter.FreeMediaTypeFormat(&mediaType);
   return mediaType.subtype;
-}
-
-// Polls the grabber until it has buffered a sample (it buffers the latest one).
-bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes, DWORD timeoutMs) {
-  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-  do {
-    long size = 0;
-    if (grabber->GetCurrentBuffer(&size, nullptr) == S_OK && size > 0) {
-      bytes.resize(size);
-      if (grabber->GetCurrentBuffer(&size, reinterpret_cast<long*>(bytes.data())) == S_OK) {
-        return true;
-      }
-    }
-    Sleep(10);
-  } while (GetTickCount64() < deadline);
-  return false;
 }
 
 class Streaming : public testing::Test {
@@ -114,19 +99,9 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
   ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
                              IID_PPV_ARGS(&nullRenderer)),
             S_OK);
-  ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&grabberFilter)),
-            S_OK);
-  ComPtr<ISampleGrabber> grabber;
-  ASSERT_EQ(grabberFilter.As(&grabber), S_OK);
-  AM_MEDIA_TYPE wanted = {};
-  wanted.majortype = MEDIATYPE_Video;
-  wanted.subtype = SubtypeOf(c.target);
-  wanted.formattype = FORMAT_VideoInfo;
-  ASSERT_EQ(grabber->SetMediaType(&wanted), S_OK);
-  ASSERT_EQ(grabber->SetBufferSamples(TRUE), S_OK);
   ASSERT_EQ(m_graph.Add(nullRenderer.Get(), L"Null renderer"), S_OK);
-  ASSERT_EQ(m_graph.Add(grabberFilter.Get(), L"Sample grabber"), S_OK);
+  ComPtr<ISampleGrabber> grabber;
+  ASSERT_EQ(AddBufferingGrabber(m_graph, SubtypeOf(c.target), &grabberFilter, &grabber), S_OK);
 
   ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, nullRenderer.Get()), S_OK);
   ASSERT_EQ(
@@ -134,11 +109,11 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
       S_OK);
   AM_MEDIA_TYPE connected = {};
   ASSERT_EQ(grabber->GetConnectedMediaType(&connected), S_OK);
-  EXPECT_EQ(connected.subtype, wanted.subtype);
+  EXPECT_EQ(connected.subtype, SubtypeOf(c.target));
 
   ASSERT_EQ(m_graph.Run(), S_OK);
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes, 10000));
+  ASSERT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes));
   EXPECT_TRUE(MatchingPatternFrame(c.pixelFormat, kWidth, kHeight, connected, bytes).has_value());
   ComPtr<IAMDroppedFrames> frames = DroppedFrames();
   // The capture stream into the null renderer runs too.
