@@ -17,20 +17,20 @@ uint32_t InterfaceMtu(uint32_t localAddress);
 
 // The largest size at most `limit` that the device keeps, by halving the range: `keep` writes a size
 // and gives what the device then reads back (0 where it refuses the write). A device that rounds
-// gives a smaller read-back, which is taken as kept. Sizes of `smallest` or less are never taken.
+// gives a smaller read-back, which is taken as kept, and larger sizes are tried still: they may be
+// rounded to more. Sizes of `smallest` or less are never taken.
 // The device holds the result when this returns; 0 when it kept nothing tried.
 inline uint32_t LargestKeptPacketSize(uint32_t limit, uint32_t smallest, const std::function<uint32_t(uint32_t)>& keep)
 {
     uint32_t best = 0, held = 0;
     for (uint32_t low = smallest + 1, high = limit, tried = limit; low <= high; tried = low + (high - low + 1) / 2) {
         held = keep(tried);
-        if (held > smallest && held <= tried && held > best)
-            best = held;
-        if (held == tried)
+        if (held > smallest && held <= tried) {
+            best = std::max(best, held);
             low = tried + 1;
-        else
+        } else {
             high = tried - 1;
-        low = std::max(low, best + 1);
+        }
     }
     if (best != 0 && held != best)
         held = keep(best);

@@ -309,6 +309,8 @@ TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt)
         {"keeps any size, the path carries less", 1500, [](uint32_t size) { return size; }, 1500},
         {"refuses more than 9000", 16384, [](uint32_t size) { return size <= 9000 ? size : 0; }, 9000},
         {"rounds down to 8 bytes", 9003, [](uint32_t size) { return size & ~7u; }, 9000},
+        {"rounds down to 8 bytes, refuses more than 9000", 16384,
+         [](uint32_t size) { return size <= 9000 ? size & ~7u : 0; }, 9000},
         {"clamps to 8192", 16384, [](uint32_t size) { return std::min(size, 8192u); }, 8192},
         {"reads back more than written", 16384, [](uint32_t size) { return size + 4; }, 0},
         {"refuses every size", 16384, [](uint32_t) { return 0u; }, 0},
