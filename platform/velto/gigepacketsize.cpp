@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>  // before the IP helper, which declares the adapter records only after it
 #include <iphlpapi.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/velto/gvcp.h"
@@ -12,6 +13,10 @@
 namespace velto {
 
 namespace {
+
+// The wait begins once the size is read back, after the device took the write that fires the packet:
+// a test packet the path carries is there by then or just behind.
+constexpr std::chrono::milliseconds TestPacketWait{20};
 
 // The adapters' records, grown until they fit; none where the system refuses.
 std::vector<IP_ADAPTER_ADDRESSES> Adapters()
@@ -50,6 +55,24 @@ uint32_t InterfaceMtu(uint32_t localAddress)
     vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "No MTU known for the interface of %s; %u assumed",
                     FormatAddress(localAddress).c_str(), EthernetMtu);
     return EthernetMtu;
+}
+
+bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packetSize)
+{
+    const auto deadline = std::chrono::steady_clock::now() + TestPacketWait;
+    std::vector<uint8_t> datagram;
+    // Bounded: late test packets of other sizes cannot keep it here.
+    for (int received = 0; received < 64; ++received) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        uint32_t from = 0;
+        const size_t size = left.count() > 0 ? stream.receive(datagram, from, int(left.count())) : 0;
+        if (size == 0)
+            return false;
+        if (from == device && size + IpUdpHeaders == packetSize)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace velto

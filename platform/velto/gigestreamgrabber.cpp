@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t FormatLeader = 1, FormatTrailer = 2, FormatPayload = 3;
 constexpr size_t GvspHeader = 8;
-constexpr size_t IpUdpHeaders = 20 + 8;  // what the packet size counts besides the GVSP packet
 constexpr size_t LeaderSize = 36;
 constexpr uint32_t MaxPacketSize = 16384;
 constexpr uint32_t FireTestPacket = 1u << 31;  // of the packet size register
@@ -134,18 +133,19 @@ void GigeStreamGrabber::PrepareGrab()
     auto socket = std::make_unique<UdpSocket>();
     socket->setReceiveBuffer(ReceiveBufferBytes);
     const uint32_t localAddress = client.localAddress();
+    // The destination before the size: the device's test packets go there.
+    client.writeRegister(gvcp::StreamDestination0, localAddress);
+    client.writeRegister(gvcp::StreamPort0, socket->localPort());
     const int64_t requested = m_features.getInteger("PacketSize");
     if (requested > 0)
         client.writeRegister(gvcp::StreamPacketSize0, uint32_t(requested));
     else
-        negotiatePacketSize(client, localAddress);
+        negotiatePacketSize(client, *socket, localAddress);
     // The device may round the size; what it reads back is what it sends.
     const uint32_t packetSize = client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
     if (packetSize <= IpUdpHeaders + GvspHeader)
         GENICAM_THROW(RuntimeException, "The device streams packets of %u bytes", packetSize);
     const bool resend = (client.readRegister(gvcp::Capability) & gvcp::CapabilityPacketResend) != 0;
-    client.writeRegister(gvcp::StreamDestination0, localAddress);
-    client.writeRegister(gvcp::StreamPort0, socket->localPort());
 
     std::unique_lock lock(m_mutex);
     if (!m_open)
@@ -161,25 +161,39 @@ void GigeStreamGrabber::PrepareGrab()
     m_receiver = std::thread([this] { receiveLoop(); });
 }
 
-void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, uint32_t localAddress)
+void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress)
 {
-    // The flags beside the size (do not fragment, pixel byte order) stay; no test packet is fired.
+    // The flags beside the size (do not fragment, pixel byte order) stay; the register is never left
+    // firing test packets.
     const uint32_t before = client.readRegister(gvcp::StreamPacketSize0) & ~FireTestPacket;
     const uint32_t flags = before & 0xFFFF0000;
-    const auto keep = [&](uint32_t size) -> uint32_t {
+    // The size the device holds after the write; 0 where it refuses it.
+    const auto write = [&](uint32_t value) -> uint32_t {
         try {
-            client.writeRegister(gvcp::StreamPacketSize0, flags | size);
+            client.writeRegister(gvcp::StreamPacketSize0, value);
         } catch (const GenICam::RuntimeException&) {
-            return 0;  // the device refuses the size
+            return 0;
         }
         return client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
     };
     const uint32_t limit = std::min(InterfaceMtu(localAddress), MaxPacketSize);
-    const uint32_t chosen = LargestKeptPacketSize(limit, IpUdpHeaders + GvspHeader, keep);
-    if (chosen == 0)
+    const uint32_t kept =
+        LargestKeptPacketSize(limit, IpUdpHeaders + GvspHeader, [&](uint32_t size) { return write(flags | size); });
+    const char* const name = m_device.GetDeviceInfo().GetFullName().c_str();
+    const vtlog::CatID category = vtlog::LogGetCatID("velto.GigE");
+    if (kept == 0) {
         client.writeRegister(gvcp::StreamPacketSize0, before);
-    vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 128, "%s: packets of %u bytes (at most %u on the path)",
-                    m_device.GetDeviceInfo().GetFullName().c_str(), chosen ? chosen : before & 0xFFFF, limit);
+        vtlog::LogTrace(category, 128, "%s: packets of %u bytes, as it had them: it keeps none of the sizes tried",
+                        name, before & 0xFFFF);
+        return;
+    }
+    const PathCheck path = ConfirmedPacketSize(kept, [&](uint32_t size) -> uint32_t {
+        const uint32_t held = write(flags | FireTestPacket | size);
+        return held != 0 && TestPacketArrives(stream, client.deviceAddress(), held) ? held : 0;
+    });
+    client.writeRegister(gvcp::StreamPacketSize0, flags | path.size);
+    vtlog::LogTrace(category, 128, "%s: packets of %u bytes (its interface carries %u), %s", name, path.size, limit,
+                    path.confirmed ? "confirmed by a test packet" : "unconfirmed: the device fires no test packets");
 }
 
 void GigeStreamGrabber::stopReceiving(std::unique_lock<std::mutex>& lock)

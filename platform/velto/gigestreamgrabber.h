@@ -76,8 +76,9 @@ private:
         const GigeStreamGrabber& m_grabber;
     };
 
-    // With no size set: the largest the device keeps and the path to it carries, written to it.
-    void negotiatePacketSize(GvcpClient& client, uint32_t localAddress);
+    // With no size set: the largest the device keeps and the path to it carries, written to it; the
+    // path is asked with test packets to `stream` where the device fires them.
+    void negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress);
     void receiveLoop();
     // Under m_mutex.
     void onPacket(const uint8_t* packet, size_t size);

@@ -12,12 +12,15 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/velto/gigepacketsize.h"
 #include "platform/velto/velto.h"
+#include "platform/velto/veltotest.h"
+#include "platform/velto/vtlog.h"
 #include "tests/platform/velto/udprelay.h"
 
 namespace {
@@ -99,6 +102,7 @@ uint32_t readFakeRegister(uint32_t address)
 }
 
 constexpr uint32_t StreamPacketSize0 = 0x0D04;
+constexpr uint32_t FireTestPacket = 1u << 31;
 
 // Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
 // packets of `packetSize` bytes (0: the grabber's choice).
@@ -166,12 +170,18 @@ protected:
     }
     void TearDown() override
     {
+        closeDevices();
+        if (m_layer)
+            CTlFactory::GetInstance().ReleaseTl(m_layer);
+    }
+
+    void closeDevices()
+    {
         _putenv("VELTO_GIGE=127.0.0.1");
         for (IVeltoDevice* device : m_devices)
             m_layer->DestroyDevice(device);
+        m_devices.clear();
         m_relay.reset();  // after the devices, whose release of control passes it
-        if (m_layer)
-            CTlFactory::GetInstance().ReleaseTl(m_layer);
     }
 
     IVeltoDevice* openDevice(AccessModeSet mode = Control | Stream | Event)
@@ -277,21 +287,60 @@ TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove)
 
 TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives)
 {
+    // The fake starts at 1400 bytes, keeps whatever it is given and fires no test packets. Through the
+    // relay the path carries 4000 bytes at most, and test packets are fired where asked.
+    const veltotests::UdpRelay::Faults narrow{.pathCarries = 4000};
+    const veltotests::UdpRelay::Faults narrowFiring{.pathCarries = 4000, .fireTestPackets = true};
+    struct Case {
+        const char* path;
+        std::optional<veltotests::UdpRelay::Faults> relay;  // none: straight to the fake
+        int64_t set;
+        uint32_t atLeast, atMost;  // the size the device is left with
+        bool whole;                // else every frame is marked incomplete
+        const char* logged;        // of the size chosen
+    };
+    const Case cases[] = {
+        {"straight", {}, 9000, 9000, 9000, true, nullptr},
+        {"straight", {}, 1400, 1400, 1400, true, nullptr},
+        {"straight", {}, 0, 1401, 16384, true, "unconfirmed: the device fires no test packets"},
+        {"4000 bytes, test packets", narrowFiring, 0, 4000, 4000, true, "confirmed by a test packet"},
+        // A size set is used as it is.
+        {"4000 bytes, test packets", narrowFiring, 9000, 9000, 9000, false, nullptr},
+        // Nothing tells the SDK that the path is narrower than the interface: its frames are lost,
+        // but never called whole, and the log says the size is unconfirmed.
+        {"4000 bytes", narrow, 0, 4001, 16384, false, "unconfirmed: the device fires no test packets"},
+    };
+    vtlog::LogEnable(true);
     IVeltoDevice* device = openDevice();
-    // The fake starts at 1400 bytes and keeps whatever it is given.
-    for (const int64_t set : {9000, 1400, 0}) {
-        SCOPED_TRACE(set);
-        const std::vector<Frame> frames = grabFrames(device, 3, set);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + ", set " + std::to_string(c.set));
+        if (c.relay) {
+            closeDevices();
+            device = openThroughRelay(*c.relay);
+        }
+        veltotest::ClearLog();
+        const std::vector<Frame> frames = grabFrames(device, 3, c.set);
         ASSERT_EQ(frames.size(), 3u);
         for (const Frame& frame : frames) {
-            EXPECT_EQ(frame.status, Grabbed) << frame.error;
-            EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+            if (c.whole) {
+                EXPECT_EQ(frame.status, Grabbed) << frame.error;
+                EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+            } else {
+                EXPECT_EQ(frame.status, Failed);
+                EXPECT_NE(frame.error.find("incomplete"), std::string::npos) << frame.error;
+            }
         }
-        const uint32_t used = readFakeRegister(StreamPacketSize0) & 0xFFFF;
-        if (set > 0)
-            EXPECT_EQ(used, uint32_t(set));
-        else
-            EXPECT_GT(used, 1400u);
+        const uint32_t held = readFakeRegister(StreamPacketSize0);
+        EXPECT_EQ(held & FireTestPacket, 0u) << "the device is left firing test packets";
+        EXPECT_GE(held & 0xFFFF, c.atLeast);
+        EXPECT_LE(held & 0xFFFF, c.atMost);
+        if (c.logged) {
+            const std::vector<veltotest::LogRecord> records = veltotest::LogRecords();
+            EXPECT_TRUE(std::any_of(
+                records.begin(), records.end(),
+                [&](const veltotest::LogRecord& record) { return record.text.find(c.logged) != std::string::npos; }))
+                << "no log of the size chosen says \"" << c.logged << '"';
+        }
     }
 }
 
@@ -309,6 +358,8 @@ TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt)
         {"keeps any size, the path carries less", 1500, [](uint32_t size) { return size; }, 1500},
         {"refuses more than 9000", 16384, [](uint32_t size) { return size <= 9000 ? size : 0; }, 9000},
         {"rounds down to 8 bytes", 9003, [](uint32_t size) { return size & ~7u; }, 9000},
+        {"rounds down to 8 bytes, refuses more than 9000", 16384,
+         [](uint32_t size) { return size <= 9000 ? size & ~7u : 0; }, 9000},
         {"clamps to 8192", 16384, [](uint32_t size) { return std::min(size, 8192u); }, 8192},
         {"reads back more than written", 16384, [](uint32_t size) { return size + 4; }, 0},
         {"refuses every size", 16384, [](uint32_t) { return 0u; }, 0},
@@ -329,6 +380,42 @@ TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt)
             EXPECT_EQ(held, found) << "the device is left with another size";
         }
         EXPECT_LE(writes, 17);
+    }
+}
+
+// Devices and paths as `fire` sees them: the size the device fires at (it may round), and whether
+// that test packet arrives.
+TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed)
+{
+    struct Case {
+        const char* path;
+        uint32_t kept;
+        bool fires;
+        uint32_t carries;
+        uint32_t roundTo;
+        velto::PathCheck expected;
+    };
+    const Case cases[] = {
+        {"carries what the device keeps", 9000, true, 9000, 1, {9000, true}},
+        {"a switch without jumbo frames", 9000, true, 1500, 1, {1500, true}},
+        {"carries 4003, the device rounds to 8 bytes", 16384, true, 4003, 8, {4000, true}},
+        {"carries only the small size", 16384, true, 576, 1, {576, true}},
+        {"no test packets", 16384, false, 16384, 1, {16384, false}},
+        {"no test packets, the device keeps less than the small size", 500, false, 500, 1, {500, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int fired = 0;
+        const velto::PathCheck found = velto::ConfirmedPacketSize(c.kept, [&](uint32_t size) -> uint32_t {
+            ++fired;
+            EXPECT_GT(size, 36u);
+            EXPECT_LE(size, c.kept) << "a size the device does not keep is tried";
+            const uint32_t held = size / c.roundTo * c.roundTo;
+            return c.fires && held <= c.carries ? held : 0;
+        });
+        EXPECT_EQ(found.size, c.expected.size);
+        EXPECT_EQ(found.confirmed, c.expected.confirmed);
+        EXPECT_LE(fired, c.fires ? 18 : 1) << "every wait for a packet that does not come costs time";
     }
 }
 

@@ -9,6 +9,9 @@ namespace {
 
 constexpr uint32_t Loopback = 0x7F000001;
 constexpr uint32_t StreamPortRegister = 0x0D00;
+constexpr uint32_t PacketSizeRegister = 0x0D04;
+constexpr uint32_t FireTestPacket = 1u << 31;
+constexpr uint32_t IpUdpHeaders = 20 + 8;
 constexpr uint32_t CapabilityRegister = 0x0934;
 constexpr uint32_t PacketResendBit = 1u << 2;
 
@@ -146,6 +149,10 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
         for (size_t at = 8; at + 8 <= forwarded.size(); at += 8) {
             const uint32_t address =
                 uint32_t(forwarded[at]) << 24 | forwarded[at + 1] << 16 | forwarded[at + 2] << 8 | forwarded[at + 3];
+            const uint32_t value = get32(&forwarded[at + 4]);
+            if (address == PacketSizeRegister && m_faults.fireTestPackets && (value & FireTestPacket) &&
+                (value & 0xFFFF) > IpUdpHeaders && m_sdkStreamPort != 0)
+                toStream(std::vector<uint8_t>((value & 0xFFFF) - IpUdpHeaders));
             if (address != StreamPortRegister)
                 continue;
             const uint16_t sdkPort = uint16_t(forwarded[at + 6] << 8 | forwarded[at + 7]);
@@ -194,7 +201,7 @@ void UdpRelay::resend(const std::vector<uint8_t>& request)
         const auto found = m_dropped.find(uint64_t(block) << 32 | packet);
         if (found == m_dropped.end())
             continue;
-        sendTo(m_stream, found->second, m_sdkStreamPort);
+        toStream(found->second);
         ++m_packetsResent;
         m_dropped.erase(found);
     }
@@ -254,13 +261,19 @@ void UdpRelay::streamPacket(std::vector<uint8_t> packet)
         m_held = packet;  // goes after the next one
         return;
     }
-    sendTo(m_stream, packet, m_sdkStreamPort);
+    toStream(packet);
     if (every(count, m_faults.duplicatePacketEvery))
-        sendTo(m_stream, packet, m_sdkStreamPort);
+        toStream(packet);
     if (!m_held.empty()) {
-        sendTo(m_stream, m_held, m_sdkStreamPort);
+        toStream(m_held);
         m_held.clear();
     }
+}
+
+void UdpRelay::toStream(const std::vector<uint8_t>& packet)
+{
+    if (m_faults.pathCarries == 0 || packet.size() + IpUdpHeaders <= m_faults.pathCarries)
+        sendTo(m_stream, packet, m_sdkStreamPort);
 }
 
 }  // namespace veltotests

@@ -3,8 +3,9 @@
 // swaps GVSP packets. Every share is "every n-th", so that a run is the same each time. The
 // SDK reaches the device as 127.0.0.1:port(); the relay puts itself into the stream path by
 // rewriting the host port the SDK writes to the device's stream channel register. It can also
-// renumber the blocks (to see them wrap) and stand in for a device that resends: it then says so in
-// the capability register and answers resend requests from the packets it dropped.
+// renumber the blocks (to see them wrap), stand in for a device that resends (it then says so in
+// the capability register and answers resend requests from the packets it dropped) or fires test
+// packets, and narrow the path to the SDK's stream socket.
 #pragma once
 
 #include <winsock2.h>
@@ -31,6 +32,12 @@ public:
         // Every n-th command is answered with PENDING_ACK at once, its real answer held back longer
         // than the SDK's time-out (but within what the pending notice promised).
         int pendingEvery = 0;
+        // The stream's path carries datagrams of at most this many bytes with IP and UDP headers (0:
+        // any); stream and test packets above it are dropped.
+        uint32_t pathCarries = 0;
+        // A write of the packet size register with its fire bit set sends a test packet of that size
+        // to the SDK's stream socket, as the write passes.
+        bool fireTestPackets = false;
     };
 
     explicit UdpRelay(Faults faults, uint16_t devicePort = 3956);
@@ -52,6 +59,8 @@ private:
     void fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client);
     void fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram);
     void streamPacket(std::vector<uint8_t> packet);
+    // To the SDK's stream socket, where the path carries it.
+    void toStream(const std::vector<uint8_t>& packet);
     void resend(const std::vector<uint8_t>& request);
     void sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const;
 
