@@ -388,10 +388,14 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
     const uint32_t width = uint32_t(m_width);
     const int32_t height = int32_t(m_height);
     uint32_t stride = 0;
-    // A pixel type of unknown size cannot be handed to any callback.
+    // A pixel type of unknown size cannot be handed to any callback. Lines of packed pixels end on
+    // a whole byte, also where the last pixel ends inside one.
     bool deliverable = SUCCEEDED(SdkStep(
         AcquisitionLogCategory(),
-        [&] { stride = ((width + result.GetPaddingX()) * Velto::BitPerPixel(result.GetPixelType())) >> 3; },
+        [&] {
+            stride = uint32_t(
+                PackedRowBytes(Velto::BitPerPixel(result.GetPixelType()), uint64_t(width) + result.GetPaddingX()));
+        },
         "Frame on %p of a pixel type of unknown size; not delivered: %hs", static_cast<void*>(m_device)));
     // The callbacks read stride x height bytes: never more than the block holds.
     const uint64_t frameBytes = uint64_t(stride) * uint64_t(m_height);

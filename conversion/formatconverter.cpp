@@ -19,9 +19,9 @@ struct ConvertRequest {
     int64_t dstSize, dstWidth, dstHeight, dstStride;
 };
 
-// Bytes a table entry touches in one packed row of `width` pixels.
+// Bytes a table entry touches in one row of `width` pixels.
 int64_t RowBytes(const FormatDescriptor& row, int64_t width) {
-    return (width * row.bitsPerPixel + 7) / 8;
+    return static_cast<int64_t>(PackedRowBytes(row.bitsPerPixel, static_cast<uint64_t>(width)));
 }
 
 // The table entries read `width` pixels from each of srcRows source rows, top-down from the

@@ -83,6 +83,13 @@ bool RowsRunTopDown(const FormatDescriptor& row, int32_t height);
 FormatIndex IndexFromSubtype(const FormatGuid& subtype);
 FormatIndex IndexFromFourcc(uint32_t fourcc, int32_t bitCount);
 
+// Bytes of a row of `pixels` pixels of `bitsPerPixel` with nothing between them. A row ends on a
+// whole byte: one whose last pixel ends inside a byte takes that byte too. Camera lines are laid
+// out so, and the kernels read no further.
+constexpr uint64_t PackedRowBytes(uint32_t bitsPerPixel, uint64_t pixels) {
+    return (pixels * bitsPerPixel + 7) / 8;
+}
+
 // Widths of built media types: the smallest width at or above `width` whose row fills whole
 // alignment units.
 uint32_t RoundWidth(const FormatDescriptor& row, uint32_t width);

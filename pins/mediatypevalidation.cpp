@@ -24,7 +24,7 @@ const FormatDescriptor* DescriptorOfSubtype(const GUID& subtype) {
 // never less than what any buffer of this size takes.
 uint64_t LargestImageBytes(const FormatDescriptor& row, int64_t width, int64_t lines) {
   const uint64_t align = row.rowAlign ? row.rowAlign : 1;
-  const uint64_t rowBytes = (uint64_t(width) * row.bitsPerPixel + 7) / 8;
+  const uint64_t rowBytes = PackedRowBytes(row.bitsPerPixel, uint64_t(width));
   return (rowBytes + align) * uint64_t(lines + 1);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/velto/chunklayout.h"
+#include "platform/velto/pixeltypes.h"
 
 namespace velto {
 
@@ -31,8 +32,9 @@ AcquisitionEngine::~AcquisitionEngine()
 
 int64_t AcquisitionEngine::framePeriodNs(const CameraSettings& settings) const
 {
-    const FrameGeometry geometry{settings.layout.width, settings.layout.height, settings.layout.linePadding,
-                                 Velto::BitPerPixel(settings.layout.pixelType)};
+    const FrameGeometry geometry{
+        int64_t(lineBytes(settings.layout.pixelType, uint64_t(settings.layout.width) + settings.layout.linePadding)),
+        settings.layout.height};
     return velto::framePeriodNs(m_timing, geometry, settings.controls);
 }
 

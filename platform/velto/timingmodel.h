@@ -1,7 +1,7 @@
 // How long a frame of the emulated sensor takes, in whole nanoseconds of the device clock.
 //
 //   line time  = max(sensor line time, ceil(line bytes * 1e9 / link bytes per second))
-//                (line bytes: (Width + line padding) * bits per pixel / 8)
+//                (line bytes: those of Width + line padding pixels, pixeltypes.h)
 //   readout    = Height * line time + frame overhead
 //   exposure   = ExposureTimeAbs (us) * 1000
 //   sensor     = max(readout, exposure)       when exposure overlaps the readout
@@ -19,10 +19,8 @@
 namespace velto {
 
 struct FrameGeometry {
-    int64_t width = 0;
+    int64_t lineBytes = 0;
     int64_t height = 0;
-    uint32_t linePadding = 0;
-    uint32_t bitsPerPixel = 0;
 };
 
 struct ExposureAndLimit {

@@ -33,7 +33,8 @@
 //   YUV411Packed                per 8 pixels (x multiple of 8): U0 Y0 V0 Y1 U4 Y2 V4 Y3 Y4 Y5 Y6 Y7
 // where Y = c0 of each pixel and U, V are c1, c2 of the pixel that starts the chroma group (x rounded
 // down to a multiple of 2 for 4:2:2, of 4 for 4:1:1). A line holds width + line padding pixels;
-// the padding pixels are 0, and a 4:1:1 line is cut after (width + padding) * 12 / 8 bytes.
+// the padding pixels are 0. A line ends on a whole byte, after ceil((width + padding) * bits / 8)
+// bytes: the bits after the last pixel of a packed line are 0, and a 4:1:1 line is cut mid-group.
 // The pattern moves up two lines per frame, so Bayer sites keep their colour.
 //
 // Exposure and gain: at the exposure and gain of its description a camera gives exactly the

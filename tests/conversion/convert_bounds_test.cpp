@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Geometries, ConvertBounds, ::testing::ValuesIn(kOutOfBo
 void ConvertIntoExactBuffers(CFormatConverter& converter, FormatIndex s, FormatIndex t, int32_t width, int32_t level) {
     const int32_t height = 6;
     const bool planarSource = Descriptor(s).isPlanar;
-    const int32_t srcStride = planarSource ? width : static_cast<int32_t>(converter.GetStride(s, width));
+    // Packed sources come as a camera sends them: each row ends with the byte of its last pixel.
+    const int32_t srcStride =
+        planarSource ? width : static_cast<int32_t>(PackedRowBytes(Descriptor(s).bitsPerPixel, width));
     const int32_t srcSize = planarSource ? width * height + 2 * (width / 2) * (height / 2) : srcStride * height;
     const int32_t dstWidth = static_cast<int32_t>(RoundWidth(Descriptor(t), width));
     const int32_t dstStride = static_cast<int32_t>(converter.GetStride(t, dstWidth));
@@ -142,8 +144,9 @@ TEST(ConvertBoundsAccepted, TheSystemsOwnRequests) {
     }
 }
 
-// Every supported cell at odd widths into exactly sized, rounded-up destinations, both row
-// orders, at every dispatch level the processor runs: nothing may land outside.
+// Every supported cell at odd widths from rows without padding into exactly sized, rounded-up
+// destinations, both row orders, at every dispatch level the processor runs: nothing is read or
+// written outside.
 TEST(ConvertBoundsAccepted, EveryCellAtAnOddWidthStaysInside) {
     CFormatConverter converter;
     for (int32_t level = 0; level <= prim::ProcessorLevel(); ++level) {

@@ -1,7 +1,8 @@
 // Cameras with pixel formats above 8 bits or in R, G, B order, each alone on an emulated camera:
 // it opens, lists its own format first and the targets it converts into, and streams through a
 // real graph into 8-bit grey or RGB24 (the picture of the 8-bit counterpart of its pattern) and,
-// for mono, into 16-bit grey with every value of the pattern at full depth.
+// for mono, into 16-bit grey with every value of the pattern at full depth. The packed formats
+// also stream at widths whose rows end inside a byte or a pixel group.
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -86,13 +87,17 @@ uint16_t Grey16At(int x, int y, uint64_t n, int bits) {
   return static_cast<uint16_t>(value * (1 << (16 - bits)) + (value >> (2 * bits - 16)));
 }
 
-bool IsGrey16Frame(const std::vector<uint8_t>& bytes, int bits) {
-  if (bytes.size() != size_t(kWidth) * kHeight * 2) return false;
+// `width` pixels of every row of a sample of the connection type `delivered`, whose rows may be
+// longer.
+bool IsGrey16Frame(const std::vector<uint8_t>& bytes, const AM_MEDIA_TYPE& delivered, int width,
+                   int bits) {
+  const size_t stride = CFormatConverter().GetStride(kY16, BitmapHeaderOf(delivered)->biWidth);
+  if (bytes.size() != stride * kHeight) return false;
   for (uint64_t n = 0; n < 128; ++n) {
     bool all = true;
     for (int y = 0; y < kHeight && all; ++y) {
-      for (int x = 0; x < kWidth && all; ++x) {
-        const size_t at = (size_t(y) * kWidth + x) * 2;
+      for (int x = 0; x < width && all; ++x) {
+        const size_t at = size_t(y) * stride + size_t(x) * 2;
         all = (bytes[at] | bytes[at + 1] << 8) == Grey16At(x, y, n, bits);
       }
     }
@@ -104,17 +109,21 @@ bool IsGrey16Frame(const std::vector<uint8_t>& bytes, int bits) {
 struct DeepCase {
   DeepFormat format;
   FormatIndex target;
+  int width = kWidth;
 };
 
 void PrintTo(const DeepCase& c, std::ostream* out) {
-  *out << c.format.pixelFormat << " to format " << RowOf(c.target);
+  *out << c.format.pixelFormat << " to format " << RowOf(c.target) << " at width " << c.width;
 }
 
 class DeepFormatCamera : public testing::TestWithParam<DeepCase> {
  protected:
   void SetUp() override {
     ASSERT_EQ(m_graph.Result(), S_OK);
-    LoadCameras({EmulatedCamera("QC-64", {GetParam().format.pixelFormat})});
+    EmulatedCamera camera("QC-64", {GetParam().format.pixelFormat});
+    camera.width = GetParam().width;
+    camera.widthIncrement = 1;
+    LoadCameras({camera});
     ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
     ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
   }
@@ -161,29 +170,47 @@ TEST_P(DeepFormatCamera, ListsItsFormatsAndStreamsThePattern) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes));
   if (c.target == kY16) {
-    EXPECT_TRUE(IsGrey16Frame(bytes, c.format.bits)) << "no frame of the pattern at full depth";
+    EXPECT_TRUE(IsGrey16Frame(bytes, connected, c.width, c.format.bits))
+        << "no frame of the pattern at full depth";
   } else {
     EXPECT_TRUE(
-        MatchingPatternFrame(c.format.eightBit, kWidth, kHeight, connected, bytes).has_value())
+        MatchingPatternFrame(c.format.eightBit, c.width, kHeight, connected, bytes).has_value())
         << "not the picture of " << c.format.eightBit;
   }
   CoTaskMemFree(connected.pbFormat);
   EXPECT_EQ(m_graph.Stop(), S_OK);
 }
 
+// Rows of the packed formats at these widths end inside a byte (10 bits at 65 and 66 pixels, 12
+// at 65) and inside a pixel group (4 pixels in 5 bytes, 2 in 3).
+struct NarrowRow {
+  const char* pixelFormat;
+  int width;
+};
+constexpr NarrowRow kNarrowRows[] = {
+    {"Mono10p", 66},      {"Mono10p", 65},    {"Mono12p", 65},    {"Mono10Packed", 65},
+    {"Mono12Packed", 65}, {"BayerGB10p", 66}, {"BayerRG12p", 65},
+};
+
 std::vector<DeepCase> AllCases() {
   std::vector<DeepCase> cases;
   for (const DeepFormat& format : DeepFormats()) {
     cases.push_back({format, IsMono(format) ? kY800 : kRgb24});
     if (IsMono(format)) cases.push_back({format, kY16});
+    for (const NarrowRow& narrow : kNarrowRows) {
+      if (format.pixelFormat != narrow.pixelFormat) continue;
+      cases.push_back({format, IsMono(format) ? kY800 : kRgb24, narrow.width});
+      if (IsMono(format)) cases.push_back({format, kY16, narrow.width});
+    }
   }
   return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, DeepFormatCamera, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<DeepCase>& info) {
-                           return info.param.format.pixelFormat + "To" +
-                                  std::to_string(RowOf(info.param.target));
+                           const DeepCase& c = info.param;
+                           return c.format.pixelFormat + "To" + std::to_string(RowOf(c.target)) +
+                                  (c.width == kWidth ? "" : "At" + std::to_string(c.width));
                          });
 
 }  // namespace

@@ -95,11 +95,12 @@ std::optional<uint64_t> MatchingPatternFrame(const std::string& pixelFormat, int
   if (!header) return std::nullopt;
   const FormatIndex target = converter.IndexFromMediaType(&delivered);
   const FormatIndex source = FormatIndexOfPixelFormat(pixelFormat);
-  const auto sourceStride = static_cast<int32_t>(converter.GetStride(source, width));
   const auto targetStride = static_cast<int32_t>(converter.GetStride(target, header->biWidth));
   std::vector<uint8_t> expected(bytes.size());
   for (uint64_t n = 0; n < kPatternPeriod; ++n) {
     std::vector<uint8_t> frame = PatternFrame(pixelFormat, width, height, n);
+    // The camera's lines end with their last pixel.
+    const auto sourceStride = static_cast<int32_t>(frame.size() / height);
     // The camera sends rows top-down; the converter reads RGB rows bottom-up.
     if (!Descriptor(source).isFourcc) frame = RowsReversed(frame, sourceStride, height);
     if (FAILED(converter.Convert(frame.data(), static_cast<int32_t>(frame.size()), width, height,

@@ -10,7 +10,8 @@ std::string CameraJson(const EmulatedCamera& camera) {
   std::ostringstream json;
   json << R"({"model": ")" << camera.model << R"(", "serial": ")" << camera.serial
        << R"(", "sensor": {"width": )" << camera.width << R"(, "height": )" << camera.height
-       << R"(, "widthIncrement": 2, "heightIncrement": 2, "minWidth": 16, "minHeight": 16},)"
+       << R"(, "widthIncrement": )" << camera.widthIncrement
+       << R"(, "heightIncrement": 2, "minWidth": 16, "minHeight": 16},)"
        << R"( "pixelFormats": [)";
   const char* separator = "";
   for (const std::string& format : camera.pixelFormats) {

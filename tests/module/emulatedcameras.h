@@ -20,6 +20,7 @@ struct EmulatedCamera {
   std::string serial = "1";
   int width = 64;
   int height = 48;
+  int widthIncrement = 2;  // the sensor's width grid, starting at 16
   // The frame-rate limit the camera starts with (0: none, and the sensor as fast as possible).
   // Its default exposure allows 100 frames per second.
   double frameRate = 100;

@@ -150,7 +150,7 @@ TEST_P(PatternTest, EveryByteFollowsTheFormula)
                R"("linePadding": )" + std::to_string(c.padding) + R"(, "timing": {"asFastAsPossible": true})")));
     OpenedCamera camera(FullName("QT-1", "1"));
     const uint32_t pixels = width + c.padding;
-    const size_t lineBytes = size_t(pixels) * c.format.bits / 8;
+    const size_t lineBytes = (size_t(pixels) * c.format.bits + 7) / 8;  // lines end on whole bytes
     EXPECT_EQ(camera.integer("PayloadSize"), int64_t(lineBytes * height));
     camera.prepare(2);
     camera.execute("AcquisitionStart");
@@ -185,8 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{{"BayerGR8", 8}, 0}, PatternCase{{"BayerGB8", 8}, 0}, PatternCase{{"BayerBG8", 8}, 2},
                       PatternCase{{"BayerRG12", 16}, 0}, PatternCase{{"BayerGB10", 16}, 1},
                       PatternCase{{"BayerBG16", 16}, 0}, PatternCase{{"Mono10p", 10}, 0},
-                      PatternCase{{"Mono12p", 12}, 4}, PatternCase{{"BayerGR10p", 10}, 4},
-                      PatternCase{{"BayerRG12p", 12}, 0}, PatternCase{{"Mono10Packed", 12}, 0},
+                      PatternCase{{"Mono10p", 10}, 1}, PatternCase{{"Mono12p", 12}, 1}, PatternCase{{"Mono12p", 12}, 4},
+                      PatternCase{{"BayerGR10p", 10}, 4}, PatternCase{{"BayerRG12p", 12}, 0},
+                      PatternCase{{"Mono10Packed", 12}, 0}, PatternCase{{"Mono10Packed", 12}, 1},
                       PatternCase{{"Mono12Packed", 12}, 2}, PatternCase{{"RGB8Packed", 24}, 0},
                       PatternCase{{"BGR8Packed", 24}, 1}, PatternCase{{"RGBA8Packed", 32}, 0},
                       PatternCase{{"BGRA8Packed", 32}, 2}, PatternCase{{"YUV411Packed", 12}, 0},
