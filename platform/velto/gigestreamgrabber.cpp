@@ -182,7 +182,7 @@ void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, uint32_t localAd
                     m_device.GetDeviceInfo().GetFullName().c_str(), chosen ? chosen : before & 0xFFFF, limit);
 }
 
-void GigeStreamGrabber::stopReceiving(std::unique_lock<std::mutex>& lock)
+void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock)
 {
     m_stop = true;
     std::thread receiver = std::move(m_receiver);
