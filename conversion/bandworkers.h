@@ -2,11 +2,11 @@
 // asks. The threads live as long as the group and sleep between frames.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/slimsync/slimsync.h"
 
 class BandWorkers {
 public:
@@ -32,9 +32,10 @@ private:
     void Serve(int32_t band);
     void Stop();
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
+    // Slim: the helpers are woken and waited for twice a frame.
+    slimsync::SlimMutex m_mutex;
+    slimsync::SlimCondition m_wake;
+    slimsync::SlimCondition m_finished;
     void* m_job = nullptr;
     Call m_call = nullptr;
     uint64_t m_round = 0;  // counts the Runs; a thread serves each one once

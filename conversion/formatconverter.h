@@ -27,8 +27,9 @@ struct ConversionThreads {
     static ConversionThreads ForFramePath();
 
     int32_t count = 1;
-    // Frames of fewer bytes (source or destination) than this stay on the calling thread, which
-    // is then spared the wake-ups: under Wine they cost more than a 1920 x 1200 frame gains.
+    // Frames of fewer bytes (source or destination) than this stay on the calling thread: bands
+    // halve a 1920 x 1200 frame's latency, but take more processor time a frame, and two such
+    // cameras at 600 fps lost frames more often with them than without.
     int64_t minFrameBytes = int64_t{16} << 20;
 };
 

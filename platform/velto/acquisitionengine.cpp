@@ -193,7 +193,7 @@ void AcquisitionEngine::run()
                 continue;
             }
         } else if (const int64_t early = *due - deviceNow(); early > 0) {
-            m_wake.waitFor(lock, std::chrono::nanoseconds(early));
+            m_wake.wait_for(lock, std::chrono::nanoseconds(early));
             continue;
         }
         if (!bufferReady && !m_settings.triggerMode)
@@ -223,7 +223,7 @@ void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now)
         m_acquiring = false;
 }
 
-void AcquisitionEngine::makeFrame(std::unique_lock<SlimMutex>& lock, int64_t due)
+void AcquisitionEngine::makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due)
 {
     if (m_settings.triggerMode)
         m_triggers.pop_front();

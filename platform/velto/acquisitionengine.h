@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/slimsync/slimsync.h"
 #include "platform/velto/cameradescription.h"
 #include "platform/velto/framesink.h"
-#include "platform/velto/slimsync.h"
 #include "platform/velto/testpattern.h"
 #include "platform/velto/timingmodel.h"
 #include "platform/velto/veltotest.h"
@@ -89,7 +89,7 @@ private:
     // Under m_mutex: the frames due from `due` to `now` find no buffer.
     void loseFramesDueBy(int64_t due, int64_t now);
     // Takes m_mutex held; lets go of it while the frame is written.
-    void makeFrame(std::unique_lock<SlimMutex>& lock, int64_t due);
+    void makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due);
     const DescribedGrabResultFault* resultFault(uint64_t result) const;
     Velto::GrabResult::Fields fill(const FrameSink::Slot& slot, const CameraSettings& settings,
                                    const DescribedGrabResultFault* fault, int64_t timestamp, uint64_t frameNumber);
@@ -99,9 +99,9 @@ private:
     const std::function<void()> m_onScriptedUnplug;
     const Clock::time_point m_origin = Clock::now();
 
-    mutable SlimMutex m_mutex;
-    SlimCondition m_wake;      // state changes for the engine thread
-    SlimCondition m_fillDone;  // a frame finished writing
+    mutable slimsync::SlimMutex m_mutex;
+    slimsync::SlimCondition m_wake;      // state changes for the engine thread
+    slimsync::SlimCondition m_fillDone;  // a frame finished writing
     CameraSettings m_settings;
     int64_t m_periodNs = 1;
     bool m_acquiring = false;

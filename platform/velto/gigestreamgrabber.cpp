@@ -196,7 +196,7 @@ void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, const UdpSocket&
                     path.confirmed ? "confirmed by a test packet" : "unconfirmed: the device fires no test packets");
 }
 
-void GigeStreamGrabber::stopReceiving(std::unique_lock<std::mutex>& lock)
+void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock)
 {
     m_stop = true;
     std::thread receiver = std::move(m_receiver);

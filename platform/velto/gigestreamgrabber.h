@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/genicam/nodemapbuilder.h"
+#include "platform/slimsync/slimsync.h"
 #include "platform/velto/gvcp.h"
 #include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
@@ -89,15 +89,16 @@ private:
     // Hands the block's buffer over (if it has one); the caller drops the block.
     void complete(Block& block, Velto::EGrabStatus status, const char* error);
     Buffer& bufferOf(Velto::StreamBufferHandle handle);
-    void stopReceiving(std::unique_lock<std::mutex>& lock);
+    void stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock);
     void cancelAll();
 
     GigeDevice& m_device;
     GenApi::CNodeMapBuilder m_features{"StreamGrabber"};
     GrabberWaitObject m_waitObject{*this};
 
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_resultsChanged;
+    // Slim: taken for every packet by the receiver, and waited on for every frame.
+    mutable slimsync::SlimMutex m_mutex;
+    mutable slimsync::SlimCondition m_resultsChanged;
     bool m_open = false;
     bool m_prepared = false;
     bool m_resend = false;  // the device can resend packets

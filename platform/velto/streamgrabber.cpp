@@ -152,7 +152,7 @@ void StreamGrabber::FinishGrab()
     finish(lock);
 }
 
-void StreamGrabber::finish(std::unique_lock<SlimMutex>& lock)
+void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock)
 {
     if (!m_prepared)
         return;
@@ -198,7 +198,7 @@ void StreamGrabber::CancelGrab()
     cancelQueued(lock);
 }
 
-void StreamGrabber::cancelQueued(std::unique_lock<SlimMutex>& lock)
+void StreamGrabber::cancelQueued(std::unique_lock<slimsync::SlimMutex>& lock)
 {
     m_changed.wait(lock, [this] { return !m_filling; });
     cancelQueuedBuffers(m_queue, m_results);

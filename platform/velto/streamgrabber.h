@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/genicam/nodemapbuilder.h"
+#include "platform/slimsync/slimsync.h"
 #include "platform/velto/framesink.h"
-#include "platform/velto/slimsync.h"
 #include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
@@ -63,15 +63,15 @@ private:
     // Under m_mutex.
     Buffer& bufferOf(Velto::StreamBufferHandle handle);
     void requireOpen(const char* operation) const;
-    void cancelQueued(std::unique_lock<SlimMutex>& lock);
-    void finish(std::unique_lock<SlimMutex>& lock);
+    void cancelQueued(std::unique_lock<slimsync::SlimMutex>& lock);
+    void finish(std::unique_lock<slimsync::SlimMutex>& lock);
 
     Device& m_device;
     GenApi::CNodeMapBuilder m_features;
     GrabberWaitObject m_waitObject{*this};
 
-    mutable SlimMutex m_mutex;
-    mutable SlimCondition m_changed;  // results came, a fill ended
+    mutable slimsync::SlimMutex m_mutex;
+    mutable slimsync::SlimCondition m_changed;  // results came, a fill ended
     bool m_open = false;
     bool m_prepared = false;
     std::vector<std::unique_ptr<Buffer>> m_buffers;
