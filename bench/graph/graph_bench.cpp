@@ -247,6 +247,14 @@ void LoadBenchCameras(const Configuration& configuration, double frameRate, int 
   }
 }
 
+// One step of setting a run up; a failed one is named, so that a row without figures says why.
+bool Step(HRESULT result, const char* step) {
+  if (SUCCEEDED(result)) return true;
+  std::printf("  (the run did not start: %s failed with 0x%08lX)\n", step,
+              static_cast<unsigned long>(result));
+  return false;
+}
+
 // One camera's chain: source -> sample grabber -> null renderer.
 struct Chain {
   // Declared first, so destroyed last: the grabber lets go of its callback when it goes.
@@ -262,14 +270,16 @@ bool BuildChain(TestGraph& graph, const Configuration& configuration, double fra
   chain.camera = CameraOf(configuration, frameRate, serial).FullName();
   chain.arrivals = std::make_unique<ArrivalLog>(configuration, *chain.fills);
   const std::wstring suffix = std::to_wstring(serial);
-  if (FAILED(SourceModule::Get().CreateFilter(&chain.source)) ||
-      FAILED(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&chain.grabberFilter))) ||
-      FAILED(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&chain.renderer))) ||
-      FAILED(graph.Add(chain.source.Get(), (L"Source " + suffix).c_str())) ||
-      FAILED(graph.Add(chain.grabberFilter.Get(), (L"Grabber " + suffix).c_str())) ||
-      FAILED(graph.Add(chain.renderer.Get(), (L"Renderer " + suffix).c_str()))) {
+  if (!Step(SourceModule::Get().CreateFilter(&chain.source), "creating the filter") ||
+      !Step(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
+                            IID_PPV_ARGS(&chain.grabberFilter)),
+            "creating the sample grabber") ||
+      !Step(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                            IID_PPV_ARGS(&chain.renderer)),
+            "creating the null renderer") ||
+      !Step(graph.Add(chain.source.Get(), (L"Source " + suffix).c_str()), "adding the filter") ||
+      !Step(graph.Add(chain.grabberFilter.Get(), (L"Grabber " + suffix).c_str()), "adding the grabber") ||
+      !Step(graph.Add(chain.renderer.Get(), (L"Renderer " + suffix).c_str()), "adding the renderer")) {
     return false;
   }
   ComPtr<ISampleGrabber> grabber;
@@ -278,15 +288,18 @@ bool BuildChain(TestGraph& graph, const Configuration& configuration, double fra
   CFormatConverter converter;
   converter.BuildMediaType(configuration.target, configuration.width, configuration.height,
                            frameRate, &wanted, FALSE);
-  if (FAILED(grabber->SetMediaType(&wanted)) || FAILED(grabber->SetBufferSamples(FALSE)) ||
-      FAILED(grabber->SetCallback(chain.arrivals.get(), 0))) {
+  if (!Step(grabber->SetMediaType(&wanted), "setting the grabber's type") ||
+      !Step(grabber->SetBufferSamples(FALSE), "setting the grabber's buffering") ||
+      !Step(grabber->SetCallback(chain.arrivals.get(), 0), "setting the grabber's callback")) {
     return false;
   }
   ComPtr<IPin> capture;
   chain.source->FindPin(L"Capture", &capture);
-  if (!capture || FAILED(capture.As(&chain.frames)) ||
-      FAILED(graph.ConnectDirect(chain.source.Get(), chain.grabberFilter.Get(), &wanted)) ||
-      FAILED(graph.ConnectDirect(chain.grabberFilter.Get(), chain.renderer.Get(), nullptr))) {
+  if (!Step(capture ? capture.As(&chain.frames) : E_NOINTERFACE, "finding the capture pin") ||
+      !Step(graph.ConnectDirect(chain.source.Get(), chain.grabberFilter.Get(), &wanted),
+            "connecting the filter to the grabber") ||
+      !Step(graph.ConnectDirect(chain.grabberFilter.Get(), chain.renderer.Get(), nullptr),
+            "connecting the grabber to the renderer")) {
     return false;
   }
   veltotest::SetFillObserver(chain.camera, &FillLog::Observe, chain.fills.get());
@@ -313,7 +326,7 @@ RunResult Run(const Configuration& configuration, double frameRate, DWORD second
   std::vector<Chain> chains(cameras);
   {
     TestGraph graph;
-    if (FAILED(graph.Result())) return result;
+    if (!Step(graph.Result(), "creating the graph")) return result;
     for (int i = 0; i < cameras; ++i) {
       if (!BuildChain(graph, configuration, frameRate, i + 1, chains[i])) return result;
     }
@@ -321,7 +334,7 @@ RunResult Run(const Configuration& configuration, double frameRate, DWORD second
     graph.Graph()->QueryInterface(IID_PPV_ARGS(&timing));
     timing->SetSyncSource(nullptr);  // render as soon as samples arrive
 
-    if (FAILED(graph.Run())) return result;
+    if (!Step(graph.Run(), "running the graph")) return result;
     Sleep(500);  // past the start
     std::vector<Counters> start;
     for (Chain& chain : chains) {
@@ -372,9 +385,12 @@ RunResult RunCameraAlone(const Configuration& configuration, double frameRate, D
   camera.AddSampleCallback(&ignoring);
   {
     const auto lock = camera.LockCamera();
-    if (FAILED(camera.SelectCamera(0))) return result;
+    if (!Step(camera.SelectCamera(0), "selecting the camera")) return result;
   }
-  if (FAILED(camera.PrepareAcquisition()) || FAILED(camera.StartAcquisition())) return result;
+  if (!Step(camera.PrepareAcquisition(), "preparing the acquisition") ||
+      !Step(camera.StartAcquisition(), "starting the acquisition")) {
+    return result;
+  }
   const std::string name = CameraOf(configuration, frameRate, 1).FullName();
   Sleep(500);
   const uint64_t filledStart = veltotest::GetCameraState(name).resultsFilled;
