@@ -5,6 +5,7 @@
 #include <dvdmedia.h>
 #include <uuids.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -187,6 +188,20 @@ HRESULT CFormatConverter::BuildTargetMediaType(const AM_MEDIA_TYPE* source, Form
     return S_OK;
 }
 
+namespace {
+
+// The frame interval of a rate in 100 ns units, cut to a whole unit. A rate that came from an
+// interval (a connection type's, 1e7 / 833333 for 12 fps) gives that interval again: a quotient
+// within a billionth of a whole number is that number, not the one below it, or a type applied to
+// the camera would be offered back with an interval one unit shorter than its own.
+REFERENCE_TIME FrameIntervalOf(double framesPerSecond) {
+    const double units = 1000.0 / framesPerSecond * 10000.0;
+    const double nearest = std::round(units);
+    return static_cast<REFERENCE_TIME>(std::abs(units - nearest) <= nearest * 1e-9 ? nearest : units);
+}
+
+}  // namespace
+
 HRESULT CFormatConverter::BuildMediaType(FormatIndex targetIndex, uint32_t width, uint32_t height,
                                          double framesPerSecond, AM_MEDIA_TYPE* output, BOOL videoInfo2) const {
     if (!(framesPerSecond > 0)) {
@@ -195,7 +210,7 @@ HRESULT CFormatConverter::BuildMediaType(FormatIndex targetIndex, uint32_t width
     VIDEOINFOHEADER frame = {};
     frame.bmiHeader.biWidth = static_cast<LONG>(width);
     frame.bmiHeader.biHeight = static_cast<LONG>(height);
-    frame.AvgTimePerFrame = static_cast<REFERENCE_TIME>(1000.0 / framesPerSecond * 10000.0);
+    frame.AvgTimePerFrame = FrameIntervalOf(framesPerSecond);
     AM_MEDIA_TYPE source = {};
     source.formattype = FORMAT_VideoInfo;
     source.cbFormat = sizeof frame;

@@ -123,6 +123,27 @@ TEST_F(MediaTypes, BitRateFollowsFromTheFrameRateWhenTheSourceHasNone) {
     EXPECT_EQ(m_converter.BuildMediaType(kRgb24, 640, 480, 0.0, &mt, FALSE), E_INVALIDARG);
 }
 
+// A type's rate is 1e7 / its interval; building a type from that rate must give the interval back
+// (a camera set from a connection type offers types at the camera's rate), while a rate between
+// intervals is cut.
+TEST_F(MediaTypes, TheIntervalOfARateTakenFromAnIntervalIsThatInterval) {
+    for (const REFERENCE_TIME interval : {REFERENCE_TIME(1666666), REFERENCE_TIME(833333), REFERENCE_TIME(333333),
+                                          REFERENCE_TIME(128205), REFERENCE_TIME(5952), REFERENCE_TIME(1)}) {
+        MediaType mt;
+        ASSERT_EQ(m_converter.BuildMediaType(kYuy2, 640, 480, 1000.0 / (interval / 10000.0), &mt, FALSE), S_OK);
+        EXPECT_EQ(mt.Info().AvgTimePerFrame, interval);
+    }
+    const struct {
+        double rate;
+        REFERENCE_TIME interval;
+    } cut[] = {{30.0, 333333}, {29.97, 333667}, {12.0, 833333}, {1680.0, 5952}, {0.5, 20000000}};
+    for (const auto& c : cut) {
+        MediaType mt;
+        ASSERT_EQ(m_converter.BuildMediaType(kYuy2, 640, 480, c.rate, &mt, FALSE), S_OK);
+        EXPECT_EQ(mt.Info().AvgTimePerFrame, c.interval) << c.rate;
+    }
+}
+
 TEST_F(MediaTypes, TargetTypesTakeGeometryAndTimingFromTheSource) {
     VIDEOINFOHEADER2 source = {};
     source.bmiHeader = Frame(640, -480, 24, BI_RGB).bmiHeader;  // top-down

@@ -146,6 +146,35 @@ INSTANTIATE_TEST_SUITE_P(Cameras, StreamingInto, testing::ValuesIn(AllCases()),
                                   std::to_string(RowOf(info.param.target));
                          });
 
+// A host that connects at a rate of its own (here 12 frames a second, an interval of 833333) with
+// a sample grabber between: the capture pin offers the camera's rate afterwards, and the grabber
+// connects downstream only where that is the connection's own interval to the unit.
+TEST_F(Streaming, ARateTheHostChoosesPassesThroughASampleGrabber) {
+  AddSource("Mono8");
+  ComPtr<IBaseFilter> nullRenderer, grabberFilter;
+  ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_PPV_ARGS(&nullRenderer)),
+            S_OK);
+  ASSERT_EQ(m_graph.Add(nullRenderer.Get(), L"Null renderer"), S_OK);
+  ComPtr<ISampleGrabber> grabber;
+  ASSERT_EQ(AddBufferingGrabber(m_graph, MEDIASUBTYPE_YUY2, &grabberFilter, &grabber), S_OK);
+
+  constexpr REFERENCE_TIME kHostInterval = 833333;
+  CFormatConverter converter;
+  AM_MEDIA_TYPE wanted = {};
+  ASSERT_EQ(converter.BuildMediaType(FormatIndex::kYuy2, kWidth, kHeight, 12.0, &wanted, FALSE),
+            S_OK);
+  ASSERT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(wanted.pbFormat)->AvgTimePerFrame, kHostInterval);
+  const HRESULT upstream = m_graph.ConnectDirect(m_source.Get(), grabberFilter.Get(), &wanted);
+  converter.FreeMediaTypeFormat(&wanted);
+  ASSERT_EQ(upstream, S_OK);
+  ASSERT_EQ(m_graph.ConnectDirect(grabberFilter.Get(), nullRenderer.Get(), nullptr), S_OK);
+  ASSERT_EQ(m_graph.Run(), S_OK);
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes));
+  EXPECT_EQ(m_graph.Stop(), S_OK);
+}
+
 class StreamingToSink : public Streaming {
  protected:
   void Connect(SinkOptions options = {}) {
