@@ -60,6 +60,15 @@ class Streaming : public testing::Test {
     ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
   }
 
+  // A null renderer and a buffering sample grabber that asks for `subtype`, both unconnected.
+  void AddRendererAndGrabber(const GUID& subtype) {
+    ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_PPV_ARGS(&m_nullRenderer)),
+              S_OK);
+    ASSERT_EQ(m_graph.Add(m_nullRenderer.Get(), L"Null renderer"), S_OK);
+    ASSERT_EQ(AddBufferingGrabber(m_graph, subtype, &m_grabberFilter, &m_grabber), S_OK);
+  }
+
   ComPtr<IAMDroppedFrames> DroppedFrames() {
     ComPtr<IPin> capture;
     EXPECT_EQ(m_source->FindPin(L"Capture", &capture), S_OK);
@@ -78,6 +87,8 @@ class Streaming : public testing::Test {
   TestGraph m_graph;
   ComPtr<IBaseFilter> m_source;
   std::string m_cameraName;
+  ComPtr<IBaseFilter> m_nullRenderer, m_grabberFilter;
+  ComPtr<ISampleGrabber> m_grabber;
 };
 
 struct StreamCase {
@@ -95,25 +106,19 @@ TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
   const StreamCase& c = GetParam();
   AddSource(c.pixelFormat);
 
-  ComPtr<IBaseFilter> nullRenderer, grabberFilter;
-  ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&nullRenderer)),
-            S_OK);
-  ASSERT_EQ(m_graph.Add(nullRenderer.Get(), L"Null renderer"), S_OK);
-  ComPtr<ISampleGrabber> grabber;
-  ASSERT_EQ(AddBufferingGrabber(m_graph, SubtypeOf(c.target), &grabberFilter, &grabber), S_OK);
+  ASSERT_NO_FATAL_FAILURE(AddRendererAndGrabber(SubtypeOf(c.target)));
 
-  ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, nullRenderer.Get()), S_OK);
+  ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_nullRenderer.Get()), S_OK);
   ASSERT_EQ(
-      m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, grabberFilter.Get()),
+      m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, m_grabberFilter.Get()),
       S_OK);
   AM_MEDIA_TYPE connected = {};
-  ASSERT_EQ(grabber->GetConnectedMediaType(&connected), S_OK);
+  ASSERT_EQ(m_grabber->GetConnectedMediaType(&connected), S_OK);
   EXPECT_EQ(connected.subtype, SubtypeOf(c.target));
 
   ASSERT_EQ(m_graph.Run(), S_OK);
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes));
+  ASSERT_TRUE(WaitForGrabbedSample(m_grabber.Get(), bytes));
   EXPECT_TRUE(MatchingPatternFrame(c.pixelFormat, kWidth, kHeight, connected, bytes).has_value());
   ComPtr<IAMDroppedFrames> frames = DroppedFrames();
   // The capture stream into the null renderer runs too.
@@ -151,13 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cameras, StreamingInto, testing::ValuesIn(AllCases()),
 // connects downstream only where that is the connection's own interval to the unit.
 TEST_F(Streaming, ARateTheHostChoosesPassesThroughASampleGrabber) {
   AddSource("Mono8");
-  ComPtr<IBaseFilter> nullRenderer, grabberFilter;
-  ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&nullRenderer)),
-            S_OK);
-  ASSERT_EQ(m_graph.Add(nullRenderer.Get(), L"Null renderer"), S_OK);
-  ComPtr<ISampleGrabber> grabber;
-  ASSERT_EQ(AddBufferingGrabber(m_graph, MEDIASUBTYPE_YUY2, &grabberFilter, &grabber), S_OK);
+  ASSERT_NO_FATAL_FAILURE(AddRendererAndGrabber(MEDIASUBTYPE_YUY2));
 
   constexpr REFERENCE_TIME kHostInterval = 833333;
   CFormatConverter converter;
@@ -165,13 +164,13 @@ TEST_F(Streaming, ARateTheHostChoosesPassesThroughASampleGrabber) {
   ASSERT_EQ(converter.BuildMediaType(FormatIndex::kYuy2, kWidth, kHeight, 12.0, &wanted, FALSE),
             S_OK);
   ASSERT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(wanted.pbFormat)->AvgTimePerFrame, kHostInterval);
-  const HRESULT upstream = m_graph.ConnectDirect(m_source.Get(), grabberFilter.Get(), &wanted);
+  const HRESULT upstream = m_graph.ConnectDirect(m_source.Get(), m_grabberFilter.Get(), &wanted);
   converter.FreeMediaTypeFormat(&wanted);
   ASSERT_EQ(upstream, S_OK);
-  ASSERT_EQ(m_graph.ConnectDirect(grabberFilter.Get(), nullRenderer.Get(), nullptr), S_OK);
+  ASSERT_EQ(m_graph.ConnectDirect(m_grabberFilter.Get(), m_nullRenderer.Get(), nullptr), S_OK);
   ASSERT_EQ(m_graph.Run(), S_OK);
   std::vector<uint8_t> bytes;
-  EXPECT_TRUE(WaitForGrabbedSample(grabber.Get(), bytes));
+  EXPECT_TRUE(WaitForGrabbedSample(m_grabber.Get(), bytes));
   EXPECT_EQ(m_graph.Stop(), S_OK);
 }
 
