@@ -9,6 +9,7 @@
 #include "camera/nodeaccess.h"
 #include "common/comerror.h"
 #include "common/log.h"
+#include "conversion/formatdescriptors.h"
 
 namespace {
 
