@@ -18,31 +18,27 @@ constexpr DWORD ThreadEndTimeoutMs = 10000;
 // How long an SDK failure on the acquisition thread may keep repeating before acquisition ends.
 constexpr ULONGLONG FailureGiveUpMs = 1000;
 
-[[noreturn]] void ThrowNoImageMemory(unsigned int line)
-{
+[[noreturn]] void ThrowNoImageMemory(unsigned int line) {
     throw GenICam::BadAllocException("Not enough memory to allocate image buffer", "camera/acquisition.cpp", line);
 }
 
 // The camera's lines come top-down: the height says so for the layouts whose rows a positive
 // height describes as bottom-up (the camera's packed BGR formats travel in the RGB rows).
-int32_t HandOverHeight(FormatIndex formatIndex, int32_t height)
-{
+int32_t HandOverHeight(FormatIndex formatIndex, int32_t height) {
     const FormatDescriptor* layout = FindDescriptor(formatIndex);
     return layout && !RowsRunTopDown(*layout, height) ? -height : height;
 }
 
 }  // namespace
 
-void CQuorinCamera::AddSampleCallback(ISampleOutputCallback* callback)
-{
+void CQuorinCamera::AddSampleCallback(ISampleOutputCallback* callback) {
     if (!callback)
         return;
     std::lock_guard guard(m_cameraLock);
     m_sampleCallbacks.push_back(callback);
 }
 
-HRESULT CQuorinCamera::PrepareAcquisition()
-{
+HRESULT CQuorinCamera::PrepareAcquisition() {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device));
@@ -92,8 +88,7 @@ HRESULT CQuorinCamera::PrepareAcquisition()
     });
 }
 
-HRESULT CQuorinCamera::ReadAcquisitionSettings()
-{
+HRESULT CQuorinCamera::ReadAcquisitionSettings() {
     HRESULT hr = E_FAIL;
     SdkStep(
         AcquisitionLogCategory(),
@@ -117,8 +112,7 @@ HRESULT CQuorinCamera::ReadAcquisitionSettings()
     return hr;
 }
 
-void CQuorinCamera::ReadTriggerMode()
-{
+void CQuorinCamera::ReadTriggerMode() {
     SdkStep(
         AcquisitionLogCategory(),
         [&] {
@@ -129,8 +123,7 @@ void CQuorinCamera::ReadTriggerMode()
         "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device));
 }
 
-void CQuorinCamera::ReleaseAcquisition()
-{
+void CQuorinCamera::ReleaseAcquisition() {
     std::lock_guard guard(m_cameraLock);
     LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
     if (!m_thread || !m_streamGrabber)
@@ -153,8 +146,7 @@ void CQuorinCamera::ReleaseAcquisition()
     LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
 }
 
-void CQuorinCamera::TearDownGrab()
-{
+void CQuorinCamera::TearDownGrab() {
     void* device = m_device;
     SdkStep(
         AcquisitionLogCategory(), [&] { m_streamGrabber->CancelGrab(); }, "Failed to cancel grab on %p: %hs", device);
@@ -174,15 +166,13 @@ void CQuorinCamera::TearDownGrab()
     m_grabBuffers.clear();
 }
 
-unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera)
-{
+unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
     // Nothing leaves a thread procedure.
     ComBoundary([&] { static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop(); });
     return 0;
 }
 
-void CQuorinCamera::RunAcquisitionLoop()
-{
+void CQuorinCamera::RunAcquisitionLoop() {
     // Reads the stream grabber, the chunk parser, the frame size and the sample callbacks without
     // the camera lock: they do not change while this thread runs.
     void* device = m_device;
@@ -222,8 +212,7 @@ void CQuorinCamera::RunAcquisitionLoop()
     LogAcquisition(LogLevel::LifeCycle, "Stopped AcquisitionThread for %p, id=0x%X", device, threadId);
 }
 
-CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, int& buffersOut)
-{
+CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, int& buffersOut) {
     Velto::GrabResult result;
     const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
     // The stream grabber is this thread's alone: buffers the pins let go are queued here.
@@ -231,36 +220,34 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
     if (!filled || !m_streamGrabber->RetrieveResult(result))
         return GrabPoll::Nothing;
     switch (result.Status()) {
-    case Velto::Grabbed:
-        if (!result.Buffer()) {
+        case Velto::Grabbed:
+            if (!result.Buffer()) {
+                m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
+                return GrabPoll::FailedGrab;
+            }
+            // Lends the buffer to the pins or queues it again, also when it throws.
+            DeliverFrame(result, formatIndex);
+            return GrabPoll::Delivered;
+        case Velto::Failed:
             m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
             return GrabPoll::FailedGrab;
-        }
-        // Lends the buffer to the pins or queues it again, also when it throws.
-        DeliverFrame(result, formatIndex);
-        return GrabPoll::Delivered;
-    case Velto::Failed:
-        m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-        return GrabPoll::FailedGrab;
-    default:
-        // Any other status takes the buffer out of circulation.
-        ++buffersOut;
-        LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
-                       int(result.Status()), static_cast<void*>(m_device), buffersOut, GrabBufferCount);
-        return GrabPoll::FailedGrab;
+        default:
+            // Any other status takes the buffer out of circulation.
+            ++buffersOut;
+            LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
+                           int(result.Status()), static_cast<void*>(m_device), buffersOut, GrabBufferCount);
+            return GrabPoll::FailedGrab;
     }
 }
 
-void CQuorinCamera::ReportAcquisitionFailure(HRESULT error)
-{
+void CQuorinCamera::ReportAcquisitionFailure(HRESULT error) {
     LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device), unsigned(error));
     if (m_eventCallback)
         m_eventCallback->OnAcquisitionFailed(error);
 }
 
 HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char* doneMessage,
-                                                 const char* failureMessage)
-{
+                                                 const char* failureMessage) {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
@@ -279,20 +266,17 @@ HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char
     });
 }
 
-HRESULT CQuorinCamera::StartAcquisition()
-{
+HRESULT CQuorinCamera::StartAcquisition() {
     return ExecuteAcquisitionCommand("AcquisitionStart", "Started acquisition on %p.",
                                      "Failed to start acquisition on %p., %hs");
 }
 
-HRESULT CQuorinCamera::StopAcquisition()
-{
+HRESULT CQuorinCamera::StopAcquisition() {
     return ExecuteAcquisitionCommand("AcquisitionStop", "Stopped acquisition on %p.",
                                      "Failed to stop acquisition on %p: %hs");
 }
 
-HRESULT CQuorinCamera::SetTriggerMode(int32_t mode)
-{
+HRESULT CQuorinCamera::SetTriggerMode(int32_t mode) {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
@@ -307,8 +291,7 @@ HRESULT CQuorinCamera::SetTriggerMode(int32_t mode)
     });
 }
 
-HRESULT CQuorinCamera::ExecuteSoftwareTrigger()
-{
+HRESULT CQuorinCamera::ExecuteSoftwareTrigger() {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_triggerMode || !m_device)
@@ -341,14 +324,12 @@ HRESULT CQuorinCamera::ExecuteSoftwareTrigger()
     });
 }
 
-bool CQuorinCamera::IsTriggerModeOn()
-{
+bool CQuorinCamera::IsTriggerModeOn() {
     std::lock_guard guard(m_cameraLock);
     return m_triggerMode;
 }
 
-void CQuorinCamera::CreateGrabBuffers()
-{
+void CQuorinCamera::CreateGrabBuffers() {
     if (FAILED(OutOfMemoryAsResult([&] { m_grabBuffers.reserve(GrabBufferCount); })))
         ThrowNoImageMemory(__LINE__);
     const size_t size = size_t(m_payloadSize);
@@ -364,8 +345,7 @@ void CQuorinCamera::CreateGrabBuffers()
     }
 }
 
-void CQuorinCamera::DeregisterGrabBuffers()
-{
+void CQuorinCamera::DeregisterGrabBuffers() {
     // Every buffer is tried: one that fails does not keep the others registered.
     for (const GrabBuffer& buffer : m_grabBuffers) {
         SdkStep(
@@ -374,8 +354,7 @@ void CQuorinCamera::DeregisterGrabBuffers()
     }
 }
 
-void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex)
-{
+void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex) {
     if (m_chunkParser && m_chunkModeActive) {
         try {
             m_chunkParser->AttachBuffer(result.Buffer(), result.GetPayloadSize(), nullptr);

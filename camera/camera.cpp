@@ -12,16 +12,14 @@ struct CameraObjectCount {
     int count = 0;
 };
 
-CameraObjectCount& LiveCameraObjects()
-{
+CameraObjectCount& LiveCameraObjects() {
     static CameraObjectCount live;
     return live;
 }
 
 }  // namespace
 
-CQuorinCamera::CQuorinCamera()
-{
+CQuorinCamera::CQuorinCamera() {
     {
         std::lock_guard guard(LiveCameraObjects().lock);
         ++LiveCameraObjects().count;
@@ -31,8 +29,7 @@ CQuorinCamera::CQuorinCamera()
         LogCamera(LogLevel::Error, "Failed to initialize camera list: %hs", "Not enough memory");
 }
 
-CQuorinCamera::~CQuorinCamera()
-{
+CQuorinCamera::~CQuorinCamera() {
     // Without memory nothing more can be given back; the SDK's guard closes the rest.
     ReleaseCamera(false);
     {

@@ -11,28 +11,24 @@ namespace {
 constexpr double MicrosecondsPerSecond = 1000000.0;
 
 // The exponent of two of an exposure in microseconds, not yet cut to an integer.
-double SecondsExponent(double microseconds)
-{
+double SecondsExponent(double microseconds) {
     return std::log2(microseconds / MicrosecondsPerSecond);
 }
 
 // Toward zero, and within LONG for cameras with odd ranges (a minimum of 0 gives -infinity).
-LONG CutToLong(double value)
-{
+LONG CutToLong(double value) {
     if (std::isnan(value))
         return 0;
     return LONG(std::clamp(value, double(LONG_MIN), double(LONG_MAX)));
 }
 
-double MicrosecondsOfExponent(LONG exponent)
-{
+double MicrosecondsOfExponent(LONG exponent) {
     return std::ldexp(MicrosecondsPerSecond, int(exponent));
 }
 
 }  // namespace
 
-HRESULT CAMCameraControl::GetControlRange(LONG* minimum, LONG* maximum)
-{
+HRESULT CAMCameraControl::GetControlRange(LONG* minimum, LONG* maximum) {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         double value = 0, lowest = 0, highest = 0;
         if (GetNodeFloat(nodeMap, "ExposureTimeAbs", &value, &lowest, &highest) != S_OK)
@@ -56,8 +52,7 @@ HRESULT CAMCameraControl::GetControlRange(LONG* minimum, LONG* maximum)
     });
 }
 
-HRESULT CAMCameraControl::GetControl(LONG* value)
-{
+HRESULT CAMCameraControl::GetControl(LONG* value) {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         double microseconds = 0;
         if (GetNodeFloat(nodeMap, "ExposureTimeAbs", &microseconds) != S_OK)
@@ -67,8 +62,7 @@ HRESULT CAMCameraControl::GetControl(LONG* value)
     });
 }
 
-HRESULT CAMCameraControl::SetControl(LONG value)
-{
+HRESULT CAMCameraControl::SetControl(LONG value) {
     // No range check here: the camera refuses what it cannot take.
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         return SetNodeFloat(nodeMap, "ExposureTimeAbs", MicrosecondsOfExponent(value)) == S_OK ? S_OK : E_FAIL;

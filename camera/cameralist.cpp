@@ -4,8 +4,7 @@
 #include "common/comerror.h"
 #include "common/log.h"
 
-HRESULT CQuorinCamera::EnumerateCameras()
-{
+HRESULT CQuorinCamera::EnumerateCameras() {
     LogCamera(LogLevel::Enumeration, "Enumerating cameras");
     m_cameras.clear();
     m_transportLayers.clear();
@@ -40,8 +39,7 @@ HRESULT CQuorinCamera::EnumerateCameras()
     return hr;
 }
 
-void CQuorinCamera::ReleaseTransportLayers()
-{
+void CQuorinCamera::ReleaseTransportLayers() {
     Velto::CTlFactory* factory = nullptr;
     if (FAILED(SdkStep(
             CameraLogCategory(), [&] { factory = &Velto::CTlFactory::GetInstance(); },
@@ -56,14 +54,12 @@ void CQuorinCamera::ReleaseTransportLayers()
     }
 }
 
-int32_t CQuorinCamera::GetCameraCount()
-{
+int32_t CQuorinCamera::GetCameraCount() {
     std::lock_guard guard(m_cameraLock);
     return int32_t(m_cameras.size());
 }
 
-HRESULT CQuorinCamera::CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field)
-{
+HRESULT CQuorinCamera::CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field) {
     if (!text)
         return E_POINTER;
     std::lock_guard guard(m_cameraLock);
@@ -72,12 +68,10 @@ HRESULT CQuorinCamera::CopyEntryText(int32_t index, BSTR* text, UniqueBstr Camer
     return OutOfMemoryAsResult([&] { *text = CopyBstr((m_cameras[size_t(index)].*field).get()).release(); });
 }
 
-HRESULT CQuorinCamera::GetCameraFriendlyName(int32_t index, BSTR* name)
-{
+HRESULT CQuorinCamera::GetCameraFriendlyName(int32_t index, BSTR* name) {
     return CopyEntryText(index, name, &CameraEntry::friendlyName);
 }
 
-HRESULT CQuorinCamera::GetCameraID(int32_t index, BSTR* identifier)
-{
+HRESULT CQuorinCamera::GetCameraID(int32_t index, BSTR* identifier) {
     return CopyEntryText(index, identifier, &CameraEntry::identifier);
 }

@@ -6,8 +6,7 @@
 #include "common/comerror.h"
 
 template <class Call>
-void CQuorinCamera::NotifyConfigCallbacks(Call call)
-{
+void CQuorinCamera::NotifyConfigCallbacks(Call call) {
     std::lock_guard guard(m_configCallbackLock);
     // A callback may add or remove registrations while it is told: walk a copy, which also keeps
     // each client alive for its call.
@@ -20,19 +19,16 @@ void CQuorinCamera::NotifyConfigCallbacks(Call call)
         ComBoundary([&] { call(*entry.callback.Get()); });
 }
 
-void CQuorinCamera::NotifyDeviceValid()
-{
+void CQuorinCamera::NotifyDeviceValid() {
     NotifyConfigCallbacks(
         [this](IQuorinGenICamConfigCallback& callback) { callback.DeviceValid(reinterpret_cast<INT_PTR>(m_device)); });
 }
 
-void CQuorinCamera::NotifyDeviceInvalid()
-{
+void CQuorinCamera::NotifyDeviceInvalid() {
     NotifyConfigCallbacks([](IQuorinGenICamConfigCallback& callback) { callback.DeviceInvalid(); });
 }
 
-HRESULT CQuorinCamera::AddConfigCallback(IUnknown* client, int32_t* cookie)
-{
+HRESULT CQuorinCamera::AddConfigCallback(IUnknown* client, int32_t* cookie) {
     if (!client || !cookie)
         return E_POINTER;
     return OutOfMemoryAsResult([&] {
@@ -49,8 +45,7 @@ HRESULT CQuorinCamera::AddConfigCallback(IUnknown* client, int32_t* cookie)
     });
 }
 
-HRESULT CQuorinCamera::RemoveConfigCallback(int32_t cookie)
-{
+HRESULT CQuorinCamera::RemoveConfigCallback(int32_t cookie) {
     // Given back after the lock: a client's last release may call into us.
     Microsoft::WRL::ComPtr<IQuorinGenICamConfigCallback> removed;
     std::lock_guard guard(m_configCallbackLock);
@@ -63,8 +58,7 @@ HRESULT CQuorinCamera::RemoveConfigCallback(int32_t cookie)
     return S_OK;
 }
 
-BOOL CQuorinCamera::IsConfigCallbackSet(int32_t cookie)
-{
+BOOL CQuorinCamera::IsConfigCallbackSet(int32_t cookie) {
     std::lock_guard guard(m_configCallbackLock);
     return std::any_of(m_configCallbacks.begin(), m_configCallbacks.end(),
                        [&](const ConfigCallbackEntry& e) { return e.cookie == cookie && e.callback; });

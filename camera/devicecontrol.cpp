@@ -7,8 +7,7 @@
 
 CDeviceControl::CDeviceControl(const wchar_t* objectName) : CUnknown(objectName, nullptr) {}
 
-void CDeviceControl::Attach(IQuorinGenICamConfigControl* channel)
-{
+void CDeviceControl::Attach(IQuorinGenICamConfigControl* channel) {
     LONG cookie = -1;
     if (!channel || channel->SetConfigCallback(static_cast<IQuorinGenICamConfigCallback*>(this), &cookie) != S_OK)
         return;
@@ -27,8 +26,7 @@ void CDeviceControl::Attach(IQuorinGenICamConfigControl* channel)
         m_device = reinterpret_cast<Velto::IVeltoDevice*>(active);
 }
 
-void CDeviceControl::Detach(IQuorinGenICamConfigControl* channel)
-{
+void CDeviceControl::Detach(IQuorinGenICamConfigControl* channel) {
     int32_t cookie = -1;
     {
         std::lock_guard guard(m_lock);
@@ -40,27 +38,23 @@ void CDeviceControl::Detach(IQuorinGenICamConfigControl* channel)
     SetDevice(nullptr);
 }
 
-STDMETHODIMP CDeviceControl::DeviceValid(INT_PTR device)
-{
+STDMETHODIMP CDeviceControl::DeviceValid(INT_PTR device) {
     SetDevice(reinterpret_cast<Velto::IVeltoDevice*>(device));
     return S_OK;
 }
 
-STDMETHODIMP CDeviceControl::DeviceInvalid()
-{
+STDMETHODIMP CDeviceControl::DeviceInvalid() {
     SetDevice(nullptr);
     return S_OK;
 }
 
-void CDeviceControl::SetDevice(Velto::IVeltoDevice* device)
-{
+void CDeviceControl::SetDevice(Velto::IVeltoDevice* device) {
     std::lock_guard guard(m_lock);
     m_device = device;
     ++m_announcements;
 }
 
-STDMETHODIMP CDeviceControl::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
+STDMETHODIMP CDeviceControl::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
     if (riid == IID_IQuorinGenICamConfigCallback)
@@ -68,8 +62,7 @@ STDMETHODIMP CDeviceControl::NonDelegatingQueryInterface(REFIID riid, void** ppv
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CDeviceControl::SelectEnumEntry(const char* feature, const char* entry)
-{
+HRESULT CDeviceControl::SelectEnumEntry(const char* feature, const char* entry) {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         std::vector<int64_t> entries;
         if (GetNodeEnumEntryValues(nodeMap, feature, entries) != S_OK)

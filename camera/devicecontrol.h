@@ -55,8 +55,7 @@ private:
 };
 
 template <class Step>
-HRESULT CDeviceControl::WithNodeMap(Step step)
-{
+HRESULT CDeviceControl::WithNodeMap(Step step) {
     std::lock_guard guard(m_lock);
     if (!m_device)
         return E_FAIL;

@@ -79,8 +79,7 @@ constexpr StandardSize StandardSizes[] = {
 };
 static_assert(std::size(StandardSizes) + 1 <= MaxFormatSizes);
 
-const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& name)
-{
+const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& name) {
     for (const SupportedPixelFormat& format : SupportedPixelFormats) {
         if (name == format.name)
             return &format;
@@ -90,26 +89,22 @@ const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& na
 
 }  // namespace
 
-bool CQuorinCamera::IsEightBitFormat(FormatIndex formatIndex)
-{
+bool CQuorinCamera::IsEightBitFormat(FormatIndex formatIndex) {
     return formatIndex <= LastEightBitFormat;
 }
 
-bool CQuorinCamera::PreferredFormat(FormatIndex candidate, FormatIndex other)
-{
+bool CQuorinCamera::PreferredFormat(FormatIndex candidate, FormatIndex other) {
     if (IsEightBitFormat(candidate) != IsEightBitFormat(other))
         return IsEightBitFormat(candidate);
     return candidate > other;
 }
 
-FormatIndex CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name)
-{
+FormatIndex CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name) {
     const SupportedPixelFormat* format = FindSupportedPixelFormat(name);
     return format ? format->formatIndex : kNone;
 }
 
-const char* CQuorinCamera::PixelFormatName(FormatIndex formatIndex, bool usbDevice)
-{
+const char* CQuorinCamera::PixelFormatName(FormatIndex formatIndex, bool usbDevice) {
     if (usbDevice && formatIndex == kYuy2)
         return UsbYuyvName;
     for (const SupportedPixelFormat& format : SupportedPixelFormats) {
@@ -119,8 +114,7 @@ const char* CQuorinCamera::PixelFormatName(FormatIndex formatIndex, bool usbDevi
     return "Undefined";
 }
 
-const char* CQuorinCamera::ListedPixelFormatName(FormatIndex formatIndex) const
-{
+const char* CQuorinCamera::ListedPixelFormatName(FormatIndex formatIndex) const {
     // Written back under the name the camera listed: a camera may know YUY2 by either name,
     // whatever its device class.
     for (const CameraFormat& format : m_formats) {
@@ -130,8 +124,7 @@ const char* CQuorinCamera::ListedPixelFormatName(FormatIndex formatIndex) const
     return PixelFormatName(formatIndex, IsUsbDevice());
 }
 
-void CQuorinCamera::HideUnsupportedPixelFormats()
-{
+void CQuorinCamera::HideUnsupportedPixelFormats() {
     SdkStep(
         CameraLogCategory(),
         [&] {
@@ -176,8 +169,7 @@ void CQuorinCamera::HideUnsupportedPixelFormats()
         "Failed to update pixel format enumeration: %hs");
 }
 
-HRESULT CQuorinCamera::BuildFormatList()
-{
+HRESULT CQuorinCamera::BuildFormatList() {
     if (!m_device)
         return E_UNEXPECTED;
     GenApi::INodeMap* nodeMap = nullptr;
@@ -239,16 +231,14 @@ HRESULT CQuorinCamera::BuildFormatList()
 }
 
 template <class Step>
-HRESULT CQuorinCamera::FormatStep(Step step, const char* failureFormat)
-{
+HRESULT CQuorinCamera::FormatStep(Step step, const char* failureFormat) {
     if (!m_device)
         return E_UNEXPECTED;
     return SdkStep(
         FormatLogCategory(), [&] { return step(m_device->GetNodeMap()); }, failureFormat, static_cast<void*>(m_device));
 }
 
-HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
-{
+HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format) {
     format.sizeCount = 0;
     return FormatStep(
         [&](GenApi::INodeMap* nodeMap) {
@@ -281,8 +271,7 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format)
         "Failed to add format on %p: %hs");
 }
 
-HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate)
-{
+HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& frameRate) {
     return FormatStep(
         [&](GenApi::INodeMap* nodeMap) {
             if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
@@ -304,8 +293,7 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
         "Failed to get max frame rate on %p: %hs");
 }
 
-HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, int32_t height, double frameRate)
-{
+HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, int32_t height, double frameRate) {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         if (!m_device)
@@ -364,8 +352,7 @@ HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, i
     });
 }
 
-HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate)
-{
+HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate) {
     if (!formatIndex || !width || !height || !frameRate)
         return E_POINTER;
     return OutOfMemoryAsResult([&] {
@@ -410,14 +397,12 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
     });
 }
 
-int32_t CQuorinCamera::GetFormatCount()
-{
+int32_t CQuorinCamera::GetFormatCount() {
     std::lock_guard guard(m_cameraLock);
     return int32_t(m_formats.size());
 }
 
-HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, FormatIndex* formatIndex)
-{
+HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, FormatIndex* formatIndex) {
     if (!formatIndex)
         return E_POINTER;
     std::lock_guard guard(m_cameraLock);
@@ -427,8 +412,7 @@ HRESULT CQuorinCamera::GetFormatIndexAt(uint32_t position, FormatIndex* formatIn
     return S_OK;
 }
 
-uint32_t CQuorinCamera::GetSizeCount(FormatIndex formatIndex)
-{
+uint32_t CQuorinCamera::GetSizeCount(FormatIndex formatIndex) {
     std::lock_guard guard(m_cameraLock);
     const auto format = std::find_if(m_formats.begin(), m_formats.end(),
                                      [&](const CameraFormat& f) { return f.formatIndex == formatIndex; });
@@ -436,8 +420,7 @@ uint32_t CQuorinCamera::GetSizeCount(FormatIndex formatIndex)
 }
 
 HRESULT CQuorinCamera::GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height,
-                               double* frameRate)
-{
+                               double* frameRate) {
     if (!width || !height || !frameRate)
         return E_POINTER;
     std::lock_guard guard(m_cameraLock);

@@ -7,21 +7,18 @@
 #include "camera/grabbuffer.h"
 #include "common/log.h"
 
-GrabBufferLending::GrabBufferLending()
-{
+GrabBufferLending::GrabBufferLending() {
     m_returned.reserve(GrabBufferCount);
     m_queueing.reserve(GrabBufferCount);
 }
 
-void GrabBufferLending::Open()
-{
+void GrabBufferLending::Open() {
     m_queueing.clear();  // left by a thread that ended on a failed queueing
     std::lock_guard guard(m_lock);
     m_open = true;
 }
 
-SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const CameraFrame& frame)
-{
+SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const CameraFrame& frame) {
     {
         std::lock_guard guard(m_lock);
         ++m_lent;
@@ -38,8 +35,7 @@ SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const Came
     });
 }
 
-void GrabBufferLending::GiveBack(Velto::StreamBufferHandle handle) noexcept
-{
+void GrabBufferLending::GiveBack(Velto::StreamBufferHandle handle) noexcept {
     bool lastAwaited = false;
     {
         std::lock_guard guard(m_lock);
@@ -52,8 +48,7 @@ void GrabBufferLending::GiveBack(Velto::StreamBufferHandle handle) noexcept
         m_allBack.notify_all();
 }
 
-void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber)
-{
+void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber) {
     {
         std::lock_guard guard(m_lock);
         m_queueing.swap(m_returned);
@@ -63,8 +58,7 @@ void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber)
     m_queueing.clear();
 }
 
-void GrabBufferLending::Close()
-{
+void GrabBufferLending::Close() {
     constexpr std::chrono::milliseconds ReportAfter{10000};
     std::unique_lock lock(m_lock);
     m_open = false;

@@ -11,8 +11,7 @@ constexpr HRESULT Getter = E_FAIL;
 constexpr HRESULT PlainSetter = E_INVALIDARG;
 
 template <class View, class Access>
-HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRESULT wrongKind, Access access)
-{
+HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRESULT wrongKind, Access access) {
     if (!nodeMap)
         return E_INVALIDARG;
     try {
@@ -35,8 +34,8 @@ HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRE
 // the outputs are written only when every read succeeded.
 template <class View, class Value, size_t Count>
 HRESULT ReadNodeProperties(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
-                           const std::array<Value*, Count>& outputs, const std::array<Value (*)(View&), Count>& readers)
-{
+                           const std::array<Value*, Count>& outputs,
+                           const std::array<Value (*)(View&), Count>& readers) {
     std::array<Value, Count> read = {};
     const HRESULT hr = AccessNode<View>(nodeMap, name, Getter, [&](View& node) {
         for (size_t i = 0; i < Count; ++i) {
@@ -55,8 +54,7 @@ HRESULT ReadNodeProperties(GenApi::INodeMap* nodeMap, const GenICam::gcstring& n
 
 template <class Entry>
 HRESULT CollectAvailableEntries(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, std::vector<Entry>& out,
-                                Entry (*read)(GenApi::IEnumEntry&))
-{
+                                Entry (*read)(GenApi::IEnumEntry&)) {
     std::vector<Entry> collected;
     const HRESULT hr = AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter, [&](GenApi::IEnumeration& enumeration) {
         GenApi::NodeList_t entries;
@@ -75,8 +73,7 @@ HRESULT CollectAvailableEntries(GenApi::INodeMap* nodeMap, const GenICam::gcstri
 }  // namespace
 
 HRESULT GetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t* value, int64_t* minimum,
-                       int64_t* maximum, int64_t* increment)
-{
+                       int64_t* maximum, int64_t* increment) {
     return ReadNodeProperties<GenApi::IInteger, int64_t, 4>(
         nodeMap, name, {value, minimum, maximum, increment},
         {[](GenApi::IInteger& node) { return node.GetValue(false, false); },
@@ -84,14 +81,12 @@ HRESULT GetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
          [](GenApi::IInteger& node) { return node.GetInc(); }});
 }
 
-HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value)
-{
+HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value) {
     return AccessNode<GenApi::IInteger>(nodeMap, name, PlainSetter,
                                         [&](GenApi::IInteger& node) { node.SetValue(value, true); });
 }
 
-HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool* value)
-{
+HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool* value) {
     bool read = false;
     const HRESULT hr = AccessNode<GenApi::IBoolean>(
         nodeMap, name, Getter, [&](GenApi::IBoolean& node) { read = node.GetValue(false, false); });
@@ -100,29 +95,25 @@ HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
     return hr;
 }
 
-HRESULT SetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool value)
-{
+HRESULT SetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool value) {
     return AccessNode<GenApi::IBoolean>(nodeMap, name, PlainSetter,
                                         [&](GenApi::IBoolean& node) { node.SetValue(value, true); });
 }
 
 HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double* value, double* minimum,
-                     double* maximum)
-{
+                     double* maximum) {
     return ReadNodeProperties<GenApi::IFloat, double, 3>(
         nodeMap, name, {value, minimum, maximum},
         {[](GenApi::IFloat& node) { return node.GetValue(false, false); },
          [](GenApi::IFloat& node) { return node.GetMin(); }, [](GenApi::IFloat& node) { return node.GetMax(); }});
 }
 
-HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value)
-{
+HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value) {
     return AccessNode<GenApi::IFloat>(nodeMap, name, PlainSetter,
                                       [&](GenApi::IFloat& node) { node.SetValue(value, true); });
 }
 
-HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenApi::CCommandPtr& command)
-{
+HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenApi::CCommandPtr& command) {
     GenApi::ICommand* found = nullptr;
     const HRESULT hr =
         AccessNode<GenApi::ICommand>(nodeMap, name, Getter, [&](GenApi::ICommand& node) { found = &node; });
@@ -131,8 +122,7 @@ HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
     return hr;
 }
 
-HRESULT GetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t& value)
-{
+HRESULT GetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t& value) {
     int64_t read = 0;
     const HRESULT hr = AccessNode<GenApi::IEnumeration>(
         nodeMap, name, Getter, [&](GenApi::IEnumeration& node) { read = node.GetIntValue(false, false); });
@@ -141,14 +131,12 @@ HRESULT GetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& n
     return hr;
 }
 
-HRESULT SetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value)
-{
+HRESULT SetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value) {
     return AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter,
                                             [&](GenApi::IEnumeration& node) { node.SetIntValue(value, true); });
 }
 
-HRESULT GetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenICam::gcstring& value)
-{
+HRESULT GetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenICam::gcstring& value) {
     GenICam::gcstring read;
     const HRESULT hr = AccessNode<GenApi::IEnumeration>(
         nodeMap, name, Getter, [&](GenApi::IEnumeration& node) { read = node.ToString(false, false); });
@@ -157,22 +145,19 @@ HRESULT GetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& na
     return hr;
 }
 
-HRESULT SetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, const GenICam::gcstring& value)
-{
+HRESULT SetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, const GenICam::gcstring& value) {
     return AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter,
                                             [&](GenApi::IEnumeration& node) { node.FromString(value, true); });
 }
 
-HRESULT GetNodeEnumEntryValues(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, std::vector<int64_t>& values)
-{
+HRESULT GetNodeEnumEntryValues(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, std::vector<int64_t>& values) {
     values.clear();
     return CollectAvailableEntries<int64_t>(nodeMap, name, values,
                                             [](GenApi::IEnumEntry& entry) { return entry.GetValue(); });
 }
 
 HRESULT GetNodeEnumEntryNames(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
-                              std::vector<GenICam::gcstring>& names)
-{
+                              std::vector<GenICam::gcstring>& names) {
     names.clear();
     return CollectAvailableEntries<GenICam::gcstring>(nodeMap, name, names,
                                                       [](GenApi::IEnumEntry& entry) { return entry.GetSymbolic(); });

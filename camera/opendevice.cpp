@@ -4,8 +4,7 @@
 #include "common/comerror.h"
 #include "common/log.h"
 
-HRESULT CQuorinCamera::SelectCamera(int32_t index)
-{
+HRESULT CQuorinCamera::SelectCamera(int32_t index) {
     LogCamera(LogLevel::LifeCycle, "Selecting camera %d.", index);
     if (index < 0 || index >= int32_t(m_cameras.size())) {
         LogCamera(LogLevel::Error, "Unable to select camera %d", index);
@@ -21,8 +20,7 @@ HRESULT CQuorinCamera::SelectCamera(int32_t index)
     return hr;
 }
 
-HRESULT CQuorinCamera::OpenCamera(int32_t index)
-{
+HRESULT CQuorinCamera::OpenCamera(int32_t index) {
     if (const HRESULT released = ReleaseCamera(false); FAILED(released))
         return released;
     const CameraEntry& entry = m_cameras[size_t(index)];
@@ -61,8 +59,7 @@ HRESULT CQuorinCamera::OpenCamera(int32_t index)
     return S_OK;
 }
 
-bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier)
-{
+bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier) {
     Velto::ITransportLayer* transportLayer = m_transportLayers[size_t(entry.transportLayer)];
     Velto::DeviceInfoList devices;
     transportLayer->EnumerateDevices(devices, false);
@@ -91,15 +88,13 @@ bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, con
     return false;
 }
 
-void CQuorinCamera::SetDevice(Velto::IVeltoDevice* device)
-{
+void CQuorinCamera::SetDevice(Velto::IVeltoDevice* device) {
     // Also under the configuration-callback lock: GetActiveDevice reads it under that lock alone.
     std::lock_guard guard(m_configCallbackLock);
     m_device = device;
 }
 
-void CQuorinCamera::DestroyDevice()
-{
+void CQuorinCamera::DestroyDevice() {
     Velto::IVeltoDevice* device = m_device;
     m_streamGrabber = nullptr;
     m_chunkParser = nullptr;
@@ -108,8 +103,7 @@ void CQuorinCamera::DestroyDevice()
     m_selectedIndex = -1;
 }
 
-HRESULT CQuorinCamera::SelectCameraByID(const OLECHAR* identifier)
-{
+HRESULT CQuorinCamera::SelectCameraByID(const OLECHAR* identifier) {
     std::lock_guard guard(m_cameraLock);
     // A BSTR of our own: the comparison reads the length prefix, which a plain wide string lacks.
     const UniqueBstr wanted(SysAllocString(identifier ? identifier : L""));
@@ -128,8 +122,7 @@ HRESULT CQuorinCamera::SelectCameraByID(const OLECHAR* identifier)
     return E_INVALIDARG;
 }
 
-HRESULT CQuorinCamera::ReleaseCamera(bool unplugged)
-{
+HRESULT CQuorinCamera::ReleaseCamera(bool unplugged) {
     // The name is for the log only: one that cannot be read does not keep the camera open.
     GenICam::gcstring name;
     OutOfMemoryAsResult([&] {
@@ -194,8 +187,7 @@ HRESULT CQuorinCamera::ReleaseCamera(bool unplugged)
     return hr;
 }
 
-HRESULT CQuorinCamera::GetSelectedCameraID(BSTR* identifier)
-{
+HRESULT CQuorinCamera::GetSelectedCameraID(BSTR* identifier) {
     if (!identifier)
         return E_INVALIDARG;
     std::lock_guard guard(m_cameraLock);
@@ -207,8 +199,7 @@ HRESULT CQuorinCamera::GetSelectedCameraID(BSTR* identifier)
         [&] { *identifier = CopyBstr(m_cameras[size_t(m_selectedIndex)].identifier.get()).release(); });
 }
 
-HRESULT CQuorinCamera::GetActiveDevice(Velto::IVeltoDevice** device)
-{
+HRESULT CQuorinCamera::GetActiveDevice(Velto::IVeltoDevice** device) {
     if (!device)
         return E_POINTER;
     std::lock_guard guard(m_configCallbackLock);
@@ -216,8 +207,7 @@ HRESULT CQuorinCamera::GetActiveDevice(Velto::IVeltoDevice** device)
     return m_device ? S_OK : E_FAIL;
 }
 
-GenApi::INodeMap* CQuorinCamera::GetDeviceNodeMap()
-{
+GenApi::INodeMap* CQuorinCamera::GetDeviceNodeMap() {
     if (!m_device)
         return nullptr;
     GenApi::INodeMap* nodeMap = nullptr;
@@ -227,7 +217,6 @@ GenApi::INodeMap* CQuorinCamera::GetDeviceNodeMap()
     return nodeMap;
 }
 
-bool CQuorinCamera::IsUsbDevice() const
-{
+bool CQuorinCamera::IsUsbDevice() const {
     return m_device && m_device->GetDeviceInfo().GetDeviceClass() == "QuorinUsb";
 }

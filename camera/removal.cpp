@@ -8,8 +8,7 @@
 #include "common/comerror.h"
 #include "common/log.h"
 
-void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
-{
+void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device) {
     std::lock_guard guard(m_cameraLock);
     if (device != m_device || !m_device)
         return;
@@ -23,8 +22,7 @@ void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device)
         m_eventCallback->OnDeviceLost();
 }
 
-void CQuorinCamera::DeliverUnpluggedFrame()
-{
+void CQuorinCamera::DeliverUnpluggedFrame() {
     // The picture is the frame's own: it lives as long as a callback keeps the frame.
     struct UnpluggedFrame : CameraFrame {
         std::unique_ptr<uint8_t[]> pixels;
@@ -51,8 +49,7 @@ void CQuorinCamera::DeliverUnpluggedFrame()
         ComBoundary([&] { callback->OutputSample(frame); });
 }
 
-void CQuorinCamera::DestroyDroppedDevices()
-{
+void CQuorinCamera::DestroyDroppedDevices() {
     for (const DroppedDevice& dropped : m_droppedDevices) {
         SdkStep(
             CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },

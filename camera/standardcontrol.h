@@ -31,9 +31,7 @@ protected:
     };
 
     CStandardControl(const wchar_t* objectName, RangeSelector selector)
-        : CDeviceControl(objectName), m_selector(selector)
-    {
-    }
+        : CDeviceControl(objectName), m_selector(selector) {}
 
     virtual bool IsControl(LONG property) const = 0;
     virtual HRESULT GetControlRange(LONG* minimum, LONG* maximum) = 0;
@@ -45,8 +43,7 @@ private:
 };
 
 template <class Interface, const IID& InterfaceId>
-STDMETHODIMP CStandardControl<Interface, InterfaceId>::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
+STDMETHODIMP CStandardControl<Interface, InterfaceId>::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
     if (riid == InterfaceId)
@@ -56,8 +53,7 @@ STDMETHODIMP CStandardControl<Interface, InterfaceId>::NonDelegatingQueryInterfa
 
 template <class Interface, const IID& InterfaceId>
 STDMETHODIMP CStandardControl<Interface, InterfaceId>::GetRange(LONG property, LONG* minimum, LONG* maximum, LONG* step,
-                                                                LONG* defaultValue, LONG* flags)
-{
+                                                                LONG* defaultValue, LONG* flags) {
     if (!minimum || !maximum || !step || !defaultValue || !flags)
         return E_POINTER;
     return ComBoundary([&] {
@@ -73,14 +69,12 @@ STDMETHODIMP CStandardControl<Interface, InterfaceId>::GetRange(LONG property, L
 }
 
 template <class Interface, const IID& InterfaceId>
-STDMETHODIMP CStandardControl<Interface, InterfaceId>::Set(LONG property, LONG value, LONG)
-{
+STDMETHODIMP CStandardControl<Interface, InterfaceId>::Set(LONG property, LONG value, LONG) {
     return ComBoundary([&] { return IsControl(property) ? SetControl(value) : E_NOTIMPL; });
 }
 
 template <class Interface, const IID& InterfaceId>
-STDMETHODIMP CStandardControl<Interface, InterfaceId>::Get(LONG property, LONG* value, LONG* flags)
-{
+STDMETHODIMP CStandardControl<Interface, InterfaceId>::Get(LONG property, LONG* value, LONG* flags) {
     if (!value || !flags)
         return E_POINTER;
     return ComBoundary([&] { return IsControl(property) ? GetControl(value) : E_NOTIMPL; });

@@ -23,8 +23,7 @@ using UniqueGdiObject = std::unique_ptr<std::remove_pointer_t<HGDIOBJ>, GdiObjec
 class Selection {
 public:
     Selection(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(SelectObject(dc, object)) {}
-    ~Selection()
-    {
+    ~Selection() {
         if (m_previous && m_previous != HGDI_ERROR)
             SelectObject(m_dc, m_previous);
     }
@@ -41,8 +40,7 @@ constexpr int BoldWeight = 700;
 
 }  // namespace
 
-bool CreateUnpluggedImage(uint8_t* destination, uint32_t width, int32_t height)
-{
+bool CreateUnpluggedImage(uint8_t* destination, uint32_t width, int32_t height) {
     const size_t imageSize = size_t(width) * 4 * size_t(std::abs(int64_t(height)));
 
     BITMAPINFO info = {};

@@ -7,15 +7,13 @@
 
 namespace {
 
-LONG SaturateToLong(int64_t value)
-{
+LONG SaturateToLong(int64_t value) {
     return LONG(std::clamp<int64_t>(value, LONG_MIN, LONG_MAX));
 }
 
 }  // namespace
 
-HRESULT CAMVideoProcAmp::GetControlRange(LONG* minimum, LONG* maximum)
-{
+HRESULT CAMVideoProcAmp::GetControlRange(LONG* minimum, LONG* maximum) {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         int64_t value = 0, lowest = 0, highest = 0, increment = 0;
         const bool read = GetNodeInteger(nodeMap, "GainRaw", &value, &lowest, &highest, &increment) == S_OK;
@@ -25,8 +23,7 @@ HRESULT CAMVideoProcAmp::GetControlRange(LONG* minimum, LONG* maximum)
     });
 }
 
-HRESULT CAMVideoProcAmp::GetControl(LONG* value)
-{
+HRESULT CAMVideoProcAmp::GetControl(LONG* value) {
     return WithNodeMap([&](GenApi::INodeMap* nodeMap) {
         int64_t gain = 0;
         const bool read = GetNodeInteger(nodeMap, "GainRaw", &gain) == S_OK;
@@ -35,8 +32,7 @@ HRESULT CAMVideoProcAmp::GetControl(LONG* value)
     });
 }
 
-HRESULT CAMVideoProcAmp::SetControl(LONG value)
-{
+HRESULT CAMVideoProcAmp::SetControl(LONG value) {
     return WithNodeMap(
         [&](GenApi::INodeMap* nodeMap) { return SetNodeInteger(nodeMap, "GainRaw", value) == S_OK ? S_OK : E_FAIL; });
 }

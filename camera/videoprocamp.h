@@ -13,8 +13,7 @@ public:
 private:
     // Only VideoProcAmp_Brightness and VideoProcAmp_Gain are controls. The step is 1 whatever the
     // increment of GainRaw.
-    bool IsControl(LONG property) const override
-    {
+    bool IsControl(LONG property) const override {
         return property == VideoProcAmp_Brightness || property == VideoProcAmp_Gain;
     }
     HRESULT GetControlRange(LONG* minimum, LONG* maximum) override;

@@ -3,8 +3,7 @@
 #include <new>
 #include <string>
 
-UniqueBstr BstrFromSdkString(const GenICam::gcstring& text)
-{
+UniqueBstr BstrFromSdkString(const GenICam::gcstring& text) {
     const int byteCount = static_cast<int>(text.size());
     const int wideCount = byteCount ? MultiByteToWideChar(CP_THREAD_ACP, 0, text.c_str(), byteCount, nullptr, 0) : 0;
     UniqueBstr result(SysAllocStringLen(nullptr, static_cast<UINT>(wideCount)));
@@ -15,8 +14,7 @@ UniqueBstr BstrFromSdkString(const GenICam::gcstring& text)
     return result;
 }
 
-GenICam::gcstring SdkStringFromBstr(const OLECHAR* text)
-{
+GenICam::gcstring SdkStringFromBstr(const OLECHAR* text) {
     const int wideCount = text ? static_cast<int>(wcslen(text)) : 0;
     if (!wideCount)
         return GenICam::gcstring();
@@ -26,8 +24,7 @@ GenICam::gcstring SdkStringFromBstr(const OLECHAR* text)
     return GenICam::gcstring(bytes);
 }
 
-UniqueBstr CopyBstr(BSTR text)
-{
+UniqueBstr CopyBstr(BSTR text) {
     if (!text)
         return UniqueBstr();
     UniqueBstr copy(SysAllocStringLen(text, SysStringLen(text)));

@@ -17,8 +17,7 @@
 namespace comerror_detail {
 
 template <class Work>
-HRESULT ResultOf(Work& work)
-{
+HRESULT ResultOf(Work& work) {
     if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
         work();
         return S_OK;
@@ -32,8 +31,7 @@ HRESULT ResultOf(Work& work)
 // Runs step (void, or giving an HRESULT); a GenICam exception from it is logged at level Error under
 // category as format(args..., the exception's description) and gives E_FAIL.
 template <class Step, class... Args>
-HRESULT SdkStep(vtlog::CatID category, Step&& step, const char* format, Args... args)
-{
+HRESULT SdkStep(vtlog::CatID category, Step&& step, const char* format, Args... args) {
     try {
         return comerror_detail::ResultOf(step);
     } catch (const GenICam::GenericException& e) {
@@ -44,8 +42,7 @@ HRESULT SdkStep(vtlog::CatID category, Step&& step, const char* format, Args... 
 
 // Runs operation (void, or giving an HRESULT); exhausted memory in it gives E_OUTOFMEMORY.
 template <class Operation>
-HRESULT OutOfMemoryAsResult(Operation&& operation)
-{
+HRESULT OutOfMemoryAsResult(Operation&& operation) {
     try {
         return comerror_detail::ResultOf(operation);
     } catch (const std::bad_alloc&) {
@@ -57,8 +54,7 @@ HRESULT OutOfMemoryAsResult(Operation&& operation)
 // the HRESULT of what escaped it: a COM error's own, E_OUTOFMEMORY, E_FAIL for a GenICam exception
 // and E_UNEXPECTED for anything else (both logged, being faults of ours or of the SDK).
 template <class Work>
-HRESULT ComBoundary(Work&& work) noexcept
-{
+HRESULT ComBoundary(Work&& work) noexcept {
     try {
         return OutOfMemoryAsResult(work);
     } catch (const _com_error& error) {

@@ -1,19 +1,16 @@
 #include "common/log.h"
 
-vtlog::CatID CameraLogCategory()
-{
+vtlog::CatID CameraLogCategory() {
     static const vtlog::CatID id = vtlog::LogGetCatID("velto.GenICamSource");
     return id;
 }
 
-vtlog::CatID AcquisitionLogCategory()
-{
+vtlog::CatID AcquisitionLogCategory() {
     static const vtlog::CatID id = vtlog::LogGetCatID("velto.GenICamSource.Acquisition");
     return id;
 }
 
-vtlog::CatID FormatLogCategory()
-{
+vtlog::CatID FormatLogCategory() {
     static const vtlog::CatID id = vtlog::LogGetCatID("velto.GenICamSource.Format");
     return id;
 }

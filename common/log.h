@@ -24,26 +24,22 @@ vtlog::CatID FormatLogCategory();
 
 // Only numbers and pointers go through the variadic call: an SDK string is passed as c_str().
 template <class... Args>
-void Log(vtlog::CatID category, LogLevel level, const char* format, Args... args)
-{
+void Log(vtlog::CatID category, LogLevel level, const char* format, Args... args) {
     static_assert((std::is_scalar_v<Args> && ...), "log arguments are numbers and pointers");
     vtlog::LogTrace(category, static_cast<uint32_t>(level), format, args...);
 }
 
 template <class... Args>
-void LogCamera(LogLevel level, const char* format, Args... args)
-{
+void LogCamera(LogLevel level, const char* format, Args... args) {
     Log(CameraLogCategory(), level, format, args...);
 }
 
 template <class... Args>
-void LogAcquisition(LogLevel level, const char* format, Args... args)
-{
+void LogAcquisition(LogLevel level, const char* format, Args... args) {
     Log(AcquisitionLogCategory(), level, format, args...);
 }
 
 template <class... Args>
-void LogFormat(LogLevel level, const char* format, Args... args)
-{
+void LogFormat(LogLevel level, const char* format, Args... args) {
     Log(FormatLogCategory(), level, format, args...);
 }

@@ -13,22 +13,22 @@
 #include "quorin.h"
 
 class CControlObjects {
- public:
-  explicit CControlObjects(IQuorinGenICamConfigControl* channel) : m_channel(channel) {}
-  // Unregisters both; the host's references stay valid and find no device.
-  ~CControlObjects();
-  CControlObjects(const CControlObjects&) = delete;
-  CControlObjects& operator=(const CControlObjects&) = delete;
+public:
+    explicit CControlObjects(IQuorinGenICamConfigControl* channel) : m_channel(channel) {}
+    // Unregisters both; the host's references stay valid and find no device.
+    ~CControlObjects();
+    CControlObjects(const CControlObjects&) = delete;
+    CControlObjects& operator=(const CControlObjects&) = delete;
 
-  HRESULT QueryCameraControl(void** ppv);
-  HRESULT QueryVideoProcAmp(void** ppv);
+    HRESULT QueryCameraControl(void** ppv);
+    HRESULT QueryVideoProcAmp(void** ppv);
 
- private:
-  template <class Control>
-  HRESULT Query(Microsoft::WRL::ComPtr<Control>& slot, REFIID riid, void** ppv);
+private:
+    template <class Control>
+    HRESULT Query(Microsoft::WRL::ComPtr<Control>& slot, REFIID riid, void** ppv);
 
-  IQuorinGenICamConfigControl* const m_channel;  // the filter's own: not counted
-  CriticalSection m_lock;                        // guards the two slots only
-  Microsoft::WRL::ComPtr<CAMVideoProcAmp> m_videoProcAmp;
-  Microsoft::WRL::ComPtr<CAMCameraControl> m_cameraControl;
+    IQuorinGenICamConfigControl* const m_channel;  // the filter's own: not counted
+    CriticalSection m_lock;                        // guards the two slots only
+    Microsoft::WRL::ComPtr<CAMVideoProcAmp> m_videoProcAmp;
+    Microsoft::WRL::ComPtr<CAMCameraControl> m_cameraControl;
 };

@@ -6,14 +6,14 @@
 #include "platform/dshow/basefilter.h"
 
 class CGraphEventReporter : public ICameraEventCallback {
- public:
-  explicit CGraphEventReporter(CBaseFilter& filter) : m_filter(filter) {}
+public:
+    explicit CGraphEventReporter(CBaseFilter& filter) : m_filter(filter) {}
 
-  // EC_ERRORABORT with the error.
-  void OnAcquisitionFailed(HRESULT error) override;
-  // EC_DEVICE_LOST naming the filter, with 0: the device is gone.
-  void OnDeviceLost() override;
+    // EC_ERRORABORT with the error.
+    void OnAcquisitionFailed(HRESULT error) override;
+    // EC_DEVICE_LOST naming the filter, with 0: the device is gone.
+    void OnDeviceLost() override;
 
- private:
-  CBaseFilter& m_filter;
+private:
+    CBaseFilter& m_filter;
 };

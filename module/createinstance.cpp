@@ -12,35 +12,38 @@
 #include "proppage/proppage.h"
 
 CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result) {
-  try {
-    LocateSdkLibraries(GetModuleHandleW(nullptr));
-    vtlog::LogEnable(true);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
+    try {
+        LocateSdkLibraries(GetModuleHandleW(nullptr));
+        vtlog::LogEnable(true);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 
-  CQuorinGenICamSourceFilter* filter = nullptr;
-  try {
-    filter = new CQuorinGenICamSourceFilter(outer, result, CLSID_QuorinGenICamSource);
-  } catch (const std::bad_alloc&) {
-    if (result) *result = E_OUTOFMEMORY;
-    return nullptr;
-  } catch (const _com_error& error) {
-    if (result) *result = error.Error();
-    return nullptr;
-  }
-  if (result && *result != S_OK) {
-    delete filter;
-    return nullptr;
-  }
-  return filter;
+    CQuorinGenICamSourceFilter* filter = nullptr;
+    try {
+        filter = new CQuorinGenICamSourceFilter(outer, result, CLSID_QuorinGenICamSource);
+    } catch (const std::bad_alloc&) {
+        if (result)
+            *result = E_OUTOFMEMORY;
+        return nullptr;
+    } catch (const _com_error& error) {
+        if (result)
+            *result = error.Error();
+        return nullptr;
+    }
+    if (result && *result != S_OK) {
+        delete filter;
+        return nullptr;
+    }
+    return filter;
 }
 
 CUnknown* WINAPI CreateCameraSetupPage(IUnknown* outer, HRESULT* result) {
-  try {
-    return new CPropPage(outer);
-  } catch (const std::bad_alloc&) {
-    if (result) *result = E_OUTOFMEMORY;
-    return nullptr;
-  }
+    try {
+        return new CPropPage(outer);
+    } catch (const std::bad_alloc&) {
+        if (result)
+            *result = E_OUTOFMEMORY;
+        return nullptr;
+    }
 }

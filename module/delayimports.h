@@ -12,11 +12,11 @@
 
 // A library or function the delay-load helper could not resolve.
 struct DelayLoadFailure {
-  DWORD code;  // kDelayLoadModuleNotFound or kDelayLoadProcNotFound
-  std::string library;
-  bool importByName = true;  // the missing function: its name, or its ordinal
-  std::string functionName;
-  DWORD ordinal = 0;
+    DWORD code;  // kDelayLoadModuleNotFound or kDelayLoadProcNotFound
+    std::string library;
+    bool importByName = true;  // the missing function: its name, or its ordinal
+    std::string functionName;
+    DWORD ordinal = 0;
 };
 
 inline constexpr DWORD kDelayLoadModuleNotFound = 0xC06D007E;

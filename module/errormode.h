@@ -4,12 +4,12 @@
 #include <windows.h>
 
 class ErrorModeScope {
- public:
-  explicit ErrorModeScope(UINT mode) : m_previous(SetErrorMode(mode)) {}
-  ~ErrorModeScope() { SetErrorMode(m_previous); }
-  ErrorModeScope(const ErrorModeScope&) = delete;
-  ErrorModeScope& operator=(const ErrorModeScope&) = delete;
+public:
+    explicit ErrorModeScope(UINT mode) : m_previous(SetErrorMode(mode)) {}
+    ~ErrorModeScope() { SetErrorMode(m_previous); }
+    ErrorModeScope(const ErrorModeScope&) = delete;
+    ErrorModeScope& operator=(const ErrorModeScope&) = delete;
 
- private:
-  const UINT m_previous;
+private:
+    const UINT m_previous;
 };

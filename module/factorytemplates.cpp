@@ -36,7 +36,9 @@ const AMOVIESETUP_FILTER kFilterSetup[] = {
 
 }  // namespace
 
-std::span<const AMOVIESETUP_FILTER> FilterEntries() { return kFilterSetup; }
+std::span<const AMOVIESETUP_FILTER> FilterEntries() {
+    return kFilterSetup;
+}
 
 CFactoryTemplate g_Templates[] = {
     {kFilterSetup[0].strName, kFilterSetup[0].clsID, CreateInstance, nullptr, &kFilterSetup[0]},

@@ -8,59 +8,68 @@
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
 
-CQuorinGenICamCapturePin::CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock,
-                                                   HRESULT* result, CFormatNegotiator* negotiator,
-                                                   CriticalSection* cameraAccessLock)
-    : CQuorinGenICamOutputPin(filter, filterLock, result, L"Capture", OutputPinKind::Capture,
-                              PIN_CATEGORY_CAPTURE, negotiator, cameraAccessLock) {}
+CQuorinGenICamCapturePin::CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
+                                                   CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock)
+    : CQuorinGenICamOutputPin(filter, filterLock, result, L"Capture", OutputPinKind::Capture, PIN_CATEGORY_CAPTURE,
+                              negotiator, cameraAccessLock) {}
 
 STDMETHODIMP CQuorinGenICamCapturePin::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_ISpecifyPropertyPages) {
-    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
-  }
-  if (riid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
-  if (riid == IID_IAMDroppedFrames) return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
-  return CQuorinGenICamOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_ISpecifyPropertyPages) {
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+    }
+    if (riid == IID_IAMStreamConfig)
+        return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
+    if (riid == IID_IAMDroppedFrames)
+        return GetInterface(static_cast<IAMDroppedFrames*>(this), ppv);
+    return CQuorinGenICamOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetPages(CAUUID* pages) {
-  if (!pages) return E_POINTER;
-  pages->cElems = 1;
-  pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-  if (!pages->pElems) return E_OUTOFMEMORY;
-  pages->pElems[0] = CLSID_VideoStreamConfigPropertyPage;
-  return S_OK;
+    if (!pages)
+        return E_POINTER;
+    pages->cElems = 1;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pages->pElems)
+        return E_OUTOFMEMORY;
+    pages->pElems[0] = CLSID_VideoStreamConfigPropertyPage;
+    return S_OK;
 }
 
 void CQuorinGenICamCapturePin::OnFrameDropped() {
-  std::lock_guard lock(m_statsLock);
-  ++m_framesDropped;
+    std::lock_guard lock(m_statsLock);
+    ++m_framesDropped;
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetNumDropped(long* dropped) {
-  if (!dropped) return E_POINTER;
-  std::lock_guard lock(m_statsLock);
-  *dropped = static_cast<long>(m_framesDropped);
-  return S_OK;
+    if (!dropped)
+        return E_POINTER;
+    std::lock_guard lock(m_statsLock);
+    *dropped = static_cast<long>(m_framesDropped);
+    return S_OK;
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetNumNotDropped(long* notDropped) {
-  if (!notDropped) return E_POINTER;
-  std::lock_guard lock(m_statsLock);
-  *notDropped = static_cast<long>(m_framesDelivered);
-  return S_OK;
+    if (!notDropped)
+        return E_POINTER;
+    std::lock_guard lock(m_statsLock);
+    *notDropped = static_cast<long>(m_framesDelivered);
+    return S_OK;
 }
 
-STDMETHODIMP CQuorinGenICamCapturePin::GetDroppedInfo(long, long*, long*) { return E_NOTIMPL; }
+STDMETHODIMP CQuorinGenICamCapturePin::GetDroppedInfo(long, long*, long*) {
+    return E_NOTIMPL;
+}
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetAverageFrameSize(long* averageSize) {
-  if (!averageSize) return E_POINTER;
-  CAutoLock lock(m_pLock);  // the streaming thread may change the format
-  const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
-  if (!header) return E_UNEXPECTED;
-  const long long rowBytes =
-      (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;
-  *averageSize = static_cast<long>(std::llabs(rowBytes * header->biHeight));
-  return S_OK;
+    if (!averageSize)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);  // the streaming thread may change the format
+    const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
+    if (!header)
+        return E_UNEXPECTED;
+    const long long rowBytes = (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;
+    *averageSize = static_cast<long>(std::llabs(rowBytes * header->biHeight));
+    return S_OK;
 }

@@ -12,34 +12,34 @@ class CQuorinGenICamCapturePin : public CQuorinGenICamOutputPin,
                                  public ISpecifyPropertyPages,
                                  public IAMStreamConfig,
                                  public IAMDroppedFrames {
- public:
-  CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
-                           CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
+public:
+    CQuorinGenICamCapturePin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result, CFormatNegotiator* negotiator,
+                             CriticalSection* cameraAccessLock);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  // ISpecifyPropertyPages: the system's stream configuration page.
-  STDMETHODIMP GetPages(CAUUID* pages) override;
+    // ISpecifyPropertyPages: the system's stream configuration page.
+    STDMETHODIMP GetPages(CAUUID* pages) override;
 
-  // IAMStreamConfig (streamconfig.cpp).
-  STDMETHODIMP SetFormat(AM_MEDIA_TYPE* mediaType) override;
-  STDMETHODIMP GetFormat(AM_MEDIA_TYPE** mediaType) override;
-  STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
-  STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** mediaType, BYTE* caps) override;
+    // IAMStreamConfig (streamconfig.cpp).
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* mediaType) override;
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** mediaType) override;
+    STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
+    STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** mediaType, BYTE* caps) override;
 
-  // IAMDroppedFrames. Dropped frames count from the pin's creation, delivered ones from Active.
-  STDMETHODIMP GetNumDropped(long* dropped) override;
-  STDMETHODIMP GetNumNotDropped(long* notDropped) override;
-  STDMETHODIMP GetDroppedInfo(long size, long* frames, long* copied) override;
-  STDMETHODIMP GetAverageFrameSize(long* averageSize) override;
+    // IAMDroppedFrames. Dropped frames count from the pin's creation, delivered ones from Active.
+    STDMETHODIMP GetNumDropped(long* dropped) override;
+    STDMETHODIMP GetNumNotDropped(long* notDropped) override;
+    STDMETHODIMP GetDroppedInfo(long size, long* frames, long* copied) override;
+    STDMETHODIMP GetAverageFrameSize(long* averageSize) override;
 
- protected:
-  void OnFrameDropped() override;
+protected:
+    void OnFrameDropped() override;
 
- private:
-  // Reconnects each connected pin whose peer accepts the type (SetFormat while connected).
-  HRESULT ReconnectWith(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin);
+private:
+    // Reconnects each connected pin whose peer accepts the type (SetFormat while connected).
+    HRESULT ReconnectWith(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin);
 
-  int64_t m_framesDropped = 0;  // under m_statsLock
+    int64_t m_framesDropped = 0;  // under m_statsLock
 };

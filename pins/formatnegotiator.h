@@ -17,80 +17,79 @@ class CQuorinCamera;
 enum class OutputPinKind { Capture, Preview };
 
 class CFormatNegotiator {
- public:
-  explicit CFormatNegotiator(CQuorinCamera* camera);
-  CFormatNegotiator(const CFormatNegotiator&) = delete;
-  CFormatNegotiator& operator=(const CFormatNegotiator&) = delete;
+public:
+    explicit CFormatNegotiator(CQuorinCamera* camera);
+    CFormatNegotiator(const CFormatNegotiator&) = delete;
+    CFormatNegotiator& operator=(const CFormatNegotiator&) = delete;
 
-  CQuorinCamera* Camera() const { return m_camera; }
+    CQuorinCamera* Camera() const { return m_camera; }
 
-  // The camera's current format first, then every conversion target in ascending format index,
-  // each with VIDEOINFOHEADER and then VIDEOINFOHEADER2. After a SetFormat with a converted
-  // capability, its subtype comes first (hosts connect with the first type they are offered).
-  int32_t CountOfferedTypes();
-  HRESULT OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
+    // The camera's current format first, then every conversion target in ascending format index,
+    // each with VIDEOINFOHEADER and then VIDEOINFOHEADER2. After a SetFormat with a converted
+    // capability, its subtype comes first (hosts connect with the first type they are offered).
+    int32_t CountOfferedTypes();
+    HRESULT OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
 
-  // Whether the camera can take the type; the camera is left as it was.
-  HRESULT TestMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
-  // Sets the camera from the type; null puts it on its first catalogue format at its largest
-  // size. A failure writes the earlier format back. With pixel-format change allowed (the
-  // capture pin's SetFormat), a converted capability puts the camera on the format it converts
-  // from.
-  HRESULT ApplyMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
+    // Whether the camera can take the type; the camera is left as it was.
+    HRESULT TestMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
+    // Sets the camera from the type; null puts it on its first catalogue format at its largest
+    // size. A failure writes the earlier format back. With pixel-format change allowed (the
+    // capture pin's SetFormat), a converted capability puts the camera on the format it converts
+    // from.
+    HRESULT ApplyMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
 
-  // What the capture pin's SetFormat chose: a subtype the camera delivers converted is offered
-  // first from now on, so that hosts connecting without a type get it; null or one of the
-  // camera's own formats ends that.
-  void RememberFormatChoice(const AM_MEDIA_TYPE* mediaType);
+    // What the capture pin's SetFormat chose: a subtype the camera delivers converted is offered
+    // first from now on, so that hosts connecting without a type get it; null or one of the
+    // camera's own formats ends that.
+    void RememberFormatChoice(const AM_MEDIA_TYPE* mediaType);
 
-  // VIDEOINFOHEADER types: first the (pixel format, size) pairs of the catalogue in catalogue
-  // order, the camera's own formats; then, for each of them, its conversion targets at its size
-  // and frame rate, each (subtype, size) pair listed once.
-  int32_t CountCapabilities();
-  HRESULT CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
+    // VIDEOINFOHEADER types: first the (pixel format, size) pairs of the catalogue in catalogue
+    // order, the camera's own formats; then, for each of them, its conversion targets at its size
+    // and frame rate, each (subtype, size) pair listed once.
+    int32_t CountCapabilities();
+    HRESULT CapabilityTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
 
-  // Builds the VIDEOINFOHEADER type of the camera's current format.
-  HRESULT CurrentFormatType(AM_MEDIA_TYPE* mediaType);
+    // Builds the VIDEOINFOHEADER type of the camera's current format.
+    HRESULT CurrentFormatType(AM_MEDIA_TYPE* mediaType);
 
-  void SetConnected(OutputPinKind pin, bool connected);
-  bool IsAnyPinConnected();
+    void SetConnected(OutputPinKind pin, bool connected);
+    bool IsAnyPinConnected();
 
- private:
-  // What GetCurrentFormat of the camera reads.
-  struct CameraFormatNow {
-    FormatIndex index = FormatIndex::kNone;
-    int32_t width = 0;
-    int32_t height = 0;
-    double rate = 0.0;
-  };
-  // One entry of the capability list.
-  struct Capability {
-    FormatIndex index;        // the subtype's
-    FormatIndex cameraIndex;  // the catalogue format it is delivered from (index itself when own)
-    uint32_t width;
-    uint32_t height;
-    double rate;
-  };
-  std::vector<Capability> Capabilities();
-  // The catalogue format a converted capability of that subtype and size comes from.
-  bool FindConvertedSource(FormatIndex index, int32_t width, int32_t height,
-                           FormatIndex* cameraIndex);
-  // The format index of offered pair k (positions 2k and 2k + 1).
-  HRESULT OfferedIndexAt(FormatIndex cameraIndex, int32_t k, FormatIndex* index) const;
+private:
+    // What GetCurrentFormat of the camera reads.
+    struct CameraFormatNow {
+        FormatIndex index = FormatIndex::kNone;
+        int32_t width = 0;
+        int32_t height = 0;
+        double rate = 0.0;
+    };
+    // One entry of the capability list.
+    struct Capability {
+        FormatIndex index;        // the subtype's
+        FormatIndex cameraIndex;  // the catalogue format it is delivered from (index itself when own)
+        uint32_t width;
+        uint32_t height;
+        double rate;
+    };
+    std::vector<Capability> Capabilities();
+    // The catalogue format a converted capability of that subtype and size comes from.
+    bool FindConvertedSource(FormatIndex index, int32_t width, int32_t height, FormatIndex* cameraIndex);
+    // The format index of offered pair k (positions 2k and 2k + 1).
+    HRESULT OfferedIndexAt(FormatIndex cameraIndex, int32_t k, FormatIndex* index) const;
 
-  HRESULT ReadCurrentFormat(CameraFormatNow& now);
-  // Puts the camera back on a format read earlier; its result does not matter to the callers.
-  void WriteBack(const CameraFormatNow& earlier);
-  HRESULT BuildType(FormatIndex formatIndex, const CameraFormatNow& size, AM_MEDIA_TYPE* mediaType,
-                    bool videoInfo2) const;
-  HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, FormatIndex currentIndex,
-                                 double currentRate, bool pixelFormatChangeAllowed);
+    HRESULT ReadCurrentFormat(CameraFormatNow& now);
+    // Puts the camera back on a format read earlier; its result does not matter to the callers.
+    void WriteBack(const CameraFormatNow& earlier);
+    HRESULT BuildType(FormatIndex formatIndex, const CameraFormatNow& size, AM_MEDIA_TYPE* mediaType,
+                      bool videoInfo2) const;
+    HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, FormatIndex currentIndex, double currentRate,
+                                   bool pixelFormatChangeAllowed);
 
-  CriticalSection m_lock;
-  CFormatConverter m_converter;
-  CQuorinCamera* const m_camera;
-  bool m_captureConnected = false;
-  bool m_previewConnected = false;
-  // The subtype a SetFormat chose that the camera delivers converted; kNone when none.
-  FormatIndex m_preferredIndex = FormatIndex::kNone;
+    CriticalSection m_lock;
+    CFormatConverter m_converter;
+    CQuorinCamera* const m_camera;
+    bool m_captureConnected = false;
+    bool m_previewConnected = false;
+    // The subtype a SetFormat chose that the camera delivers converted; kNone when none.
+    FormatIndex m_preferredIndex = FormatIndex::kNone;
 };

@@ -16,105 +16,106 @@
 #include "camera/cameraframe.h"
 
 class LatestFrame {
- public:
-  LatestFrame() = default;
-  LatestFrame(const LatestFrame&) = delete;
-  LatestFrame& operator=(const LatestFrame&) = delete;
+public:
+    LatestFrame() = default;
+    LatestFrame(const LatestFrame&) = delete;
+    LatestFrame& operator=(const LatestFrame&) = delete;
 
-  // Keeps frame and returns the one it replaced (null when none waited). Once closed, nothing is
-  // kept.
-  SharedFrame Put(SharedFrame frame) {
-    AcquireSRWLockExclusive(&m_lock);
-    if (m_closed) {
-      ReleaseSRWLockExclusive(&m_lock);
-      return nullptr;
+    // Keeps frame and returns the one it replaced (null when none waited). Once closed, nothing is
+    // kept.
+    SharedFrame Put(SharedFrame frame) {
+        AcquireSRWLockExclusive(&m_lock);
+        if (m_closed) {
+            ReleaseSRWLockExclusive(&m_lock);
+            return nullptr;
+        }
+        const bool handOver = m_threadWaits && !m_handed;
+        if (handOver) {
+            m_handed = std::move(frame);
+            m_threadWaits = false;
+        } else {
+            frame = std::exchange(m_waiting, std::move(frame));
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+        if (handOver)
+            WakeConditionVariable(&m_changed);
+        return frame;
     }
-    const bool handOver = m_threadWaits && !m_handed;
-    if (handOver) {
-      m_handed = std::move(frame);
-      m_threadWaits = false;
-    } else {
-      frame = std::exchange(m_waiting, std::move(frame));
+
+    // Waits for a frame and returns it, now the caller's; null once closed.
+    SharedFrame Wait() {
+        AcquireSRWLockExclusive(&m_lock);
+        SharedFrame frame;
+        while (!m_closed) {
+            if (m_handed || m_waiting) {
+                frame = m_handed ? std::move(m_handed) : std::move(m_waiting);
+                break;
+            }
+            m_threadWaits = true;
+            SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+        }
+        m_threadWaits = false;
+        ReleaseSRWLockExclusive(&m_lock);
+        return frame;
     }
-    ReleaseSRWLockExclusive(&m_lock);
-    if (handOver) WakeConditionVariable(&m_changed);
-    return frame;
-  }
 
-  // Waits for a frame and returns it, now the caller's; null once closed.
-  SharedFrame Wait() {
-    AcquireSRWLockExclusive(&m_lock);
-    SharedFrame frame;
-    while (!m_closed) {
-      if (m_handed || m_waiting) {
-        frame = m_handed ? std::move(m_handed) : std::move(m_waiting);
-        break;
-      }
-      m_threadWaits = true;
-      SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+    // A frame the thread took but cannot start on now: it waits again, unless a newer one waits, in
+    // which case it is returned to be let go (null otherwise). Once closed, it is let go here.
+    SharedFrame PutBack(SharedFrame frame) {
+        SharedFrame older;
+        AcquireSRWLockExclusive(&m_lock);
+        if (m_waiting) {
+            older = std::move(frame);
+        } else if (!m_closed) {
+            m_waiting = std::move(frame);
+        }
+        ReleaseSRWLockExclusive(&m_lock);
+        return older;
     }
-    m_threadWaits = false;
-    ReleaseSRWLockExclusive(&m_lock);
-    return frame;
-  }
 
-  // A frame the thread took but cannot start on now: it waits again, unless a newer one waits, in
-  // which case it is returned to be let go (null otherwise). Once closed, it is let go here.
-  SharedFrame PutBack(SharedFrame frame) {
-    SharedFrame older;
-    AcquireSRWLockExclusive(&m_lock);
-    if (m_waiting) {
-      older = std::move(frame);
-    } else if (!m_closed) {
-      m_waiting = std::move(frame);
+    // The waiting frame, now the caller's; null when none waits.
+    SharedFrame Take() {
+        AcquireSRWLockExclusive(&m_lock);
+        SharedFrame frame = std::move(m_waiting);
+        ReleaseSRWLockExclusive(&m_lock);
+        return frame;
     }
-    ReleaseSRWLockExclusive(&m_lock);
-    return older;
-  }
 
-  // The waiting frame, now the caller's; null when none waits.
-  SharedFrame Take() {
-    AcquireSRWLockExclusive(&m_lock);
-    SharedFrame frame = std::move(m_waiting);
-    ReleaseSRWLockExclusive(&m_lock);
-    return frame;
-  }
+    // The frames kept and not yet being read, taken back: the one handed to the thread and the one
+    // waiting. The caller lets go of them.
+    struct Unstarted {
+        SharedFrame handed, waiting;
+        int Count() const { return (handed ? 1 : 0) + (waiting ? 1 : 0); }
+    };
+    Unstarted Withdraw() {
+        AcquireSRWLockExclusive(&m_lock);
+        Unstarted frames{std::move(m_handed), std::move(m_waiting)};
+        ReleaseSRWLockExclusive(&m_lock);
+        return frames;
+    }
 
-  // The frames kept and not yet being read, taken back: the one handed to the thread and the one
-  // waiting. The caller lets go of them.
-  struct Unstarted {
-    SharedFrame handed, waiting;
-    int Count() const { return (handed ? 1 : 0) + (waiting ? 1 : 0); }
-  };
-  Unstarted Withdraw() {
-    AcquireSRWLockExclusive(&m_lock);
-    Unstarted frames{std::move(m_handed), std::move(m_waiting)};
-    ReleaseSRWLockExclusive(&m_lock);
-    return frames;
-  }
+    // Ends the run: Wait returns null from now on. Returns the frames not yet being read.
+    Unstarted Close() {
+        AcquireSRWLockExclusive(&m_lock);
+        m_closed = true;
+        Unstarted frames{std::move(m_handed), std::move(m_waiting)};
+        ReleaseSRWLockExclusive(&m_lock);
+        WakeAllConditionVariable(&m_changed);
+        return frames;
+    }
 
-  // Ends the run: Wait returns null from now on. Returns the frames not yet being read.
-  Unstarted Close() {
-    AcquireSRWLockExclusive(&m_lock);
-    m_closed = true;
-    Unstarted frames{std::move(m_handed), std::move(m_waiting)};
-    ReleaseSRWLockExclusive(&m_lock);
-    WakeAllConditionVariable(&m_changed);
-    return frames;
-  }
+    bool IsClosed() {
+        AcquireSRWLockShared(&m_lock);
+        const bool closed = m_closed;
+        ReleaseSRWLockShared(&m_lock);
+        return closed;
+    }
 
-  bool IsClosed() {
-    AcquireSRWLockShared(&m_lock);
-    const bool closed = m_closed;
-    ReleaseSRWLockShared(&m_lock);
-    return closed;
-  }
-
- private:
-  SRWLOCK m_lock = SRWLOCK_INIT;
-  CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
-  SharedFrame m_handed;   // handed to the thread while it waited, not yet picked up
-  SharedFrame m_waiting;  // the newest frame behind it
-  bool m_threadWaits = false;
-  bool m_closed = false;
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    SharedFrame m_handed;   // handed to the thread while it waited, not yet picked up
+    SharedFrame m_waiting;  // the newest frame behind it
+    bool m_threadWaits = false;
+    bool m_closed = false;
 };

@@ -35,108 +35,106 @@
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
 
-class CQuorinGenICamOutputPin : public CBaseOutputPin,
-                                public IKsPropertySet,
-                                public ISampleOutputCallback {
- public:
-  ~CQuorinGenICamOutputPin() override;
+class CQuorinGenICamOutputPin : public CBaseOutputPin, public IKsPropertySet, public ISampleOutputCallback {
+public:
+    ~CQuorinGenICamOutputPin() override;
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  // Negotiation (outputpin.cpp).
-  HRESULT GetMediaType(int position, CMediaType* mediaType) override;
-  HRESULT CheckMediaType(const CMediaType* mediaType) override;
-  HRESULT SetMediaType(const CMediaType* mediaType) override;
-  HRESULT CompleteConnect(IPin* receivePin) override;
-  HRESULT BreakConnect() override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
-  // Our slim allocator when the downstream pin takes it, else the kit's choice.
-  HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override;
+    // Negotiation (outputpin.cpp).
+    HRESULT GetMediaType(int position, CMediaType* mediaType) override;
+    HRESULT CheckMediaType(const CMediaType* mediaType) override;
+    HRESULT SetMediaType(const CMediaType* mediaType) override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT BreakConnect() override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+    // Our slim allocator when the downstream pin takes it, else the kit's choice.
+    HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override;
 
-  // Streaming (streaming.cpp).
-  HRESULT Active() override;
-  HRESULT Inactive() override;
-  STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
-  void OutputSample(const SharedFrame& frame) override;
-  void WithdrawFrames() override;
+    // Streaming (streaming.cpp).
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+    STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
+    void OutputSample(const SharedFrame& frame) override;
+    void WithdrawFrames() override;
 
-  STDMETHODIMP QueryId(LPWSTR* id) override;
+    STDMETHODIMP QueryId(LPWSTR* id) override;
 
-  // True from a completed connection until it breaks: the camera's acquisition is prepared.
-  bool HasCompletedConnection() const { return m_connected; }
+    // True from a completed connection until it breaks: the camera's acquisition is prepared.
+    bool HasCompletedConnection() const { return m_connected; }
 
-  // Frames per second delivered since Active; 0 before the first.
-  double AverageFrameRate() {
-    std::lock_guard lock(m_statsLock);
-    return m_averageFrameRate;
-  }
+    // Frames per second delivered since Active; 0 before the first.
+    double AverageFrameRate() {
+        std::lock_guard lock(m_statsLock);
+        return m_averageFrameRate;
+    }
 
-  // IKsPropertySet: the pin category, read-only.
-  STDMETHODIMP Set(REFGUID propertySet, DWORD id, void* instanceData, DWORD instanceLength,
-                   void* data, DWORD dataLength) override;
-  STDMETHODIMP Get(REFGUID propertySet, DWORD id, void* instanceData, DWORD instanceLength,
-                   void* data, DWORD dataLength, DWORD* returned) override;
-  STDMETHODIMP QuerySupported(REFGUID propertySet, DWORD id, DWORD* support) override;
+    // IKsPropertySet: the pin category, read-only.
+    STDMETHODIMP Set(REFGUID propertySet, DWORD id, void* instanceData, DWORD instanceLength, void* data,
+                     DWORD dataLength) override;
+    STDMETHODIMP Get(REFGUID propertySet, DWORD id, void* instanceData, DWORD instanceLength, void* data,
+                     DWORD dataLength, DWORD* returned) override;
+    STDMETHODIMP QuerySupported(REFGUID propertySet, DWORD id, DWORD* support) override;
 
- protected:
-  CQuorinGenICamOutputPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
-                          const wchar_t* pinName, OutputPinKind kind, const GUID& category,
-                          CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
+protected:
+    CQuorinGenICamOutputPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result, const wchar_t* pinName,
+                            OutputPinKind kind, const GUID& category, CFormatNegotiator* negotiator,
+                            CriticalSection* cameraAccessLock);
 
-  // A frame that did not reach downstream (also one replaced before delivery); the capture pin
-  // counts them.
-  virtual void OnFrameDropped() {}
+    // A frame that did not reach downstream (also one replaced before delivery); the capture pin
+    // counts them.
+    virtual void OnFrameDropped() {}
 
-  CFormatNegotiator* const m_negotiator;
-  CriticalSection* const m_cameraAccessLock;
+    CFormatNegotiator* const m_negotiator;
+    CriticalSection* const m_cameraAccessLock;
 
-  CriticalSection m_statsLock;
-  double m_averageFrameRate = 0.0;
-  int64_t m_framesDelivered = 0;
-  DWORD m_startTick = 0;
+    CriticalSection m_statsLock;
+    double m_averageFrameRate = 0.0;
+    int64_t m_framesDelivered = 0;
+    DWORD m_startTick = 0;
 
- private:
-  HRESULT UpdateOutputFormat(bool reset);
-  bool PreparationFailedRecently() const;
+private:
+    HRESULT UpdateOutputFormat(bool reset);
+    bool PreparationFailedRecently() const;
 
-  struct StreamingThreadStart;
+    struct StreamingThreadStart;
 
-  static unsigned __stdcall StreamingThreadProc(void* start);
-  void StreamingLoop(LatestFrame& frames);
-  bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
-  void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
-  void ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
-  void CountDelivered();
-  HRESULT StopStreamingThread();
-  bool CameraWasLost();
+    static unsigned __stdcall StreamingThreadProc(void* start);
+    void StreamingLoop(LatestFrame& frames);
+    bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
+    void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
+    void ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
+    void CountDelivered();
+    HRESULT StopStreamingThread();
+    bool CameraWasLost();
 
-  const OutputPinKind m_kind;
-  const GUID m_category;
+    const OutputPinKind m_kind;
+    const GUID m_category;
 
-  // Negotiated output, derived from m_mt under the filter lock: by the graph's threads while the
-  // pin is stopped, by the streaming thread (its only reader) when downstream changes the format.
-  // Its threads share the large frames' conversion with the streaming thread.
-  CFormatConverter m_converter{ConversionThreads::ForFramePath()};
-  std::atomic<bool> m_connected{false};  // read on the acquisition thread
-  int32_t m_outWidth = 0;
-  int32_t m_outHeight = 0;
-  int32_t m_outStride = 0;
-  FormatIndex m_outFormatIndex = FormatIndex::kNone;
-  ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
-  long m_outImageSize = 0;              // a sample's actual data length
+    // Negotiated output, derived from m_mt under the filter lock: by the graph's threads while the
+    // pin is stopped, by the streaming thread (its only reader) when downstream changes the format.
+    // Its threads share the large frames' conversion with the streaming thread.
+    CFormatConverter m_converter{ConversionThreads::ForFramePath()};
+    std::atomic<bool> m_connected{false};  // read on the acquisition thread
+    int32_t m_outWidth = 0;
+    int32_t m_outHeight = 0;
+    int32_t m_outStride = 0;
+    FormatIndex m_outFormatIndex = FormatIndex::kNone;
+    ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
+    long m_outImageSize = 0;              // a sample's actual data length
 
-  CriticalSection m_timeLock;
-  int64_t m_frameNumber = 0;
-  int64_t m_streamTime = 0;
-  double m_currentInterval = 40.0;
-  double m_frameInterval = 40.0;
+    CriticalSection m_timeLock;
+    int64_t m_frameNumber = 0;
+    int64_t m_streamTime = 0;
+    double m_currentInterval = 40.0;
+    double m_frameInterval = 40.0;
 
-  CriticalSection m_bufferLock;
-  // The running streaming thread's frames, between Active and Inactive; shared with the thread.
-  std::shared_ptr<LatestFrame> m_run;
+    CriticalSection m_bufferLock;
+    // The running streaming thread's frames, between Active and Inactive; shared with the thread.
+    std::shared_ptr<LatestFrame> m_run;
 
-  // A thread that does not end within the stop's wait runs on by itself: it holds a reference on
-  // the filter (and so on this pin) and its own run, so nothing it uses goes away under it.
-  UniqueHandle m_streamThread;
+    // A thread that does not end within the stop's wait runs on by itself: it holds a reference on
+    // the filter (and so on this pin) and its own run, so nothing it uses goes away under it.
+    UniqueHandle m_streamThread;
 };

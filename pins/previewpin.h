@@ -4,7 +4,7 @@
 #include "pins/outputpin.h"
 
 class CQuorinGenICamPreviewPin : public CQuorinGenICamOutputPin {
- public:
-  CQuorinGenICamPreviewPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result,
-                           CFormatNegotiator* negotiator, CriticalSection* cameraAccessLock);
+public:
+    CQuorinGenICamPreviewPin(CBaseFilter* filter, CCritSec* filterLock, HRESULT* result, CFormatNegotiator* negotiator,
+                             CriticalSection* cameraAccessLock);
 };

@@ -28,238 +28,253 @@ constexpr double kLongestInterval = 1000.0;  // milliseconds
 }  // namespace
 
 struct CQuorinGenICamOutputPin::StreamingThreadStart {
-  CQuorinGenICamOutputPin* pin;
-  std::shared_ptr<LatestFrame> frames;
-  ComPtr<IPin> keepAlive;  // the pin's references are the filter's
+    CQuorinGenICamOutputPin* pin;
+    std::shared_ptr<LatestFrame> frames;
+    ComPtr<IPin> keepAlive;  // the pin's references are the filter's
 };
 
 void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
-  if (!m_connected) return;
-  SharedFrame replaced;
-  {
-    std::lock_guard lock(m_bufferLock);
-    if (!m_run) return;  // not streaming: nothing would deliver it
-    replaced = m_run->Put(frame);
-  }
-  if (replaced) OnFrameDropped();
+    if (!m_connected)
+        return;
+    SharedFrame replaced;
+    {
+        std::lock_guard lock(m_bufferLock);
+        if (!m_run)
+            return;  // not streaming: nothing would deliver it
+        replaced = m_run->Put(frame);
+    }
+    if (replaced)
+        OnFrameDropped();
 }  // a replaced frame's buffer goes back to the camera here, outside the pin's locks
 
 void CQuorinGenICamOutputPin::WithdrawFrames() {
-  LatestFrame::Unstarted withdrawn;
-  {
-    std::lock_guard lock(m_bufferLock);
-    if (m_run) withdrawn = m_run->Withdraw();
-  }
-  for (int i = withdrawn.Count(); i > 0; --i) OnFrameDropped();
+    LatestFrame::Unstarted withdrawn;
+    {
+        std::lock_guard lock(m_bufferLock);
+        if (m_run)
+            withdrawn = m_run->Withdraw();
+    }
+    for (int i = withdrawn.Count(); i > 0; --i)
+        OnFrameDropped();
 }
 
 HRESULT CQuorinGenICamOutputPin::Active() {
-  {
-    std::lock_guard lock(m_timeLock);
-    m_streamTime = 0;
-    m_currentInterval = m_frameInterval;
-    m_frameNumber = 0;
-  }
-  {
-    std::lock_guard lock(m_statsLock);
-    m_averageFrameRate = 0.0;
-    m_framesDelivered = 0;
-    m_startTick = timeGetTime();
-  }
+    {
+        std::lock_guard lock(m_timeLock);
+        m_streamTime = 0;
+        m_currentInterval = m_frameInterval;
+        m_frameNumber = 0;
+    }
+    {
+        std::lock_guard lock(m_statsLock);
+        m_averageFrameRate = 0.0;
+        m_framesDelivered = 0;
+        m_startTick = timeGetTime();
+    }
 
-  std::unique_ptr<StreamingThreadStart> start;
-  try {
-    start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  {
-    std::lock_guard lock(m_bufferLock);
-    m_run = start->frames;
-  }
-  const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
-  if (!thread) {
-    std::lock_guard lock(m_bufferLock);
-    m_run.reset();
-    return E_FAIL;
-  }
-  start.release();  // the thread owns it now
-  m_streamThread.reset(reinterpret_cast<HANDLE>(thread));
+    std::unique_ptr<StreamingThreadStart> start;
+    try {
+        start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    {
+        std::lock_guard lock(m_bufferLock);
+        m_run = start->frames;
+    }
+    const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
+    if (!thread) {
+        std::lock_guard lock(m_bufferLock);
+        m_run.reset();
+        return E_FAIL;
+    }
+    start.release();  // the thread owns it now
+    m_streamThread.reset(reinterpret_cast<HANDLE>(thread));
 
-  HRESULT hr;
-  {
-    std::lock_guard lock(*m_cameraAccessLock);
-    hr = m_negotiator->Camera()->StartAcquisition();
-  }
-  if (FAILED(hr)) {
-    // A graph that starts its filters asynchronously does not pass this result on to the host.
-    m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-    return hr;
-  }
-  return CBaseOutputPin::Active();
+    HRESULT hr;
+    {
+        std::lock_guard lock(*m_cameraAccessLock);
+        hr = m_negotiator->Camera()->StartAcquisition();
+    }
+    if (FAILED(hr)) {
+        // A graph that starts its filters asynchronously does not pass this result on to the host.
+        m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+        return hr;
+    }
+    return CBaseOutputPin::Active();
 }
 
 HRESULT CQuorinGenICamOutputPin::Inactive() {
-  HRESULT cameraResult;
-  {
-    std::lock_guard lock(*m_cameraAccessLock);
-    cameraResult = m_negotiator->Camera()->StopAcquisition();
-  }
-  if (FAILED(cameraResult) && CameraWasLost()) cameraResult = S_OK;  // nothing left to stop
-  // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
-  // decommitted: otherwise the thread would wait for frames for ever.
-  const HRESULT threadResult = StopStreamingThread();
-  const HRESULT allocatorResult = CBaseOutputPin::Inactive();
-  if (FAILED(cameraResult)) return cameraResult;
-  if (FAILED(threadResult)) return threadResult;
-  return allocatorResult;
+    HRESULT cameraResult;
+    {
+        std::lock_guard lock(*m_cameraAccessLock);
+        cameraResult = m_negotiator->Camera()->StopAcquisition();
+    }
+    if (FAILED(cameraResult) && CameraWasLost())
+        cameraResult = S_OK;  // nothing left to stop
+    // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
+    // decommitted: otherwise the thread would wait for frames for ever.
+    const HRESULT threadResult = StopStreamingThread();
+    const HRESULT allocatorResult = CBaseOutputPin::Inactive();
+    if (FAILED(cameraResult))
+        return cameraResult;
+    if (FAILED(threadResult))
+        return threadResult;
+    return allocatorResult;
 }
 
 bool CQuorinGenICamOutputPin::CameraWasLost() {
-  // A connected pin had a camera; it has none now only when the camera was unplugged.
-  Velto::IVeltoDevice* device = nullptr;
-  return FAILED(m_negotiator->Camera()->GetActiveDevice(&device));
+    // A connected pin had a camera; it has none now only when the camera was unplugged.
+    Velto::IVeltoDevice* device = nullptr;
+    return FAILED(m_negotiator->Camera()->GetActiveDevice(&device));
 }
 
 HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
-  if (!m_streamThread) return E_FAIL;
-  LatestFrame::Unstarted unstarted;
-  {
-    std::lock_guard lock(m_bufferLock);
-    if (m_run) {
-      unstarted = m_run->Close();
-      m_run.reset();
+    if (!m_streamThread)
+        return E_FAIL;
+    LatestFrame::Unstarted unstarted;
+    {
+        std::lock_guard lock(m_bufferLock);
+        if (m_run) {
+            unstarted = m_run->Close();
+            m_run.reset();
+        }
     }
-  }
-  unstarted = {};  // back to the camera before the wait
-  const DWORD waited = WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
-  const HRESULT result = waited == WAIT_OBJECT_0  ? S_OK
-                         : waited == WAIT_TIMEOUT ? VFW_E_TIMEOUT
-                                                  : HRESULT_FROM_WIN32(GetLastError());
-  // A thread still running ends by itself: it holds its own references (see m_streamThread).
-  m_streamThread.reset();
-  if (FAILED(result)) {
-    LogAcquisition(LogLevel::Error,
-                   "Streaming thread of pin %p did not end within %lu ms (0x%08lX); it ends when "
-                   "downstream lets it",
-                   static_cast<void*>(this), kStreamingThreadWaitMs,
-                   static_cast<unsigned long>(result));
-  }
-  return result;
+    unstarted = {};  // back to the camera before the wait
+    const DWORD waited = WaitForSingleObject(m_streamThread.get(), kStreamingThreadWaitMs);
+    const HRESULT result = waited == WAIT_OBJECT_0  ? S_OK
+                           : waited == WAIT_TIMEOUT ? VFW_E_TIMEOUT
+                                                    : HRESULT_FROM_WIN32(GetLastError());
+    // A thread still running ends by itself: it holds its own references (see m_streamThread).
+    m_streamThread.reset();
+    if (FAILED(result)) {
+        LogAcquisition(LogLevel::Error,
+                       "Streaming thread of pin %p did not end within %lu ms (0x%08lX); it ends when "
+                       "downstream lets it",
+                       static_cast<void*>(this), kStreamingThreadWaitMs, static_cast<unsigned long>(result));
+    }
+    return result;
 }
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
-  std::unique_ptr<StreamingThreadStart> owned(static_cast<StreamingThreadStart*>(start));
-  owned->pin->StreamingLoop(*owned->frames);
-  return 0;  // `owned` lets go of the filter last: this may destroy it
+    std::unique_ptr<StreamingThreadStart> owned(static_cast<StreamingThreadStart*>(start));
+    owned->pin->StreamingLoop(*owned->frames);
+    return 0;  // `owned` lets go of the filter last: this may destroy it
 }
 
 void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
-  bool discontinuity = true;  // until the first sample of the run is delivered
-  while (SharedFrame frame = frames.Wait()) {
-    ComPtr<IMediaSample> sample;
-    HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, AM_GBF_NOWAIT);
-    AM_MEDIA_TYPE* changed = nullptr;
-    if (SUCCEEDED(hr) && sample) sample->GetMediaType(&changed);
-    if (FAILED(hr) || !sample || changed) {
-      // The thread is about to wait (for the allocator, or for the filter lock to adopt a new
-      // format): the frame waits meanwhile where a newer one may replace it, so that the camera
-      // keeps its buffers and a release never waits on downstream.
-      if (frames.PutBack(std::move(frame))) OnFrameDropped();
-      if (!sample) {
-        hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
-        if (FAILED(hr) || !sample) {
-          if (frames.Take()) OnFrameDropped();
-          continue;
+    bool discontinuity = true;  // until the first sample of the run is delivered
+    while (SharedFrame frame = frames.Wait()) {
+        ComPtr<IMediaSample> sample;
+        HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, AM_GBF_NOWAIT);
+        AM_MEDIA_TYPE* changed = nullptr;
+        if (SUCCEEDED(hr) && sample)
+            sample->GetMediaType(&changed);
+        if (FAILED(hr) || !sample || changed) {
+            // The thread is about to wait (for the allocator, or for the filter lock to adopt a new
+            // format): the frame waits meanwhile where a newer one may replace it, so that the camera
+            // keeps its buffers and a release never waits on downstream.
+            if (frames.PutBack(std::move(frame)))
+                OnFrameDropped();
+            if (!sample) {
+                hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
+                if (FAILED(hr) || !sample) {
+                    if (frames.Take())
+                        OnFrameDropped();
+                    continue;
+                }
+                sample->GetMediaType(&changed);
+            }
+            if (changed && !AdoptFormatChange(changed, frames))
+                return;
+            frame = frames.Take();
+            if (!frame)
+                continue;  // withdrawn, or the run ended, meanwhile
         }
-        sample->GetMediaType(&changed);
-      }
-      if (changed && !AdoptFormatChange(changed, frames)) return;
-      frame = frames.Take();
-      if (!frame) continue;  // withdrawn, or the run ended, meanwhile
+        FillSample(sample.Get(), *frame, discontinuity);
+        frame.reset();  // read: the buffer goes back to the camera before delivery
+        if (SUCCEEDED(Deliver(sample.Get()))) {
+            discontinuity = false;
+            CountDelivered();
+        } else {
+            OnFrameDropped();
+        }
     }
-    FillSample(sample.Get(), *frame, discontinuity);
-    frame.reset();  // read: the buffer goes back to the camera before delivery
-    if (SUCCEEDED(Deliver(sample.Get()))) {
-      discontinuity = false;
-      CountDelivered();
-    } else {
-      OnFrameDropped();
-    }
-  }
 }
 
 bool CQuorinGenICamOutputPin::AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames) {
-  // Downstream asks for a new format with this sample. m_mt is the filter lock's, and a stop
-  // holds that lock while it waits for this thread: the lock is waited for only while the run
-  // goes on.
-  bool adopted = false;
-  while (!frames.IsClosed()) {
-    if (m_pLock->TryLock()) {
-      if (SUCCEEDED(m_mt.Set(*changed))) UpdateOutputFormat(false);
-      m_pLock->Unlock();
-      adopted = true;
-      break;
+    // Downstream asks for a new format with this sample. m_mt is the filter lock's, and a stop
+    // holds that lock while it waits for this thread: the lock is waited for only while the run
+    // goes on.
+    bool adopted = false;
+    while (!frames.IsClosed()) {
+        if (m_pLock->TryLock()) {
+            if (SUCCEEDED(m_mt.Set(*changed)))
+                UpdateOutputFormat(false);
+            m_pLock->Unlock();
+            adopted = true;
+            break;
+        }
+        Sleep(1);
     }
-    Sleep(1);
-  }
-  DeleteMediaType(changed);
-  return adopted;
+    DeleteMediaType(changed);
+    return adopted;
 }
 
 void CQuorinGenICamOutputPin::CountDelivered() {
-  std::lock_guard lock(m_statsLock);
-  ++m_framesDelivered;
-  const DWORD now = timeGetTime();
-  if (now > m_startTick) {
-    m_averageFrameRate = static_cast<double>(m_framesDelivered) / ((now - m_startTick) / 1000.0);
-  }
+    std::lock_guard lock(m_statsLock);
+    ++m_framesDelivered;
+    const DWORD now = timeGetTime();
+    if (now > m_startTick) {
+        m_averageFrameRate = static_cast<double>(m_framesDelivered) / ((now - m_startTick) / 1000.0);
+    }
 }
 
-void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame,
-                                         bool discontinuity) {
-  BYTE* data = nullptr;
-  const long size = sample->GetSize();
-  if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
-    ConvertFrame(frame, data, size);
-  }
-  // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
-  sample->SetActualDataLength(std::min(size, m_outImageSize));
-  sample->SetSyncPoint(TRUE);
-  sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
+void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity) {
+    BYTE* data = nullptr;
+    const long size = sample->GetSize();
+    if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
+        ConvertFrame(frame, data, size);
+    }
+    // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
+    sample->SetActualDataLength(std::min(size, m_outImageSize));
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
 
-  std::lock_guard lock(m_timeLock);
-  REFERENCE_TIME startTime = m_streamTime;
-  REFERENCE_TIME endTime = startTime + static_cast<REFERENCE_TIME>(m_frameInterval * 10000);
-  sample->SetTime(&startTime, &endTime);
-  LONGLONG mediaStart = m_frameNumber;
-  LONGLONG mediaEnd = m_frameNumber + 1;
-  sample->SetMediaTime(&mediaStart, &mediaEnd);
-  m_streamTime += static_cast<REFERENCE_TIME>(m_currentInterval * 10000);
-  ++m_frameNumber;
+    std::lock_guard lock(m_timeLock);
+    REFERENCE_TIME startTime = m_streamTime;
+    REFERENCE_TIME endTime = startTime + static_cast<REFERENCE_TIME>(m_frameInterval * 10000);
+    sample->SetTime(&startTime, &endTime);
+    LONGLONG mediaStart = m_frameNumber;
+    LONGLONG mediaEnd = m_frameNumber + 1;
+    sample->SetMediaTime(&mediaStart, &mediaEnd);
+    m_streamTime += static_cast<REFERENCE_TIME>(m_currentInterval * 10000);
+    ++m_frameNumber;
 }
 
 void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
-  // The frame's height carries its row order, the sample's height the one downstream asked for.
-  try {
-    m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()),
-                        static_cast<int32_t>(frame.width), frame.height,
-                        static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
-                        m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
-  } catch (...) {
-    // Delivered with whatever the converter wrote.
-  }
+    // The frame's height carries its row order, the sample's height the one downstream asked for.
+    try {
+        m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()), static_cast<int32_t>(frame.width),
+                            frame.height, static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
+                            m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
+    } catch (...) {
+        // Delivered with whatever the converter wrote.
+    }
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Notify(IBaseFilter*, Quality quality) {
-  std::lock_guard lock(m_timeLock);
-  if (quality.Proportion > 0) {
-    m_currentInterval = m_currentInterval * 1000 / quality.Proportion;
-    if (m_currentInterval > kLongestInterval) m_currentInterval = kLongestInterval;
-    if (m_currentInterval < m_frameInterval) m_currentInterval = m_frameInterval;
-  } else {
-    m_currentInterval = kLongestInterval;
-  }
-  if (quality.Late > 0) m_streamTime += quality.Late;
-  return S_OK;
+    std::lock_guard lock(m_timeLock);
+    if (quality.Proportion > 0) {
+        m_currentInterval = m_currentInterval * 1000 / quality.Proportion;
+        if (m_currentInterval > kLongestInterval)
+            m_currentInterval = kLongestInterval;
+        if (m_currentInterval < m_frameInterval)
+            m_currentInterval = m_frameInterval;
+    } else {
+        m_currentInterval = kLongestInterval;
+    }
+    if (quality.Late > 0)
+        m_streamTime += quality.Late;
+    return S_OK;
 }

@@ -5,19 +5,18 @@
 #include "platform/configtree/configtreecontrol.h"
 
 class ConfigTreeLibrary {
- public:
-  // Null when the library or one of its two entries cannot be found.
-  static const ConfigTreeLibrary* Get();
+public:
+    // Null when the library or one of its two entries cannot be found.
+    static const ConfigTreeLibrary* Get();
 
-  // Null when the library refuses.
-  ConfigTreeControl* Create() const;
-  void Destroy(ConfigTreeControl* control) const;
+    // Null when the library refuses.
+    ConfigTreeControl* Create() const;
+    void Destroy(ConfigTreeControl* control) const;
 
- private:
-  ConfigTreeLibrary(CreateConfigTreeControlFunction create,
-                    DestroyConfigTreeControlFunction destroy)
-      : m_create(create), m_destroy(destroy) {}
+private:
+    ConfigTreeLibrary(CreateConfigTreeControlFunction create, DestroyConfigTreeControlFunction destroy)
+        : m_create(create), m_destroy(destroy) {}
 
-  CreateConfigTreeControlFunction m_create;
-  DestroyConfigTreeControlFunction m_destroy;
+    CreateConfigTreeControlFunction m_create;
+    DestroyConfigTreeControlFunction m_destroy;
 };

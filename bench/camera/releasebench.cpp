@@ -21,8 +21,7 @@ const char* const Description = R"({"transportLayers": [{"name": "GigE", "device
    "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
    "exposure": {"min": 35, "max": 1000000, "value": 1000}}]}]})";
 
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to)
-{
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return double(to.QuadPart - from.QuadPart) * 1000.0 / double(frequency.QuadPart);
@@ -34,8 +33,7 @@ struct Figures {
     double maximum;
 };
 
-Figures Measure(CQuorinCamera& camera, bool streaming)
-{
+Figures Measure(CQuorinCamera& camera, bool streaming) {
     std::vector<double> times;
     for (int round = 0; round < Rounds; ++round) {
         if (FAILED(camera.PrepareAcquisition()))
@@ -59,8 +57,7 @@ Figures Measure(CQuorinCamera& camera, bool streaming)
 
 }  // namespace
 
-int main()
-{
+int main() {
     veltotest::LoadDescription(Description);
     CQuorinCamera camera;
     {

@@ -18,8 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace Velto;
 
-double ProcessSeconds()
-{
+double ProcessSeconds() {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     const auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
@@ -33,8 +32,7 @@ struct Figures {
     double cpuSeconds = 0;
 };
 
-Figures Measure(IVeltoDevice* device, int packetSize, double rate, double seconds)
-{
+Figures Measure(IVeltoDevice* device, int packetSize, double rate, double seconds) {
     GenApi::INodeMap* features = device->GetNodeMap();
     GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
     GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(rate);
@@ -91,8 +89,7 @@ Figures Measure(IVeltoDevice* device, int packetSize, double rate, double second
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     VeltoAutoInitTerm sdk;
     CTlFactory& factory = CTlFactory::GetInstance();
     TlInfoList layers;

@@ -25,8 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-uint16_t get16(const uint8_t* p)
-{
+uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
 
@@ -41,13 +40,11 @@ public:
 class BlockingReceiver final : public Receiver {
 public:
     explicit BlockingReceiver(SOCKET socket) : m_socket(socket) {}
-    int next(const char*& datagram) override
-    {
+    int next(const char*& datagram) override {
         datagram = m_buffer.data();
         return std::max(recv(m_socket, m_buffer.data(), int(m_buffer.size()), 0), 0);
     }
-    void setTimeout(DWORD ms) override
-    {
+    void setTimeout(DWORD ms) override {
         setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
     }
 
@@ -58,8 +55,7 @@ private:
 
 class OverlappedReceiver final : public Receiver {
 public:
-    OverlappedReceiver(SOCKET socket, int depth) : m_socket(socket), m_receives(depth)
-    {
+    OverlappedReceiver(SOCKET socket, int depth) : m_socket(socket), m_receives(depth) {
         m_port = CreateIoCompletionPort(reinterpret_cast<HANDLE>(socket), nullptr, 0, 1);
         SetFileCompletionNotificationModes(reinterpret_cast<HANDLE>(socket), FILE_SKIP_COMPLETION_PORT_ON_SUCCESS);
         for (Receive& receive : m_receives)
@@ -67,8 +63,7 @@ public:
     }
     ~OverlappedReceiver() override { CloseHandle(m_port); }
 
-    int next(const char*& datagram) override
-    {
+    int next(const char*& datagram) override {
         // The receive given out last is posted again first: its data has been looked at.
         if (m_given)
             post(*m_given);
@@ -99,8 +94,7 @@ private:
         char data[9216];
     };
 
-    void post(Receive& receive)
-    {
+    void post(Receive& receive) {
         receive.overlapped = {};
         receive.buffer = {sizeof receive.data, receive.data};
         receive.flags = 0;
@@ -119,8 +113,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     const bool overlapped = argc == 3 && std::strcmp(argv[1], "overlapped") == 0;
@@ -169,15 +162,15 @@ int main(int argc, char** argv)
             const auto* header = reinterpret_cast<const uint8_t*>(datagram);
             Block& block = blocks[get16(header + 2)];
             switch (header[4] & 0x0F) {
-            case 1:
-                block.leader = true;
-                break;
-            case 2:
-                block.trailer = true;
-                break;
-            case 3:
-                ++block.payloads;
-                break;
+                case 1:
+                    block.leader = true;
+                    break;
+                case 2:
+                    block.trailer = true;
+                    break;
+                case 3:
+                    ++block.payloads;
+                    break;
             }
         }
         if (datagrams == 0)

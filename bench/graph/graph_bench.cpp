@@ -56,518 +56,520 @@ constexpr long long kPipelineDepth = 2;
 constexpr size_t kFillSlots = 1 << 16;  // frame numbers kept, far more than a latency spans
 
 struct Configuration {
-  const char* name;
-  const char* pixelFormat;
-  FormatIndex sourceIndex;  // of the camera's pixel format
-  FormatIndex target;       // of the connection subtype
-  int width, height;
+    const char* name;
+    const char* pixelFormat;
+    FormatIndex sourceIndex;  // of the camera's pixel format
+    FormatIndex target;       // of the connection subtype
+    int width, height;
 };
 
 double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return t.QuadPart / frequency;
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart / frequency;
 }
 
 double ProcessCpuSeconds() {
-  FILETIME creation, exit, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-  auto seconds = [](const FILETIME& time) {
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
+    FILETIME creation, exit, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    auto seconds = [](const FILETIME& time) {
+        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
 // The wineserver's CPU seconds from Linux's /proc (through the Z: drive), or -1 when unknown.
 double WineserverCpuSeconds() {
-  static const char* const pid = std::getenv("QUORIN_WINESERVER_PID");
-  if (!pid || !*pid) return -1;
-  const std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (!file) return -1;
-  char text[1024] = {};
-  const size_t length = std::fread(text, 1, sizeof text - 1, file);
-  std::fclose(file);
-  // Fields 14 and 15, user and system time in clock ticks, come after the ") " that ends the name.
-  const char* fields = std::strrchr(text, ')');
-  if (!length || !fields) return -1;
-  unsigned long long user = 0, system = 0;
-  if (std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                  &system) != 2) {
-    return -1;
-  }
-  return (user + system) / 100.0;  // Linux's USER_HZ
+    static const char* const pid = std::getenv("QUORIN_WINESERVER_PID");
+    if (!pid || !*pid)
+        return -1;
+    const std::string path = std::string("Z:\\proc\\") + pid + "\\stat";
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return -1;
+    char text[1024] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // Fields 14 and 15, user and system time in clock ticks, come after the ") " that ends the name.
+    const char* fields = std::strrchr(text, ')');
+    if (!length || !fields)
+        return -1;
+    unsigned long long user = 0, system = 0;
+    if (std::sscanf(fields + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+        return -1;
+    }
+    return (user + system) / 100.0;  // Linux's USER_HZ
 }
 
 struct CpuTimes {
-  double process, wineserver, wall;
-  static CpuTimes Read() { return {ProcessCpuSeconds(), WineserverCpuSeconds(), Now()}; }
+    double process, wineserver, wall;
+    static CpuTimes Read() { return {ProcessCpuSeconds(), WineserverCpuSeconds(), Now()}; }
 };
 
 // Fill times by frame number, from the camera's thread.
 struct FillLog {
-  double times[kFillSlots];
-  uint64_t numbers[kFillSlots];
-  static void Observe(void* context, uint64_t frameNumber) {
-    auto* log = static_cast<FillLog*>(context);
-    const size_t slot = frameNumber % kFillSlots;
-    log->times[slot] = Now();
-    log->numbers[slot] = frameNumber;
-    log->latest.store(frameNumber, std::memory_order_release);
-  }
-  std::atomic<uint64_t> latest{0};
+    double times[kFillSlots];
+    uint64_t numbers[kFillSlots];
+    static void Observe(void* context, uint64_t frameNumber) {
+        auto* log = static_cast<FillLog*>(context);
+        const size_t slot = frameNumber % kFillSlots;
+        log->times[slot] = Now();
+        log->numbers[slot] = frameNumber;
+        log->latest.store(frameNumber, std::memory_order_release);
+    }
+    std::atomic<uint64_t> latest{0};
 };
 
 // Records the arrival time and the frame code of every sample the grabber passes on.
 class ArrivalLog : public ISampleGrabberCB {
- public:
-  ArrivalLog(const Configuration& configuration, const FillLog& fills)
-      : m_codeOffset(configuration.target == kRgb24
-                         ? static_cast<long>(configuration.height - 2) * configuration.width * 3 + 4
-                         : 0),
-        m_codeBias(configuration.target == kRgb24 ? 1 : 0),
-        m_fills(fills) {
-    m_arrivals.reserve(200000);
-  }
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-      *ppv = static_cast<ISampleGrabberCB*>(this);
-      return S_OK;
+public:
+    ArrivalLog(const Configuration& configuration, const FillLog& fills)
+        : m_codeOffset(configuration.target == kRgb24
+                           ? static_cast<long>(configuration.height - 2) * configuration.width * 3 + 4
+                           : 0),
+          m_codeBias(configuration.target == kRgb24 ? 1 : 0),
+          m_fills(fills) {
+        m_arrivals.reserve(200000);
     }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
-  STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-  STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
-    const double now = Now();
-    BYTE* data = nullptr;
-    if (!m_recording || FAILED(sample->GetPointer(&data)) || sample->GetSize() <= m_codeOffset) {
-      return S_OK;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
     }
-    // The latest frame filled before this moment, and among the 128 up to it the one whose code
-    // the sample carries: 2n mod 256 in the first luma sample of a YUY2 frame; in a demosaicked
-    // RGB24 frame (bottom-up, with a black border) 2n + 1 in the green of pixel (1, 1).
-    const uint64_t latest = m_fills.latest.load(std::memory_order_acquire);
-    const uint64_t code = static_cast<uint8_t>(data[m_codeOffset] - m_codeBias) / 2;
-    const uint64_t back = (latest - code) % 128;
-    if (back <= latest) m_arrivals.push_back({now, latest - back});
-    return S_OK;
-  }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
+    STDMETHODIMP SampleCB(double, IMediaSample* sample) override {
+        const double now = Now();
+        BYTE* data = nullptr;
+        if (!m_recording || FAILED(sample->GetPointer(&data)) || sample->GetSize() <= m_codeOffset) {
+            return S_OK;
+        }
+        // The latest frame filled before this moment, and among the 128 up to it the one whose code
+        // the sample carries: 2n mod 256 in the first luma sample of a YUY2 frame; in a demosaicked
+        // RGB24 frame (bottom-up, with a black border) 2n + 1 in the green of pixel (1, 1).
+        const uint64_t latest = m_fills.latest.load(std::memory_order_acquire);
+        const uint64_t code = static_cast<uint8_t>(data[m_codeOffset] - m_codeBias) / 2;
+        const uint64_t back = (latest - code) % 128;
+        if (back <= latest)
+            m_arrivals.push_back({now, latest - back});
+        return S_OK;
+    }
 
-  struct Arrival {
-    double time;
-    uint64_t frameNumber;
-  };
-  std::atomic<bool> m_recording{false};
-  std::vector<Arrival> m_arrivals;
+    struct Arrival {
+        double time;
+        uint64_t frameNumber;
+    };
+    std::atomic<bool> m_recording{false};
+    std::vector<Arrival> m_arrivals;
 
- private:
-  const long m_codeOffset;
-  const uint8_t m_codeBias;
-  const FillLog& m_fills;
+private:
+    const long m_codeOffset;
+    const uint8_t m_codeBias;
+    const FillLog& m_fills;
 };
 
 struct Latency {
-  double mean = 0, p50 = 0, p99 = 0;
-  size_t samples = 0;
+    double mean = 0, p50 = 0, p99 = 0;
+    size_t samples = 0;
 };
 
 Latency LatencyOf(const std::vector<ArrivalLog::Arrival>& arrivals, const FillLog& fills) {
-  std::vector<double> values;
-  for (const auto& arrival : arrivals) {
-    const size_t slot = arrival.frameNumber % kFillSlots;
-    if (fills.numbers[slot] == arrival.frameNumber && fills.times[slot] <= arrival.time) {
-      values.push_back(1000.0 * (arrival.time - fills.times[slot]));
+    std::vector<double> values;
+    for (const auto& arrival : arrivals) {
+        const size_t slot = arrival.frameNumber % kFillSlots;
+        if (fills.numbers[slot] == arrival.frameNumber && fills.times[slot] <= arrival.time) {
+            values.push_back(1000.0 * (arrival.time - fills.times[slot]));
+        }
     }
-  }
-  Latency latency;
-  latency.samples = values.size();
-  if (values.empty()) return latency;
-  std::sort(values.begin(), values.end());
-  for (double v : values) latency.mean += v;
-  latency.mean /= values.size();
-  latency.p50 = values[values.size() / 2];
-  latency.p99 = values[std::min(values.size() - 1, values.size() * 99 / 100)];
-  return latency;
+    Latency latency;
+    latency.samples = values.size();
+    if (values.empty())
+        return latency;
+    std::sort(values.begin(), values.end());
+    for (double v : values)
+        latency.mean += v;
+    latency.mean /= values.size();
+    latency.p50 = values[values.size() / 2];
+    latency.p99 = values[std::min(values.size() - 1, values.size() * 99 / 100)];
+    return latency;
 }
 
 struct CameraRun {
-  long long handed = 0, delivered = 0, dropped = 0, lostByCamera = 0;
-  Latency latency;
+    long long handed = 0, delivered = 0, dropped = 0, lostByCamera = 0;
+    Latency latency;
 
-  bool NoFrameLost() const {
-    return dropped == 0 && lostByCamera == 0 && handed - delivered <= kPipelineDepth;
-  }
+    bool NoFrameLost() const { return dropped == 0 && lostByCamera == 0 && handed - delivered <= kPipelineDepth; }
 };
 
 struct RunResult {
-  bool ran = false;
-  std::vector<CameraRun> cameras;
-  double processCpu = 0, wineserverCpu = 0, wallSeconds = 0;
+    bool ran = false;
+    std::vector<CameraRun> cameras;
+    double processCpu = 0, wineserverCpu = 0, wallSeconds = 0;
 
-  bool NoFrameLost() const {
-    return ran && std::all_of(cameras.begin(), cameras.end(),
-                              [](const CameraRun& c) { return c.NoFrameLost(); });
-  }
-  long long Delivered() const {
-    long long sum = 0;
-    for (const CameraRun& c : cameras) sum += c.delivered;
-    return sum;
-  }
-  double ProcessMsPerFrame() const { return Delivered() ? 1000.0 * processCpu / Delivered() : 0; }
-  double WineserverMsPerFrame() const {
-    return Delivered() && wineserverCpu >= 0 ? 1000.0 * wineserverCpu / Delivered() : -1;
-  }
+    bool NoFrameLost() const {
+        return ran && std::all_of(cameras.begin(), cameras.end(), [](const CameraRun& c) { return c.NoFrameLost(); });
+    }
+    long long Delivered() const {
+        long long sum = 0;
+        for (const CameraRun& c : cameras)
+            sum += c.delivered;
+        return sum;
+    }
+    double ProcessMsPerFrame() const { return Delivered() ? 1000.0 * processCpu / Delivered() : 0; }
+    double WineserverMsPerFrame() const {
+        return Delivered() && wineserverCpu >= 0 ? 1000.0 * wineserverCpu / Delivered() : -1;
+    }
 };
 
 EmulatedCamera CameraOf(const Configuration& configuration, double frameRate, int serial) {
-  EmulatedCamera camera("QC-BENCH", {configuration.pixelFormat});
-  camera.serial = std::to_string(serial);
-  camera.width = configuration.width;
-  camera.height = configuration.height;
-  camera.frameRate = frameRate;
-  // A sensor, link and exposure fast enough that the frame-rate limit alone sets the pace.
-  camera.extraJson = R"("timing": {"lineTimeNs": 100, "linkBytesPerSecond": 100000000000},)"
-                     R"( "exposure": {"min": 1, "max": 100000, "value": 10})";
-  return camera;
+    EmulatedCamera camera("QC-BENCH", {configuration.pixelFormat});
+    camera.serial = std::to_string(serial);
+    camera.width = configuration.width;
+    camera.height = configuration.height;
+    camera.frameRate = frameRate;
+    // A sensor, link and exposure fast enough that the frame-rate limit alone sets the pace.
+    camera.extraJson = R"("timing": {"lineTimeNs": 100, "linkBytesPerSecond": 100000000000},)"
+                       R"( "exposure": {"min": 1, "max": 100000, "value": 10})";
+    return camera;
 }
 
 void LoadBenchCameras(const Configuration& configuration, double frameRate, int count) {
-  if (count == 1) {
-    LoadCameras({CameraOf(configuration, frameRate, 1)});
-  } else {
-    LoadCameras({CameraOf(configuration, frameRate, 1), CameraOf(configuration, frameRate, 2)});
-  }
+    if (count == 1) {
+        LoadCameras({CameraOf(configuration, frameRate, 1)});
+    } else {
+        LoadCameras({CameraOf(configuration, frameRate, 1), CameraOf(configuration, frameRate, 2)});
+    }
 }
 
 // One step of setting a run up; a failed one is named, so that a row without figures says why.
 bool Step(HRESULT result, const char* step) {
-  if (SUCCEEDED(result)) return true;
-  std::printf("  (the run did not start: %s failed with 0x%08lX)\n", step,
-              static_cast<unsigned long>(result));
-  return false;
+    if (SUCCEEDED(result))
+        return true;
+    std::printf("  (the run did not start: %s failed with 0x%08lX)\n", step, static_cast<unsigned long>(result));
+    return false;
 }
 
 // One camera's chain: source -> sample grabber -> null renderer.
 struct Chain {
-  // Declared first, so destroyed last: the grabber lets go of its callback when it goes.
-  std::unique_ptr<FillLog> fills = std::make_unique<FillLog>();
-  std::unique_ptr<ArrivalLog> arrivals;
-  std::string camera;
-  ComPtr<IBaseFilter> source, grabberFilter, renderer;
-  ComPtr<IAMDroppedFrames> frames;
+    // Declared first, so destroyed last: the grabber lets go of its callback when it goes.
+    std::unique_ptr<FillLog> fills = std::make_unique<FillLog>();
+    std::unique_ptr<ArrivalLog> arrivals;
+    std::string camera;
+    ComPtr<IBaseFilter> source, grabberFilter, renderer;
+    ComPtr<IAMDroppedFrames> frames;
 };
 
-bool BuildChain(TestGraph& graph, const Configuration& configuration, double frameRate, int serial,
-                Chain& chain) {
-  chain.camera = CameraOf(configuration, frameRate, serial).FullName();
-  chain.arrivals = std::make_unique<ArrivalLog>(configuration, *chain.fills);
-  const std::wstring suffix = std::to_wstring(serial);
-  if (!Step(SourceModule::Get().CreateFilter(&chain.source), "creating the filter") ||
-      !Step(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
-                            IID_PPV_ARGS(&chain.grabberFilter)),
-            "creating the sample grabber") ||
-      !Step(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                            IID_PPV_ARGS(&chain.renderer)),
-            "creating the null renderer") ||
-      !Step(graph.Add(chain.source.Get(), (L"Source " + suffix).c_str()), "adding the filter") ||
-      !Step(graph.Add(chain.grabberFilter.Get(), (L"Grabber " + suffix).c_str()), "adding the grabber") ||
-      !Step(graph.Add(chain.renderer.Get(), (L"Renderer " + suffix).c_str()), "adding the renderer")) {
-    return false;
-  }
-  ComPtr<ISampleGrabber> grabber;
-  chain.grabberFilter.As(&grabber);
-  CMediaType wanted;
-  CFormatConverter converter;
-  converter.BuildMediaType(configuration.target, configuration.width, configuration.height,
-                           frameRate, &wanted, FALSE);
-  if (!Step(grabber->SetMediaType(&wanted), "setting the grabber's type") ||
-      !Step(grabber->SetBufferSamples(FALSE), "setting the grabber's buffering") ||
-      !Step(grabber->SetCallback(chain.arrivals.get(), 0), "setting the grabber's callback")) {
-    return false;
-  }
-  ComPtr<IPin> capture;
-  chain.source->FindPin(L"Capture", &capture);
-  if (!Step(capture ? capture.As(&chain.frames) : E_NOINTERFACE, "finding the capture pin") ||
-      !Step(graph.ConnectDirect(chain.source.Get(), chain.grabberFilter.Get(), &wanted),
-            "connecting the filter to the grabber") ||
-      !Step(graph.ConnectDirect(chain.grabberFilter.Get(), chain.renderer.Get(), nullptr),
-            "connecting the grabber to the renderer")) {
-    return false;
-  }
-  veltotest::SetFillObserver(chain.camera, &FillLog::Observe, chain.fills.get());
-  return true;
+bool BuildChain(TestGraph& graph, const Configuration& configuration, double frameRate, int serial, Chain& chain) {
+    chain.camera = CameraOf(configuration, frameRate, serial).FullName();
+    chain.arrivals = std::make_unique<ArrivalLog>(configuration, *chain.fills);
+    const std::wstring suffix = std::to_wstring(serial);
+    if (!Step(SourceModule::Get().CreateFilter(&chain.source), "creating the filter") ||
+        !Step(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chain.grabberFilter)),
+              "creating the sample grabber") ||
+        !Step(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&chain.renderer)),
+              "creating the null renderer") ||
+        !Step(graph.Add(chain.source.Get(), (L"Source " + suffix).c_str()), "adding the filter") ||
+        !Step(graph.Add(chain.grabberFilter.Get(), (L"Grabber " + suffix).c_str()), "adding the grabber") ||
+        !Step(graph.Add(chain.renderer.Get(), (L"Renderer " + suffix).c_str()), "adding the renderer")) {
+        return false;
+    }
+    ComPtr<ISampleGrabber> grabber;
+    chain.grabberFilter.As(&grabber);
+    CMediaType wanted;
+    CFormatConverter converter;
+    converter.BuildMediaType(configuration.target, configuration.width, configuration.height, frameRate, &wanted,
+                             FALSE);
+    if (!Step(grabber->SetMediaType(&wanted), "setting the grabber's type") ||
+        !Step(grabber->SetBufferSamples(FALSE), "setting the grabber's buffering") ||
+        !Step(grabber->SetCallback(chain.arrivals.get(), 0), "setting the grabber's callback")) {
+        return false;
+    }
+    ComPtr<IPin> capture;
+    chain.source->FindPin(L"Capture", &capture);
+    if (!Step(capture ? capture.As(&chain.frames) : E_NOINTERFACE, "finding the capture pin") ||
+        !Step(graph.ConnectDirect(chain.source.Get(), chain.grabberFilter.Get(), &wanted),
+              "connecting the filter to the grabber") ||
+        !Step(graph.ConnectDirect(chain.grabberFilter.Get(), chain.renderer.Get(), nullptr),
+              "connecting the grabber to the renderer")) {
+        return false;
+    }
+    veltotest::SetFillObserver(chain.camera, &FillLog::Observe, chain.fills.get());
+    return true;
 }
 
 struct Counters {
-  long long handed, lost;
-  long delivered, dropped;
+    long long handed, lost;
+    long delivered, dropped;
 };
 
 Counters Read(const Chain& chain) {
-  const veltotest::CameraState state = veltotest::GetCameraState(chain.camera);
-  Counters counters = {static_cast<long long>(state.resultsFilled),
-                       static_cast<long long>(state.framesLost), 0, 0};
-  chain.frames->GetNumNotDropped(&counters.delivered);
-  chain.frames->GetNumDropped(&counters.dropped);
-  return counters;
+    const veltotest::CameraState state = veltotest::GetCameraState(chain.camera);
+    Counters counters = {static_cast<long long>(state.resultsFilled), static_cast<long long>(state.framesLost), 0, 0};
+    chain.frames->GetNumNotDropped(&counters.delivered);
+    chain.frames->GetNumDropped(&counters.dropped);
+    return counters;
 }
 
 RunResult Run(const Configuration& configuration, double frameRate, DWORD seconds, int cameras) {
-  LoadBenchCameras(configuration, frameRate, cameras);
-  RunResult result;
-  std::vector<Chain> chains(cameras);
-  {
-    TestGraph graph;
-    if (!Step(graph.Result(), "creating the graph")) return result;
-    for (int i = 0; i < cameras; ++i) {
-      if (!BuildChain(graph, configuration, frameRate, i + 1, chains[i])) return result;
-    }
-    ComPtr<IMediaFilter> timing;
-    graph.Graph()->QueryInterface(IID_PPV_ARGS(&timing));
-    timing->SetSyncSource(nullptr);  // render as soon as samples arrive
+    LoadBenchCameras(configuration, frameRate, cameras);
+    RunResult result;
+    std::vector<Chain> chains(cameras);
+    {
+        TestGraph graph;
+        if (!Step(graph.Result(), "creating the graph"))
+            return result;
+        for (int i = 0; i < cameras; ++i) {
+            if (!BuildChain(graph, configuration, frameRate, i + 1, chains[i]))
+                return result;
+        }
+        ComPtr<IMediaFilter> timing;
+        graph.Graph()->QueryInterface(IID_PPV_ARGS(&timing));
+        timing->SetSyncSource(nullptr);  // render as soon as samples arrive
 
-    if (!Step(graph.Run(), "running the graph")) return result;
-    Sleep(500);  // past the start
-    std::vector<Counters> start;
-    for (Chain& chain : chains) {
-      start.push_back(Read(chain));
-      chain.arrivals->m_recording = true;
+        if (!Step(graph.Run(), "running the graph"))
+            return result;
+        Sleep(500);  // past the start
+        std::vector<Counters> start;
+        for (Chain& chain : chains) {
+            start.push_back(Read(chain));
+            chain.arrivals->m_recording = true;
+        }
+        const CpuTimes cpuStart = CpuTimes::Read();
+        Sleep(seconds * 1000);
+        const CpuTimes cpuEnd = CpuTimes::Read();
+        for (int i = 0; i < cameras; ++i) {
+            chains[i].arrivals->m_recording = false;
+            const Counters end = Read(chains[i]);
+            CameraRun run;
+            run.handed = end.handed - start[i].handed;
+            run.delivered = end.delivered - start[i].delivered;
+            run.dropped = end.dropped - start[i].dropped;
+            run.lostByCamera = end.lost - start[i].lost;
+            result.cameras.push_back(run);
+        }
+        graph.Stop();
+        for (Chain& chain : chains)
+            veltotest::SetFillObserver(chain.camera, nullptr, nullptr);
+        result.ran = true;
+        result.processCpu = cpuEnd.process - cpuStart.process;
+        result.wineserverCpu =
+            cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0 ? cpuEnd.wineserver - cpuStart.wineserver : -1;
+        result.wallSeconds = cpuEnd.wall - cpuStart.wall;
     }
-    const CpuTimes cpuStart = CpuTimes::Read();
-    Sleep(seconds * 1000);
-    const CpuTimes cpuEnd = CpuTimes::Read();
     for (int i = 0; i < cameras; ++i) {
-      chains[i].arrivals->m_recording = false;
-      const Counters end = Read(chains[i]);
-      CameraRun run;
-      run.handed = end.handed - start[i].handed;
-      run.delivered = end.delivered - start[i].delivered;
-      run.dropped = end.dropped - start[i].dropped;
-      run.lostByCamera = end.lost - start[i].lost;
-      result.cameras.push_back(run);
+        result.cameras[i].latency = LatencyOf(chains[i].arrivals->m_arrivals, *chains[i].fills);
     }
-    graph.Stop();
-    for (Chain& chain : chains) veltotest::SetFillObserver(chain.camera, nullptr, nullptr);
-    result.ran = true;
-    result.processCpu = cpuEnd.process - cpuStart.process;
-    result.wineserverCpu = cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0
-                               ? cpuEnd.wineserver - cpuStart.wineserver
-                               : -1;
-    result.wallSeconds = cpuEnd.wall - cpuStart.wall;
-  }
-  for (int i = 0; i < cameras; ++i) {
-    result.cameras[i].latency = LatencyOf(chains[i].arrivals->m_arrivals, *chains[i].fills);
-  }
-  return result;
+    return result;
 }
 
 // Ignores every frame: what the camera layer and the emulated camera cost by themselves.
 class IgnoringCallback : public ISampleOutputCallback {
- public:
-  void OutputSample(const SharedFrame&) override {}
-  void WithdrawFrames() override {}
+public:
+    void OutputSample(const SharedFrame&) override {}
+    void WithdrawFrames() override {}
 };
 
 // The camera alone (CPU per frame of the process and the wineserver) at that rate.
 RunResult RunCameraAlone(const Configuration& configuration, double frameRate, DWORD seconds) {
-  LoadBenchCameras(configuration, frameRate, 1);
-  RunResult result;
-  IgnoringCallback ignoring;
-  CQuorinCamera camera;
-  camera.AddSampleCallback(&ignoring);
-  {
-    const auto lock = camera.LockCamera();
-    if (!Step(camera.SelectCamera(0), "selecting the camera")) return result;
-  }
-  if (!Step(camera.PrepareAcquisition(), "preparing the acquisition") ||
-      !Step(camera.StartAcquisition(), "starting the acquisition")) {
+    LoadBenchCameras(configuration, frameRate, 1);
+    RunResult result;
+    IgnoringCallback ignoring;
+    CQuorinCamera camera;
+    camera.AddSampleCallback(&ignoring);
+    {
+        const auto lock = camera.LockCamera();
+        if (!Step(camera.SelectCamera(0), "selecting the camera"))
+            return result;
+    }
+    if (!Step(camera.PrepareAcquisition(), "preparing the acquisition") ||
+        !Step(camera.StartAcquisition(), "starting the acquisition")) {
+        return result;
+    }
+    const std::string name = CameraOf(configuration, frameRate, 1).FullName();
+    Sleep(500);
+    const uint64_t filledStart = veltotest::GetCameraState(name).resultsFilled;
+    const CpuTimes cpuStart = CpuTimes::Read();
+    Sleep(seconds * 1000);
+    const CpuTimes cpuEnd = CpuTimes::Read();
+    const uint64_t filled = veltotest::GetCameraState(name).resultsFilled - filledStart;
+    camera.StopAcquisition();
+    camera.ReleaseAcquisition();
+    result.ran = true;
+    CameraRun run;
+    run.handed = run.delivered = static_cast<long long>(filled);
+    result.cameras.push_back(run);
+    result.processCpu = cpuEnd.process - cpuStart.process;
+    result.wineserverCpu =
+        cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0 ? cpuEnd.wineserver - cpuStart.wineserver : -1;
+    result.wallSeconds = cpuEnd.wall - cpuStart.wall;
     return result;
-  }
-  const std::string name = CameraOf(configuration, frameRate, 1).FullName();
-  Sleep(500);
-  const uint64_t filledStart = veltotest::GetCameraState(name).resultsFilled;
-  const CpuTimes cpuStart = CpuTimes::Read();
-  Sleep(seconds * 1000);
-  const CpuTimes cpuEnd = CpuTimes::Read();
-  const uint64_t filled = veltotest::GetCameraState(name).resultsFilled - filledStart;
-  camera.StopAcquisition();
-  camera.ReleaseAcquisition();
-  result.ran = true;
-  CameraRun run;
-  run.handed = run.delivered = static_cast<long long>(filled);
-  result.cameras.push_back(run);
-  result.processCpu = cpuEnd.process - cpuStart.process;
-  result.wineserverCpu = cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0
-                             ? cpuEnd.wineserver - cpuStart.wineserver
-                             : -1;
-  result.wallSeconds = cpuEnd.wall - cpuStart.wall;
-  return result;
 }
 
 // Milliseconds per conversion of one frame as the pin does it, from ten rotating source frames
 // (the grab buffers rotate through the cache the same way).
 double ConversionAloneMs(const Configuration& configuration) {
-  CFormatConverter converter;
-  const int32_t width = configuration.width, height = configuration.height;
-  const int32_t stride =
-      static_cast<int32_t>(converter.GetStride(configuration.sourceIndex, width));
-  const int32_t sourceBytes = stride * height;
-  std::vector<std::vector<uint8_t>> sources(10, std::vector<uint8_t>(sourceBytes));
-  for (size_t f = 0; f < sources.size(); ++f) {
-    for (size_t i = 0; i < sources[f].size(); ++i) sources[f][i] = static_cast<uint8_t>(i * 7 + f);
-  }
-  const int32_t outStride = static_cast<int32_t>(converter.GetStride(configuration.target, width));
-  std::vector<uint8_t> out(static_cast<size_t>(outStride) * height);
-  auto convert = [&](size_t f) {
-    converter.Convert(sources[f % sources.size()].data(), sourceBytes, width, height, stride,
-                      configuration.sourceIndex, out.data(), static_cast<int32_t>(out.size()),
-                      width, height, outStride, configuration.target);
-  };
-  for (size_t f = 0; f < 10; ++f) convert(f);
-  int rounds = 0;
-  const double start = Now();
-  while (Now() - start < 1.0 || rounds < 20) convert(rounds++);
-  return 1000.0 * (Now() - start) / rounds;
+    CFormatConverter converter;
+    const int32_t width = configuration.width, height = configuration.height;
+    const int32_t stride = static_cast<int32_t>(converter.GetStride(configuration.sourceIndex, width));
+    const int32_t sourceBytes = stride * height;
+    std::vector<std::vector<uint8_t>> sources(10, std::vector<uint8_t>(sourceBytes));
+    for (size_t f = 0; f < sources.size(); ++f) {
+        for (size_t i = 0; i < sources[f].size(); ++i)
+            sources[f][i] = static_cast<uint8_t>(i * 7 + f);
+    }
+    const int32_t outStride = static_cast<int32_t>(converter.GetStride(configuration.target, width));
+    std::vector<uint8_t> out(static_cast<size_t>(outStride) * height);
+    auto convert = [&](size_t f) {
+        converter.Convert(sources[f % sources.size()].data(), sourceBytes, width, height, stride,
+                          configuration.sourceIndex, out.data(), static_cast<int32_t>(out.size()), width, height,
+                          outStride, configuration.target);
+    };
+    for (size_t f = 0; f < 10; ++f)
+        convert(f);
+    int rounds = 0;
+    const double start = Now();
+    while (Now() - start < 1.0 || rounds < 20)
+        convert(rounds++);
+    return 1000.0 * (Now() - start) / rounds;
 }
 
 void Report(const Configuration& configuration, double rate, int cameras, const RunResult& r) {
-  std::printf("  %-30s %d camera(s) %7.1f fps: %s", configuration.name, cameras, rate,
-              r.NoFrameLost() ? "no loss" : "LOSS   ");
-  for (const CameraRun& c : r.cameras) {
-    std::printf(" [handed %lld, delivered %lld, dropped %lld, lost by camera %lld]", c.handed,
-                c.delivered, c.dropped, c.lostByCamera);
-  }
-  std::printf(" process %.3f ms/frame, wineserver %.3f ms/frame\n", r.ProcessMsPerFrame(),
-              r.WineserverMsPerFrame());
-  std::fflush(stdout);
+    std::printf("  %-30s %d camera(s) %7.1f fps: %s", configuration.name, cameras, rate,
+                r.NoFrameLost() ? "no loss" : "LOSS   ");
+    for (const CameraRun& c : r.cameras) {
+        std::printf(" [handed %lld, delivered %lld, dropped %lld, lost by camera %lld]", c.handed, c.delivered,
+                    c.dropped, c.lostByCamera);
+    }
+    std::printf(" process %.3f ms/frame, wineserver %.3f ms/frame\n", r.ProcessMsPerFrame(), r.WineserverMsPerFrame());
+    std::fflush(stdout);
 }
 
 // Doubles the rate until a run loses frames, then halves the interval between the last rate
 // without loss and the first with loss a few times. 0 when even the first rate loses frames.
-double FindHighestRate(const Configuration& configuration, DWORD seconds, int cameras,
-                       double startRate, RunResult& best) {
-  double good = 0, bad = 0;
-  for (double rate = startRate; rate <= 8000; rate *= 2) {
-    const RunResult r = Run(configuration, rate, seconds, cameras);
-    Report(configuration, rate, cameras, r);
-    if (!r.NoFrameLost()) {
-      bad = rate;
-      break;
+double FindHighestRate(const Configuration& configuration, DWORD seconds, int cameras, double startRate,
+                       RunResult& best) {
+    double good = 0, bad = 0;
+    for (double rate = startRate; rate <= 8000; rate *= 2) {
+        const RunResult r = Run(configuration, rate, seconds, cameras);
+        Report(configuration, rate, cameras, r);
+        if (!r.NoFrameLost()) {
+            bad = rate;
+            break;
+        }
+        good = rate;
+        best = r;
     }
-    good = rate;
-    best = r;
-  }
-  for (int step = 0; step < 3 && bad > 0 && good > 0; ++step) {
-    const double rate = (good + bad) / 2;
-    const RunResult r = Run(configuration, rate, seconds, cameras);
-    Report(configuration, rate, cameras, r);
-    if (r.NoFrameLost()) {
-      good = rate;
-      best = r;
-    } else {
-      bad = rate;
+    for (int step = 0; step < 3 && bad > 0 && good > 0; ++step) {
+        const double rate = (good + bad) / 2;
+        const RunResult r = Run(configuration, rate, seconds, cameras);
+        Report(configuration, rate, cameras, r);
+        if (r.NoFrameLost()) {
+            good = rate;
+            best = r;
+        } else {
+            bad = rate;
+        }
     }
-  }
-  return good;
+    return good;
 }
 
 void Measure(const Configuration& configuration, DWORD seconds, double startRate) {
-  const double conversion = ConversionAloneMs(configuration);
-  RunResult best;
-  const double rate = FindHighestRate(configuration, seconds, 1, startRate, best);
-  if (rate == 0) {
-    std::printf("%s: frames were lost even at %.0f fps\n\n", configuration.name, startRate);
-    return;
-  }
-  const RunResult alone = RunCameraAlone(configuration, rate, seconds);
-  const double graphMs = best.ProcessMsPerFrame() + std::max(0.0, best.WineserverMsPerFrame());
-  const double cameraMs = alone.ProcessMsPerFrame() + std::max(0.0, alone.WineserverMsPerFrame());
-  const Latency& latency = best.cameras[0].latency;
-  std::printf("%s: highest rate without loss over %lu s: %.1f fps\n", configuration.name, seconds,
-              rate);
-  std::printf(
-      "  CPU per delivered frame: process %.3f ms + wineserver %.3f ms = %.3f ms;"
-      " camera alone %.3f ms (process %.3f + wineserver %.3f)\n",
-      best.ProcessMsPerFrame(), best.WineserverMsPerFrame(), graphMs, cameraMs,
-      alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame());
-  std::printf(
-      "  conversion alone %.3f ms; graph / conversion %.2f, graph without the camera / "
-      "conversion %.2f\n",
-      conversion, graphMs / conversion, (graphMs - cameraMs) / conversion);
-  std::printf(
-      "  latency from filled buffer to sample (%zu samples): mean %.3f ms, p50 %.3f ms, "
-      "p99 %.3f ms (p99 - conversion: %.3f ms)\n",
-      latency.samples, latency.mean, latency.p50, latency.p99, latency.p99 - conversion);
+    const double conversion = ConversionAloneMs(configuration);
+    RunResult best;
+    const double rate = FindHighestRate(configuration, seconds, 1, startRate, best);
+    if (rate == 0) {
+        std::printf("%s: frames were lost even at %.0f fps\n\n", configuration.name, startRate);
+        return;
+    }
+    const RunResult alone = RunCameraAlone(configuration, rate, seconds);
+    const double graphMs = best.ProcessMsPerFrame() + std::max(0.0, best.WineserverMsPerFrame());
+    const double cameraMs = alone.ProcessMsPerFrame() + std::max(0.0, alone.WineserverMsPerFrame());
+    const Latency& latency = best.cameras[0].latency;
+    std::printf("%s: highest rate without loss over %lu s: %.1f fps\n", configuration.name, seconds, rate);
+    std::printf(
+        "  CPU per delivered frame: process %.3f ms + wineserver %.3f ms = %.3f ms;"
+        " camera alone %.3f ms (process %.3f + wineserver %.3f)\n",
+        best.ProcessMsPerFrame(), best.WineserverMsPerFrame(), graphMs, cameraMs, alone.ProcessMsPerFrame(),
+        alone.WineserverMsPerFrame());
+    std::printf(
+        "  conversion alone %.3f ms; graph / conversion %.2f, graph without the camera / "
+        "conversion %.2f\n",
+        conversion, graphMs / conversion, (graphMs - cameraMs) / conversion);
+    std::printf(
+        "  latency from filled buffer to sample (%zu samples): mean %.3f ms, p50 %.3f ms, "
+        "p99 %.3f ms (p99 - conversion: %.3f ms)\n",
+        latency.samples, latency.mean, latency.p50, latency.p99, latency.p99 - conversion);
 
-  RunResult both;
-  const double twoRate = FindHighestRate(configuration, seconds, 2, rate / 2, both);
-  std::printf("  two cameras together: %.1f fps each without loss (%.0f %% of one camera's rate)",
-              twoRate, 100.0 * twoRate / rate);
-  if (twoRate > 0) {
-    std::printf(", process %.3f ms + wineserver %.3f ms per frame, latency p99 %.3f / %.3f ms",
-                both.ProcessMsPerFrame(), both.WineserverMsPerFrame(), both.cameras[0].latency.p99,
-                both.cameras[1].latency.p99);
-  }
-  std::printf("\n\n");
-  std::fflush(stdout);
+    RunResult both;
+    const double twoRate = FindHighestRate(configuration, seconds, 2, rate / 2, both);
+    std::printf("  two cameras together: %.1f fps each without loss (%.0f %% of one camera's rate)", twoRate,
+                100.0 * twoRate / rate);
+    if (twoRate > 0) {
+        std::printf(", process %.3f ms + wineserver %.3f ms per frame, latency p99 %.3f / %.3f ms",
+                    both.ProcessMsPerFrame(), both.WineserverMsPerFrame(), both.cameras[0].latency.p99,
+                    both.cameras[1].latency.p99);
+    }
+    std::printf("\n\n");
+    std::fflush(stdout);
 }
 
 // One run of one camera at that rate, the camera alone at it, and two cameras at it.
 void MeasureAt(const Configuration& configuration, DWORD seconds, double rate) {
-  const double conversion = ConversionAloneMs(configuration);
-  const RunResult r = Run(configuration, rate, seconds, 1);
-  Report(configuration, rate, 1, r);
-  if (!r.ran) return;
-  const RunResult alone = RunCameraAlone(configuration, rate, seconds);
-  const Latency& latency = r.cameras[0].latency;
-  std::printf(
-      "  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms;"
-      " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
-      alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion, latency.mean,
-      latency.p50, latency.p99);
-  Report(configuration, rate, 2, Run(configuration, rate, seconds, 2));
-  std::printf("\n");
-  std::fflush(stdout);
+    const double conversion = ConversionAloneMs(configuration);
+    const RunResult r = Run(configuration, rate, seconds, 1);
+    Report(configuration, rate, 1, r);
+    if (!r.ran)
+        return;
+    const RunResult alone = RunCameraAlone(configuration, rate, seconds);
+    const Latency& latency = r.cameras[0].latency;
+    std::printf(
+        "  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms;"
+        " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
+        alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion, latency.mean, latency.p50, latency.p99);
+    Report(configuration, rate, 2, Run(configuration, rate, seconds, 2));
+    std::printf("\n");
+    std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const DWORD seconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 10;
-  // A second argument picks the configurations whose name contains it, a third fixes the rate.
-  const std::string only = argc > 2 ? argv[2] : "";
-  const double fixedRate = argc > 3 ? std::atof(argv[3]) : 0;
-  ScopedComInit com;
-  std::printf(
-      "graph benchmark: %lu s per run; wineserver CPU %s\n", seconds,
-      WineserverCpuSeconds() >= 0 ? "read from /proc" : "unknown (QUORIN_WINESERVER_PID not set)");
-  const struct {
-    Configuration configuration;
-    double startRate;
-  } configurations[] = {
-      {{"640x480 Mono8 to YUY2", "Mono8", kY800, kYuy2, 640, 480}, 240},
-      {{"640x480 BayerRG8 to RGB24", "BayerRG8", kByrg, kRgb24, 640, 480}, 240},
-      {{"1920x1200 BayerRG8 to RGB24", "BayerRG8", kByrg, kRgb24, 1920, 1200}, 60},
-      {{"1920x1200 Mono8 to YUY2", "Mono8", kY800, kYuy2, 1920, 1200}, 120},
-      {{"4096x3000 BayerRG8 to RGB24", "BayerRG8", kByrg, kRgb24, 4096, 3000}, 15},
-      {{"4096x3000 Mono8 to YUY2", "Mono8", kY800, kYuy2, 4096, 3000}, 30},
-  };
-  for (const auto& entry : configurations) {
-    if (std::string(entry.configuration.name).find(only) == std::string::npos) continue;
-    if (fixedRate > 0) {
-      MeasureAt(entry.configuration, seconds, fixedRate);
-    } else {
-      Measure(entry.configuration, seconds, entry.startRate);
+    const DWORD seconds = argc > 1 ? static_cast<DWORD>(std::atoi(argv[1])) : 10;
+    // A second argument picks the configurations whose name contains it, a third fixes the rate.
+    const std::string only = argc > 2 ? argv[2] : "";
+    const double fixedRate = argc > 3 ? std::atof(argv[3]) : 0;
+    ScopedComInit com;
+    std::printf("graph benchmark: %lu s per run; wineserver CPU %s\n", seconds,
+                WineserverCpuSeconds() >= 0 ? "read from /proc" : "unknown (QUORIN_WINESERVER_PID not set)");
+    const struct {
+        Configuration configuration;
+        double startRate;
+    } configurations[] = {
+        {{"640x480 Mono8 to YUY2", "Mono8", kY800, kYuy2, 640, 480}, 240},
+        {{"640x480 BayerRG8 to RGB24", "BayerRG8", kByrg, kRgb24, 640, 480}, 240},
+        {{"1920x1200 BayerRG8 to RGB24", "BayerRG8", kByrg, kRgb24, 1920, 1200}, 60},
+        {{"1920x1200 Mono8 to YUY2", "Mono8", kY800, kYuy2, 1920, 1200}, 120},
+        {{"4096x3000 BayerRG8 to RGB24", "BayerRG8", kByrg, kRgb24, 4096, 3000}, 15},
+        {{"4096x3000 Mono8 to YUY2", "Mono8", kY800, kYuy2, 4096, 3000}, 30},
+    };
+    for (const auto& entry : configurations) {
+        if (std::string(entry.configuration.name).find(only) == std::string::npos)
+            continue;
+        if (fixedRate > 0) {
+            MeasureAt(entry.configuration, seconds, fixedRate);
+        } else {
+            Measure(entry.configuration, seconds, entry.startRate);
+        }
     }
-  }
-  ResetCameras();
-  return 0;
+    ResetCameras();
+    return 0;
 }

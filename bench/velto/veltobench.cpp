@@ -28,8 +28,7 @@ constexpr const char* kCamera = "QuorinGigE#QB-1#1";
 constexpr int kWidth = 1920, kHeight = 1200;
 constexpr double kTargetFps = 1000.0;
 
-double ProcessSeconds()
-{
+double ProcessSeconds() {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     const auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
@@ -39,8 +38,7 @@ double ProcessSeconds()
 // The camera opened and ten buffers of PayloadSize queued, as the filter prepares acquisition.
 class Session {
 public:
-    Session()
-    {
+    Session() {
         CTlFactory& factory = CTlFactory::GetInstance();
         TlInfoList layers;
         factory.EnumerateTls(layers);
@@ -51,8 +49,7 @@ public:
         m_device->Open();
         grabber().Open();
     }
-    ~Session()
-    {
+    ~Session() {
         command("AcquisitionStop");
         grabber().CancelGrab();
         GrabResult result;
@@ -69,8 +66,7 @@ public:
     GenApi::INodeMap* features() { return m_device->GetNodeMap(); }
     void command(const char* name) { GenApi::CCommandPtr(features()->GetNode(name))->Execute(); }
 
-    void prepare(size_t count)
-    {
+    void prepare(size_t count) {
         const int64_t payload = GenApi::CIntegerPtr(features()->GetNode("PayloadSize"))->GetValue();
         GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(payload);
         GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxNumBuffer"))->SetValue(int64_t(count));
@@ -83,8 +79,7 @@ public:
     }
 
     // Retrieves and requeues one frame; false after a time-out.
-    bool frame(GrabResult& result)
-    {
+    bool frame(GrabResult& result) {
         if (!grabber().GetWaitObject().Wait(5000) || !grabber().RetrieveResult(result))
             return false;
         grabber().QueueBuffer(result.Handle());
@@ -98,8 +93,7 @@ private:
     std::vector<StreamBufferHandle> m_handles;
 };
 
-std::string Description(int width, int height, bool fastest)
-{
+std::string Description(int width, int height, bool fastest) {
     return R"({"transportLayers": [{"name": "GigE", "cameras": [{"model": "QB-1", "serial": "1",
         "sensor": {"width": )" +
            std::to_string(width) + R"(, "height": )" + std::to_string(height) + R"(},
@@ -113,8 +107,7 @@ struct Speed {
     double cpuMsPerFrame;
 };
 
-Speed Fastest(int frames)
-{
+Speed Fastest(int frames) {
     veltotest::LoadDescription(Description(kWidth, kHeight, true));
     Session session;
     session.prepare(10);
@@ -133,8 +126,7 @@ Speed Fastest(int frames)
 
 // The copies a frame needs at least, made the way the camera makes them: from a moving window of
 // a pre-rendered image into ten rotating buffers.
-Speed Memcpy(int frames)
-{
+Speed Memcpy(int frames) {
     const size_t frameBytes = size_t(kWidth) * kHeight;
     std::vector<uint8_t> image(frameBytes + size_t(kWidth) * 254, 0x5A);
     std::vector<std::vector<uint8_t>> buffers(10, std::vector<uint8_t>(frameBytes));
@@ -147,8 +139,7 @@ Speed Memcpy(int frames)
     return {frames / seconds, (ProcessSeconds() - cpu) * 1000.0 / frames};
 }
 
-void Throttled(double fps, int frames)
-{
+void Throttled(double fps, int frames) {
     veltotest::LoadDescription(Description(640, 480, false));
     Session session;
     GenApi::CBooleanPtr(session.features()->GetNode("AcquisitionFrameRateEnable"))->SetValue(true);
@@ -171,8 +162,7 @@ void Throttled(double fps, int frames)
 
 }  // namespace
 
-int main()
-{
+int main() {
     VeltoAutoInitTerm guard;
     try {
         SetProcessAffinityMask(GetCurrentProcess(), 1);  // one core for the camera and its client

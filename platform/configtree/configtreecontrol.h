@@ -15,22 +15,22 @@
 #include "quorin.h"
 
 struct ConfigTreeControl {
-  // The control's own window, null while detached.
-  virtual HWND STDMETHODCALLTYPE GetWindow() = 0;
-  // Reads every shown value again.
-  virtual HRESULT STDMETHODCALLTYPE Refresh() = 0;
-  // Places the view inside `host`, filling it; null takes it out again.
-  virtual HRESULT STDMETHODCALLTYPE AttachWindow(HWND host) = 0;
-  // The filter set last (one reference added), or null.
-  virtual HRESULT STDMETHODCALLTYPE GetSource(IQuorinGenICamSource** source) = 0;
-  // The filter whose camera is shown; null lets go of it.
-  virtual void STDMETHODCALLTYPE SetSource(IQuorinGenICamSource* source) = 0;
-  // 0 Beginner, 1 Expert, 2 Guru: the features shown are those up to this level.
-  virtual void STDMETHODCALLTYPE SetVisibility(int32_t level) = 0;
-  virtual int32_t STDMETHODCALLTYPE GetVisibility() = 0;
+    // The control's own window, null while detached.
+    virtual HWND STDMETHODCALLTYPE GetWindow() = 0;
+    // Reads every shown value again.
+    virtual HRESULT STDMETHODCALLTYPE Refresh() = 0;
+    // Places the view inside `host`, filling it; null takes it out again.
+    virtual HRESULT STDMETHODCALLTYPE AttachWindow(HWND host) = 0;
+    // The filter set last (one reference added), or null.
+    virtual HRESULT STDMETHODCALLTYPE GetSource(IQuorinGenICamSource** source) = 0;
+    // The filter whose camera is shown; null lets go of it.
+    virtual void STDMETHODCALLTYPE SetSource(IQuorinGenICamSource* source) = 0;
+    // 0 Beginner, 1 Expert, 2 Guru: the features shown are those up to this level.
+    virtual void STDMETHODCALLTYPE SetVisibility(int32_t level) = 0;
+    virtual int32_t STDMETHODCALLTYPE GetVisibility() = 0;
 
- protected:
-  ~ConfigTreeControl() = default;  // destroyed through the library's second entry
+protected:
+    ~ConfigTreeControl() = default;  // destroyed through the library's second entry
 };
 
 using CreateConfigTreeControlFunction = HRESULT(STDMETHODCALLTYPE*)(ConfigTreeControl** control);

@@ -6,83 +6,90 @@ namespace {
 
 // The device's feature map; null when it cannot give one (closed, lost).
 GenApi::INodeMap* NodeMapOf(INT_PTR device) {
-  if (!device) return nullptr;
-  try {
-    return reinterpret_cast<Velto::IVeltoDevice*>(device)->GetNodeMap();
-  } catch (const GenICam::GenericException&) {
-    return nullptr;
-  }
+    if (!device)
+        return nullptr;
+    try {
+        return reinterpret_cast<Velto::IVeltoDevice*>(device)->GetNodeMap();
+    } catch (const GenICam::GenericException&) {
+        return nullptr;
+    }
 }
 
 }  // namespace
 
 STDMETHODIMP DeviceLink::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IQuorinGenICamConfigCallback) {
-    *object = static_cast<IQuorinGenICamConfigCallback*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+    if (!object)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IQuorinGenICamConfigCallback) {
+        *object = static_cast<IQuorinGenICamConfigCallback*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
 }
 
-STDMETHODIMP_(ULONG) DeviceLink::AddRef() { return ++m_references; }
+STDMETHODIMP_(ULONG) DeviceLink::AddRef() {
+    return ++m_references;
+}
 
 STDMETHODIMP_(ULONG) DeviceLink::Release() {
-  const ULONG left = --m_references;
-  if (left == 0) delete this;
-  return left;
+    const ULONG left = --m_references;
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 STDMETHODIMP DeviceLink::DeviceValid(INT_PTR device) {
-  SetNodeMap(NodeMapOf(device));
-  return S_OK;
+    SetNodeMap(NodeMapOf(device));
+    return S_OK;
 }
 
 STDMETHODIMP DeviceLink::DeviceInvalid() {
-  SetNodeMap(nullptr);
-  return S_OK;
+    SetNodeMap(nullptr);
+    return S_OK;
 }
 
 void DeviceLink::SetNotifyWindow(HWND window) {
-  const std::lock_guard lock(m_lock);
-  m_notify = window;
+    const std::lock_guard lock(m_lock);
+    m_notify = window;
 }
 
 uint64_t DeviceLink::Generation() {
-  const std::lock_guard lock(m_lock);
-  return m_generation;
+    const std::lock_guard lock(m_lock);
+    return m_generation;
 }
 
 void DeviceLink::UseDevice(INT_PTR device, uint64_t generation) {
-  GenApi::INodeMap* nodeMap = NodeMapOf(device);
-  const std::lock_guard lock(m_lock);
-  if (generation != m_generation) return;
-  m_nodeMap = nodeMap;
-  ++m_generation;
+    GenApi::INodeMap* nodeMap = NodeMapOf(device);
+    const std::lock_guard lock(m_lock);
+    if (generation != m_generation)
+        return;
+    m_nodeMap = nodeMap;
+    ++m_generation;
 }
 
 DeviceLink::Locked DeviceLink::Lock() {
-  std::unique_lock lock(m_lock);
-  GenApi::INodeMap* nodeMap = m_nodeMap;
-  const uint64_t generation = m_generation;
-  return {std::move(lock), nodeMap, generation};
+    std::unique_lock lock(m_lock);
+    GenApi::INodeMap* nodeMap = m_nodeMap;
+    const uint64_t generation = m_generation;
+    return {std::move(lock), nodeMap, generation};
 }
 
 void DeviceLink::SetNodeMap(GenApi::INodeMap* nodeMap) {
-  HWND notify = nullptr;
-  {
-    const std::lock_guard lock(m_lock);
-    m_nodeMap = nodeMap;
-    ++m_generation;
-    notify = m_notify;
-  }
-  if (!notify) return;
-  // The view's thread redraws at once; the filter's other threads (a removal) must not wait for it.
-  if (GetWindowThreadProcessId(notify, nullptr) == GetCurrentThreadId()) {
-    SendMessageW(notify, kDeviceChangedMessage, 0, 0);
-  } else {
-    PostMessageW(notify, kDeviceChangedMessage, 0, 0);
-  }
+    HWND notify = nullptr;
+    {
+        const std::lock_guard lock(m_lock);
+        m_nodeMap = nodeMap;
+        ++m_generation;
+        notify = m_notify;
+    }
+    if (!notify)
+        return;
+    // The view's thread redraws at once; the filter's other threads (a removal) must not wait for it.
+    if (GetWindowThreadProcessId(notify, nullptr) == GetCurrentThreadId()) {
+        SendMessageW(notify, kDeviceChangedMessage, 0, 0);
+    } else {
+        PostMessageW(notify, kDeviceChangedMessage, 0, 0);
+    }
 }

@@ -17,40 +17,40 @@
 inline constexpr UINT kDeviceChangedMessage = WM_APP + 1;
 
 class DeviceLink final : public IQuorinGenICamConfigCallback {
- public:
-  DeviceLink() = default;
+public:
+    DeviceLink() = default;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
 
-  STDMETHODIMP DeviceValid(INT_PTR device) override;
-  STDMETHODIMP DeviceInvalid() override;
+    STDMETHODIMP DeviceValid(INT_PTR device) override;
+    STDMETHODIMP DeviceInvalid() override;
 
-  // The window that hears kDeviceChangedMessage; null: none.
-  void SetNotifyWindow(HWND window);
+    // The window that hears kDeviceChangedMessage; null: none.
+    void SetNotifyWindow(HWND window);
 
-  // Changes of the device are counted, so that a device learnt outside the channel
-  // (GetActiveDevice) is taken only when no change came in between.
-  uint64_t Generation();
-  void UseDevice(INT_PTR device, uint64_t generation);
+    // Changes of the device are counted, so that a device learnt outside the channel
+    // (GetActiveDevice) is taken only when no change came in between.
+    uint64_t Generation();
+    void UseDevice(INT_PTR device, uint64_t generation);
 
-  // The node map of the valid device (null when there is none), usable while the lock is held,
-  // and the count of changes that it belongs to.
-  struct Locked {
-    std::unique_lock<std::mutex> lock;
-    GenApi::INodeMap* nodeMap;
-    uint64_t generation;
-  };
-  Locked Lock();
+    // The node map of the valid device (null when there is none), usable while the lock is held,
+    // and the count of changes that it belongs to.
+    struct Locked {
+        std::unique_lock<std::mutex> lock;
+        GenApi::INodeMap* nodeMap;
+        uint64_t generation;
+    };
+    Locked Lock();
 
- private:
-  ~DeviceLink() = default;
-  void SetNodeMap(GenApi::INodeMap* nodeMap);
+private:
+    ~DeviceLink() = default;
+    void SetNodeMap(GenApi::INodeMap* nodeMap);
 
-  std::atomic<ULONG> m_references{1};
-  std::mutex m_lock;
-  GenApi::INodeMap* m_nodeMap = nullptr;
-  uint64_t m_generation = 0;
-  HWND m_notify = nullptr;
+    std::atomic<ULONG> m_references{1};
+    std::mutex m_lock;
+    GenApi::INodeMap* m_nodeMap = nullptr;
+    uint64_t m_generation = 0;
+    HWND m_notify = nullptr;
 };

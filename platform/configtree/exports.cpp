@@ -17,29 +17,35 @@ std::atomic<int32_t> g_alive{0};
 
 // A library's window classes outlive it unless it takes them away.
 extern "C" BOOL WINAPI DllMain(HINSTANCE library, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_DETACH) UnregisterClassW(configtreetest::kViewClass, library);
-  return TRUE;
+    if (reason == DLL_PROCESS_DETACH)
+        UnregisterClassW(configtreetest::kViewClass, library);
+    return TRUE;
 }
 
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
-    CreateConfigTreeControl(ConfigTreeControl** control) {
-  if (!control) return E_POINTER;
-  *control = nullptr;
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&controls);
-  *control = new (std::nothrow) FeatureTree;
-  if (!*control) return E_OUTOFMEMORY;
-  ++g_created;
-  ++g_alive;
-  return S_OK;
+extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateConfigTreeControl(ConfigTreeControl** control) {
+    if (!control)
+        return E_POINTER;
+    *control = nullptr;
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    *control = new (std::nothrow) FeatureTree;
+    if (!*control)
+        return E_OUTOFMEMORY;
+    ++g_created;
+    ++g_alive;
+    return S_OK;
 }
 
-extern "C" __declspec(dllexport) void STDMETHODCALLTYPE
-    DestroyConfigTreeControl(ConfigTreeControl* control) {
-  if (!control) return;
-  delete static_cast<FeatureTree*>(control);
-  --g_alive;
+extern "C" __declspec(dllexport) void STDMETHODCALLTYPE DestroyConfigTreeControl(ConfigTreeControl* control) {
+    if (!control)
+        return;
+    delete static_cast<FeatureTree*>(control);
+    --g_alive;
 }
 
-CONFIGTREE_API int32_t ConfigTreeControlsCreated() { return g_created; }
-CONFIGTREE_API int32_t ConfigTreeControlsAlive() { return g_alive; }
+CONFIGTREE_API int32_t ConfigTreeControlsCreated() {
+    return g_created;
+}
+CONFIGTREE_API int32_t ConfigTreeControlsAlive() {
+    return g_alive;
+}

@@ -12,38 +12,38 @@
 #include "platform/genicam/genapi.h"
 
 class FeatureEditor {
- public:
-  // A WM_COMMAND notification code of the editor: Enter was pressed in its edit field.
-  static constexpr UINT kEnterPressed = 0x7F00;
+public:
+    // A WM_COMMAND notification code of the editor: Enter was pressed in its edit field.
+    static constexpr UINT kEnterPressed = 0x7F00;
 
-  void Create(HWND parent, HFONT font);
-  // The strip's place inside the parent.
-  void Layout(const RECT& strip);
-  static int Height();
+    void Create(HWND parent, HFONT font);
+    // The strip's place inside the parent.
+    void Layout(const RECT& strip);
+    static int Height();
 
-  // Edits `node`; null shows nothing.
-  void Show(GenApi::INode* node);
-  // The feature's value and whether it can be written, as they are now.
-  void ShowValue(GenApi::INode* node);
-  void SetStatus(const std::string& text);
+    // Edits `node`; null shows nothing.
+    void Show(GenApi::INode* node);
+    // The feature's value and whether it can be written, as they are now.
+    void ShowValue(GenApi::INode* node);
+    void SetStatus(const std::string& text);
 
-  // Whether this notification from the editor asks for a write.
-  bool AsksForWrite(UINT notification) const;
-  // Writes what the editor holds; the node's error text when it refused, else empty.
-  std::string Write(GenApi::INode* node);
+    // Whether this notification from the editor asks for a write.
+    bool AsksForWrite(UINT notification) const;
+    // Writes what the editor holds; the node's error text when it refused, else empty.
+    std::string Write(GenApi::INode* node);
 
- private:
-  void DestroyEditor();
-  HWND CreateEditor(GenApi::INode* node);
-  std::wstring EditorText() const;
+private:
+    void DestroyEditor();
+    HWND CreateEditor(GenApi::INode* node);
+    std::wstring EditorText() const;
 
-  HWND m_parent = nullptr;
-  HFONT m_font = nullptr;
-  HWND m_label = nullptr;
-  HWND m_editor = nullptr;
-  HWND m_status = nullptr;
-  GenApi::EInterfaceType m_kind = GenApi::intfICategory;
-  bool m_editField = false;  // m_editor is an edit field
-  std::wstring m_shownText;  // what the edit field showed last, to see whether the user changed it
-  RECT m_strip{};
+    HWND m_parent = nullptr;
+    HFONT m_font = nullptr;
+    HWND m_label = nullptr;
+    HWND m_editor = nullptr;
+    HWND m_status = nullptr;
+    GenApi::EInterfaceType m_kind = GenApi::intfICategory;
+    bool m_editField = false;  // m_editor is an edit field
+    std::wstring m_shownText;  // what the edit field showed last, to see whether the user changed it
+    RECT m_strip{};
 };

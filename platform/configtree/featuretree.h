@@ -19,54 +19,54 @@
 #include "platform/configtree/featureeditor.h"
 
 class FeatureTree final : public ConfigTreeControl {
- public:
-  FeatureTree();
-  ~FeatureTree();
-  FeatureTree(const FeatureTree&) = delete;
-  FeatureTree& operator=(const FeatureTree&) = delete;
+public:
+    FeatureTree();
+    ~FeatureTree();
+    FeatureTree(const FeatureTree&) = delete;
+    FeatureTree& operator=(const FeatureTree&) = delete;
 
-  HWND STDMETHODCALLTYPE GetWindow() override { return m_view; }
-  HRESULT STDMETHODCALLTYPE Refresh() override;
-  HRESULT STDMETHODCALLTYPE AttachWindow(HWND host) override;
-  HRESULT STDMETHODCALLTYPE GetSource(IQuorinGenICamSource** source) override;
-  void STDMETHODCALLTYPE SetSource(IQuorinGenICamSource* source) override;
-  void STDMETHODCALLTYPE SetVisibility(int32_t level) override;
-  int32_t STDMETHODCALLTYPE GetVisibility() override { return m_level; }
+    HWND STDMETHODCALLTYPE GetWindow() override { return m_view; }
+    HRESULT STDMETHODCALLTYPE Refresh() override;
+    HRESULT STDMETHODCALLTYPE AttachWindow(HWND host) override;
+    HRESULT STDMETHODCALLTYPE GetSource(IQuorinGenICamSource** source) override;
+    void STDMETHODCALLTYPE SetSource(IQuorinGenICamSource* source) override;
+    void STDMETHODCALLTYPE SetVisibility(int32_t level) override;
+    int32_t STDMETHODCALLTYPE GetVisibility() override { return m_level; }
 
- private:
-  struct ShownNode {
-    GenApi::INode* node;
-    HTREEITEM item;
-    bool greyed;
-  };
+private:
+    struct ShownNode {
+        GenApi::INode* node;
+        HTREEITEM item;
+        bool greyed;
+    };
 
-  static LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleNotify(NMHDR* header);
-  void CreateView(HWND host);
-  void Layout();
+    static LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleNotify(NMHDR* header);
+    void CreateView(HWND host);
+    void Layout();
 
-  // Fills the tree from the device's root category; empties and disables it without a device.
-  void Rebuild();
-  bool AddFeatures(GenApi::INode* category, HTREEITEM parent);
-  bool IsShown(GenApi::INode* node) const;
-  void UpdateItem(ShownNode& shown);
-  void RefreshLocked(GenApi::INodeMap* nodeMap);
-  // The device lock, with the node map only while it is the one the tree shows: a change not yet
-  // handled leaves the shown nodes to a device that may be gone.
-  DeviceLink::Locked LockShownDevice();
-  // The selected feature; null without a device or selection. The device lock must be held.
-  GenApi::INode* SelectedNode(GenApi::INodeMap* nodeMap) const;
-  void WriteSelected();
+    // Fills the tree from the device's root category; empties and disables it without a device.
+    void Rebuild();
+    bool AddFeatures(GenApi::INode* category, HTREEITEM parent);
+    bool IsShown(GenApi::INode* node) const;
+    void UpdateItem(ShownNode& shown);
+    void RefreshLocked(GenApi::INodeMap* nodeMap);
+    // The device lock, with the node map only while it is the one the tree shows: a change not yet
+    // handled leaves the shown nodes to a device that may be gone.
+    DeviceLink::Locked LockShownDevice();
+    // The selected feature; null without a device or selection. The device lock must be held.
+    GenApi::INode* SelectedNode(GenApi::INodeMap* nodeMap) const;
+    void WriteSelected();
 
-  HWND m_view = nullptr;
-  HWND m_tree = nullptr;
-  FeatureEditor m_editor;
-  int32_t m_level = GenApi::Beginner;
-  std::vector<ShownNode> m_shown;  // item lParam k belongs to m_shown[k]
-  uint64_t m_shownGeneration = 0;  // the device change the shown nodes belong to
-  Microsoft::WRL::ComPtr<DeviceLink> m_link;
-  Microsoft::WRL::ComPtr<IQuorinGenICamSource> m_source;
-  Microsoft::WRL::ComPtr<IQuorinGenICamConfigControl> m_channel;
-  LONG m_cookie = -1;
+    HWND m_view = nullptr;
+    HWND m_tree = nullptr;
+    FeatureEditor m_editor;
+    int32_t m_level = GenApi::Beginner;
+    std::vector<ShownNode> m_shown;  // item lParam k belongs to m_shown[k]
+    uint64_t m_shownGeneration = 0;  // the device change the shown nodes belong to
+    Microsoft::WRL::ComPtr<DeviceLink> m_link;
+    Microsoft::WRL::ComPtr<IQuorinGenICamSource> m_source;
+    Microsoft::WRL::ComPtr<IQuorinGenICamConfigControl> m_channel;
+    LONG m_cookie = -1;
 };

@@ -6,7 +6,7 @@
 
 template <typename Interface>
 Microsoft::WRL::ComPtr<Interface> AdoptReference(Interface* counted) {
-  Microsoft::WRL::ComPtr<Interface> holder;
-  *holder.GetAddressOf() = counted;
-  return holder;
+    Microsoft::WRL::ComPtr<Interface> holder;
+    *holder.GetAddressOf() = counted;
+    return holder;
 }

@@ -11,24 +11,24 @@
 class CBaseFilter;
 
 class CEnumPins : public CUnknown, public IEnumPins {
- public:
-  // A new enumerator at the start, or a copy of `position` (same place, same snapshot).
-  CEnumPins(CBaseFilter* filter, const CEnumPins* position);
+public:
+    // A new enumerator at the start, or a copy of `position` (same place, same snapshot).
+    CEnumPins(CBaseFilter* filter, const CEnumPins* position);
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override;
-  STDMETHODIMP Skip(ULONG count) override;
-  STDMETHODIMP Reset() override;
-  STDMETHODIMP Clone(IEnumPins** copy) override;
+    STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override;
+    STDMETHODIMP Skip(ULONG count) override;
+    STDMETHODIMP Reset() override;
+    STDMETHODIMP Clone(IEnumPins** copy) override;
 
- private:
-  bool OutOfSync() const;
+private:
+    bool OutOfSync() const;
 
-  CBaseFilter* const m_pFilter;
-  const Microsoft::WRL::ComPtr<IBaseFilter> m_filterReference;
-  int m_position = 0;
-  int m_pinCount = 0;
-  LONG m_version = 0;
+    CBaseFilter* const m_pFilter;
+    const Microsoft::WRL::ComPtr<IBaseFilter> m_filterReference;
+    int m_position = 0;
+    int m_pinCount = 0;
+    LONG m_version = 0;
 };

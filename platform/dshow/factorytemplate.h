@@ -15,17 +15,15 @@ using LPFNNewCOMObject = CUnknown* (*)(IUnknown* outer, HRESULT* result);
 using LPFNInitRoutine = void (*)(BOOL loading, const CLSID* clsid);
 
 class CFactoryTemplate {
- public:
-  const WCHAR* m_Name;
-  const CLSID* m_ClsID;
-  LPFNNewCOMObject m_lpfnNew;
-  LPFNInitRoutine m_lpfnInit;
-  const AMOVIESETUP_FILTER* m_pAMovieSetup_Filter;
+public:
+    const WCHAR* m_Name;
+    const CLSID* m_ClsID;
+    LPFNNewCOMObject m_lpfnNew;
+    LPFNInitRoutine m_lpfnInit;
+    const AMOVIESETUP_FILTER* m_pAMovieSetup_Filter;
 
-  bool IsClassID(REFCLSID clsid) const { return *m_ClsID == clsid; }
-  CUnknown* CreateInstance(IUnknown* outer, HRESULT* result) const {
-    return m_lpfnNew(outer, result);
-  }
+    bool IsClassID(REFCLSID clsid) const { return *m_ClsID == clsid; }
+    CUnknown* CreateInstance(IUnknown* outer, HRESULT* result) const { return m_lpfnNew(outer, result); }
 };
 
 extern CFactoryTemplate g_Templates[];

@@ -6,52 +6,52 @@
 #include <strmif.h>
 
 class CMediaType : public AM_MEDIA_TYPE {
- public:
-  // Empty type: no GUIDs, fixed-size samples of 1 byte.
-  CMediaType();
-  explicit CMediaType(const GUID& majorType);
-  // Copies throw std::bad_alloc when the format block cannot be copied; Set() reports it instead.
-  CMediaType(const AM_MEDIA_TYPE& source);
-  CMediaType(const CMediaType& source);
-  CMediaType(CMediaType&& source) noexcept;
-  ~CMediaType();
+public:
+    // Empty type: no GUIDs, fixed-size samples of 1 byte.
+    CMediaType();
+    explicit CMediaType(const GUID& majorType);
+    // Copies throw std::bad_alloc when the format block cannot be copied; Set() reports it instead.
+    CMediaType(const AM_MEDIA_TYPE& source);
+    CMediaType(const CMediaType& source);
+    CMediaType(CMediaType&& source) noexcept;
+    ~CMediaType();
 
-  CMediaType& operator=(const AM_MEDIA_TYPE& source);
-  CMediaType& operator=(const CMediaType& source);
-  CMediaType& operator=(CMediaType&& source) noexcept;
+    CMediaType& operator=(const AM_MEDIA_TYPE& source);
+    CMediaType& operator=(const CMediaType& source);
+    CMediaType& operator=(CMediaType&& source) noexcept;
 
-  // Same major type, subtype, format type and format block (length and bytes).
-  bool operator==(const CMediaType& other) const;
-  bool operator!=(const CMediaType& other) const { return !(*this == other); }
+    // Same major type, subtype, format type and format block (length and bytes).
+    bool operator==(const CMediaType& other) const;
+    bool operator!=(const CMediaType& other) const { return !(*this == other); }
 
-  // Replaces the contents with a deep copy of `source`: S_OK or E_OUTOFMEMORY.
-  HRESULT Set(const AM_MEDIA_TYPE& source);
-  // Back to the empty type, freeing the format block and pUnk.
-  void InitMediaType();
+    // Replaces the contents with a deep copy of `source`: S_OK or E_OUTOFMEMORY.
+    HRESULT Set(const AM_MEDIA_TYPE& source);
+    // Back to the empty type, freeing the format block and pUnk.
+    void InitMediaType();
 
-  bool IsValid() const { return majortype != GUID_NULL; }
-  const GUID* Type() const { return &majortype; }
-  const GUID* Subtype() const { return &subtype; }
-  const GUID* FormatType() const { return &formattype; }
-  BYTE* Format() const { return pbFormat; }
-  ULONG FormatLength() const { return cbFormat; }
+    bool IsValid() const { return majortype != GUID_NULL; }
+    const GUID* Type() const { return &majortype; }
+    const GUID* Subtype() const { return &subtype; }
+    const GUID* FormatType() const { return &formattype; }
+    BYTE* Format() const { return pbFormat; }
+    ULONG FormatLength() const { return cbFormat; }
 
-  void SetType(const GUID* type) { majortype = *type; }
-  void SetSubtype(const GUID* type) { subtype = *type; }
-  void SetFormatType(const GUID* type) { formattype = *type; }
-  void SetSampleSize(ULONG size);
-  void SetVariableSize();
-  void SetTemporalCompression(BOOL compressed) { bTemporalCompression = compressed; }
+    void SetType(const GUID* type) { majortype = *type; }
+    void SetSubtype(const GUID* type) { subtype = *type; }
+    void SetFormatType(const GUID* type) { formattype = *type; }
+    void SetSampleSize(ULONG size);
+    void SetVariableSize();
+    void SetTemporalCompression(BOOL compressed) { bTemporalCompression = compressed; }
 
-  // A format block of `length` bytes owned by this type (the current one when it has that
-  // length), or null when memory is exhausted (the old block is kept then).
-  BYTE* AllocFormatBuffer(ULONG length);
-  // Copies `length` bytes into a block of exactly that length; false when memory is exhausted.
-  bool SetFormat(const BYTE* data, ULONG length);
-  void ResetFormatBuffer();
+    // A format block of `length` bytes owned by this type (the current one when it has that
+    // length), or null when memory is exhausted (the old block is kept then).
+    BYTE* AllocFormatBuffer(ULONG length);
+    // Copies `length` bytes into a block of exactly that length; false when memory is exhausted.
+    bool SetFormat(const BYTE* data, ULONG length);
+    void ResetFormatBuffer();
 
-  // Every GUID that `partial` specifies matches, and so does its format block when it has one.
-  bool MatchesPartial(const AM_MEDIA_TYPE& partial) const;
-  // A major type, subtype or format type is GUID_NULL.
-  bool IsPartiallySpecified() const;
+    // Every GUID that `partial` specifies matches, and so does its format block when it has one.
+    bool MatchesPartial(const AM_MEDIA_TYPE& partial) const;
+    // A major type, subtype or format type is GUID_NULL.
+    bool IsPartiallySpecified() const;
 };

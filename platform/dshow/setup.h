@@ -8,9 +8,9 @@ using AMOVIESETUP_MEDIATYPE = REGPINTYPES;
 using AMOVIESETUP_PIN = REGFILTERPINS;
 
 struct AMOVIESETUP_FILTER {
-  const CLSID* clsID;
-  const WCHAR* strName;
-  DWORD dwMerit;
-  UINT nPins;
-  const AMOVIESETUP_PIN* lpPin;
+    const CLSID* clsID;
+    const WCHAR* strName;
+    DWORD dwMerit;
+    UINT nPins;
+    const AMOVIESETUP_PIN* lpPin;
 };

@@ -16,39 +16,38 @@
 #include <vector>
 
 class CSlimAllocator final : public IMemAllocator {
- public:
-  // A new allocator with one reference, or E_OUTOFMEMORY.
-  static HRESULT Create(IMemAllocator** allocator);
+public:
+    // A new allocator with one reference, or E_OUTOFMEMORY.
+    static HRESULT Create(IMemAllocator** allocator);
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
 
-  STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
-  STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* properties) override;
-  STDMETHODIMP Commit() override;
-  STDMETHODIMP Decommit() override;
-  STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
-                         DWORD flags) override;
-  STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override;
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
+    STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* properties) override;
+    STDMETHODIMP Commit() override;
+    STDMETHODIMP Decommit() override;
+    STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop, DWORD flags) override;
+    STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override;
 
- private:
-  class Sample;
+private:
+    class Sample;
 
-  CSlimAllocator() = default;
-  ~CSlimAllocator();
+    CSlimAllocator() = default;
+    ~CSlimAllocator();
 
-  // Under m_lock: frees the memory when it is allocated and no sample is out.
-  void FreeMemoryIfIdle();
+    // Under m_lock: frees the memory when it is allocated and no sample is out.
+    void FreeMemoryIfIdle();
 
-  volatile LONG m_references = 1;
-  SRWLOCK m_lock = SRWLOCK_INIT;
-  CONDITION_VARIABLE m_sampleFree = CONDITION_VARIABLE_INIT;
-  ALLOCATOR_PROPERTIES m_properties{};
-  bool m_propertiesSet = false;
-  bool m_committed = false;
-  BYTE* m_memory = nullptr;  // VirtualAlloc'd, one block for every sample
-  std::vector<std::unique_ptr<Sample>> m_samples;
-  std::vector<Sample*> m_free;
-  long m_out = 0;  // samples handed out and not yet back
+    volatile LONG m_references = 1;
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE m_sampleFree = CONDITION_VARIABLE_INIT;
+    ALLOCATOR_PROPERTIES m_properties{};
+    bool m_propertiesSet = false;
+    bool m_committed = false;
+    BYTE* m_memory = nullptr;  // VirtualAlloc'd, one block for every sample
+    std::vector<std::unique_ptr<Sample>> m_samples;
+    std::vector<Sample*> m_free;
+    long m_out = 0;  // samples handed out and not yet back
 };

@@ -2,25 +2,20 @@
 
 namespace GenApi {
 
-bool IsReadable(const IBase* node)
-{
+bool IsReadable(const IBase* node) {
     return node && IsReadable(node->GetAccessMode());
 }
-bool IsWritable(const IBase* node)
-{
+bool IsWritable(const IBase* node) {
     return node && IsWritable(node->GetAccessMode());
 }
-bool IsAvailable(const IBase* node)
-{
+bool IsAvailable(const IBase* node) {
     return node && IsAvailable(node->GetAccessMode());
 }
-bool IsImplemented(const IBase* node)
-{
+bool IsImplemented(const IBase* node) {
     return node && IsImplemented(node->GetAccessMode());
 }
 
-void ThrowNullPointerDereferenced(const char* sourceFile, unsigned int sourceLine)
-{
+void ThrowNullPointerDereferenced(const char* sourceFile, unsigned int sourceLine) {
     throw GenICam::LogicalErrorException("NULL pointer dereferenced", sourceFile, sourceLine);
 }
 

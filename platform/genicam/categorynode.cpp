@@ -3,22 +3,17 @@
 namespace GenApi {
 
 CCategoryNode::CCategoryNode(CNodeMap& map, const CategorySpec& definition, bool isRoot)
-    : CValueNode(map, definition.name, definition.text, definition.visibility, RO, !isRoot)
-{
-}
+    : CValueNode(map, definition.name, definition.text, definition.visibility, RO, !isRoot) {}
 
-gcstring CCategoryNode::ToString(bool, bool)
-{
+gcstring CCategoryNode::ToString(bool, bool) {
     return gcstring();
 }
 
-void CCategoryNode::FromString(const gcstring&, bool)
-{
+void CCategoryNode::FromString(const gcstring&, bool) {
     GENICAM_THROW(LogicalErrorException, "Category '%s' has no value", GetName().c_str());
 }
 
-void CCategoryNode::GetFeatures(NodeList_t& Features)
-{
+void CCategoryNode::GetFeatures(NodeList_t& Features) {
     const auto guard = lock();
     Features = m_features;
 }

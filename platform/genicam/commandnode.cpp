@@ -5,22 +5,17 @@ namespace GenApi {
 CCommandNode::CCommandNode(CNodeMap& map, const CommandSpec& definition)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
       m_execute(definition.execute),
-      m_isDone(definition.isDone)
-{
-}
+      m_isDone(definition.isDone) {}
 
-gcstring CCommandNode::ToString(bool, bool)
-{
+gcstring CCommandNode::ToString(bool, bool) {
     return gcstring();
 }
 
-void CCommandNode::FromString(const gcstring&, bool)
-{
+void CCommandNode::FromString(const gcstring&, bool) {
     GENICAM_THROW(LogicalErrorException, "Command '%s' is executed, not written", GetName().c_str());
 }
 
-void CCommandNode::Execute(bool)
-{
+void CCommandNode::Execute(bool) {
     const auto guard = lock();
     beginWrite();
     // A command may change what other nodes compute (a stream that starts locks the image size).
@@ -29,8 +24,7 @@ void CCommandNode::Execute(bool)
         m_execute();
 }
 
-bool CCommandNode::IsDone(bool)
-{
+bool CCommandNode::IsDone(bool) {
     const auto guard = lock();
     beginRangeQuery();
     return !m_isDone || m_isDone();

@@ -6,8 +6,7 @@ namespace GenApi {
 
 namespace {
 
-int64_t initialValue(const EnumerationSpec& definition)
-{
+int64_t initialValue(const EnumerationSpec& definition) {
     if (definition.entries.empty())
         return 0;
     if (definition.value.empty())
@@ -27,31 +26,24 @@ CEnumEntryNode::CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const
                           definition.text.description, definition.text.toolTip},
                  Beginner, definition.accessMode, false),
       m_symbolic(definition.symbolic),
-      m_value(definition.value)
-{
-}
+      m_value(definition.value) {}
 
-gcstring CEnumEntryNode::nodeName(const gcstring& enumeration, const gcstring& symbolic)
-{
+gcstring CEnumEntryNode::nodeName(const gcstring& enumeration, const gcstring& symbolic) {
     return "EnumEntry_" + enumeration + "_" + symbolic;
 }
 
-gcstring CEnumEntryNode::ToString(bool, bool)
-{
+gcstring CEnumEntryNode::ToString(bool, bool) {
     return m_symbolic;
 }
 
-void CEnumEntryNode::FromString(const gcstring&, bool)
-{
+void CEnumEntryNode::FromString(const gcstring&, bool) {
     GENICAM_THROW(LogicalErrorException, "Entry '%s' is selected through its enumeration", GetName().c_str());
 }
 
-int64_t CEnumEntryNode::GetValue()
-{
+int64_t CEnumEntryNode::GetValue() {
     return m_value;
 }
-gcstring CEnumEntryNode::GetSymbolic() const
-{
+gcstring CEnumEntryNode::GetSymbolic() const {
     return m_symbolic;
 }
 
@@ -59,24 +51,19 @@ CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& definit
                                    std::vector<CEnumEntryNode*> entries)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
       m_entries(std::move(entries)),
-      m_value(initialValue(definition), definition.read, definition.cached, definition.written)
-{
-}
+      m_value(initialValue(definition), definition.read, definition.cached, definition.written) {}
 
-gcstring CEnumerationNode::ToString(bool Verify, bool IgnoreCache)
-{
+gcstring CEnumerationNode::ToString(bool Verify, bool IgnoreCache) {
     return GetCurrentEntry(Verify, IgnoreCache)->GetSymbolic();
 }
 
-void CEnumerationNode::FromString(const gcstring& ValueStr, bool)
-{
+void CEnumerationNode::FromString(const gcstring& ValueStr, bool) {
     const auto guard = lock();
     beginWrite();
     select(findByName(ValueStr), "'" + ValueStr.str() + "'");
 }
 
-void CEnumerationNode::GetSymbolics(StringList_t& Symbolics)
-{
+void CEnumerationNode::GetSymbolics(StringList_t& Symbolics) {
     const auto guard = lock();
     Symbolics.clear();
     for (CEnumEntryNode* entry : m_entries)
@@ -84,21 +71,18 @@ void CEnumerationNode::GetSymbolics(StringList_t& Symbolics)
             Symbolics.push_back(entry->GetSymbolic());
 }
 
-void CEnumerationNode::GetEntries(NodeList_t& Entries)
-{
+void CEnumerationNode::GetEntries(NodeList_t& Entries) {
     const auto guard = lock();
     Entries.assign(m_entries.begin(), m_entries.end());
 }
 
-void CEnumerationNode::SetIntValue(int64_t Value, bool)
-{
+void CEnumerationNode::SetIntValue(int64_t Value, bool) {
     const auto guard = lock();
     beginWrite();
     select(findByValue(Value), std::to_string(Value));
 }
 
-int64_t CEnumerationNode::GetIntValue(bool Verify, bool IgnoreCache)
-{
+int64_t CEnumerationNode::GetIntValue(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
     beginRead();
     if (Verify)
@@ -106,56 +90,48 @@ int64_t CEnumerationNode::GetIntValue(bool Verify, bool IgnoreCache)
     return m_value.current(*this, IgnoreCache);
 }
 
-IEnumEntry* CEnumerationNode::GetEntryByName(const gcstring& Symbolic)
-{
+IEnumEntry* CEnumerationNode::GetEntryByName(const gcstring& Symbolic) {
     const auto guard = lock();
     return findByName(Symbolic);
 }
 
-IEnumEntry* CEnumerationNode::GetEntry(int64_t IntValue)
-{
+IEnumEntry* CEnumerationNode::GetEntry(int64_t IntValue) {
     const auto guard = lock();
     return findByValue(IntValue);
 }
 
-IEnumEntry* CEnumerationNode::GetCurrentEntry(bool Verify, bool IgnoreCache)
-{
+IEnumEntry* CEnumerationNode::GetCurrentEntry(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
     beginRead();
     return &currentEntry(Verify, IgnoreCache);
 }
 
-void CEnumerationNode::set(const gcstring& symbolic)
-{
+void CEnumerationNode::set(const gcstring& symbolic) {
     CEnumEntryNode* entry = findByName(symbolic);
     if (!entry)
         throwInvalidArgument("no entry '" + symbolic.str() + "'");
     m_value.set(*this, entry->GetValue());
 }
 
-CEnumEntryNode& CEnumerationNode::ownerEntry()
-{
+CEnumEntryNode& CEnumerationNode::ownerEntry() {
     return currentEntry(false, false);
 }
 
-CEnumEntryNode* CEnumerationNode::findByName(const gcstring& symbolic) const
-{
+CEnumEntryNode* CEnumerationNode::findByName(const gcstring& symbolic) const {
     for (CEnumEntryNode* entry : m_entries)
         if (entry->GetSymbolic() == symbolic)
             return entry;
     return nullptr;
 }
 
-CEnumEntryNode* CEnumerationNode::findByValue(int64_t value) const
-{
+CEnumEntryNode* CEnumerationNode::findByValue(int64_t value) const {
     for (CEnumEntryNode* entry : m_entries)
         if (entry->GetValue() == value)
             return entry;
     return nullptr;
 }
 
-CEnumEntryNode& CEnumerationNode::currentEntry(bool verify, bool ignoreCache)
-{
+CEnumEntryNode& CEnumerationNode::currentEntry(bool verify, bool ignoreCache) {
     const int64_t value = m_value.current(*this, ignoreCache);
     CEnumEntryNode* entry = findByValue(value);
     if (!entry)
@@ -165,8 +141,7 @@ CEnumEntryNode& CEnumerationNode::currentEntry(bool verify, bool ignoreCache)
     return *entry;
 }
 
-void CEnumerationNode::select(CEnumEntryNode* entry, const std::string& requested)
-{
+void CEnumerationNode::select(CEnumEntryNode* entry, const std::string& requested) {
     if (!entry)
         throwInvalidArgument("no entry " + requested);
     if (!IsAvailable(entry))

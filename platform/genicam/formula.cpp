@@ -45,8 +45,7 @@ constexpr FunctionName functions[] = {
     {"ACOS", Function::Acos},
 };
 
-TermPtr makeTerm(Op op, TermPtr a = nullptr, TermPtr b = nullptr, TermPtr c = nullptr)
-{
+TermPtr makeTerm(Op op, TermPtr a = nullptr, TermPtr b = nullptr, TermPtr c = nullptr) {
     auto term = std::make_unique<Term>();
     term->op = op;
     for (TermPtr* operand : {&a, &b, &c})
@@ -60,8 +59,7 @@ class Parser {
 public:
     Parser(std::string_view text, const CFormula::Resolver& resolve) : m_text(text), m_resolve(resolve) {}
 
-    TermPtr parse()
-    {
+    TermPtr parse() {
         TermPtr root = choice();
         skipSpace();
         if (m_pos != m_text.size())
@@ -75,8 +73,7 @@ private:
         Op op;
     };
 
-    TermPtr choice()
-    {
+    TermPtr choice() {
         TermPtr condition = binaryLevel(0);
         if (!accept("?"))
             return condition;
@@ -89,8 +86,7 @@ private:
 
     // Levels of left-associative binary operators, loosest first. Longer tokens come first so that
     // "<=" is not read as "<".
-    TermPtr binaryLevel(size_t level)
-    {
+    TermPtr binaryLevel(size_t level) {
         static const std::vector<std::vector<Binary>> levels = {
             {{"||", Op::Or}},
             {{"&&", Op::And}},
@@ -120,16 +116,14 @@ private:
         }
     }
 
-    TermPtr power()
-    {
+    TermPtr power() {
         TermPtr base = unary();
         if (!accept("**"))
             return base;
         return makeTerm(Op::Power, std::move(base), power());  // right-associative
     }
 
-    TermPtr unary()
-    {
+    TermPtr unary() {
         if (accept("-"))
             return makeTerm(Op::Negate, unary());
         if (accept("+"))
@@ -141,8 +135,7 @@ private:
         return primary();
     }
 
-    TermPtr primary()
-    {
+    TermPtr primary() {
         skipSpace();
         if (accept("(")) {
             TermPtr inner = choice();
@@ -157,8 +150,7 @@ private:
         fail(m_pos < m_text.size() ? "unexpected '" + std::string(1, m_text[m_pos]) + "'" : "unexpected end");
     }
 
-    TermPtr number()
-    {
+    TermPtr number() {
         auto term = makeTerm(Op::Number);
         const std::string rest(m_text.substr(m_pos));
         char* end = nullptr;
@@ -177,8 +169,7 @@ private:
         return term;
     }
 
-    TermPtr name()
-    {
+    TermPtr name() {
         const size_t start = m_pos;
         while (m_pos < m_text.size() &&
                (std::isalnum(uchar(m_text[m_pos])) || m_text[m_pos] == '_' || m_text[m_pos] == '.'))
@@ -213,14 +204,12 @@ private:
 
     static unsigned char uchar(char c) { return static_cast<unsigned char>(c); }
 
-    void skipSpace()
-    {
+    void skipSpace() {
         while (m_pos < m_text.size() && std::isspace(uchar(m_text[m_pos])))
             ++m_pos;
     }
 
-    bool peekOperator(std::string_view token)
-    {
+    bool peekOperator(std::string_view token) {
         skipSpace();
         if (m_text.substr(m_pos, token.size()) != token)
             return false;
@@ -234,8 +223,7 @@ private:
         return true;
     }
 
-    bool accept(std::string_view token)
-    {
+    bool accept(std::string_view token) {
         skipSpace();
         if (m_text.substr(m_pos, token.size()) != token)
             return false;
@@ -243,8 +231,7 @@ private:
         return true;
     }
 
-    [[noreturn]] void fail(const std::string& what) const
-    {
+    [[noreturn]] void fail(const std::string& what) const {
         GENICAM_THROW(RuntimeException, "Formula '%s': %s at position %d", std::string(m_text).c_str(), what.c_str(),
                       int(m_pos));
     }
@@ -254,134 +241,130 @@ private:
     size_t m_pos = 0;
 };
 
-double applyFunction(Function function, double x, double digits)
-{
+double applyFunction(Function function, double x, double digits) {
     switch (function) {
-    case Function::Sgn:
-        return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
-    case Function::Neg:
-        return -x;
-    case Function::Atan:
-        return std::atan(x);
-    case Function::Cos:
-        return std::cos(x);
-    case Function::Sin:
-        return std::sin(x);
-    case Function::Tan:
-        return std::tan(x);
-    case Function::Abs:
-        return std::fabs(x);
-    case Function::Exp:
-        return std::exp(x);
-    case Function::Ln:
-        return std::log(x);
-    case Function::Lg:
-        return std::log10(x);
-    case Function::Sqrt:
-        return std::sqrt(x);
-    case Function::Trunc:
-        return std::trunc(x);
-    case Function::Floor:
-        return std::floor(x);
-    case Function::Ceil:
-        return std::ceil(x);
-    case Function::Round: {
-        const double scale = std::pow(10.0, digits);
-        return std::round(x * scale) / scale;
-    }
-    case Function::Asin:
-        return std::asin(x);
-    case Function::Acos:
-        return std::acos(x);
+        case Function::Sgn:
+            return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
+        case Function::Neg:
+            return -x;
+        case Function::Atan:
+            return std::atan(x);
+        case Function::Cos:
+            return std::cos(x);
+        case Function::Sin:
+            return std::sin(x);
+        case Function::Tan:
+            return std::tan(x);
+        case Function::Abs:
+            return std::fabs(x);
+        case Function::Exp:
+            return std::exp(x);
+        case Function::Ln:
+            return std::log(x);
+        case Function::Lg:
+            return std::log10(x);
+        case Function::Sqrt:
+            return std::sqrt(x);
+        case Function::Trunc:
+            return std::trunc(x);
+        case Function::Floor:
+            return std::floor(x);
+        case Function::Ceil:
+            return std::ceil(x);
+        case Function::Round: {
+            const double scale = std::pow(10.0, digits);
+            return std::round(x * scale) / scale;
+        }
+        case Function::Asin:
+            return std::asin(x);
+        case Function::Acos:
+            return std::acos(x);
     }
     return x;
 }
 
-int64_t toInteger(int64_t value)
-{
+int64_t toInteger(int64_t value) {
     return value;
 }
-int64_t toInteger(double value)
-{
+int64_t toInteger(double value) {
     return std::isfinite(value) ? int64_t(std::llround(value)) : 0;
 }
 
 // Evaluates in T: int64_t divides as integers, double does not; bit operations and shifts go
 // through the integer value in both.
 template <class T>
-T evaluate(const Term& term, const std::function<T(int)>& variable, const std::string& text)
-{
+T evaluate(const Term& term, const std::function<T(int)>& variable, const std::string& text) {
     auto operand = [&](size_t i) { return evaluate<T>(*term.operands[i], variable, text); };
     auto integers = [&](auto f) { return T(f(toInteger(operand(0)), toInteger(operand(1)))); };
     switch (term.op) {
-    case Op::Number:
-        if constexpr (std::is_same_v<T, int64_t>)
-            return term.integer;
-        else
-            return term.number;
-    case Op::Variable:
-        return variable(term.variable);
-    case Op::Negate:
-        return T(0) - operand(0);
-    case Op::Plus:
-        return operand(0);
-    case Op::Not:
-        return T(operand(0) == T(0));
-    case Op::BitNot:
-        return T(~toInteger(operand(0)));
-    case Op::Function: {
-        const double digits = term.operands.size() > 1 ? double(operand(1)) : 0.0;
-        return T(applyFunction(term.function, double(operand(0)), digits));
-    }
-    case Op::Power:
-        return T(std::pow(double(operand(0)), double(operand(1))));
-    case Op::Multiply:
-        return operand(0) * operand(1);
-    case Op::Divide:
-    case Op::Remainder: {
-        const T a = operand(0), b = operand(1);
-        if constexpr (std::is_same_v<T, int64_t>) {
-            if (b == 0)
-                GENICAM_THROW(RuntimeException, "Formula '%s': division by zero", text.c_str());
-            if (a == INT64_MIN && b == -1)
-                return term.op == Op::Divide ? a : 0;
-            return term.op == Op::Divide ? a / b : a % b;
-        } else {
-            return term.op == Op::Divide ? a / b : std::fmod(a, b);
+        case Op::Number:
+            if constexpr (std::is_same_v<T, int64_t>)
+                return term.integer;
+            else
+                return term.number;
+        case Op::Variable:
+            return variable(term.variable);
+        case Op::Negate:
+            return T(0) - operand(0);
+        case Op::Plus:
+            return operand(0);
+        case Op::Not:
+            return T(operand(0) == T(0));
+        case Op::BitNot:
+            return T(~toInteger(operand(0)));
+        case Op::Function: {
+            const double digits = term.operands.size() > 1 ? double(operand(1)) : 0.0;
+            return T(applyFunction(term.function, double(operand(0)), digits));
         }
-    }
-    case Op::Add:
-        return operand(0) + operand(1);
-    case Op::Subtract:
-        return operand(0) - operand(1);
-    case Op::ShiftLeft:
-        return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) << b); });
-    case Op::ShiftRight:
-        return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) >> b); });
-    case Op::Less:
-        return T(operand(0) < operand(1));
-    case Op::Greater:
-        return T(operand(0) > operand(1));
-    case Op::LessEqual:
-        return T(operand(0) <= operand(1));
-    case Op::GreaterEqual:
-        return T(operand(0) >= operand(1));
-    case Op::Equal:
-        return T(operand(0) == operand(1));
-    case Op::NotEqual:
-        return T(operand(0) != operand(1));
-    case Op::BitAnd:
-        return integers([](int64_t a, int64_t b) { return a & b; });
-    case Op::BitXor:
-        return integers([](int64_t a, int64_t b) { return a ^ b; });
-    case Op::BitOr:
-        return integers([](int64_t a, int64_t b) { return a | b; });
-    case Op::And:
-        return T(operand(0) != T(0) && operand(1) != T(0));
-    case Op::Or:
-        return T(operand(0) != T(0) || operand(1) != T(0));
-    case Op::Choice:
-        return operand(0) != T(0) ? operand(1) : operand(2);
+        case Op::Power:
+            return T(std::pow(double(operand(0)), double(operand(1))));
+        case Op::Multiply:
+            return operand(0) * operand(1);
+        case Op::Divide:
+        case Op::Remainder: {
+            const T a = operand(0), b = operand(1);
+            if constexpr (std::is_same_v<T, int64_t>) {
+                if (b == 0)
+                    GENICAM_THROW(RuntimeException, "Formula '%s': division by zero", text.c_str());
+                if (a == INT64_MIN && b == -1)
+                    return term.op == Op::Divide ? a : 0;
+                return term.op == Op::Divide ? a / b : a % b;
+            } else {
+                return term.op == Op::Divide ? a / b : std::fmod(a, b);
+            }
+        }
+        case Op::Add:
+            return operand(0) + operand(1);
+        case Op::Subtract:
+            return operand(0) - operand(1);
+        case Op::ShiftLeft:
+            return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) << b); });
+        case Op::ShiftRight:
+            return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) >> b); });
+        case Op::Less:
+            return T(operand(0) < operand(1));
+        case Op::Greater:
+            return T(operand(0) > operand(1));
+        case Op::LessEqual:
+            return T(operand(0) <= operand(1));
+        case Op::GreaterEqual:
+            return T(operand(0) >= operand(1));
+        case Op::Equal:
+            return T(operand(0) == operand(1));
+        case Op::NotEqual:
+            return T(operand(0) != operand(1));
+        case Op::BitAnd:
+            return integers([](int64_t a, int64_t b) { return a & b; });
+        case Op::BitXor:
+            return integers([](int64_t a, int64_t b) { return a ^ b; });
+        case Op::BitOr:
+            return integers([](int64_t a, int64_t b) { return a | b; });
+        case Op::And:
+            return T(operand(0) != T(0) && operand(1) != T(0));
+        case Op::Or:
+            return T(operand(0) != T(0) || operand(1) != T(0));
+        case Op::Choice:
+            return operand(0) != T(0) ? operand(1) : operand(2);
     }
     return T(0);
 }
@@ -389,21 +372,17 @@ T evaluate(const Term& term, const std::function<T(int)>& variable, const std::s
 }  // namespace
 
 CFormula::CFormula(std::string_view text, const Resolver& resolve)
-    : m_text(text), m_root(Parser(m_text, resolve).parse())
-{
-}
+    : m_text(text), m_root(Parser(m_text, resolve).parse()) {}
 
 CFormula::~CFormula() = default;
 CFormula::CFormula(CFormula&&) noexcept = default;
 CFormula& CFormula::operator=(CFormula&&) noexcept = default;
 
-int64_t CFormula::evaluateInteger(const std::function<int64_t(int)>& variable) const
-{
+int64_t CFormula::evaluateInteger(const std::function<int64_t(int)>& variable) const {
     return evaluate<int64_t>(*m_root, variable, m_text);
 }
 
-double CFormula::evaluateFloat(const std::function<double(int)>& variable) const
-{
+double CFormula::evaluateFloat(const std::function<double(int)>& variable) const {
     return evaluate<double>(*m_root, variable, m_text);
 }
 

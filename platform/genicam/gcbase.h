@@ -70,8 +70,7 @@ GCBASE_API gcstring operator+(const char* a, const gcstring& b);
 using gcstring_vector = std::vector<gcstring>;
 
 // printf-style text for exception descriptions.
-__attribute__((format(gnu_printf, 1, 2))) inline std::string FormatDescription(const char* format, ...)
-{
+__attribute__((format(gnu_printf, 1, 2))) inline std::string FormatDescription(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list measure;
@@ -91,8 +90,7 @@ public:
         : m_description(description ? description : ""),
           m_sourceFile(sourceFile ? sourceFile : ""),
           m_sourceLine(sourceLine),
-          m_what(m_description)
-    {
+          m_what(m_description) {
         if (!m_sourceFile.empty())
             m_what += " (file '" + m_sourceFile + "', line " + std::to_string(m_sourceLine) + ")";
     }

@@ -164,20 +164,16 @@ struct INodeMap {
 // The root category of every node map is called this.
 inline constexpr const char* RootCategoryName = "Root";
 
-inline bool IsReadable(EAccessMode mode)
-{
+inline bool IsReadable(EAccessMode mode) {
     return mode == RO || mode == RW;
 }
-inline bool IsWritable(EAccessMode mode)
-{
+inline bool IsWritable(EAccessMode mode) {
     return mode == WO || mode == RW;
 }
-inline bool IsAvailable(EAccessMode mode)
-{
+inline bool IsAvailable(EAccessMode mode) {
     return mode > NA;
 }
-inline bool IsImplemented(EAccessMode mode)
-{
+inline bool IsImplemented(EAccessMode mode) {
     return mode != NI;
 }
 
@@ -198,12 +194,9 @@ public:
     CPointer() : m_ptr(nullptr) {}
     CPointer(B* node) : m_ptr(node ? dynamic_cast<T*>(node) : nullptr) {}
     template <class U, class V>
-    CPointer(const CPointer<U, V>& other) : m_ptr(other.IsValid() ? dynamic_cast<T*>(other.get()) : nullptr)
-    {
-    }
+    CPointer(const CPointer<U, V>& other) : m_ptr(other.IsValid() ? dynamic_cast<T*>(other.get()) : nullptr) {}
 
-    CPointer& operator=(B* node)
-    {
+    CPointer& operator=(B* node) {
         m_ptr = node ? dynamic_cast<T*>(node) : nullptr;
         return *this;
     }
@@ -216,8 +209,7 @@ public:
     T& operator*() const { return *checked(); }
 
 private:
-    T* checked() const
-    {
+    T* checked() const {
         if (!m_ptr)
             ThrowNullPointerDereferenced(__FILE__, __LINE__);
         return m_ptr;

@@ -6,8 +6,7 @@
 
 namespace GenApi {
 
-EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b)
-{
+EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b) {
     if (a == NI || b == NI)
         return NI;
     if (a == NA || b == NA)
@@ -21,138 +20,118 @@ EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b)
 
 CNode::CNode(CNodeMap& map, const gcstring& name, const NodeText& text, EVisibility visibility, EAccessMode accessMode,
              bool isFeature)
-    : m_map(map), m_name(name), m_text(text), m_visibility(visibility), m_accessMode(accessMode), m_isFeature(isFeature)
-{
+    : m_map(map),
+      m_name(name),
+      m_text(text),
+      m_visibility(visibility),
+      m_accessMode(accessMode),
+      m_isFeature(isFeature) {
     if (m_text.displayName.empty())
         m_text.displayName = name;
     if (m_text.toolTip.empty())
         m_text.toolTip = m_text.description;
 }
 
-EAccessMode CNode::GetAccessMode() const
-{
+EAccessMode CNode::GetAccessMode() const {
     const auto guard = lock();
     return CombineAccessModes(m_accessMode, m_imposedAccessMode);
 }
 
-gcstring CNode::GetName() const
-{
+gcstring CNode::GetName() const {
     return m_name;
 }
-gcstring CNode::GetDisplayName() const
-{
+gcstring CNode::GetDisplayName() const {
     return m_text.displayName;
 }
-gcstring CNode::GetDescription() const
-{
+gcstring CNode::GetDescription() const {
     return m_text.description;
 }
-gcstring CNode::GetToolTip() const
-{
+gcstring CNode::GetToolTip() const {
     return m_text.toolTip;
 }
 
-EVisibility CNode::GetVisibility() const
-{
+EVisibility CNode::GetVisibility() const {
     const auto guard = lock();
     return std::max(m_visibility, m_imposedVisibility);
 }
 
-bool CNode::IsFeature() const
-{
+bool CNode::IsFeature() const {
     return m_isFeature;
 }
 
-void CNode::ImposeAccessMode(EAccessMode mode)
-{
+void CNode::ImposeAccessMode(EAccessMode mode) {
     const auto guard = lock();
     m_imposedAccessMode = mode;
 }
 
-void CNode::ImposeVisibility(EVisibility visibility)
-{
+void CNode::ImposeVisibility(EVisibility visibility) {
     const auto guard = lock();
     m_imposedVisibility = visibility;
 }
 
-void CNode::InvalidateNode()
-{
+void CNode::InvalidateNode() {
     const auto guard = lock();
     m_cachedGeneration = 0;
 }
 
-INodeMap* CNode::GetNodeMap() const
-{
+INodeMap* CNode::GetNodeMap() const {
     return &m_map;
 }
 
-void CNode::setOwnAccessMode(EAccessMode mode)
-{
+void CNode::setOwnAccessMode(EAccessMode mode) {
     m_accessMode = mode;
 }
-void CNode::setOwnVisibility(EVisibility visibility)
-{
+void CNode::setOwnVisibility(EVisibility visibility) {
     m_visibility = visibility;
 }
 
-void CNode::injectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count)
-{
+void CNode::injectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count) {
     if (count == 0)
         m_fault.reset();
     else
         m_fault = Fault{access, description, kind, count};
 }
 
-void CNode::clearFault()
-{
+void CNode::clearFault() {
     m_fault.reset();
 }
 
-void CNode::invalidateMap() const
-{
+void CNode::invalidateMap() const {
     m_map.InvalidateNodes();
 }
-bool CNode::cacheValid() const
-{
+bool CNode::cacheValid() const {
     return m_cachedGeneration == m_map.generation();
 }
-void CNode::markCached()
-{
+void CNode::markCached() {
     m_cachedGeneration = m_map.generation();
 }
 
-std::unique_lock<std::recursive_mutex> CNode::lock() const
-{
+std::unique_lock<std::recursive_mutex> CNode::lock() const {
     return m_map.lock();
 }
 
-void CNode::beginRead() const
-{
+void CNode::beginRead() const {
     checkAccess(IsReadable(GetAccessMode()), "readable");
     fireFault(FaultAccess::Read);
 }
 
-void CNode::beginWrite() const
-{
+void CNode::beginWrite() const {
     checkAccess(IsWritable(GetAccessMode()), "writable");
     fireFault(FaultAccess::Write);
 }
 
-void CNode::beginRangeQuery() const
-{
+void CNode::beginRangeQuery() const {
     checkAccess(IsAvailable(GetAccessMode()), "available");
     fireFault(FaultAccess::Read);
 }
 
-void CNode::checkAccess(bool allowed, const char* what) const
-{
+void CNode::checkAccess(bool allowed, const char* what) const {
     if (!allowed)
         GENICAM_THROW(AccessException, "Node '%s' is not %s (access mode %d)", m_name.c_str(), what,
                       int(GetAccessMode()));
 }
 
-void CNode::fireFault(FaultAccess access) const
-{
+void CNode::fireFault(FaultAccess access) const {
     if (!m_fault || (m_fault->access != FaultAccess::Any && m_fault->access != access))
         return;
     const Fault fault = *m_fault;
@@ -161,13 +140,11 @@ void CNode::fireFault(FaultAccess access) const
     ThrowFault(fault.kind, fault.description.c_str());
 }
 
-void CNode::throwOutOfRange(const std::string& detail) const
-{
+void CNode::throwOutOfRange(const std::string& detail) const {
     GENICAM_THROW(OutOfRangeException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-void CNode::throwInvalidArgument(const std::string& detail) const
-{
+void CNode::throwInvalidArgument(const std::string& detail) const {
     GENICAM_THROW(InvalidArgumentException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 

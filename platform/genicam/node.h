@@ -95,12 +95,9 @@ template <class T>
 class CValueStore {
 public:
     CValueStore(T initial, std::function<T()> read, bool cached, std::function<void(T)> written)
-        : m_stored(initial), m_read(std::move(read)), m_cached(cached), m_written(std::move(written))
-    {
-    }
+        : m_stored(initial), m_read(std::move(read)), m_cached(cached), m_written(std::move(written)) {}
 
-    T current(CNode& node, bool ignoreCache)
-    {
+    T current(CNode& node, bool ignoreCache) {
         if (!m_read)
             return m_stored;
         if (!m_cached || ignoreCache || !node.cacheValid()) {
@@ -111,8 +108,7 @@ public:
     }
 
     // A client's write that passed every check. The hook sees the new value stored.
-    void write(CNode& node, T value)
-    {
+    void write(CNode& node, T value) {
         const T previous = m_stored;
         set(node, value);
         if (!m_written)
@@ -126,8 +122,7 @@ public:
     }
 
     // The owner's write: no hook.
-    void set(CNode& node, T value)
-    {
+    void set(CNode& node, T value) {
         m_stored = value;
         node.invalidateMap();
     }

@@ -6,39 +6,33 @@ CNodeMap::CNodeMap(const gcstring& deviceName) : m_deviceName(deviceName) {}
 
 CNodeMap::~CNodeMap() = default;
 
-void CNodeMap::GetNodes(NodeList_t& nodes) const
-{
+void CNodeMap::GetNodes(NodeList_t& nodes) const {
     const auto guard = lock();
     nodes.assign(m_nodes.size(), nullptr);
     for (size_t i = 0; i < m_nodes.size(); ++i)
         nodes[i] = m_nodes[i].get();
 }
 
-INode* CNodeMap::GetNode(const gcstring& name) const
-{
+INode* CNodeMap::GetNode(const gcstring& name) const {
     const auto guard = lock();
     return find(name);
 }
 
-void CNodeMap::InvalidateNodes() const
-{
+void CNodeMap::InvalidateNodes() const {
     const auto guard = lock();
     ++m_generation;
 }
 
-gcstring CNodeMap::GetDeviceName() const
-{
+gcstring CNodeMap::GetDeviceName() const {
     return m_deviceName;
 }
 
-CNode* CNodeMap::find(const gcstring& name) const
-{
+CNode* CNodeMap::find(const gcstring& name) const {
     const auto it = m_byName.find(name);
     return it == m_byName.end() ? nullptr : it->second;
 }
 
-void CNodeMap::adopt(std::unique_ptr<CNode> node)
-{
+void CNodeMap::adopt(std::unique_ptr<CNode> node) {
     const gcstring name = node->GetName();
     if (name.empty())
         throw GenICam::InvalidArgumentException("A node needs a name", __FILE__, __LINE__);

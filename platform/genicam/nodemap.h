@@ -28,8 +28,7 @@ public:
     CNode* find(const gcstring& name) const;
     // Takes ownership; the name must be new (InvalidArgumentException otherwise).
     template <class T>
-    T* add(std::unique_ptr<T> node)
-    {
+    T* add(std::unique_ptr<T> node) {
         T* raw = node.get();
         adopt(std::unique_ptr<CNode>(std::move(node)));
         return raw;

@@ -11,13 +11,11 @@
 namespace GenApi {
 
 struct CNodeMapBuilder::Impl {
-    explicit Impl(const gcstring& deviceName) : map(deviceName)
-    {
+    explicit Impl(const gcstring& deviceName) : map(deviceName) {
         map.add(std::make_unique<CCategoryNode>(map, CategorySpec{.name = RootCategoryName}, true));
     }
 
-    CNode& node(const gcstring& name) const
-    {
+    CNode& node(const gcstring& name) const {
         CNode* found = map.find(name);
         if (!found)
             GENICAM_THROW(InvalidArgumentException, "The node map has no node '%s'", name.c_str());
@@ -25,24 +23,21 @@ struct CNodeMapBuilder::Impl {
     }
 
     template <class T>
-    T& typed(const gcstring& name) const
-    {
+    T& typed(const gcstring& name) const {
         T* found = dynamic_cast<T*>(&node(name));
         if (!found)
             GENICAM_THROW(InvalidArgumentException, "Node '%s' is of another kind", name.c_str());
         return *found;
     }
 
-    void requireFreeName(const gcstring& name) const
-    {
+    void requireFreeName(const gcstring& name) const {
         if (map.find(name))
             GENICAM_THROW(InvalidArgumentException, "The node map already holds a node '%s'", name.c_str());
     }
 
     // Adds a node made from its definition to the map and to the definition's category.
     template <class T, class Spec, class... Extra>
-    T* addFeature(const Spec& definition, Extra&&... extra)
-    {
+    T* addFeature(const Spec& definition, Extra&&... extra) {
         const auto guard = map.lock();
         CCategoryNode& parent = typed<CCategoryNode>(definition.category);
         requireFreeName(definition.name);
@@ -51,8 +46,7 @@ struct CNodeMapBuilder::Impl {
         return added;
     }
 
-    IEnumeration* addEnumeration(const EnumerationSpec& definition)
-    {
+    IEnumeration* addEnumeration(const EnumerationSpec& definition) {
         const auto guard = map.lock();
         typed<CCategoryNode>(definition.category);
         requireFreeName(definition.name);
@@ -83,142 +77,117 @@ CNodeMapBuilder::CNodeMapBuilder(const gcstring& deviceName) : m_impl(std::make_
 
 CNodeMapBuilder::~CNodeMapBuilder() = default;
 
-INodeMap* CNodeMapBuilder::nodeMap() const
-{
+INodeMap* CNodeMapBuilder::nodeMap() const {
     return &m_impl->map;
 }
 
-INode* CNodeMapBuilder::addCategory(const CategorySpec& definition)
-{
+INode* CNodeMapBuilder::addCategory(const CategorySpec& definition) {
     return m_impl->addFeature<CCategoryNode>(definition, false);
 }
 
-IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& definition)
-{
+IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& definition) {
     return m_impl->addFeature<CIntegerNode>(definition);
 }
-IFloat* CNodeMapBuilder::addFloat(const FloatSpec& definition)
-{
+IFloat* CNodeMapBuilder::addFloat(const FloatSpec& definition) {
     return m_impl->addFeature<CFloatNode>(definition);
 }
-IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& definition)
-{
+IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& definition) {
     return m_impl->addFeature<CBooleanNode>(definition);
 }
-IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& definition)
-{
+IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& definition) {
     return m_impl->addEnumeration(definition);
 }
-ICommand* CNodeMapBuilder::addCommand(const CommandSpec& definition)
-{
+ICommand* CNodeMapBuilder::addCommand(const CommandSpec& definition) {
     return m_impl->addFeature<CCommandNode>(definition);
 }
 
-void CNodeMapBuilder::setAccessMode(const gcstring& name, EAccessMode mode)
-{
+void CNodeMapBuilder::setAccessMode(const gcstring& name, EAccessMode mode) {
     const auto guard = m_impl->map.lock();
     m_impl->node(name).setOwnAccessMode(mode);
 }
 
-void CNodeMapBuilder::setEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode)
-{
+void CNodeMapBuilder::setEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CEnumerationNode>(enumeration);
     m_impl->node(CEnumEntryNode::nodeName(enumeration, symbolic)).setOwnAccessMode(mode);
 }
 
-void CNodeMapBuilder::setVisibility(const gcstring& name, EVisibility visibility)
-{
+void CNodeMapBuilder::setVisibility(const gcstring& name, EVisibility visibility) {
     const auto guard = m_impl->map.lock();
     m_impl->node(name).setOwnVisibility(visibility);
 }
 
-void CNodeMapBuilder::setIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc)
-{
+void CNodeMapBuilder::setIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CIntegerNode>(name).setRange(min, max, inc);
 }
 
-void CNodeMapBuilder::setFloatRange(const gcstring& name, double min, double max)
-{
+void CNodeMapBuilder::setFloatRange(const gcstring& name, double min, double max) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CFloatNode>(name).setRange(min, max);
 }
 
-void CNodeMapBuilder::setInteger(const gcstring& name, int64_t value)
-{
+void CNodeMapBuilder::setInteger(const gcstring& name, int64_t value) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CIntegerNode>(name).set(value);
 }
 
-void CNodeMapBuilder::setFloat(const gcstring& name, double value)
-{
+void CNodeMapBuilder::setFloat(const gcstring& name, double value) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CFloatNode>(name).set(value);
 }
 
-void CNodeMapBuilder::setBoolean(const gcstring& name, bool value)
-{
+void CNodeMapBuilder::setBoolean(const gcstring& name, bool value) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CBooleanNode>(name).set(value);
 }
 
-void CNodeMapBuilder::setEnumeration(const gcstring& name, const gcstring& symbolic)
-{
+void CNodeMapBuilder::setEnumeration(const gcstring& name, const gcstring& symbolic) {
     const auto guard = m_impl->map.lock();
     m_impl->typed<CEnumerationNode>(name).set(symbolic);
 }
 
-int64_t CNodeMapBuilder::getInteger(const gcstring& name) const
-{
+int64_t CNodeMapBuilder::getInteger(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
     return m_impl->typed<CIntegerNode>(name).ownerValue();
 }
 
-double CNodeMapBuilder::getFloat(const gcstring& name) const
-{
+double CNodeMapBuilder::getFloat(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
     return m_impl->typed<CFloatNode>(name).ownerValue();
 }
 
-bool CNodeMapBuilder::getBoolean(const gcstring& name) const
-{
+bool CNodeMapBuilder::getBoolean(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
     return m_impl->typed<CBooleanNode>(name).ownerValue();
 }
 
-gcstring CNodeMapBuilder::getEnumeration(const gcstring& name) const
-{
+gcstring CNodeMapBuilder::getEnumeration(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
     return m_impl->typed<CEnumerationNode>(name).ownerEntry().GetSymbolic();
 }
 
-int64_t CNodeMapBuilder::getEnumerationValue(const gcstring& name) const
-{
+int64_t CNodeMapBuilder::getEnumerationValue(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
     return m_impl->typed<CEnumerationNode>(name).ownerEntry().GetValue();
 }
 
-void CNodeMapBuilder::invalidate()
-{
+void CNodeMapBuilder::invalidate() {
     m_impl->map.InvalidateNodes();
 }
 
 void CNodeMapBuilder::injectFault(const gcstring& name, FaultAccess access, const gcstring& description, FaultKind kind,
-                                  int count)
-{
+                                  int count) {
     const auto guard = m_impl->map.lock();
     m_impl->node(name).injectFault(access, description, kind, count);
 }
 
-void CNodeMapBuilder::clearFault(const gcstring& name)
-{
+void CNodeMapBuilder::clearFault(const gcstring& name) {
     const auto guard = m_impl->map.lock();
     m_impl->node(name).clearFault();
 }
 
-void CNodeMapBuilder::clearFaults()
-{
+void CNodeMapBuilder::clearFaults() {
     const auto guard = m_impl->map.lock();
     NodeList_t nodes;
     m_impl->map.GetNodes(nodes);

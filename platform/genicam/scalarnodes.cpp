@@ -10,8 +10,7 @@ namespace {
 
 // Parses the whole text or nothing.
 template <class T>
-bool parseNumber(const gcstring& text, T& value)
-{
+bool parseNumber(const gcstring& text, T& value) {
     const char* first = text.c_str();
     const char* last = first + text.size();
     const auto [end, error] = std::from_chars(first, last, value);
@@ -26,18 +25,15 @@ CIntegerNode::CIntegerNode(CNodeMap& map, const IntegerSpec& definition)
       m_max(0),
       m_inc(1),
       m_unit(definition.unit),
-      m_value(definition.value, definition.read, definition.cached, definition.written)
-{
+      m_value(definition.value, definition.read, definition.cached, definition.written) {
     setRange(definition.min, definition.max, definition.inc);
 }
 
-gcstring CIntegerNode::ToString(bool Verify, bool IgnoreCache)
-{
+gcstring CIntegerNode::ToString(bool Verify, bool IgnoreCache) {
     return gcstring(std::to_string(GetValue(Verify, IgnoreCache)));
 }
 
-void CIntegerNode::FromString(const gcstring& ValueStr, bool Verify)
-{
+void CIntegerNode::FromString(const gcstring& ValueStr, bool Verify) {
     const auto guard = lock();
     int64_t value = 0;
     if (!parseNumber(ValueStr, value))
@@ -45,8 +41,7 @@ void CIntegerNode::FromString(const gcstring& ValueStr, bool Verify)
     SetValue(value, Verify);
 }
 
-void CIntegerNode::SetValue(int64_t Value, bool Verify)
-{
+void CIntegerNode::SetValue(int64_t Value, bool Verify) {
     const auto guard = lock();
     beginWrite();
     if (Verify) {
@@ -56,8 +51,7 @@ void CIntegerNode::SetValue(int64_t Value, bool Verify)
     m_value.write(*this, Value);
 }
 
-int64_t CIntegerNode::GetValue(bool Verify, bool IgnoreCache)
-{
+int64_t CIntegerNode::GetValue(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
     beginRead();
     const int64_t value = m_value.current(*this, IgnoreCache);
@@ -66,34 +60,29 @@ int64_t CIntegerNode::GetValue(bool Verify, bool IgnoreCache)
     return value;
 }
 
-int64_t CIntegerNode::GetMin()
-{
+int64_t CIntegerNode::GetMin() {
     const auto guard = lock();
     beginRangeQuery();
     return m_min;
 }
 
-int64_t CIntegerNode::GetMax()
-{
+int64_t CIntegerNode::GetMax() {
     const auto guard = lock();
     beginRangeQuery();
     return m_max;
 }
 
-int64_t CIntegerNode::GetInc()
-{
+int64_t CIntegerNode::GetInc() {
     const auto guard = lock();
     beginRangeQuery();
     return m_inc;
 }
 
-gcstring CIntegerNode::GetUnit() const
-{
+gcstring CIntegerNode::GetUnit() const {
     return m_unit;
 }
 
-void CIntegerNode::setRange(int64_t min, int64_t max, int64_t inc)
-{
+void CIntegerNode::setRange(int64_t min, int64_t max, int64_t inc) {
     if (min > max || inc < 1)
         throwInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] with increment " +
                              std::to_string(inc) + " is empty");
@@ -103,15 +92,13 @@ void CIntegerNode::setRange(int64_t min, int64_t max, int64_t inc)
     invalidateMap();
 }
 
-void CIntegerNode::requireInRange(int64_t value) const
-{
+void CIntegerNode::requireInRange(int64_t value) const {
     if (value < m_min || value > m_max)
         throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
                         std::to_string(m_max) + "]");
 }
 
-void CIntegerNode::requireOnIncrement(int64_t value) const
-{
+void CIntegerNode::requireOnIncrement(int64_t value) const {
     // value >= m_min here, so the unsigned difference is exact.
     if ((uint64_t(value) - uint64_t(m_min)) % uint64_t(m_inc) != 0)
         throwOutOfRange("value " + std::to_string(value) + " is not the minimum " + std::to_string(m_min) +
@@ -123,21 +110,18 @@ CFloatNode::CFloatNode(CNodeMap& map, const FloatSpec& definition)
       m_min(0.0),
       m_max(0.0),
       m_unit(definition.unit),
-      m_value(definition.value, definition.read, definition.cached, definition.written)
-{
+      m_value(definition.value, definition.read, definition.cached, definition.written) {
     setRange(definition.min, definition.max);
 }
 
-gcstring CFloatNode::ToString(bool Verify, bool IgnoreCache)
-{
+gcstring CFloatNode::ToString(bool Verify, bool IgnoreCache) {
     const double value = GetValue(Verify, IgnoreCache);
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return gcstring(text, size_t(result.ptr - text));
 }
 
-void CFloatNode::FromString(const gcstring& ValueStr, bool Verify)
-{
+void CFloatNode::FromString(const gcstring& ValueStr, bool Verify) {
     const auto guard = lock();
     double value = 0.0;
     if (!parseNumber(ValueStr, value))
@@ -145,8 +129,7 @@ void CFloatNode::FromString(const gcstring& ValueStr, bool Verify)
     SetValue(value, Verify);
 }
 
-void CFloatNode::SetValue(double Value, bool Verify)
-{
+void CFloatNode::SetValue(double Value, bool Verify) {
     const auto guard = lock();
     beginWrite();
     // Not a number is in no range, checked or not.
@@ -155,8 +138,7 @@ void CFloatNode::SetValue(double Value, bool Verify)
     m_value.write(*this, Value);
 }
 
-double CFloatNode::GetValue(bool Verify, bool IgnoreCache)
-{
+double CFloatNode::GetValue(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
     beginRead();
     const double value = m_value.current(*this, IgnoreCache);
@@ -165,27 +147,23 @@ double CFloatNode::GetValue(bool Verify, bool IgnoreCache)
     return value;
 }
 
-double CFloatNode::GetMin()
-{
+double CFloatNode::GetMin() {
     const auto guard = lock();
     beginRangeQuery();
     return m_min;
 }
 
-double CFloatNode::GetMax()
-{
+double CFloatNode::GetMax() {
     const auto guard = lock();
     beginRangeQuery();
     return m_max;
 }
 
-gcstring CFloatNode::GetUnit() const
-{
+gcstring CFloatNode::GetUnit() const {
     return m_unit;
 }
 
-void CFloatNode::setRange(double min, double max)
-{
+void CFloatNode::setRange(double min, double max) {
     if (!(min <= max))
         throwInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] is empty");
     m_min = min;
@@ -193,8 +171,7 @@ void CFloatNode::setRange(double min, double max)
     invalidateMap();
 }
 
-void CFloatNode::requireInRange(double value) const
-{
+void CFloatNode::requireInRange(double value) const {
     if (!(value >= m_min && value <= m_max))
         throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
                         std::to_string(m_max) + "]");
@@ -202,17 +179,13 @@ void CFloatNode::requireInRange(double value) const
 
 CBooleanNode::CBooleanNode(CNodeMap& map, const BooleanSpec& definition)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
-      m_value(definition.value, definition.read, definition.cached, definition.written)
-{
-}
+      m_value(definition.value, definition.read, definition.cached, definition.written) {}
 
-gcstring CBooleanNode::ToString(bool Verify, bool IgnoreCache)
-{
+gcstring CBooleanNode::ToString(bool Verify, bool IgnoreCache) {
     return GetValue(Verify, IgnoreCache) ? "1" : "0";
 }
 
-void CBooleanNode::FromString(const gcstring& ValueStr, bool Verify)
-{
+void CBooleanNode::FromString(const gcstring& ValueStr, bool Verify) {
     const auto guard = lock();
     if (ValueStr == "1" || ValueStr == "true")
         SetValue(true, Verify);
@@ -222,15 +195,13 @@ void CBooleanNode::FromString(const gcstring& ValueStr, bool Verify)
         throwInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
 }
 
-void CBooleanNode::SetValue(bool Value, bool)
-{
+void CBooleanNode::SetValue(bool Value, bool) {
     const auto guard = lock();
     beginWrite();
     m_value.write(*this, Value);
 }
 
-bool CBooleanNode::GetValue(bool, bool IgnoreCache)
-{
+bool CBooleanNode::GetValue(bool, bool IgnoreCache) {
     const auto guard = lock();
     beginRead();
     return m_value.current(*this, IgnoreCache);

@@ -12,8 +12,7 @@ public:
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIPort; }
     gcstring ToString(bool, bool) override { return gcstring(); }
-    void FromString(const gcstring&, bool) override
-    {
+    void FromString(const gcstring&, bool) override {
         GENICAM_THROW(LogicalErrorException, "Port '%s' has no value", GetName().c_str());
     }
 
@@ -23,8 +22,7 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<CXmlNode> MakeCategoryNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeCategoryNode(CXmlMap& map, const XmlElement& element) {
     const std::string& kind = element.name;
     if (kind == "Category")
         return std::make_unique<CCategory>(map, element);

@@ -12,19 +12,15 @@ namespace GenApi {
 class CCategory : public CXmlValueNode<ICategory> {
 public:
     CCategory(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_features(makeRefs(element, "pFeature"))
-    {
-    }
+        : CXmlValueNode(map, element), m_features(makeRefs(element, "pFeature")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
     gcstring ToString(bool, bool) override { return gcstring(); }
-    void FromString(const gcstring&, bool) override
-    {
+    void FromString(const gcstring&, bool) override {
         GENICAM_THROW(LogicalErrorException, "Category '%s' has no value", GetName().c_str());
     }
 
-    void GetFeatures(NodeList_t& Features) override
-    {
+    void GetFeatures(NodeList_t& Features) override {
         const auto guard = lock();
         Features.clear();
         for (const ValueRef& ref : m_features)
@@ -32,8 +28,7 @@ public:
                 Features.push_back(ref.node);
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CXmlNode::references(list);
         for (ValueRef& ref : m_features)
             list.push_back(&ref);

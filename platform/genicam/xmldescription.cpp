@@ -6,13 +6,11 @@
 
 namespace GenApi {
 
-[[noreturn]] void throwBadDescription(const std::string& node, const std::string& what)
-{
+[[noreturn]] void throwBadDescription(const std::string& node, const std::string& what) {
     GENICAM_THROW(RuntimeException, "Camera description, node '%s': %s", node.c_str(), what.c_str());
 }
 
-int64_t parseInteger(const std::string& text)
-{
+int64_t parseInteger(const std::string& text) {
     const bool negative = !text.empty() && text[0] == '-';
     const std::string digits = negative ? text.substr(1) : text;
     const bool hex = digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
@@ -25,8 +23,7 @@ int64_t parseInteger(const std::string& text)
     return negative ? int64_t(0 - value) : int64_t(value);
 }
 
-double parseFloat(const std::string& text)
-{
+double parseFloat(const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0')
@@ -34,14 +31,12 @@ double parseFloat(const std::string& text)
     return value;
 }
 
-std::string childText(const XmlElement& element, const char* name)
-{
+std::string childText(const XmlElement& element, const char* name) {
     const XmlElement* child = element.child(name);
     return child ? child->text : std::string();
 }
 
-ValueRef makeRef(const XmlElement& element, const std::string& name)
-{
+ValueRef makeRef(const XmlElement& element, const std::string& name) {
     ValueRef ref;
     if (const XmlElement* constant = element.child(name))
         ref.constant = constant->text;
@@ -50,15 +45,13 @@ ValueRef makeRef(const XmlElement& element, const std::string& name)
     return ref;
 }
 
-ValueRef makeConstant(std::string text)
-{
+ValueRef makeConstant(std::string text) {
     ValueRef ref;
     ref.constant = std::move(text);
     return ref;
 }
 
-std::vector<ValueRef> makeRefs(const XmlElement& element, const char* name)
-{
+std::vector<ValueRef> makeRefs(const XmlElement& element, const char* name) {
     std::vector<ValueRef> refs;
     for (const XmlElement& child : element.children)
         if (child.name == name) {
@@ -68,8 +61,7 @@ std::vector<ValueRef> makeRefs(const XmlElement& element, const char* name)
     return refs;
 }
 
-std::optional<EAccessMode> parseAccessMode(const std::string& text)
-{
+std::optional<EAccessMode> parseAccessMode(const std::string& text) {
     if (text == "RO")
         return RO;
     if (text == "WO")
@@ -79,8 +71,7 @@ std::optional<EAccessMode> parseAccessMode(const std::string& text)
     return std::nullopt;
 }
 
-EVisibility parseVisibility(const std::string& text)
-{
+EVisibility parseVisibility(const std::string& text) {
     if (text == "Expert")
         return Expert;
     if (text == "Guru")
@@ -90,23 +81,20 @@ EVisibility parseVisibility(const std::string& text)
     return Beginner;
 }
 
-gcstring shortest(double value)
-{
+gcstring shortest(double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     return gcstring(text, size_t(result.ptr - text));
 }
 
-EAccessMode accessOf(const ValueRef& ref, EAccessMode fallback)
-{
+EAccessMode accessOf(const ValueRef& ref, EAccessMode fallback) {
     if (!ref.node)
         return fallback;
     const CXmlMap::DepthGuard guard(ref.node->map());
     return ref.node->GetAccessMode();
 }
 
-std::pair<double, double> rangeOf(const ValueRef& ref, double low, double high)
-{
+std::pair<double, double> rangeOf(const ValueRef& ref, double low, double high) {
     if (ref.node) {
         const CXmlMap::DepthGuard guard(ref.node->map());
         if (const auto range = ref.node->valueRange())
@@ -115,8 +103,7 @@ std::pair<double, double> rangeOf(const ValueRef& ref, double low, double high)
     return {low, high};
 }
 
-int64_t clampToInteger(double value)
-{
+int64_t clampToInteger(double value) {
     if (!(value > -9.2e18))
         return INT64_MIN;
     if (!(value < 9.2e18))

@@ -29,8 +29,7 @@ EVisibility parseVisibility(const std::string& text);
 gcstring shortest(double value);
 
 template <class T>
-bool parseWhole(const gcstring& text, T& value)
-{
+bool parseWhole(const gcstring& text, T& value) {
     const char* first = text.c_str();
     const char* last = first + text.size();
     const auto [end, error] = std::from_chars(first, last, value);

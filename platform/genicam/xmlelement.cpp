@@ -10,16 +10,14 @@
 
 namespace GenApi {
 
-std::string XmlElement::attribute(std::string_view key) const
-{
+std::string XmlElement::attribute(std::string_view key) const {
     for (const auto& [name, value] : attributes)
         if (name == key)
             return value;
     return {};
 }
 
-const XmlElement* XmlElement::child(std::string_view childName) const
-{
+const XmlElement* XmlElement::child(std::string_view childName) const {
     for (const XmlElement& element : children)
         if (element.name == childName)
             return &element;
@@ -36,8 +34,7 @@ class MemoryStream final : public ISequentialStream {
 public:
     MemoryStream(const void* data, size_t size) : m_data(static_cast<const char*>(data)), m_size(size) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (iid == IID_IUnknown || iid == IID_ISequentialStream) {
             *object = static_cast<ISequentialStream*>(this);
             AddRef();
@@ -50,8 +47,7 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
-    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* read) override
-    {
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* read) override {
         const size_t n = std::min<size_t>(count, m_size - m_pos);
         std::memcpy(buffer, m_data + m_pos, n);
         m_pos += n;
@@ -69,8 +65,7 @@ private:
 
 struct LibraryHolder {
     HMODULE module = LoadLibraryW(L"xmllite.dll");
-    ~LibraryHolder()
-    {
+    ~LibraryHolder() {
         if (module)
             FreeLibrary(module);
     }
@@ -78,15 +73,13 @@ struct LibraryHolder {
 
 struct ReaderHolder {
     IXmlReader* reader = nullptr;
-    ~ReaderHolder()
-    {
+    ~ReaderHolder() {
         if (reader)
             reader->Release();
     }
 };
 
-std::string utf8(const wchar_t* text, UINT length)
-{
+std::string utf8(const wchar_t* text, UINT length) {
     if (length == 0)
         return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
@@ -95,16 +88,14 @@ std::string utf8(const wchar_t* text, UINT length)
     return result;
 }
 
-std::string trimmed(const std::string& text)
-{
+std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-[[noreturn]] void fail(IXmlReader* reader, HRESULT status, const char* what)
-{
+[[noreturn]] void fail(IXmlReader* reader, HRESULT status, const char* what) {
     UINT line = 0, column = 0;
     if (reader) {
         reader->GetLineNumber(&line);
@@ -116,8 +107,7 @@ std::string trimmed(const std::string& text)
 
 }  // namespace
 
-XmlElement ReadXml(const void* text, size_t size)
-{
+XmlElement ReadXml(const void* text, size_t size) {
     using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
     LibraryHolder library;
     const auto create =
@@ -145,45 +135,46 @@ XmlElement ReadXml(const void* text, size_t size)
         const wchar_t* value = nullptr;
         UINT length = 0;
         switch (type) {
-        case XmlNodeType_Element: {
-            XmlElement* element;
-            if (open.empty()) {
-                if (haveRoot)
-                    fail(reader, E_FAIL, "a second root element");
-                haveRoot = true;
-                element = &root;
-            } else {
-                element = &open.back()->children.emplace_back();
+            case XmlNodeType_Element: {
+                XmlElement* element;
+                if (open.empty()) {
+                    if (haveRoot)
+                        fail(reader, E_FAIL, "a second root element");
+                    haveRoot = true;
+                    element = &root;
+                } else {
+                    element = &open.back()->children.emplace_back();
+                }
+                reader->GetLocalName(&value, &length);
+                element->name = utf8(value, length);
+                const bool empty = reader->IsEmptyElement();
+                for (HRESULT more = reader->MoveToFirstAttribute(); more == S_OK;
+                     more = reader->MoveToNextAttribute()) {
+                    if (reader->IsDefault())
+                        continue;
+                    const wchar_t* key = nullptr;
+                    UINT keyLength = 0;
+                    reader->GetLocalName(&key, &keyLength);
+                    reader->GetValue(&value, &length);
+                    element->attributes.emplace_back(utf8(key, keyLength), utf8(value, length));
+                }
+                if (!empty)
+                    open.push_back(element);
+                break;
             }
-            reader->GetLocalName(&value, &length);
-            element->name = utf8(value, length);
-            const bool empty = reader->IsEmptyElement();
-            for (HRESULT more = reader->MoveToFirstAttribute(); more == S_OK; more = reader->MoveToNextAttribute()) {
-                if (reader->IsDefault())
-                    continue;
-                const wchar_t* key = nullptr;
-                UINT keyLength = 0;
-                reader->GetLocalName(&key, &keyLength);
-                reader->GetValue(&value, &length);
-                element->attributes.emplace_back(utf8(key, keyLength), utf8(value, length));
-            }
-            if (!empty)
-                open.push_back(element);
-            break;
-        }
-        case XmlNodeType_EndElement:
-            open.back()->text = trimmed(open.back()->text);
-            open.pop_back();
-            break;
-        case XmlNodeType_Text:
-        case XmlNodeType_CDATA:
-            if (!open.empty()) {
-                reader->GetValue(&value, &length);
-                open.back()->text += utf8(value, length);
-            }
-            break;
-        default:
-            break;
+            case XmlNodeType_EndElement:
+                open.back()->text = trimmed(open.back()->text);
+                open.pop_back();
+                break;
+            case XmlNodeType_Text:
+            case XmlNodeType_CDATA:
+                if (!open.empty()) {
+                    reader->GetValue(&value, &length);
+                    open.back()->text += utf8(value, length);
+                }
+                break;
+            default:
+                break;
         }
     }
     if (FAILED(status))

@@ -12,14 +12,11 @@ public:
     CEnumEntry(CXmlMap& map, const XmlElement& element, const std::string& symbolic)
         : CXmlValueNode(map, element),
           m_symbolic(symbolic),
-          m_value(parseInteger(element.child("Value") ? element.child("Value")->text : "0"))
-    {
-    }
+          m_value(parseInteger(element.child("Value") ? element.child("Value")->text : "0")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumEntry; }
     gcstring ToString(bool, bool) override { return m_symbolic; }
-    void FromString(const gcstring&, bool) override
-    {
+    void FromString(const gcstring&, bool) override {
         GENICAM_THROW(AccessException, "Entry '%s' is read-only", GetName().c_str());
     }
     int64_t GetValue() override { return m_value; }
@@ -36,8 +33,7 @@ private:
 class CEnumeration : public CXmlValueNode<IEnumeration> {
 public:
     CEnumeration(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_value(makeRef(element, "Value"))
-    {
+        : CXmlValueNode(map, element), m_value(makeRef(element, "Value")) {
         if (m_value.nodeName.empty())
             m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
     }
@@ -47,14 +43,12 @@ public:
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumeration; }
     gcstring ToString(bool Verify, bool IgnoreCache) override { return current(Verify, IgnoreCache).GetSymbolic(); }
 
-    void FromString(const gcstring& ValueStr, bool Verify) override
-    {
+    void FromString(const gcstring& ValueStr, bool Verify) override {
         const auto guard = lock();
         select(find([&](CEnumEntry* e) { return e->GetSymbolic() == ValueStr; }), "'" + ValueStr.str() + "'", Verify);
     }
 
-    void GetSymbolics(StringList_t& Symbolics) override
-    {
+    void GetSymbolics(StringList_t& Symbolics) override {
         const auto guard = lock();
         Symbolics.clear();
         for (CEnumEntry* entry : m_entries)
@@ -62,28 +56,24 @@ public:
                 Symbolics.push_back(entry->GetSymbolic());
     }
 
-    void GetEntries(NodeList_t& Entries) override
-    {
+    void GetEntries(NodeList_t& Entries) override {
         const auto guard = lock();
         Entries.assign(m_entries.begin(), m_entries.end());
     }
 
-    void SetIntValue(int64_t Value, bool Verify) override
-    {
+    void SetIntValue(int64_t Value, bool Verify) override {
         const auto guard = lock();
         select(find([&](CEnumEntry* e) { return e->GetValue() == Value; }), std::to_string(Value), Verify);
     }
 
     int64_t GetIntValue(bool Verify, bool IgnoreCache) override { return current(Verify, IgnoreCache).GetValue(); }
 
-    IEnumEntry* GetEntryByName(const gcstring& Symbolic) override
-    {
+    IEnumEntry* GetEntryByName(const gcstring& Symbolic) override {
         const auto guard = lock();
         return find([&](CEnumEntry* e) { return e->GetSymbolic() == Symbolic; });
     }
 
-    IEnumEntry* GetEntry(int64_t IntValue) override
-    {
+    IEnumEntry* GetEntry(int64_t IntValue) override {
         const auto guard = lock();
         return find([&](CEnumEntry* e) { return e->GetValue() == IntValue; });
     }
@@ -93,30 +83,26 @@ public:
     int64_t integerValue(bool ignoreCache) override { return GetIntValue(false, ignoreCache); }
     void setIntegerValue(int64_t value, bool verify) override { SetIntValue(value, verify); }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CXmlNode::references(list);
         list.push_back(&m_value);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override
-    {
+    EAccessMode kindAccessMode() const override {
         return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
     }
 
 private:
     template <class Match>
-    CEnumEntry* find(Match match) const
-    {
+    CEnumEntry* find(Match match) const {
         for (CEnumEntry* entry : m_entries)
             if (IsImplemented(entry->GetAccessMode()) && match(entry))
                 return entry;
         return nullptr;
     }
 
-    CEnumEntry& current(bool verify, bool ignoreCache)
-    {
+    CEnumEntry& current(bool verify, bool ignoreCache) {
         const auto guard = lock();
         beginRead();
         const int64_t value = m_value.node ? m_value.integer(ignoreCache) : m_stored;
@@ -128,8 +114,7 @@ private:
         return *entry;
     }
 
-    void select(CEnumEntry* entry, const std::string& requested, bool verify)
-    {
+    void select(CEnumEntry* entry, const std::string& requested, bool verify) {
         beginWrite();
         if (!entry)
             throwInvalidArgument(requested + " is no entry");
@@ -150,8 +135,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CXmlNode> MakeEnumerationNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeEnumerationNode(CXmlMap& map, const XmlElement& element) {
     if (element.name != "Enumeration")
         return nullptr;
     auto enumeration = std::make_unique<CEnumeration>(map, element);

@@ -9,8 +9,7 @@ namespace {
 // Formula variables: <pVariable Name="X">Node</pVariable>, plus <Constant Name="C">.
 class CVariables {
 public:
-    explicit CVariables(const XmlElement& element)
-    {
+    explicit CVariables(const XmlElement& element) {
         for (const XmlElement& child : element.children)
             if (child.name == "pVariable" || child.name == "Constant") {
                 ValueRef ref;
@@ -24,8 +23,7 @@ public:
     }
 
     // Adds the converter's own FROM or TO, read through `value`.
-    CFormula compile(const std::string& owner, const std::string& text, const char* own = nullptr) const
-    {
+    CFormula compile(const std::string& owner, const std::string& text, const char* own = nullptr) const {
         if (text.empty())
             throwBadDescription(owner, "a formula is missing");
         return CFormula(text, [&](std::string_view name) -> int {
@@ -38,25 +36,21 @@ public:
         });
     }
 
-    int64_t integer(int index, int64_t own) const
-    {
+    int64_t integer(int index, int64_t own) const {
         return size_t(index) == m_refs.size() ? own : m_refs[size_t(index)].integer();
     }
-    double number(int index, double own) const
-    {
+    double number(int index, double own) const {
         return size_t(index) == m_refs.size() ? own : m_refs[size_t(index)].number();
     }
 
-    EAccessMode accessMode() const
-    {
+    EAccessMode accessMode() const {
         for (const ValueRef& ref : m_refs)
             if (!IsReadable(accessOf(ref, RO)))
                 return NA;
         return RO;
     }
 
-    void references(std::vector<ValueRef*>& list)
-    {
+    void references(std::vector<ValueRef*>& list) {
         for (ValueRef& ref : m_refs)
             list.push_back(&ref);
     }
@@ -72,8 +66,7 @@ struct IntegerKind {
     using Base = CIntegerBase;
     using Value = int64_t;
     template <class Variable>
-    static Value evaluate(const CFormula& formula, Variable&& variable)
-    {
+    static Value evaluate(const CFormula& formula, Variable&& variable) {
         return formula.evaluateInteger(variable);
     }
     static Value variable(const CVariables& variables, int index, Value own) { return variables.integer(index, own); }
@@ -85,8 +78,7 @@ struct FloatKind {
     using Base = CFloatBase;
     using Value = double;
     template <class Variable>
-    static Value evaluate(const CFormula& formula, Variable&& variable)
-    {
+    static Value evaluate(const CFormula& formula, Variable&& variable) {
         return formula.evaluateFloat(variable);
     }
     static Value variable(const CVariables& variables, int index, Value own) { return variables.number(index, own); }
@@ -103,20 +95,16 @@ public:
     CSwissKnifeOf(CXmlMap& map, const XmlElement& element)
         : Kind::Base(map, element),
           m_variables(element),
-          m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula")))
-    {
-    }
+          m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula"))) {}
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         Kind::Base::references(list);
         m_variables.references(list);
     }
 
 protected:
     EAccessMode kindAccessMode() const override { return m_variables.accessMode(); }
-    Value load(bool) override
-    {
+    Value load(bool) override {
         return Kind::evaluate(m_formula, [&](int i) { return Kind::variable(m_variables, i, Value{}); });
     }
     void store(Value, bool) override { this->throwNoValue(); }
@@ -137,33 +125,28 @@ public:
           m_value(makeRef(element, "Value")),
           m_variables(element),
           m_to(m_variables.compile(element.attribute("Name"), childText(element, "FormulaTo"), "FROM")),
-          m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO"))
-    {
+          m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO")) {
         if (m_value.nodeName.empty())
             throwBadDescription(element.attribute("Name"), "a converter without pValue");
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         Kind::Base::references(list);
         list.push_back(&m_value);
         m_variables.references(list);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override
-    {
+    EAccessMode kindAccessMode() const override {
         return CombineAccessModes(this->statedAccessMode(RW), accessOf(m_value, RW));
     }
     Value load(bool ignoreCache) override { return from(Kind::read(m_value, ignoreCache)); }
-    void store(Value value, bool verify) override
-    {
+    void store(Value value, bool verify) override {
         Kind::write(m_value, Kind::evaluate(m_to, [&](int i) { return Kind::variable(m_variables, i, value); }),
                     verify);
     }
 
-    Value from(Value to)
-    {
+    Value from(Value to) {
         return Kind::evaluate(m_from, [&](int i) { return Kind::variable(m_variables, i, to); });
     }
 
@@ -188,8 +171,7 @@ protected:
 
 private:
     // The converted limits of pValue, in whichever order the formula puts them.
-    std::pair<int64_t, int64_t> limits()
-    {
+    std::pair<int64_t, int64_t> limits() {
         const auto [low, high] = rangeOf(m_value, -1e19, 1e19);
         try {
             const int64_t a = from(clampToInteger(low)), b = from(clampToInteger(high));
@@ -205,8 +187,7 @@ public:
     using CConverterOf::CConverterOf;
 
 protected:
-    std::pair<double, double> naturalRange() override
-    {
+    std::pair<double, double> naturalRange() override {
         const auto [low, high] = rangeOf(m_value, -DBL_MAX, DBL_MAX);
         const double a = from(low), b = from(high);
         if (std::isnan(a) || std::isnan(b))
@@ -217,8 +198,7 @@ protected:
 
 }  // namespace
 
-std::unique_ptr<CXmlNode> MakeFormulaNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeFormulaNode(CXmlMap& map, const XmlElement& element) {
     const std::string& kind = element.name;
     if (kind == "IntSwissKnife")
         return std::make_unique<CIntSwissKnife>(map, element);

@@ -12,8 +12,7 @@ namespace {
 
 // Each entry of a StructReg is a masked register with the struct's address, length, port and byte
 // order, and whatever of them the entry states itself.
-XmlElement structEntryRegister(const XmlElement& structReg, const XmlElement& entry)
-{
+XmlElement structEntryRegister(const XmlElement& structReg, const XmlElement& entry) {
     XmlElement reg = entry;
     reg.name = "MaskedIntReg";
     for (const XmlElement& shared : structReg.children)
@@ -22,8 +21,7 @@ XmlElement structEntryRegister(const XmlElement& structReg, const XmlElement& en
     return reg;
 }
 
-void addNodes(CXmlMap& map, const XmlElement& parent)
-{
+void addNodes(CXmlMap& map, const XmlElement& parent) {
     for (const XmlElement& element : parent.children) {
         if (element.name == "Group") {
             addNodes(map, element);
@@ -41,8 +39,7 @@ void addNodes(CXmlMap& map, const XmlElement& parent)
 }
 
 // The node names an element refers to: the text of every p<Name> element inside it.
-void referencedNames(const XmlElement& element, std::vector<std::string>& names)
-{
+void referencedNames(const XmlElement& element, std::vector<std::string>& names) {
     for (const XmlElement& child : element.children) {
         if (child.name.size() > 1 && child.name[0] == 'p' && std::isupper(static_cast<unsigned char>(child.name[1])))
             names.push_back(child.text);
@@ -53,8 +50,7 @@ void referencedNames(const XmlElement& element, std::vector<std::string>& names)
 // A supplement node joins when its name is free and everything it refers to is in the map; those
 // it refers to may be supplement nodes that joined before it. Of several with one name, the first
 // that can join does.
-void addSupplement(CXmlMap& map, const XmlElement& supplement)
-{
+void addSupplement(CXmlMap& map, const XmlElement& supplement) {
     std::vector<const XmlElement*> pending;
     for (const XmlElement& element : supplement.children)
         pending.push_back(&element);
@@ -84,8 +80,7 @@ struct CXmlNodeMap::Impl {
 };
 
 CXmlNodeMap::CXmlNodeMap(const void* xml, size_t size, IPort& port, const gcstring& deviceName, const char* supplement)
-    : m_impl(std::make_unique<Impl>(port, deviceName))
-{
+    : m_impl(std::make_unique<Impl>(port, deviceName)) {
     addNodes(m_impl->map, ReadXml(xml, size));
     if (supplement)
         addSupplement(m_impl->map, ReadXml(supplement, std::strlen(supplement)));
@@ -94,8 +89,7 @@ CXmlNodeMap::CXmlNodeMap(const void* xml, size_t size, IPort& port, const gcstri
 
 CXmlNodeMap::~CXmlNodeMap() = default;
 
-INodeMap* CXmlNodeMap::nodeMap() const
-{
+INodeMap* CXmlNodeMap::nodeMap() const {
     return &m_impl->map;
 }
 

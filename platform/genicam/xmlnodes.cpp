@@ -13,8 +13,7 @@ namespace GenApi {
 
 // ---- References ---------------------------------------------------------------------------------
 
-int64_t ValueRef::integer(bool ignoreCache) const
-{
+int64_t ValueRef::integer(bool ignoreCache) const {
     if (node) {
         const CXmlMap::DepthGuard guard(node->map());
         return node->integerValue(ignoreCache);
@@ -22,8 +21,7 @@ int64_t ValueRef::integer(bool ignoreCache) const
     return constant ? parseInteger(*constant) : 0;
 }
 
-double ValueRef::number(bool ignoreCache) const
-{
+double ValueRef::number(bool ignoreCache) const {
     if (node) {
         const CXmlMap::DepthGuard guard(node->map());
         return node->floatValue(ignoreCache);
@@ -31,8 +29,7 @@ double ValueRef::number(bool ignoreCache) const
     return constant ? parseFloat(*constant) : 0.0;
 }
 
-bool ValueRef::truthy() const
-{
+bool ValueRef::truthy() const {
     try {
         return integer() != 0;
     } catch (const GenICam::GenericException&) {
@@ -54,16 +51,14 @@ CXmlNode::CXmlNode(CXmlMap& map, const XmlElement& element)
       m_isAvailable(makeRef(element, "IsAvailable")),
       m_isLocked(makeRef(element, "IsLocked")),
       m_selected(makeRefs(element, "pSelected")),
-      m_invalidators(makeRefs(element, "pInvalidator"))
-{
+      m_invalidators(makeRefs(element, "pInvalidator")) {
     if (m_displayName.empty())
         m_displayName = m_name;
     if (m_toolTip.empty())
         m_toolTip = m_description;
 }
 
-EAccessMode CXmlNode::GetAccessMode() const
-{
+EAccessMode CXmlNode::GetAccessMode() const {
     const auto guard = lock();
     EAccessMode mode;
     if (m_isImplemented.present() && !m_isImplemented.truthy())
@@ -77,148 +72,123 @@ EAccessMode CXmlNode::GetAccessMode() const
     return CombineAccessModes(mode, m_imposedAccessMode);
 }
 
-EVisibility CXmlNode::GetVisibility() const
-{
+EVisibility CXmlNode::GetVisibility() const {
     const auto guard = lock();
     return std::max(m_visibility, m_imposedVisibility);
 }
 
-void CXmlNode::ImposeAccessMode(EAccessMode mode)
-{
+void CXmlNode::ImposeAccessMode(EAccessMode mode) {
     const auto guard = lock();
     m_imposedAccessMode = mode;
 }
 
-void CXmlNode::ImposeVisibility(EVisibility visibility)
-{
+void CXmlNode::ImposeVisibility(EVisibility visibility) {
     const auto guard = lock();
     m_imposedVisibility = visibility;
 }
 
-void CXmlNode::InvalidateNode()
-{
+void CXmlNode::InvalidateNode() {
     const auto guard = lock();
     m_map.invalidateFrom(*this);
 }
 
-INodeMap* CXmlNode::GetNodeMap() const
-{
+INodeMap* CXmlNode::GetNodeMap() const {
     return &m_map;
 }
 
-int64_t CXmlNode::integerValue(bool)
-{
+int64_t CXmlNode::integerValue(bool) {
     throwNoValue();
 }
-void CXmlNode::setIntegerValue(int64_t, bool)
-{
+void CXmlNode::setIntegerValue(int64_t, bool) {
     throwNoValue();
 }
-void CXmlNode::setFloatValue(double value, bool verify)
-{
+void CXmlNode::setFloatValue(double value, bool verify) {
     if (!std::isfinite(value) || value < -9.2e18 || value > 9.2e18)
         throwOutOfRange("value " + std::to_string(value) + " is not an integer");
     setIntegerValue(int64_t(std::llround(value)), verify);
 }
 
-void CXmlNode::references(std::vector<ValueRef*>& list)
-{
+void CXmlNode::references(std::vector<ValueRef*>& list) {
     for (ValueRef* ref : {&m_isImplemented, &m_isAvailable, &m_isLocked})
         list.push_back(ref);
 }
 
-void CXmlNode::relations(std::vector<ValueRef*>& list)
-{
+void CXmlNode::relations(std::vector<ValueRef*>& list) {
     for (ValueRef& ref : m_selected)
         list.push_back(&ref);
     for (ValueRef& ref : m_invalidators)
         list.push_back(&ref);
 }
 
-std::unique_lock<std::recursive_mutex> CXmlNode::lock() const
-{
+std::unique_lock<std::recursive_mutex> CXmlNode::lock() const {
     return m_map.lock();
 }
 
-void CXmlNode::beginRead() const
-{
+void CXmlNode::beginRead() const {
     checkAccess(IsReadable(GetAccessMode()), "readable");
 }
-void CXmlNode::beginWrite() const
-{
+void CXmlNode::beginWrite() const {
     checkAccess(IsWritable(GetAccessMode()), "writable");
 }
-void CXmlNode::beginRangeQuery() const
-{
+void CXmlNode::beginRangeQuery() const {
     checkAccess(IsAvailable(GetAccessMode()), "available");
 }
 
-void CXmlNode::written()
-{
+void CXmlNode::written() {
     m_map.nodeWritten(*this);
 }
 
-void CXmlNode::checkAccess(bool allowed, const char* what) const
-{
+void CXmlNode::checkAccess(bool allowed, const char* what) const {
     if (!allowed)
         GENICAM_THROW(AccessException, "Node '%s' is not %s (access mode %d)", m_name.c_str(), what,
                       int(GetAccessMode()));
 }
 
-void CXmlNode::throwOutOfRange(const std::string& detail) const
-{
+void CXmlNode::throwOutOfRange(const std::string& detail) const {
     GENICAM_THROW(OutOfRangeException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-void CXmlNode::throwInvalidArgument(const std::string& detail) const
-{
+void CXmlNode::throwInvalidArgument(const std::string& detail) const {
     GENICAM_THROW(InvalidArgumentException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-void CXmlNode::throwNoValue() const
-{
+void CXmlNode::throwNoValue() const {
     GENICAM_THROW(LogicalErrorException, "Node '%s' has no numeric value", m_name.c_str());
 }
 
 // ---- The map ------------------------------------------------------------------------------------
 
-CXmlMap::DepthGuard::DepthGuard(const CXmlMap& map) : m_map(map)
-{
+CXmlMap::DepthGuard::DepthGuard(const CXmlMap& map) : m_map(map) {
     if (++m_map.m_depth > 64) {
         --m_map.m_depth;
         GENICAM_THROW(RuntimeException, "Camera description: node references form a cycle");
     }
 }
 
-void CXmlMap::GetNodes(NodeList_t& nodes) const
-{
+void CXmlMap::GetNodes(NodeList_t& nodes) const {
     const auto guard = lock();
     nodes.clear();
     for (const auto& node : m_nodes)
         nodes.push_back(node.get());
 }
 
-INode* CXmlMap::GetNode(const gcstring& name) const
-{
+INode* CXmlMap::GetNode(const gcstring& name) const {
     const auto guard = lock();
     return find(name.str());
 }
 
-void CXmlMap::InvalidateNodes() const
-{
+void CXmlMap::InvalidateNodes() const {
     const auto guard = lock();
     for (CRegisterBlock* block : m_registers)
         block->drop();
 }
 
-CXmlNode* CXmlMap::find(const std::string& name) const
-{
+CXmlNode* CXmlMap::find(const std::string& name) const {
     const auto found = m_byName.find(name);
     return found == m_byName.end() ? nullptr : found->second;
 }
 
-void CXmlMap::add(std::unique_ptr<CXmlNode> node)
-{
+void CXmlMap::add(std::unique_ptr<CXmlNode> node) {
     const std::string name = node->GetName().str();
     if (name.empty())
         throwBadDescription("", "a node without a name");
@@ -227,8 +197,7 @@ void CXmlMap::add(std::unique_ptr<CXmlNode> node)
     m_nodes.push_back(std::move(node));
 }
 
-void CXmlMap::complete()
-{
+void CXmlMap::complete() {
     std::vector<ValueRef*> refs;
     auto resolve = [&](CXmlNode& node) {
         for (ValueRef* ref : refs) {
@@ -258,8 +227,7 @@ void CXmlMap::complete()
     }
 }
 
-void CXmlMap::nodeWritten(CXmlNode& node)
-{
+void CXmlMap::nodeWritten(CXmlNode& node) {
     if (const auto found = m_invalidatedBy.find(&node); found != m_invalidatedBy.end())
         for (CXmlNode* dependant : found->second)
             invalidateFrom(*dependant);
@@ -267,15 +235,13 @@ void CXmlMap::nodeWritten(CXmlNode& node)
         invalidateFrom(*selected.node);
 }
 
-void CXmlMap::registerWritten(const CRegisterBlock& block, int64_t address, int64_t length)
-{
+void CXmlMap::registerWritten(const CRegisterBlock& block, int64_t address, int64_t length) {
     for (CRegisterBlock* other : m_registers)
         if (other != &block && other->cachedOver(address, length))
             other->drop();
 }
 
-void CXmlMap::invalidateFrom(CXmlNode& start)
-{
+void CXmlMap::invalidateFrom(CXmlNode& start) {
     std::set<CXmlNode*> seen;
     std::vector<CXmlNode*> pending{&start};
     while (!pending.empty()) {
@@ -289,8 +255,7 @@ void CXmlMap::invalidateFrom(CXmlNode& start)
     }
 }
 
-std::unique_ptr<CXmlNode> MakeXmlNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeXmlNode(CXmlMap& map, const XmlElement& element) {
     for (const auto make : {MakeValueNode, MakeRegisterNode, MakeFormulaNode, MakeEnumerationNode, MakeCommandNode,
                             MakeStringNode, MakeCategoryNode})
         if (auto node = make(map, element))

@@ -23,27 +23,22 @@ public:
           m_min(makeRef(element, "Min")),
           m_max(makeRef(element, "Max")),
           m_inc(makeRef(element, "Inc")),
-          m_unit(childText(element, "Unit"))
-    {
-    }
+          m_unit(childText(element, "Unit")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
 
-    gcstring ToString(bool Verify, bool IgnoreCache) override
-    {
+    gcstring ToString(bool Verify, bool IgnoreCache) override {
         return gcstring(std::to_string(GetValue(Verify, IgnoreCache)));
     }
 
-    void FromString(const gcstring& ValueStr, bool Verify) override
-    {
+    void FromString(const gcstring& ValueStr, bool Verify) override {
         int64_t value = 0;
         if (!parseWhole(ValueStr, value))
             throwInvalidArgument("'" + ValueStr.str() + "' is not an integer");
         SetValue(value, Verify);
     }
 
-    void SetValue(int64_t Value, bool Verify) override
-    {
+    void SetValue(int64_t Value, bool Verify) override {
         const auto guard = lock();
         beginWrite();
         if (Verify) {
@@ -59,8 +54,7 @@ public:
         written();
     }
 
-    int64_t GetValue(bool Verify, bool IgnoreCache) override
-    {
+    int64_t GetValue(bool Verify, bool IgnoreCache) override {
         const auto guard = lock();
         beginRead();
         const int64_t value = load(IgnoreCache);
@@ -70,22 +64,19 @@ public:
         return value;
     }
 
-    int64_t GetMin() override
-    {
+    int64_t GetMin() override {
         const auto guard = lock();
         beginRangeQuery();
         return minimum();
     }
 
-    int64_t GetMax() override
-    {
+    int64_t GetMax() override {
         const auto guard = lock();
         beginRangeQuery();
         return maximum();
     }
 
-    int64_t GetInc() override
-    {
+    int64_t GetInc() override {
         const auto guard = lock();
         beginRangeQuery();
         return increment();
@@ -95,14 +86,12 @@ public:
 
     int64_t integerValue(bool ignoreCache) override { return GetValue(false, ignoreCache); }
     void setIntegerValue(int64_t value, bool verify) override { SetValue(value, verify); }
-    std::optional<std::pair<double, double>> valueRange() override
-    {
+    std::optional<std::pair<double, double>> valueRange() override {
         const auto guard = lock();
         return std::pair(double(minimum()), double(maximum()));
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CXmlNode::references(list);
         for (ValueRef* ref : {&m_min, &m_max, &m_inc})
             list.push_back(ref);
@@ -132,23 +121,19 @@ public:
         : CXmlValueNode(map, element),
           m_min(makeRef(element, "Min")),
           m_max(makeRef(element, "Max")),
-          m_unit(childText(element, "Unit"))
-    {
-    }
+          m_unit(childText(element, "Unit")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
     gcstring ToString(bool Verify, bool IgnoreCache) override { return shortest(GetValue(Verify, IgnoreCache)); }
 
-    void FromString(const gcstring& ValueStr, bool Verify) override
-    {
+    void FromString(const gcstring& ValueStr, bool Verify) override {
         double value = 0.0;
         if (!parseWhole(ValueStr, value))
             throwInvalidArgument("'" + ValueStr.str() + "' is not a number");
         SetValue(value, Verify);
     }
 
-    void SetValue(double Value, bool Verify) override
-    {
+    void SetValue(double Value, bool Verify) override {
         const auto guard = lock();
         beginWrite();
         if ((Verify || std::isnan(Value)) && !(Value >= minimum() && Value <= maximum()))
@@ -158,8 +143,7 @@ public:
         written();
     }
 
-    double GetValue(bool Verify, bool IgnoreCache) override
-    {
+    double GetValue(bool Verify, bool IgnoreCache) override {
         const auto guard = lock();
         beginRead();
         const double value = load(IgnoreCache);
@@ -169,15 +153,13 @@ public:
         return value;
     }
 
-    double GetMin() override
-    {
+    double GetMin() override {
         const auto guard = lock();
         beginRangeQuery();
         return minimum();
     }
 
-    double GetMax() override
-    {
+    double GetMax() override {
         const auto guard = lock();
         beginRangeQuery();
         return maximum();
@@ -189,14 +171,12 @@ public:
     int64_t integerValue(bool ignoreCache) override { return clampToInteger(std::round(floatValue(ignoreCache))); }
     void setFloatValue(double value, bool verify) override { SetValue(value, verify); }
     void setIntegerValue(int64_t value, bool verify) override { SetValue(double(value), verify); }
-    std::optional<std::pair<double, double>> valueRange() override
-    {
+    std::optional<std::pair<double, double>> valueRange() override {
         const auto guard = lock();
         return std::pair(minimum(), maximum());
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CXmlNode::references(list);
         list.push_back(&m_min);
         list.push_back(&m_max);

@@ -8,8 +8,7 @@ namespace GenApi {
 // ---- Registers ----------------------------------------------------------------------------------
 
 CRegisterBlock::CRegisterBlock(CXmlNode& owner, const XmlElement& element)
-    : m_owner(owner), m_length(makeRef(element, "Length")), m_port(makeRef(element, "Port"))
-{
+    : m_owner(owner), m_length(makeRef(element, "Length")), m_port(makeRef(element, "Port")) {
     for (const XmlElement& child : element.children) {
         if (child.name == "Address")
             m_addresses.push_back(makeConstant(child.text));
@@ -36,8 +35,7 @@ CRegisterBlock::CRegisterBlock(CXmlNode& owner, const XmlElement& element)
         throwBadDescription(owner.GetName().str(), "a register without a port");
 }
 
-int64_t CRegisterBlock::address() const
-{
+int64_t CRegisterBlock::address() const {
     int64_t address = 0;
     for (const ValueRef& part : m_addresses)
         address += part.integer();
@@ -46,8 +44,7 @@ int64_t CRegisterBlock::address() const
     return address;
 }
 
-int64_t CRegisterBlock::length() const
-{
+int64_t CRegisterBlock::length() const {
     const int64_t length = m_length.integer();
     // A register longer than a camera's memory is a fault of the description, not a read to try.
     if (length < 1 || length > 65536)
@@ -55,13 +52,11 @@ int64_t CRegisterBlock::length() const
     return length;
 }
 
-IPort& CRegisterBlock::port() const
-{
+IPort& CRegisterBlock::port() const {
     return m_owner.map().port();
 }
 
-std::vector<uint8_t> CRegisterBlock::read(bool ignoreCache)
-{
+std::vector<uint8_t> CRegisterBlock::read(bool ignoreCache) {
     const int64_t at = address();
     if (m_cache && m_caching != Caching::None && !ignoreCache && m_cache->address == at)
         return m_cache->bytes;
@@ -72,8 +67,7 @@ std::vector<uint8_t> CRegisterBlock::read(bool ignoreCache)
     return bytes;
 }
 
-void CRegisterBlock::write(const std::vector<uint8_t>& bytes)
-{
+void CRegisterBlock::write(const std::vector<uint8_t>& bytes) {
     const int64_t at = address();
     port().Write(bytes.data(), at, int64_t(bytes.size()));
     m_owner.map().registerWritten(*this, at, int64_t(bytes.size()));
@@ -83,8 +77,7 @@ void CRegisterBlock::write(const std::vector<uint8_t>& bytes)
         m_cache.reset();
 }
 
-bool CRegisterBlock::cachedOver(int64_t address, int64_t length) const
-{
+bool CRegisterBlock::cachedOver(int64_t address, int64_t length) const {
     if (!m_cache)
         return false;
     const int64_t start = m_cache->address;
@@ -92,8 +85,7 @@ bool CRegisterBlock::cachedOver(int64_t address, int64_t length) const
     return start < address + length && address < end;
 }
 
-uint64_t CRegisterBlock::toNumber(const std::vector<uint8_t>& bytes) const
-{
+uint64_t CRegisterBlock::toNumber(const std::vector<uint8_t>& bytes) const {
     if (bytes.size() > 8)
         throwBadDescription(m_owner.GetName().str(), "an integer register longer than 8 bytes");
     uint64_t value = 0;
@@ -102,16 +94,14 @@ uint64_t CRegisterBlock::toNumber(const std::vector<uint8_t>& bytes) const
     return value;
 }
 
-std::vector<uint8_t> CRegisterBlock::fromNumber(uint64_t value, size_t size) const
-{
+std::vector<uint8_t> CRegisterBlock::fromNumber(uint64_t value, size_t size) const {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size && i < 8; ++i)
         bytes[m_bigEndian ? size - 1 - i : i] = uint8_t(value >> (8 * i));
     return bytes;
 }
 
-void CRegisterBlock::references(std::vector<ValueRef*>& list)
-{
+void CRegisterBlock::references(std::vector<ValueRef*>& list) {
     for (ValueRef& ref : m_addresses)
         list.push_back(&ref);
     for (auto& [index, offset] : m_indexes) {
@@ -128,8 +118,7 @@ namespace {
 class CIntRegister : public CIntegerBase {
 public:
     CIntRegister(CXmlMap& map, const XmlElement& element, bool masked)
-        : CIntegerBase(map, element), m_block(*this, element), m_signed(childText(element, "Sign") == "Signed")
-    {
+        : CIntegerBase(map, element), m_block(*this, element), m_signed(childText(element, "Sign") == "Signed") {
         map.addRegister(m_block);
         if (!masked)
             return;
@@ -142,8 +131,7 @@ public:
         m_masked = true;
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CIntegerBase::references(list);
         m_block.references(list);
     }
@@ -152,8 +140,7 @@ public:
 protected:
     EAccessMode kindAccessMode() const override { return statedAccessMode(RO); }
 
-    int64_t load(bool ignoreCache) override
-    {
+    int64_t load(bool ignoreCache) override {
         const uint64_t raw = m_block.toNumber(m_block.read(ignoreCache));
         const auto [low, width] = bits();
         const uint64_t field = width == 64 ? raw : (raw >> low) & ((uint64_t(1) << width) - 1);
@@ -162,8 +149,7 @@ protected:
         return int64_t(field);
     }
 
-    void store(int64_t value, bool) override
-    {
+    void store(int64_t value, bool) override {
         const int64_t size = m_block.length();
         const auto [low, width] = bits();
         uint64_t raw = uint64_t(value);
@@ -174,13 +160,11 @@ protected:
         m_block.write(m_block.fromNumber(raw, size_t(size)));
     }
 
-    int64_t naturalMin() override
-    {
+    int64_t naturalMin() override {
         const int width = bits().second;
         return m_signed ? (width == 64 ? INT64_MIN : -(int64_t(1) << (width - 1))) : 0;
     }
-    int64_t naturalMax() override
-    {
+    int64_t naturalMax() override {
         const int width = bits().second;
         if (m_signed)
             return width == 64 ? INT64_MAX : (int64_t(1) << (width - 1)) - 1;
@@ -190,8 +174,7 @@ protected:
 private:
     // The lowest bit of the field in the number and its width; big-endian registers count bit 0
     // from the most significant end.
-    std::pair<int, int> bits() const
-    {
+    std::pair<int, int> bits() const {
         const int total = int(std::min<int64_t>(m_block.length(), 8)) * 8;
         if (!m_masked)
             return {0, total};
@@ -212,13 +195,11 @@ private:
 
 class CFloatRegister : public CFloatBase {
 public:
-    CFloatRegister(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_block(*this, element)
-    {
+    CFloatRegister(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_block(*this, element) {
         map.addRegister(m_block);
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CFloatBase::references(list);
         m_block.references(list);
     }
@@ -226,8 +207,7 @@ public:
 
 protected:
     EAccessMode kindAccessMode() const override { return statedAccessMode(RO); }
-    double load(bool ignoreCache) override
-    {
+    double load(bool ignoreCache) override {
         const std::vector<uint8_t> bytes = m_block.read(ignoreCache);
         const uint64_t raw = m_block.toNumber(bytes);
         if (bytes.size() == 4) {
@@ -242,8 +222,7 @@ protected:
         std::memcpy(&value, &raw, 8);
         return value;
     }
-    void store(double value, bool) override
-    {
+    void store(double value, bool) override {
         const int64_t size = m_block.length();
         uint64_t raw = 0;
         if (size == 4) {
@@ -263,8 +242,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CXmlNode> MakeRegisterNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeRegisterNode(CXmlMap& map, const XmlElement& element) {
     const std::string& kind = element.name;
     if (kind == "IntReg")
         return std::make_unique<CIntRegister>(map, element, false);

@@ -10,8 +10,7 @@ namespace {
 
 class CStringRegister : public CXmlValueNode<IString> {
 public:
-    CStringRegister(CXmlMap& map, const XmlElement& element) : CXmlValueNode(map, element), m_block(*this, element)
-    {
+    CStringRegister(CXmlMap& map, const XmlElement& element) : CXmlValueNode(map, element), m_block(*this, element) {
         map.addRegister(m_block);
     }
 
@@ -19,8 +18,7 @@ public:
     gcstring ToString(bool Verify, bool IgnoreCache) override { return GetValue(Verify, IgnoreCache); }
     void FromString(const gcstring& ValueStr, bool Verify) override { SetValue(ValueStr, Verify); }
 
-    void SetValue(const gcstring& Value, bool) override
-    {
+    void SetValue(const gcstring& Value, bool) override {
         const auto guard = lock();
         beginWrite();
         std::vector<uint8_t> bytes(size_t(m_block.length()), 0);
@@ -31,8 +29,7 @@ public:
         written();
     }
 
-    gcstring GetValue(bool, bool IgnoreCache) override
-    {
+    gcstring GetValue(bool, bool IgnoreCache) override {
         const auto guard = lock();
         beginRead();
         const std::vector<uint8_t> bytes = m_block.read(IgnoreCache);
@@ -40,15 +37,13 @@ public:
         return gcstring(std::string(bytes.begin(), end));
     }
 
-    int64_t GetMaxLength() override
-    {
+    int64_t GetMaxLength() override {
         const auto guard = lock();
         beginRangeQuery();
         return m_block.length();
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CXmlNode::references(list);
         m_block.references(list);
     }
@@ -63,8 +58,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CXmlNode> MakeStringNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeStringNode(CXmlMap& map, const XmlElement& element) {
     return element.name == "StringReg" ? std::make_unique<CStringRegister>(map, element) : nullptr;
 }
 

@@ -8,27 +8,23 @@ namespace {
 // Integer: a stored <Value> or the <pValue> it stands on.
 class CInteger : public CIntegerBase {
 public:
-    CInteger(CXmlMap& map, const XmlElement& element) : CIntegerBase(map, element), m_value(makeRef(element, "Value"))
-    {
+    CInteger(CXmlMap& map, const XmlElement& element) : CIntegerBase(map, element), m_value(makeRef(element, "Value")) {
         if (!m_value.nodeName.empty())
             return;
         m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CIntegerBase::references(list);
         list.push_back(&m_value);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override
-    {
+    EAccessMode kindAccessMode() const override {
         return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
     }
     int64_t load(bool ignoreCache) override { return m_value.node ? m_value.integer(ignoreCache) : m_stored; }
-    void store(int64_t value, bool verify) override
-    {
+    void store(int64_t value, bool verify) override {
         if (m_value.node)
             m_value.node->setIntegerValue(value, verify);
         else
@@ -44,26 +40,22 @@ private:
 
 class CFloat : public CFloatBase {
 public:
-    CFloat(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_value(makeRef(element, "Value"))
-    {
+    CFloat(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_value(makeRef(element, "Value")) {
         if (m_value.nodeName.empty())
             m_stored = m_value.constant ? parseFloat(*m_value.constant) : 0.0;
     }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CFloatBase::references(list);
         list.push_back(&m_value);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override
-    {
+    EAccessMode kindAccessMode() const override {
         return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
     }
     double load(bool ignoreCache) override { return m_value.node ? m_value.number(ignoreCache) : m_stored; }
-    void store(double value, bool verify) override
-    {
+    void store(double value, bool verify) override {
         if (m_value.node)
             m_value.node->setFloatValue(value, verify);
         else
@@ -82,8 +74,7 @@ public:
         : CXmlValueNode(map, element),
           m_value(makeRef(element, "Value")),
           m_on(makeRef(element, "OnValue")),
-          m_off(makeRef(element, "OffValue"))
-    {
+          m_off(makeRef(element, "OffValue")) {
         if (!m_on.present())
             m_on.constant = "1";
         if (!m_off.present())
@@ -95,8 +86,7 @@ public:
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIBoolean; }
     gcstring ToString(bool Verify, bool IgnoreCache) override { return GetValue(Verify, IgnoreCache) ? "1" : "0"; }
 
-    void FromString(const gcstring& ValueStr, bool Verify) override
-    {
+    void FromString(const gcstring& ValueStr, bool Verify) override {
         if (ValueStr == "1" || ValueStr == "true")
             SetValue(true, Verify);
         else if (ValueStr == "0" || ValueStr == "false")
@@ -105,8 +95,7 @@ public:
             throwInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
     }
 
-    void SetValue(bool Value, bool Verify) override
-    {
+    void SetValue(bool Value, bool Verify) override {
         const auto guard = lock();
         beginWrite();
         const int64_t raw = Value ? m_on.integer() : m_off.integer();
@@ -117,8 +106,7 @@ public:
         written();
     }
 
-    bool GetValue(bool Verify, bool IgnoreCache) override
-    {
+    bool GetValue(bool Verify, bool IgnoreCache) override {
         const auto guard = lock();
         beginRead();
         const int64_t raw = m_value.node ? m_value.integer(IgnoreCache) : m_stored;
@@ -130,16 +118,14 @@ public:
     int64_t integerValue(bool ignoreCache) override { return GetValue(false, ignoreCache) ? 1 : 0; }
     void setIntegerValue(int64_t value, bool verify) override { SetValue(value != 0, verify); }
 
-    void references(std::vector<ValueRef*>& list) override
-    {
+    void references(std::vector<ValueRef*>& list) override {
         CXmlNode::references(list);
         for (ValueRef* ref : {&m_value, &m_on, &m_off})
             list.push_back(ref);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override
-    {
+    EAccessMode kindAccessMode() const override {
         return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
     }
 
@@ -152,8 +138,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CXmlNode> MakeValueNode(CXmlMap& map, const XmlElement& element)
-{
+std::unique_ptr<CXmlNode> MakeValueNode(CXmlMap& map, const XmlElement& element) {
     const std::string& kind = element.name;
     if (kind == "Integer")
         return std::make_unique<CInteger>(map, element);

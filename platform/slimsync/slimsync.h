@@ -47,22 +47,19 @@ public:
     void notify_one() { WakeConditionVariable(&m_variable); }
     void notify_all() { WakeAllConditionVariable(&m_variable); }
 
-    void wait(std::unique_lock<SlimMutex>& lock)
-    {
+    void wait(std::unique_lock<SlimMutex>& lock) {
         SleepConditionVariableSRW(&m_variable, &lock.mutex()->m_lock, INFINITE, 0);
     }
 
     template <class Predicate>
-    void wait(std::unique_lock<SlimMutex>& lock, Predicate ready)
-    {
+    void wait(std::unique_lock<SlimMutex>& lock, Predicate ready) {
         while (!ready())
             wait(lock);
     }
 
     // A wake-up may also come early, as with the std one.
     template <class Rep, class Period>
-    std::cv_status wait_for(std::unique_lock<SlimMutex>& lock, std::chrono::duration<Rep, Period> timeout)
-    {
+    std::cv_status wait_for(std::unique_lock<SlimMutex>& lock, std::chrono::duration<Rep, Period> timeout) {
         const auto ticks = std::chrono::ceil<std::chrono::duration<LONGLONG, std::ratio<1, 10000000>>>(timeout);
         if (ticks.count() <= 0)
             return std::cv_status::timeout;
@@ -75,8 +72,7 @@ public:
     }
 
     template <class Rep, class Period, class Predicate>
-    bool wait_for(std::unique_lock<SlimMutex>& lock, std::chrono::duration<Rep, Period> timeout, Predicate ready)
-    {
+    bool wait_for(std::unique_lock<SlimMutex>& lock, std::chrono::duration<Rep, Period> timeout, Predicate ready) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!ready()) {
             const auto left = deadline - std::chrono::steady_clock::now();

@@ -13,15 +13,13 @@ AcquisitionEngine::AcquisitionEngine(const CameraDescription& description, const
       m_unplugAfterFrames(description.unplugAfterFrames),
       m_onScriptedUnplug(std::move(onScriptedUnplug)),
       m_settings(settings),
-      m_periodNs(framePeriodNs(settings))
-{
+      m_periodNs(framePeriodNs(settings)) {
     for (const DescribedGrabResultFault& fault : description.grabResultFaults)
         replaceResults(fault);
     m_thread = std::thread([this] { run(); });
 }
 
-AcquisitionEngine::~AcquisitionEngine()
-{
+AcquisitionEngine::~AcquisitionEngine() {
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
@@ -30,21 +28,18 @@ AcquisitionEngine::~AcquisitionEngine()
     m_thread.join();
 }
 
-int64_t AcquisitionEngine::framePeriodNs(const CameraSettings& settings) const
-{
+int64_t AcquisitionEngine::framePeriodNs(const CameraSettings& settings) const {
     const FrameGeometry geometry{
         int64_t(lineBytes(settings.layout.pixelType, uint64_t(settings.layout.width) + settings.layout.linePadding)),
         settings.layout.height};
     return velto::framePeriodNs(m_timing, geometry, settings.controls);
 }
 
-int64_t AcquisitionEngine::deviceNow() const
-{
+int64_t AcquisitionEngine::deviceNow() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_origin).count();
 }
 
-void AcquisitionEngine::configure(const CameraSettings& settings)
-{
+void AcquisitionEngine::configure(const CameraSettings& settings) {
     const int64_t period = framePeriodNs(settings);
     std::lock_guard lock(m_mutex);
     if (!settings.triggerMode)
@@ -61,8 +56,7 @@ void AcquisitionEngine::configure(const CameraSettings& settings)
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::start()
-{
+void AcquisitionEngine::start() {
     std::lock_guard lock(m_mutex);
     if (m_halted || m_acquiring)
         return;
@@ -73,16 +67,14 @@ void AcquisitionEngine::start()
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::stop()
-{
+void AcquisitionEngine::stop() {
     std::lock_guard lock(m_mutex);
     m_acquiring = false;
     m_triggers.clear();
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::trigger(const std::string& source)
-{
+void AcquisitionEngine::trigger(const std::string& source) {
     std::lock_guard lock(m_mutex);
     if (!m_acquiring || !m_settings.triggerMode || source != m_settings.triggerSource) {
         ++m_counters.triggersIgnored;
@@ -92,15 +84,13 @@ void AcquisitionEngine::trigger(const std::string& source)
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::attachSink(FrameSink* sink)
-{
+void AcquisitionEngine::attachSink(FrameSink* sink) {
     std::lock_guard lock(m_mutex);
     m_sink = sink;
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::detachSink(FrameSink* sink)
-{
+void AcquisitionEngine::detachSink(FrameSink* sink) {
     std::unique_lock lock(m_mutex);
     if (m_sink != sink)
         return;
@@ -108,8 +98,7 @@ void AcquisitionEngine::detachSink(FrameSink* sink)
     m_sink = nullptr;
 }
 
-void AcquisitionEngine::bufferQueued()
-{
+void AcquisitionEngine::bufferQueued() {
     // Only a thread that waits for a buffer needs one: waking it on every requeue would cost a
     // wake-up per frame while it waits for the next frame's time.
     std::lock_guard lock(m_mutex);
@@ -117,8 +106,7 @@ void AcquisitionEngine::bufferQueued()
         m_wake.notify_all();
 }
 
-void AcquisitionEngine::halt()
-{
+void AcquisitionEngine::halt() {
     std::unique_lock lock(m_mutex);
     m_halted = true;
     m_acquiring = false;
@@ -127,44 +115,38 @@ void AcquisitionEngine::halt()
     m_fillDone.wait(lock, [this] { return !m_filling; });
 }
 
-void AcquisitionEngine::replaceResults(const DescribedGrabResultFault& fault)
-{
+void AcquisitionEngine::replaceResults(const DescribedGrabResultFault& fault) {
     std::lock_guard lock(m_mutex);
     const uint64_t first = m_counters.resultsFilled + fault.result;
     m_resultFaults.push_back({first, first + uint64_t(fault.count) - 1, fault});
 }
 
-void AcquisitionEngine::clearResultFaults()
-{
+void AcquisitionEngine::clearResultFaults() {
     std::lock_guard lock(m_mutex);
     m_resultFaults.clear();
 }
 
-void AcquisitionEngine::setFillObserver(veltotest::FillObserver observer, void* context)
-{
+void AcquisitionEngine::setFillObserver(veltotest::FillObserver observer, void* context) {
     std::lock_guard lock(m_mutex);
     m_fillObserver = observer;
     m_fillContext = context;
 }
 
-AcquisitionCounters AcquisitionEngine::counters() const
-{
+AcquisitionCounters AcquisitionEngine::counters() const {
     std::lock_guard lock(m_mutex);
     AcquisitionCounters counters = m_counters;
     counters.acquiring = m_acquiring;
     return counters;
 }
 
-const DescribedGrabResultFault* AcquisitionEngine::resultFault(uint64_t result) const
-{
+const DescribedGrabResultFault* AcquisitionEngine::resultFault(uint64_t result) const {
     for (const ResultFault& entry : m_resultFaults)
         if (result >= entry.first && result <= entry.last)
             return &entry.fault;
     return nullptr;
 }
 
-std::optional<int64_t> AcquisitionEngine::nextFrameDue() const
-{
+std::optional<int64_t> AcquisitionEngine::nextFrameDue() const {
     if (!m_acquiring)
         return std::nullopt;
     if (!m_settings.triggerMode)
@@ -174,8 +156,7 @@ std::optional<int64_t> AcquisitionEngine::nextFrameDue() const
     return m_lastFrameNs ? std::max(m_triggers.front(), *m_lastFrameNs + m_periodNs) : m_triggers.front();
 }
 
-void AcquisitionEngine::run()
-{
+void AcquisitionEngine::run() {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         const std::optional<int64_t> due = nextFrameDue();
@@ -209,8 +190,7 @@ void AcquisitionEngine::run()
     }
 }
 
-void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now)
-{
+void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now) {
     // All at once, so that a fast sensor without buffers does not spin through each frame.
     uint64_t count = m_settings.singleFrame ? 1 : uint64_t((now - due) / m_periodNs) + 1;
     if (m_unplugAfterFrames)
@@ -223,8 +203,7 @@ void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now)
         m_acquiring = false;
 }
 
-void AcquisitionEngine::makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due)
-{
+void AcquisitionEngine::makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due) {
     if (m_settings.triggerMode)
         m_triggers.pop_front();
     m_lastFrameNs = due;
@@ -257,8 +236,7 @@ void AcquisitionEngine::makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, i
 
 Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, const CameraSettings& settings,
                                                   const DescribedGrabResultFault* fault, int64_t timestamp,
-                                                  uint64_t frameNumber)
-{
+                                                  uint64_t frameNumber) {
     Velto::GrabResult::Fields fields;
     fields.handle = slot.handle;
     fields.buffer = slot.data;

@@ -13,37 +13,32 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void fail(const std::string& where, const std::string& problem)
-{
+[[noreturn]] void fail(const std::string& where, const std::string& problem) {
     GENICAM_THROW(InvalidArgumentException, "camera description: %s: %s", where.c_str(), problem.c_str());
 }
 
 // One JSON object being read, with the place it came from for error messages.
 class ObjectReader {
 public:
-    ObjectReader(const json& object, std::string where) : m_object(object), m_where(std::move(where))
-    {
+    ObjectReader(const json& object, std::string where) : m_object(object), m_where(std::move(where)) {
         if (!m_object.is_object())
             fail(m_where, "must be an object");
     }
 
     // Every key must have been taken, so that a misspelt key is an error.
-    void done() const
-    {
+    void done() const {
         for (const auto& item : m_object.items())
             if (std::find(m_taken.begin(), m_taken.end(), item.key()) == m_taken.end())
                 fail(m_where, "unknown key \"" + item.key() + "\"");
     }
 
-    const json* find(const char* key)
-    {
+    const json* find(const char* key) {
         m_taken.emplace_back(key);
         const auto it = m_object.find(key);
         return it == m_object.end() ? nullptr : &*it;
     }
 
-    const json& require(const char* key)
-    {
+    const json& require(const char* key) {
         const json* value = find(key);
         if (!value)
             fail(m_where, std::string("\"") + key + "\" is missing");
@@ -53,22 +48,19 @@ public:
     std::string where(const char* key) const { return m_where + "." + key; }
 
     template <class T>
-    void read(const char* key, T& target)
-    {
+    void read(const char* key, T& target) {
         if (const json* value = find(key))
             target = convert<T>(*value, where(key));
     }
 
     template <class T>
-    void read(const char* key, std::optional<T>& target)
-    {
+    void read(const char* key, std::optional<T>& target) {
         if (const json* value = find(key))
             target = convert<T>(*value, where(key));
     }
 
     template <class T>
-    static T convert(const json& value, const std::string& where)
-    {
+    static T convert(const json& value, const std::string& where) {
         if constexpr (std::is_same_v<T, bool>) {
             if (!value.is_boolean())
                 fail(where, "must be true or false");
@@ -98,8 +90,7 @@ private:
     std::vector<std::string> m_taken;
 };
 
-GenApi::FaultKind faultKindFromName(const std::string& name, const std::string& where)
-{
+GenApi::FaultKind faultKindFromName(const std::string& name, const std::string& where) {
     using GenApi::FaultKind;
     static const std::pair<const char*, FaultKind> kinds[] = {
         {"Generic", FaultKind::Generic},
@@ -117,8 +108,7 @@ GenApi::FaultKind faultKindFromName(const std::string& name, const std::string& 
     fail(where, "unknown exception kind \"" + name + "\"");
 }
 
-GenApi::FaultAccess faultAccessFromName(const std::string& name, const std::string& where)
-{
+GenApi::FaultAccess faultAccessFromName(const std::string& name, const std::string& where) {
     if (name == "read")
         return GenApi::FaultAccess::Read;
     if (name == "write")
@@ -128,14 +118,12 @@ GenApi::FaultAccess faultAccessFromName(const std::string& name, const std::stri
     fail(where, "must be \"read\", \"write\" or \"any\"");
 }
 
-void requireRange(bool ok, const std::string& where, const char* problem)
-{
+void requireRange(bool ok, const std::string& where, const char* problem) {
     if (!ok)
         fail(where, problem);
 }
 
-void readSensor(ObjectReader& camera, CameraDescription& out)
-{
+void readSensor(ObjectReader& camera, CameraDescription& out) {
     ObjectReader sensor(camera.require("sensor"), camera.where("sensor"));
     sensor.read("width", out.sensorWidth);
     sensor.read("height", out.sensorHeight);
@@ -155,8 +143,7 @@ void readSensor(ObjectReader& camera, CameraDescription& out)
     out.sensorHeight = out.minHeight + (out.sensorHeight - out.minHeight) / out.heightIncrement * out.heightIncrement;
 }
 
-void readFormats(ObjectReader& camera, CameraDescription& out)
-{
+void readFormats(ObjectReader& camera, CameraDescription& out) {
     out.pixelFormats =
         ObjectReader::convert<std::vector<std::string>>(camera.require("pixelFormats"), camera.where("pixelFormats"));
     if (out.pixelFormats.empty())
@@ -188,8 +175,7 @@ void readFormats(ObjectReader& camera, CameraDescription& out)
     requireRange(!out.payloadSize || *out.payloadSize >= 0, camera.where("payloadSize"), "must not be negative");
 }
 
-void readTiming(ObjectReader& camera, CameraDescription& out)
-{
+void readTiming(ObjectReader& camera, CameraDescription& out) {
     const json* value = camera.find("timing");
     if (!value)
         return;
@@ -205,8 +191,7 @@ void readTiming(ObjectReader& camera, CameraDescription& out)
 }
 
 void readFloatRange(ObjectReader& camera, const char* key, FloatRange& range, const char* extraKey, double* extra,
-                    bool* enable)
-{
+                    bool* enable) {
     const json* value = camera.find(key);
     if (!value)
         return;
@@ -225,8 +210,7 @@ void readFloatRange(ObjectReader& camera, const char* key, FloatRange& range, co
         requireRange(*extra > 0, reader.where(extraKey), "must be positive");
 }
 
-void readControls(ObjectReader& camera, CameraDescription& out)
-{
+void readControls(ObjectReader& camera, CameraDescription& out) {
     readFloatRange(camera, "exposure", out.exposureUs, "rawTimebaseUs", &out.exposureRawTimebaseUs, nullptr);
     readFloatRange(camera, "frameRate", out.frameRate, nullptr, nullptr, &out.frameRateEnable);
     if (const json* value = camera.find("gain")) {
@@ -256,8 +240,7 @@ void readControls(ObjectReader& camera, CameraDescription& out)
     }
 }
 
-void readFaults(ObjectReader& camera, CameraDescription& out)
-{
+void readFaults(ObjectReader& camera, CameraDescription& out) {
     camera.read("heldByOtherApplication", out.heldByOtherApplication);
     camera.read("registrationMemoryLimit", out.registrationMemoryLimit);
     camera.read("unplugAfterFrames", out.unplugAfterFrames);
@@ -304,8 +287,7 @@ void readFaults(ObjectReader& camera, CameraDescription& out)
     }
 }
 
-CameraDescription readCamera(const json& value, const TransportLayerDescription& layer, const std::string& where)
-{
+CameraDescription readCamera(const json& value, const TransportLayerDescription& layer, const std::string& where) {
     ObjectReader camera(value, where);
     CameraDescription out;
     out.model = ObjectReader::convert<std::string>(camera.require("model"), camera.where("model"));
@@ -323,8 +305,7 @@ CameraDescription readCamera(const json& value, const TransportLayerDescription&
     return out;
 }
 
-json parseJson(const std::string& text)
-{
+json parseJson(const std::string& text) {
     try {
         return json::parse(text);
     } catch (const json::exception& e) {
@@ -334,8 +315,7 @@ json parseJson(const std::string& text)
 
 }  // namespace
 
-const std::vector<std::string>& optionalFeatures()
-{
+const std::vector<std::string>& optionalFeatures() {
     static const std::vector<std::string> features = {
         "PayloadSize",
         "AcquisitionMode",
@@ -361,13 +341,11 @@ const std::vector<std::string>& optionalFeatures()
     return features;
 }
 
-CameraDescription parseCameraDescription(const std::string& text, const TransportLayerDescription& layer)
-{
+CameraDescription parseCameraDescription(const std::string& text, const TransportLayerDescription& layer) {
     return readCamera(parseJson(text), layer, "camera");
 }
 
-EmulationDescription parseEmulationDescription(const std::string& text)
-{
+EmulationDescription parseEmulationDescription(const std::string& text) {
     const json document = parseJson(text);
     ObjectReader root(document, "description");
     EmulationDescription out;
@@ -404,8 +382,7 @@ EmulationDescription parseEmulationDescription(const std::string& text)
     return out;
 }
 
-EmulationDescription readEmulationDescriptionFile(const std::string& path)
-{
+EmulationDescription readEmulationDescriptionFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         fail(path, "cannot be read");
@@ -414,8 +391,7 @@ EmulationDescription readEmulationDescriptionFile(const std::string& path)
     return parseEmulationDescription(text.str());
 }
 
-const std::string& defaultDescriptionText()
-{
+const std::string& defaultDescriptionText() {
     static const std::string text = R"({
   "transportLayers": [
     {

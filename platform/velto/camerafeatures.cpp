@@ -20,13 +20,11 @@ constexpr const char* kDevice = "DeviceControl";
 // Features whose change would change the payload layout: fixed while the camera acquires.
 constexpr const char* kLayoutFeatures[] = {"Width", "Height", "PixelFormat", "ChunkModeActive"};
 
-NodeText describe(const char* description)
-{
+NodeText describe(const char* description) {
     return {.displayName = {}, .description = description, .toolTip = {}};
 }
 
-std::vector<EnumEntrySpec> entriesOf(const std::vector<std::string>& names)
-{
+std::vector<EnumEntrySpec> entriesOf(const std::vector<std::string>& names) {
     std::vector<EnumEntrySpec> entries;
     for (size_t i = 0; i < names.size(); ++i)
         entries.push_back({.symbolic = names[i].c_str(), .value = int64_t(i)});
@@ -35,8 +33,7 @@ std::vector<EnumEntrySpec> entriesOf(const std::vector<std::string>& names)
 
 // The picture's brightness factor (veltotest.h): proportional to the exposure, doubled for every
 // 100 raw gain units, and 1 at the exposure and gain the camera is described with.
-double brightnessOf(const CameraDescription& description, double exposureUs, int64_t gain)
-{
+double brightnessOf(const CameraDescription& description, double exposureUs, int64_t gain) {
     const double described = description.exposureUs.value;
     const double exposure = exposureUs > 0 && described > 0 ? exposureUs / described : 1.0;
     return exposure * std::exp2(double(gain - description.gain.value) / 100.0);
@@ -44,8 +41,7 @@ double brightnessOf(const CameraDescription& description, double exposureUs, int
 
 }  // namespace
 
-CameraSettings initialSettings(const CameraDescription& description)
-{
+CameraSettings initialSettings(const CameraDescription& description) {
     CameraSettings settings;
     settings.layout = {*pixelTypeFromName(description.pixelFormat), uint32_t(description.width),
                        uint32_t(description.height), description.linePadding};
@@ -61,8 +57,7 @@ CameraSettings initialSettings(const CameraDescription& description)
 }
 
 CameraFeatures::CameraFeatures(const CameraDescription& description, AcquisitionEngine& engine)
-    : m_description(description), m_engine(engine), m_map(description.model.c_str())
-{
+    : m_description(description), m_engine(engine), m_map(description.model.c_str()) {
     m_map.addCategory({.name = kDevice});
     m_map.addCategory({.name = kImageFormat});
     m_map.addCategory({.name = kAcquisition});
@@ -75,13 +70,11 @@ CameraFeatures::CameraFeatures(const CameraDescription& description, Acquisition
     addChunks();
 }
 
-bool CameraFeatures::has(const std::string& feature) const
-{
+bool CameraFeatures::has(const std::string& feature) const {
     return m_map.nodeMap()->GetNode(feature.c_str()) != nullptr;
 }
 
-void CameraFeatures::addImageFormat()
-{
+void CameraFeatures::addImageFormat() {
     const CameraDescription& d = m_description;
     if (d.has("SensorWidth")) {
         m_map.addInteger({.name = "SensorWidth",
@@ -144,8 +137,7 @@ void CameraFeatures::addImageFormat()
     }
 }
 
-void CameraFeatures::addAcquisition()
-{
+void CameraFeatures::addAcquisition() {
     const CameraDescription& d = m_description;
     if (d.has("AcquisitionMode")) {
         m_map.addEnumeration({.name = "AcquisitionMode",
@@ -211,8 +203,7 @@ void CameraFeatures::addAcquisition()
     }
 }
 
-void CameraFeatures::addExposureAndGain()
-{
+void CameraFeatures::addExposureAndGain() {
     const CameraDescription& d = m_description;
     if (d.has("ExposureMode")) {
         m_map.addEnumeration({.name = "ExposureMode",
@@ -274,8 +265,7 @@ void CameraFeatures::addExposureAndGain()
     }
 }
 
-void CameraFeatures::addTrigger()
-{
+void CameraFeatures::addTrigger() {
     const CameraDescription& d = m_description;
     if (d.has("TriggerMode")) {
         m_map.addEnumeration({.name = "TriggerMode",
@@ -303,8 +293,7 @@ void CameraFeatures::addTrigger()
     }
 }
 
-void CameraFeatures::addChunks()
-{
+void CameraFeatures::addChunks() {
     if (!hasChunks())
         return;
     m_map.addCategory({.name = kChunkData, .visibility = Guru});
@@ -330,8 +319,7 @@ void CameraFeatures::addChunks()
     remember("ChunkTimestamp");
 }
 
-CameraSettings CameraFeatures::settings() const
-{
+CameraSettings CameraFeatures::settings() const {
     CameraSettings s = initialSettings(m_description);
     s.layout.pixelType = *pixelTypeFromName(m_map.getEnumeration("PixelFormat").c_str());
     s.layout.width = uint32_t(m_map.getInteger("Width"));
@@ -359,8 +347,7 @@ CameraSettings CameraFeatures::settings() const
     return s;
 }
 
-int64_t CameraFeatures::payloadSize() const
-{
+int64_t CameraFeatures::payloadSize() const {
     if (m_description.payloadSize)
         return *m_description.payloadSize;
     const CameraSettings s = settings();
@@ -368,13 +355,11 @@ int64_t CameraFeatures::payloadSize() const
     return int64_t(line * s.layout.height + (s.chunkMode ? kChunkDataBytes : 0));
 }
 
-void CameraFeatures::settingsChanged()
-{
+void CameraFeatures::settingsChanged() {
     m_engine.configure(settings());
 }
 
-void CameraFeatures::setAcquiring(bool acquiring)
-{
+void CameraFeatures::setAcquiring(bool acquiring) {
     for (const char* name : kLayoutFeatures)
         if (has(name))
             m_map.setAccessMode(name, acquiring ? RO : RW);
@@ -384,13 +369,11 @@ void CameraFeatures::setAcquiring(bool acquiring)
         m_engine.stop();
 }
 
-void CameraFeatures::stopAcquisition()
-{
+void CameraFeatures::stopAcquisition() {
     setAcquiring(false);
 }
 
-void CameraFeatures::showChunks(const std::optional<ChunkValues>& values)
-{
+void CameraFeatures::showChunks(const std::optional<ChunkValues>& values) {
     if (!hasChunks())
         return;
     if (values) {
@@ -401,21 +384,18 @@ void CameraFeatures::showChunks(const std::optional<ChunkValues>& values)
     m_map.setAccessMode("ChunkTimestamp", values ? RO : NA);
 }
 
-void CameraFeatures::markRemoved()
-{
+void CameraFeatures::markRemoved() {
     m_removed = true;
     for (const std::string& feature : m_features)
         m_map.injectFault(feature.c_str(), FaultAccess::Any, "The device has been removed", FaultKind::Runtime);
 }
 
 void CameraFeatures::injectFault(const std::string& feature, FaultAccess access, const std::string& description,
-                                 FaultKind kind, int count)
-{
+                                 FaultKind kind, int count) {
     m_map.injectFault(feature.c_str(), access, description.c_str(), kind, count);
 }
 
-void CameraFeatures::clearFaults()
-{
+void CameraFeatures::clearFaults() {
     m_map.clearFaults();
     if (m_removed)
         markRemoved();

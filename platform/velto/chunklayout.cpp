@@ -13,35 +13,30 @@ struct Trailer {
     uint32_t length;
 };
 
-uint8_t* putTrailer(uint8_t* at, uint32_t id, uint32_t length)
-{
+uint8_t* putTrailer(uint8_t* at, uint32_t id, uint32_t length) {
     const Trailer trailer{id, length};
     std::memcpy(at, &trailer, sizeof trailer);
     return at + sizeof trailer;
 }
 
-uint8_t* putValue(uint8_t* at, uint64_t value)
-{
+uint8_t* putValue(uint8_t* at, uint64_t value) {
     std::memcpy(at, &value, sizeof value);
     return at + sizeof value;
 }
 
-bool isOurs(uint32_t id)
-{
+bool isOurs(uint32_t id) {
     return id == kImageChunkId || id == kFrameCounterChunkId || id == kTimestampChunkId;
 }
 
 }  // namespace
 
-void writeChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values)
-{
+void writeChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values) {
     uint8_t* at = putTrailer(payload + imageBytes, kImageChunkId, uint32_t(imageBytes));
     at = putTrailer(putValue(at, values.frameCounter), kFrameCounterChunkId, 8);
     putTrailer(putValue(at, values.timestamp), kTimestampChunkId, 8);
 }
 
-std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize)
-{
+std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize) {
     Trailer last{};
     if (!payload || payloadSize < sizeof last)
         return std::nullopt;

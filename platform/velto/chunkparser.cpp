@@ -6,14 +6,12 @@
 
 namespace velto {
 
-void ChunkParser::AttachBuffer(const void* buffer, size_t payloadSize, const void*)
-{
+void ChunkParser::AttachBuffer(const void* buffer, size_t payloadSize, const void*) {
     checkFault("IChunkParser::AttachBuffer", m_device.scope());
     m_device.camera().features().showChunks(readChunks(static_cast<const uint8_t*>(buffer), payloadSize));
 }
 
-void ChunkParser::DetachBuffer()
-{
+void ChunkParser::DetachBuffer() {
     m_device.camera().features().showChunks(std::nullopt);
 }
 

@@ -14,8 +14,7 @@ EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> descript
       m_engine(*m_description, initialSettings(*m_description), std::move(onScriptedUnplug)),
       m_features(*m_description, m_engine),
       m_registrationLimit(m_description->registrationMemoryLimit.value_or(-1)),
-      m_heldByOtherApplication(heldByOtherApplication)
-{
+      m_heldByOtherApplication(heldByOtherApplication) {
     for (const DescribedFault& fault : m_description->faults) {
         const veltotest::Fault injected{fault.target, m_fullName,   fault.description,
                                         fault.kind,   fault.access, fault.count};
@@ -28,8 +27,7 @@ EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> descript
 
 EmulatedCamera::~EmulatedCamera() = default;
 
-void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode)
-{
+void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode) {
     using Velto::Control;
     using Velto::Exclusive;
     std::lock_guard lock(m_mutex);
@@ -50,8 +48,7 @@ void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode)
         m_controller = opener;
 }
 
-void EmulatedCamera::close(const Device* opener)
-{
+void EmulatedCamera::close(const Device* opener) {
     bool wasController = false;
     {
         std::lock_guard lock(m_mutex);
@@ -65,8 +62,7 @@ void EmulatedCamera::close(const Device* opener)
         m_features.stopAcquisition();
 }
 
-void EmulatedCamera::claimStream(const void* grabber)
-{
+void EmulatedCamera::claimStream(const void* grabber) {
     std::lock_guard lock(m_mutex);
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device %s has been removed", m_fullName.c_str());
@@ -76,27 +72,23 @@ void EmulatedCamera::claimStream(const void* grabber)
     m_streamGrabber = grabber;
 }
 
-void EmulatedCamera::releaseStream(const void* grabber)
-{
+void EmulatedCamera::releaseStream(const void* grabber) {
     std::lock_guard lock(m_mutex);
     if (m_streamGrabber == grabber)
         m_streamGrabber = nullptr;
 }
 
-void EmulatedCamera::addDevice(Device* device)
-{
+void EmulatedCamera::addDevice(Device* device) {
     std::lock_guard lock(m_mutex);
     m_devices.push_back(device);
 }
 
-void EmulatedCamera::removeDevice(Device* device)
-{
+void EmulatedCamera::removeDevice(Device* device) {
     std::lock_guard lock(m_mutex);
     std::erase(m_devices, device);
 }
 
-std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> EmulatedCamera::remove()
-{
+std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> EmulatedCamera::remove() {
     m_engine.halt();
     m_features.markRemoved();
     std::lock_guard lock(m_mutex);
@@ -108,20 +100,17 @@ std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> EmulatedCame
     return callbacks;
 }
 
-bool EmulatedCamera::removed() const
-{
+bool EmulatedCamera::removed() const {
     std::lock_guard lock(m_mutex);
     return m_removed;
 }
 
-void EmulatedCamera::setHeldByOtherApplication(bool held)
-{
+void EmulatedCamera::setHeldByOtherApplication(bool held) {
     std::lock_guard lock(m_mutex);
     m_heldByOtherApplication = held;
 }
 
-void EmulatedCamera::injectFeatureFault(const veltotest::Fault& fault)
-{
+void EmulatedCamera::injectFeatureFault(const veltotest::Fault& fault) {
     if (m_features.has(fault.target)) {
         m_features.injectFault(fault.target, fault.access, fault.description, fault.kind, fault.count);
         return;
@@ -136,15 +125,13 @@ void EmulatedCamera::injectFeatureFault(const veltotest::Fault& fault)
         device->injectMapFault(fault);
 }
 
-void EmulatedCamera::applyDeviceFaults(Device& device)
-{
+void EmulatedCamera::applyDeviceFaults(Device& device) {
     std::lock_guard lock(m_mutex);
     for (const veltotest::Fault& fault : m_deviceFaults)
         device.injectMapFault(fault);
 }
 
-void EmulatedCamera::clearFaults()
-{
+void EmulatedCamera::clearFaults() {
     m_features.clearFaults();
     m_engine.clearResultFaults();
     m_registrationLimit = -1;
@@ -154,8 +141,7 @@ void EmulatedCamera::clearFaults()
         device->clearMapFaults();
 }
 
-veltotest::CameraState EmulatedCamera::state() const
-{
+veltotest::CameraState EmulatedCamera::state() const {
     const AcquisitionCounters counters = m_engine.counters();
     std::lock_guard lock(m_mutex);
     veltotest::CameraState state;

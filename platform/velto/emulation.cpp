@@ -14,8 +14,7 @@ namespace {
 
 // The file named by VELTO_EMULATION, or the default cameras. A description that cannot be used
 // is reported and leaves the emulation without cameras, rather than quietly with the defaults.
-EmulationDescription startDescription()
-{
+EmulationDescription startDescription() {
     const char* path = std::getenv("VELTO_EMULATION");
     if (!path || !*path)
         return parseEmulationDescription(defaultDescriptionText());
@@ -28,8 +27,7 @@ EmulationDescription startDescription()
     }
 }
 
-Velto::CDeviceInfo deviceInfoOf(const CameraDescription& description)
-{
+Velto::CDeviceInfo deviceInfoOf(const CameraDescription& description) {
     Velto::CDeviceInfo info;
     info.SetFriendlyName(description.friendlyName().c_str());
     info.SetFullName(description.fullName().c_str());
@@ -42,25 +40,21 @@ Velto::CDeviceInfo deviceInfoOf(const CameraDescription& description)
 
 }  // namespace
 
-Emulation::Emulation(EmulationDescription startDescription) : m_startDescription(std::move(startDescription))
-{
+Emulation::Emulation(EmulationDescription startDescription) : m_startDescription(std::move(startDescription)) {
     load(m_startDescription);
 }
 
-Emulation& Emulation::instance()
-{
+Emulation& Emulation::instance() {
     static Emulation* emulation = new Emulation(startDescription());
     return *emulation;
 }
 
-void Emulation::initialize()
-{
+void Emulation::initialize() {
     std::lock_guard lock(m_mutex);
     ++m_initCount;
 }
 
-bool Emulation::terminate()
-{
+bool Emulation::terminate() {
     std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> released;
     {
         std::lock_guard lock(m_mutex);
@@ -73,8 +67,7 @@ bool Emulation::terminate()
     return true;
 }
 
-void Emulation::requireInitialized() const
-{
+void Emulation::requireInitialized() const {
     std::lock_guard lock(m_mutex);
     if (m_initCount == 0)
         GENICAM_THROW(RuntimeException, "The camera SDK is not initialised (VeltoInitialize)");
@@ -82,8 +75,7 @@ void Emulation::requireInitialized() const
 
 // ---- For the factory and the transport layers ----------------------------------------------------
 
-Velto::TlInfoList Emulation::transportLayers() const
-{
+Velto::TlInfoList Emulation::transportLayers() const {
     std::lock_guard lock(m_mutex);
     Velto::TlInfoList list;
     for (const LayerSlot& layer : m_layers)
@@ -91,8 +83,7 @@ Velto::TlInfoList Emulation::transportLayers() const
     return list;
 }
 
-Velto::ITransportLayer* Emulation::createTransportLayer(const Velto::CTlInfo& info)
-{
+Velto::ITransportLayer* Emulation::createTransportLayer(const Velto::CTlInfo& info) {
     std::lock_guard lock(m_mutex);
     for (auto& [layer, uses] : m_createdLayers)
         if (layer->GetTlInfo().GetFullName() == info.GetFullName()) {
@@ -108,8 +99,7 @@ Velto::ITransportLayer* Emulation::createTransportLayer(const Velto::CTlInfo& in
     return m_createdLayers.back().first.get();
 }
 
-void Emulation::releaseTransportLayer(const Velto::ITransportLayer* transportLayer)
-{
+void Emulation::releaseTransportLayer(const Velto::ITransportLayer* transportLayer) {
     std::unique_ptr<TransportLayer> released;
     {
         std::lock_guard lock(m_mutex);
@@ -126,8 +116,7 @@ void Emulation::releaseTransportLayer(const Velto::ITransportLayer* transportLay
     // Destroyed outside the lock: closing its devices stops their cameras.
 }
 
-Velto::DeviceInfoList Emulation::devicesOf(const std::string& layerName) const
-{
+Velto::DeviceInfoList Emulation::devicesOf(const std::string& layerName) const {
     std::lock_guard lock(m_mutex);
     Velto::DeviceInfoList list;
     for (const LayerSlot& layer : m_layers)
@@ -139,8 +128,7 @@ Velto::DeviceInfoList Emulation::devicesOf(const std::string& layerName) const
 }
 
 std::shared_ptr<EmulatedCamera> Emulation::pluggedCamera(const std::string& layerName,
-                                                         const std::string& fullName) const
-{
+                                                         const std::string& fullName) const {
     std::lock_guard lock(m_mutex);
     for (const LayerSlot& layer : m_layers)
         if (layer.name == layerName)
@@ -152,8 +140,7 @@ std::shared_ptr<EmulatedCamera> Emulation::pluggedCamera(const std::string& laye
 
 // ---- Test control ------------------------------------------------------------------------------
 
-std::shared_ptr<Emulation::CameraSlot> Emulation::slotOf(const std::string& fullName) const
-{
+std::shared_ptr<Emulation::CameraSlot> Emulation::slotOf(const std::string& fullName) const {
     for (const LayerSlot& layer : m_layers)
         for (const auto& slot : layer.cameras)
             if (slot->description->fullName() == fullName)
@@ -161,24 +148,21 @@ std::shared_ptr<Emulation::CameraSlot> Emulation::slotOf(const std::string& full
     GENICAM_THROW(InvalidArgumentException, "There is no camera called %s", fullName.c_str());
 }
 
-std::shared_ptr<EmulatedCamera> Emulation::pluggedCameraOf(const std::string& fullName) const
-{
+std::shared_ptr<EmulatedCamera> Emulation::pluggedCameraOf(const std::string& fullName) const {
     std::shared_ptr<CameraSlot> slot = slotOf(fullName);
     if (!slot->camera)
         GENICAM_THROW(InvalidArgumentException, "The camera %s is not plugged in", fullName.c_str());
     return slot->camera;
 }
 
-Emulation::LayerSlot* Emulation::layerOf(const std::string& name)
-{
+Emulation::LayerSlot* Emulation::layerOf(const std::string& name) {
     for (LayerSlot& layer : m_layers)
         if (layer.name == name)
             return &layer;
     GENICAM_THROW(InvalidArgumentException, "There is no transport layer called %s", name.c_str());
 }
 
-std::shared_ptr<Emulation::CameraSlot> Emulation::newSlot(CameraDescription description)
-{
+std::shared_ptr<Emulation::CameraSlot> Emulation::newSlot(CameraDescription description) {
     auto slot = std::make_shared<CameraSlot>();
     slot->heldByOtherApplication = description.heldByOtherApplication;
     slot->description = std::make_shared<const CameraDescription>(std::move(description));
@@ -186,15 +170,13 @@ std::shared_ptr<Emulation::CameraSlot> Emulation::newSlot(CameraDescription desc
     return slot;
 }
 
-void Emulation::plugIn(const std::shared_ptr<CameraSlot>& slot)
-{
+void Emulation::plugIn(const std::shared_ptr<CameraSlot>& slot) {
     std::weak_ptr<CameraSlot> weak = slot;
     slot->camera = std::make_shared<EmulatedCamera>(slot->description, slot->heldByOtherApplication,
                                                     [this, weak] { scriptedUnplug(weak); });
 }
 
-void Emulation::scriptedUnplug(const std::weak_ptr<CameraSlot>& weak)
-{
+void Emulation::scriptedUnplug(const std::weak_ptr<CameraSlot>& weak) {
     // On the engine's thread: the unplug itself waits for that thread, so it runs elsewhere.
     m_notifications.post([this, weak] {
         const std::shared_ptr<CameraSlot> slot = weak.lock();
@@ -219,8 +201,7 @@ void Emulation::scriptedUnplug(const std::weak_ptr<CameraSlot>& weak)
     });
 }
 
-void Emulation::announceRemoval(std::shared_ptr<EmulatedCamera> camera)
-{
+void Emulation::announceRemoval(std::shared_ptr<EmulatedCamera> camera) {
     m_notifications.run([camera = std::move(camera)] {
         for (auto& [device, callback] : camera->remove()) {
             try {
@@ -233,8 +214,7 @@ void Emulation::announceRemoval(std::shared_ptr<EmulatedCamera> camera)
     });
 }
 
-void Emulation::load(const EmulationDescription& description)
-{
+void Emulation::load(const EmulationDescription& description) {
     std::vector<LayerSlot> previous;
     {
         std::lock_guard lock(m_mutex);
@@ -260,13 +240,11 @@ void Emulation::load(const EmulationDescription& description)
                 announceRemoval(std::move(slot->camera));
 }
 
-void Emulation::reset()
-{
+void Emulation::reset() {
     load(m_startDescription);
 }
 
-std::string Emulation::addCamera(const std::string& layerName, const std::string& cameraJson)
-{
+std::string Emulation::addCamera(const std::string& layerName, const std::string& cameraJson) {
     std::lock_guard lock(m_mutex);
     LayerSlot* layer = layerOf(layerName);
     TransportLayerDescription layerDescription;
@@ -282,8 +260,7 @@ std::string Emulation::addCamera(const std::string& layerName, const std::string
     return fullName;
 }
 
-void Emulation::removeCamera(const std::string& fullName)
-{
+void Emulation::removeCamera(const std::string& fullName) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
@@ -296,8 +273,7 @@ void Emulation::removeCamera(const std::string& fullName)
         announceRemoval(std::move(camera));
 }
 
-void Emulation::unplug(const std::string& fullName)
-{
+void Emulation::unplug(const std::string& fullName) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
@@ -307,16 +283,14 @@ void Emulation::unplug(const std::string& fullName)
         announceRemoval(std::move(camera));
 }
 
-void Emulation::replug(const std::string& fullName)
-{
+void Emulation::replug(const std::string& fullName) {
     std::lock_guard lock(m_mutex);
     const std::shared_ptr<CameraSlot> slot = slotOf(fullName);
     if (!slot->camera)
         plugIn(slot);
 }
 
-void Emulation::setHeldByOtherApplication(const std::string& fullName, bool held)
-{
+void Emulation::setHeldByOtherApplication(const std::string& fullName, bool held) {
     std::lock_guard lock(m_mutex);
     const std::shared_ptr<CameraSlot> slot = slotOf(fullName);
     slot->heldByOtherApplication = held;
@@ -324,8 +298,7 @@ void Emulation::setHeldByOtherApplication(const std::string& fullName, bool held
         slot->camera->setHeldByOtherApplication(held);
 }
 
-void Emulation::fireHardwareTrigger(const std::string& fullName, const std::string& line)
-{
+void Emulation::fireHardwareTrigger(const std::string& fullName, const std::string& line) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
@@ -335,8 +308,7 @@ void Emulation::fireHardwareTrigger(const std::string& fullName, const std::stri
         camera->engine().trigger(line);
 }
 
-void Emulation::setFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context)
-{
+void Emulation::setFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
@@ -347,8 +319,7 @@ void Emulation::setFillObserver(const std::string& fullName, veltotest::FillObse
     camera->engine().setFillObserver(observer, context);
 }
 
-void Emulation::injectFault(const veltotest::Fault& fault)
-{
+void Emulation::injectFault(const veltotest::Fault& fault) {
     if (OperationFaults::isOperation(fault.target)) {
         OperationFaults::instance().add(fault);
         return;
@@ -361,8 +332,7 @@ void Emulation::injectFault(const veltotest::Fault& fault)
     camera->injectFeatureFault(fault);
 }
 
-void Emulation::injectGrabResultFault(const veltotest::GrabResultFault& fault)
-{
+void Emulation::injectGrabResultFault(const veltotest::GrabResultFault& fault) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
@@ -374,14 +344,12 @@ void Emulation::injectGrabResultFault(const veltotest::GrabResultFault& fault)
         {fault.result, fault.count, fault.status, fault.nullBuffer, fault.errorDescription});
 }
 
-void Emulation::setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes)
-{
+void Emulation::setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes) {
     std::lock_guard lock(m_mutex);
     pluggedCameraOf(fullName)->setRegistrationMemoryLimit(bytes);
 }
 
-void Emulation::clearFaults()
-{
+void Emulation::clearFaults() {
     OperationFaults::instance().clear();
     std::vector<std::shared_ptr<EmulatedCamera>> cameras;
     {
@@ -395,8 +363,7 @@ void Emulation::clearFaults()
         camera->clearFaults();
 }
 
-veltotest::CameraState Emulation::state(const std::string& fullName) const
-{
+veltotest::CameraState Emulation::state(const std::string& fullName) const {
     std::shared_ptr<CameraSlot> slot;
     std::shared_ptr<EmulatedCamera> camera;
     {

@@ -17,23 +17,19 @@ namespace {
 // A description larger than this is not one a camera carries; reading it would only hang.
 constexpr uint64_t MaxDescriptionSize = 64 * 1024 * 1024;
 
-uint32_t little16(const std::string& data, size_t at)
-{
+uint32_t little16(const std::string& data, size_t at) {
     return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8;
 }
 
-uint32_t little32(const std::string& data, size_t at)
-{
+uint32_t little32(const std::string& data, size_t at) {
     return little16(data, at) | little16(data, at + 2) << 16;
 }
 
-[[noreturn]] void damaged(const char* what)
-{
+[[noreturn]] void damaged(const char* what) {
     GENICAM_THROW(RuntimeException, "The device's zipped description is damaged: %s", what);
 }
 
-bool endsWithNoCase(const std::string& text, const std::string& end)
-{
+bool endsWithNoCase(const std::string& text, const std::string& end) {
     if (text.size() < end.size())
         return false;
     return std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()),
@@ -42,8 +38,7 @@ bool endsWithNoCase(const std::string& text, const std::string& end)
 
 }  // namespace
 
-std::string UnzipFirstFile(const std::string& archive)
-{
+std::string UnzipFirstFile(const std::string& archive) {
     // The end record lies within the last 64 KiB plus its own 22 bytes; the central directory it
     // points to has the sizes even when the local header leaves them to a trailing descriptor.
     if (archive.size() < 22)
@@ -95,8 +90,7 @@ std::string UnzipFirstFile(const std::string& archive)
     return checked(std::move(text));
 }
 
-DescriptionLocation ParseDescriptionUrl(const std::string& url)
-{
+DescriptionLocation ParseDescriptionUrl(const std::string& url) {
     const size_t colon = url.find(':');
     std::string scheme = url.substr(0, colon == std::string::npos ? 0 : colon);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
@@ -129,8 +123,7 @@ DescriptionLocation ParseDescriptionUrl(const std::string& url)
     return location;
 }
 
-std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory)
-{
+std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory) {
     const std::pair<uint32_t, const char*> urls[] = {{gvcp::FirstUrl, "the first URL"},
                                                      {gvcp::SecondUrl, "the second URL"}};
     std::string faults;

@@ -16,20 +16,16 @@ constexpr uint32_t ControlPrivilege = 2;
 }  // namespace
 
 GigeDevice::GigeDevice(GvcpEndpoint endpoint, const Velto::CDeviceInfo& info, NotificationThread& notifications)
-    : m_info(info), m_notifications(notifications), m_client(endpoint)
-{
-}
+    : m_info(info), m_notifications(notifications), m_client(endpoint) {}
 
-GigeDevice::~GigeDevice()
-{
+GigeDevice::~GigeDevice() {
     shutdown();
     // A removal notice already posted refers to this object: let it run first (at once when this is
     // destroyed from within it).
     m_notifications.run([] {});
 }
 
-void GigeDevice::Open(Velto::AccessModeSet mode)
-{
+void GigeDevice::Open(Velto::AccessModeSet mode) {
     std::lock_guard lock(m_mutex);
     if (m_openMode)
         GENICAM_THROW(LogicalErrorException, "The device %s is open already", m_info.GetFullName().c_str());
@@ -61,13 +57,11 @@ void GigeDevice::Open(Velto::AccessModeSet mode)
     m_openMode = mode;
 }
 
-void GigeDevice::Close()
-{
+void GigeDevice::Close() {
     shutdown();
 }
 
-void GigeDevice::shutdown()
-{
+void GigeDevice::shutdown() {
     m_grabber.shutdown();
     std::thread heartbeat;
     bool hadControl = false;
@@ -96,25 +90,21 @@ void GigeDevice::shutdown()
     }
 }
 
-bool GigeDevice::IsOpen() const
-{
+bool GigeDevice::IsOpen() const {
     std::lock_guard lock(m_mutex);
     return m_openMode.has_value();
 }
 
-Velto::AccessModeSet GigeDevice::GetAccessMode() const
-{
+Velto::AccessModeSet GigeDevice::GetAccessMode() const {
     std::lock_guard lock(m_mutex);
     return m_openMode.value_or(Velto::AccessModeSet());
 }
 
-Velto::IStreamGrabber* GigeDevice::GetStreamGrabber(uint32_t index)
-{
+Velto::IStreamGrabber* GigeDevice::GetStreamGrabber(uint32_t index) {
     return index == 0 ? &m_grabber : nullptr;
 }
 
-GenApi::INodeMap* GigeDevice::GetNodeMap()
-{
+GenApi::INodeMap* GigeDevice::GetNodeMap() {
     std::lock_guard lock(m_mutex);
     if (!m_openMode)
         GENICAM_THROW(LogicalErrorException, "The device %s is not open", m_info.GetFullName().c_str());
@@ -129,18 +119,15 @@ GenApi::INodeMap* GigeDevice::GetNodeMap()
     return m_features->nodeMap();
 }
 
-Velto::DeviceCallbackHandle GigeDevice::RegisterRemovalCallback(Velto::DeviceCallback callback)
-{
+Velto::DeviceCallbackHandle GigeDevice::RegisterRemovalCallback(Velto::DeviceCallback callback) {
     return m_removalCallbacks.add(std::move(callback));
 }
 
-bool GigeDevice::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle)
-{
+bool GigeDevice::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle) {
     return m_removalCallbacks.remove(handle);
 }
 
-void GigeDevice::requireStreamAccess() const
-{
+void GigeDevice::requireStreamAccess() const {
     std::lock_guard lock(m_mutex);
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
@@ -150,8 +137,7 @@ void GigeDevice::requireStreamAccess() const
 
 // Reading the privilege register is the heartbeat. The client's own retries ride out single lost
 // datagrams; a heartbeat that no try gets an answer to means the camera is gone.
-void GigeDevice::keepPrivilege(std::chrono::milliseconds interval)
-{
+void GigeDevice::keepPrivilege(std::chrono::milliseconds interval) {
     std::unique_lock lock(m_heartbeatMutex);
     while (!m_heartbeatStop.wait_for(lock, interval, [this] { return m_stopHeartbeat; })) {
         lock.unlock();
@@ -168,8 +154,7 @@ void GigeDevice::keepPrivilege(std::chrono::milliseconds interval)
     }
 }
 
-void GigeDevice::lose()
-{
+void GigeDevice::lose() {
     if (m_removed.exchange(true))
         return;
     vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 128, "%s does not answer its heartbeat: removed",

@@ -19,8 +19,7 @@ namespace {
 constexpr std::chrono::milliseconds TestPacketWait{20};
 
 // The adapters' records, grown until they fit; none where the system refuses.
-std::vector<IP_ADAPTER_ADDRESSES> Adapters()
-{
+std::vector<IP_ADAPTER_ADDRESSES> Adapters() {
     constexpr ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
     ULONG bytes = 16 * 1024;
     std::vector<IP_ADAPTER_ADDRESSES> records;
@@ -38,8 +37,7 @@ std::vector<IP_ADAPTER_ADDRESSES> Adapters()
 
 }  // namespace
 
-uint32_t InterfaceMtu(uint32_t localAddress)
-{
+uint32_t InterfaceMtu(uint32_t localAddress) {
     // By the address, not GetBestInterface: Wine's names the default route's interface for 127.0.0.1.
     const std::vector<IP_ADAPTER_ADDRESSES> records = Adapters();
     for (const IP_ADAPTER_ADDRESSES* adapter = records.empty() ? nullptr : records.data(); adapter;
@@ -57,8 +55,7 @@ uint32_t InterfaceMtu(uint32_t localAddress)
     return EthernetMtu;
 }
 
-bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packetSize)
-{
+bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packetSize) {
     const auto deadline = std::chrono::steady_clock::now() + TestPacketWait;
     std::vector<uint8_t> datagram;
     // Bounded: late test packets of other sizes cannot keep it here.

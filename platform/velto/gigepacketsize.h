@@ -27,8 +27,8 @@ uint32_t InterfaceMtu(uint32_t localAddress);
 // rounded to more. Sizes of `smallest` or less are never taken.
 // The device holds the result when this returns; 0 when it kept nothing tried. "Kept" may also
 // mean that the size's test packet arrived (ConfirmedPacketSize).
-inline uint32_t LargestKeptPacketSize(uint32_t limit, uint32_t smallest, const std::function<uint32_t(uint32_t)>& keep)
-{
+inline uint32_t LargestKeptPacketSize(uint32_t limit, uint32_t smallest,
+                                      const std::function<uint32_t(uint32_t)>& keep) {
     uint32_t best = 0, held = 0;
     for (uint32_t low = smallest + 1, high = limit, tried = limit; low <= high; tried = low + (high - low + 1) / 2) {
         held = keep(tried);
@@ -54,8 +54,7 @@ struct PathCheck {
 // none came or the device refused). Where the small one that every path carries does not arrive, the
 // device fires none and `kept` stays, unconfirmed. It is asked for first, so that a device that fires
 // none costs one wait; the search above it starts at `kept`.
-inline PathCheck ConfirmedPacketSize(uint32_t kept, const std::function<uint32_t(uint32_t)>& fire)
-{
+inline PathCheck ConfirmedPacketSize(uint32_t kept, const std::function<uint32_t(uint32_t)>& fire) {
     const uint32_t small = std::min(kept, SmallestPathPacketSize);
     const uint32_t arrived = fire(small);
     if (arrived == 0)

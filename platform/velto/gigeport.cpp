@@ -6,15 +6,13 @@ namespace velto {
 
 namespace {
 
-bool singleWord(int64_t address, int64_t length)
-{
+bool singleWord(int64_t address, int64_t length) {
     return length == 4 && address % 4 == 0;
 }
 
 }  // namespace
 
-void GigePort::check(int64_t address, int64_t length) const
-{
+void GigePort::check(int64_t address, int64_t length) const {
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
     if (address < 0 || length < 0 || address + length > 0x100000000ll)
@@ -22,8 +20,7 @@ void GigePort::check(int64_t address, int64_t length) const
                       static_cast<unsigned long long>(address), static_cast<long long>(length));
 }
 
-void GigePort::Read(void* buffer, int64_t address, int64_t length)
-{
+void GigePort::Read(void* buffer, int64_t address, int64_t length) {
     check(address, length);
     if (!singleWord(address, length)) {
         m_client.readMemory(uint32_t(address), buffer, size_t(length));
@@ -35,8 +32,7 @@ void GigePort::Read(void* buffer, int64_t address, int64_t length)
         out[i] = uint8_t(value >> (24 - 8 * i));
 }
 
-void GigePort::Write(const void* buffer, int64_t address, int64_t length)
-{
+void GigePort::Write(const void* buffer, int64_t address, int64_t length) {
     check(address, length);
     if (!singleWord(address, length)) {
         m_client.writeMemory(uint32_t(address), buffer, size_t(length));

@@ -20,19 +20,16 @@ constexpr uint16_t PayloadTypeImage = 0x0001;
 // Large enough for several frames at line rate while the receiving thread is held up.
 constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
 
-uint16_t get16(const uint8_t* p)
-{
+uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-uint32_t get32(const uint8_t* p)
-{
+uint32_t get32(const uint8_t* p) {
     return uint32_t(get16(p)) << 16 | get16(p + 2);
 }
 
 }  // namespace
 
-GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device)
-{
+GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
     addBufferFeatures(m_features);
     m_features.addInteger({.name = "PacketSize",
                            .text = {.displayName = {},
@@ -44,20 +41,17 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device)
                            .max = MaxPacketSize});
 }
 
-GigeStreamGrabber::~GigeStreamGrabber()
-{
+GigeStreamGrabber::~GigeStreamGrabber() {
     shutdown();
 }
 
-bool GigeStreamGrabber::GrabberWaitObject::Wait(uint32_t timeoutMs) const
-{
+bool GigeStreamGrabber::GrabberWaitObject::Wait(uint32_t timeoutMs) const {
     std::unique_lock lock(m_grabber.m_mutex);
     return m_grabber.m_resultsChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                                [&] { return !m_grabber.m_results.empty(); });
 }
 
-void GigeStreamGrabber::Open()
-{
+void GigeStreamGrabber::Open() {
     m_device.requireStreamAccess();
     // PayloadSize of the camera's own map, read before the grabber's lock.
     GenApi::CIntegerPtr payload = m_device.GetNodeMap()->GetNode("PayloadSize");
@@ -70,14 +64,12 @@ void GigeStreamGrabber::Open()
     m_open = true;
 }
 
-bool GigeStreamGrabber::IsOpen() const
-{
+bool GigeStreamGrabber::IsOpen() const {
     std::lock_guard lock(m_mutex);
     return m_open;
 }
 
-void GigeStreamGrabber::shutdown()
-{
+void GigeStreamGrabber::shutdown() {
     std::unique_lock lock(m_mutex);
     if (!m_open)
         return;
@@ -89,16 +81,14 @@ void GigeStreamGrabber::shutdown()
     m_open = false;
 }
 
-GigeStreamGrabber::Buffer& GigeStreamGrabber::bufferOf(Velto::StreamBufferHandle handle)
-{
+GigeStreamGrabber::Buffer& GigeStreamGrabber::bufferOf(Velto::StreamBufferHandle handle) {
     for (const auto& buffer : m_buffers)
         if (buffer.get() == handle)
             return *buffer;
     GENICAM_THROW(LogicalErrorException, "%p is no buffer registered with this stream grabber", handle);
 }
 
-Velto::StreamBufferHandle GigeStreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize)
-{
+Velto::StreamBufferHandle GigeStreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize) {
     std::lock_guard lock(m_mutex);
     if (!m_open)
         GENICAM_THROW(LogicalErrorException, "RegisterBuffer: the stream grabber is not open");
@@ -114,8 +104,7 @@ Velto::StreamBufferHandle GigeStreamGrabber::RegisterBuffer(void* buffer, size_t
     return m_buffers.back().get();
 }
 
-void* GigeStreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle)
-{
+void* GigeStreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle) {
     std::lock_guard lock(m_mutex);
     Buffer& buffer = bufferOf(handle);
     if (buffer.state != Buffer::Idle)
@@ -126,8 +115,7 @@ void* GigeStreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle)
     return data;
 }
 
-void GigeStreamGrabber::PrepareGrab()
-{
+void GigeStreamGrabber::PrepareGrab() {
     m_device.requireStreamAccess();
     GvcpClient& client = m_device.client();
     auto socket = std::make_unique<UdpSocket>();
@@ -161,8 +149,7 @@ void GigeStreamGrabber::PrepareGrab()
     m_receiver = std::thread([this] { receiveLoop(); });
 }
 
-void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress)
-{
+void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress) {
     // The flags beside the size (do not fragment, pixel byte order) stay; the register is never left
     // firing test packets.
     const uint32_t before = client.readRegister(gvcp::StreamPacketSize0) & ~FireTestPacket;
@@ -196,8 +183,7 @@ void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, const UdpSocket&
                     path.confirmed ? "confirmed by a test packet" : "unconfirmed: the device fires no test packets");
 }
 
-void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock)
-{
+void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock) {
     m_stop = true;
     std::thread receiver = std::move(m_receiver);
     lock.unlock();
@@ -213,8 +199,7 @@ void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& loc
     m_socket.reset();
 }
 
-void GigeStreamGrabber::FinishGrab()
-{
+void GigeStreamGrabber::FinishGrab() {
     std::unique_lock lock(m_mutex);
     if (!m_prepared)
         return;
@@ -228,8 +213,7 @@ void GigeStreamGrabber::FinishGrab()
     m_features.setAccessMode("MaxNumBuffer", GenApi::RW);
 }
 
-void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context)
-{
+void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context) {
     std::lock_guard lock(m_mutex);
     if (!m_prepared)
         GENICAM_THROW(LogicalErrorException, "QueueBuffer: no grab is prepared");
@@ -241,8 +225,7 @@ void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void
     m_queue.push_back(&buffer);
 }
 
-void GigeStreamGrabber::cancelAll()
-{
+void GigeStreamGrabber::cancelAll() {
     for (Block& block : m_blocks)
         complete(block, Velto::Canceled, nullptr);
     m_blocks.clear();
@@ -250,14 +233,12 @@ void GigeStreamGrabber::cancelAll()
     m_resultsChanged.notify_all();
 }
 
-void GigeStreamGrabber::CancelGrab()
-{
+void GigeStreamGrabber::CancelGrab() {
     std::lock_guard lock(m_mutex);
     cancelAll();
 }
 
-bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result)
-{
+bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result) {
     std::lock_guard lock(m_mutex);
     if (m_results.empty())
         return false;
@@ -269,8 +250,7 @@ bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result)
     return true;
 }
 
-void GigeStreamGrabber::deviceLost()
-{
+void GigeStreamGrabber::deviceLost() {
     std::lock_guard lock(m_mutex);
     for (Block& block : m_blocks)
         complete(block, Velto::Failed, "The device has been removed");
@@ -279,8 +259,7 @@ void GigeStreamGrabber::deviceLost()
 
 // ---- Receiving ----------------------------------------------------------------------------------
 
-void GigeStreamGrabber::receiveLoop()
-{
+void GigeStreamGrabber::receiveLoop() {
     // Packets wait only in the socket's buffer: the receiver goes ahead of ordinary work.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     std::vector<uint8_t> packet;
@@ -306,8 +285,7 @@ constexpr const char* Incomplete = "The frame is incomplete: packets are missing
 
 }  // namespace
 
-void GigeStreamGrabber::onPacket(const uint8_t* packet, size_t size)
-{
+void GigeStreamGrabber::onPacket(const uint8_t* packet, size_t size) {
     if (size < GvspHeader || (packet[4] & 0x80) != 0)  // extended ids are not asked for
         return;
     const uint16_t blockId = get16(packet + 2);
@@ -353,8 +331,7 @@ void GigeStreamGrabber::onPacket(const uint8_t* packet, size_t size)
     }
 }
 
-void GigeStreamGrabber::onLeader(uint16_t blockId, const uint8_t* data, size_t length)
-{
+void GigeStreamGrabber::onLeader(uint16_t blockId, const uint8_t* data, size_t length) {
     const auto now = std::chrono::steady_clock::now();
     // The blocks before this one have had all their packets sent: those still missing some ask
     // for them, or are incomplete when the device cannot resend.
@@ -393,8 +370,7 @@ void GigeStreamGrabber::onLeader(uint16_t blockId, const uint8_t* data, size_t l
     m_blocks.push_back(std::move(block));
 }
 
-bool GigeStreamGrabber::askResend(Block& block, std::chrono::steady_clock::time_point now)
-{
+bool GigeStreamGrabber::askResend(Block& block, std::chrono::steady_clock::time_point now) {
     if (!m_resend || block.resendAsked || !block.buffer)
         return false;
     block.resendAsked = true;
@@ -416,8 +392,7 @@ bool GigeStreamGrabber::askResend(Block& block, std::chrono::steady_clock::time_
     return true;
 }
 
-void GigeStreamGrabber::checkBlocks(std::chrono::steady_clock::time_point now)
-{
+void GigeStreamGrabber::checkBlocks(std::chrono::steady_clock::time_point now) {
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         if (now < it->deadline || askResend(*it, now)) {
             ++it;
@@ -428,8 +403,7 @@ void GigeStreamGrabber::checkBlocks(std::chrono::steady_clock::time_point now)
     }
 }
 
-void GigeStreamGrabber::complete(Block& block, Velto::EGrabStatus status, const char* error)
-{
+void GigeStreamGrabber::complete(Block& block, Velto::EGrabStatus status, const char* error) {
     if (!block.buffer)
         return;
     Velto::GrabResult::Fields fields = block.fields;

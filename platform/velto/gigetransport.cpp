@@ -12,8 +12,7 @@ namespace {
 constexpr const char* DeviceClass = "GigEVision";
 constexpr int DiscoveryTimeoutMs = 300;
 
-Velto::CTlInfo layerInfo()
-{
+Velto::CTlInfo layerInfo() {
     Velto::CTlInfo info;
     info.SetFriendlyName("GigE Vision");
     info.SetFullName(DeviceClass);
@@ -22,22 +21,18 @@ Velto::CTlInfo layerInfo()
     return info;
 }
 
-char hexDigit(unsigned value)
-{
+char hexDigit(unsigned value) {
     return "0123456789ABCDEF"[value & 0xF];
 }
 
 }  // namespace
 
 GigeTransportLayer::GigeTransportLayer(const Velto::CTlInfo& info, NotificationThread& notifications)
-    : m_info(info), m_notifications(notifications)
-{
-}
+    : m_info(info), m_notifications(notifications) {}
 
 GigeTransportLayer::~GigeTransportLayer() = default;
 
-std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover()
-{
+std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover() {
     std::vector<Found> found;
     for (const DiscoveredDevice& device : Discover(ConfiguredTargets(), DiscoveryTimeoutMs)) {
         std::string serial = device.serial;
@@ -56,8 +51,7 @@ std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover()
     return found;
 }
 
-int GigeTransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList)
-{
+int GigeTransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList) {
     checkFault("ITransportLayer::EnumerateDevices", m_info.GetFriendlyName().c_str());
     if (!addToList)
         list.clear();
@@ -67,8 +61,7 @@ int GigeTransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addTo
     return int(found.size());
 }
 
-Velto::IVeltoDevice* GigeTransportLayer::CreateDevice(const Velto::CDeviceInfo& info)
-{
+Velto::IVeltoDevice* GigeTransportLayer::CreateDevice(const Velto::CDeviceInfo& info) {
     checkFault("ITransportLayer::CreateDevice", m_info.GetFriendlyName().c_str());
     const std::vector<Found> found = discover();
     const auto device = std::find_if(found.begin(), found.end(),
@@ -81,8 +74,7 @@ Velto::IVeltoDevice* GigeTransportLayer::CreateDevice(const Velto::CDeviceInfo& 
     return m_devices.back().get();
 }
 
-void GigeTransportLayer::DestroyDevice(Velto::IVeltoDevice* device)
-{
+void GigeTransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
     checkFault("ITransportLayer::DestroyDevice", m_info.GetFriendlyName().c_str());
     std::unique_ptr<GigeDevice> destroyed;
     {
@@ -98,22 +90,19 @@ void GigeTransportLayer::DestroyDevice(Velto::IVeltoDevice* device)
     // Destroyed outside the lock: closing releases the camera over the network.
 }
 
-GigeLayers& GigeLayers::instance()
-{
+GigeLayers& GigeLayers::instance() {
     // Never destroyed: its notification thread may run until the process ends.
     static GigeLayers* layers = new GigeLayers();
     return *layers;
 }
 
-Velto::TlInfoList GigeLayers::transportLayers() const
-{
+Velto::TlInfoList GigeLayers::transportLayers() const {
     if (ConfiguredTargets().empty())
         return {};
     return {layerInfo()};
 }
 
-Velto::ITransportLayer* GigeLayers::create(const Velto::CTlInfo& info)
-{
+Velto::ITransportLayer* GigeLayers::create(const Velto::CTlInfo& info) {
     if (info.GetFullName() != DeviceClass || ConfiguredTargets().empty())
         return nullptr;
     std::lock_guard lock(m_mutex);
@@ -123,8 +112,7 @@ Velto::ITransportLayer* GigeLayers::create(const Velto::CTlInfo& info)
     return m_layer.get();
 }
 
-bool GigeLayers::release(const Velto::ITransportLayer* transportLayer)
-{
+bool GigeLayers::release(const Velto::ITransportLayer* transportLayer) {
     std::unique_ptr<GigeTransportLayer> released;
     {
         std::lock_guard lock(m_mutex);
@@ -136,8 +124,7 @@ bool GigeLayers::release(const Velto::ITransportLayer* transportLayer)
     return true;
 }
 
-void GigeLayers::releaseAll()
-{
+void GigeLayers::releaseAll() {
     std::unique_ptr<GigeTransportLayer> released;
     std::lock_guard lock(m_mutex);
     released = std::move(m_layer);

@@ -30,34 +30,28 @@ constexpr uint16_t PacketResendCommand = 0x0040;
 constexpr uint16_t StatusAccessDenied = 0x8006;
 constexpr size_t DiscoveryAckSize = 248;
 
-vtlog::CatID logCategory()
-{
+vtlog::CatID logCategory() {
     return vtlog::LogGetCatID("velto.GigE");
 }
 
-void put16(std::vector<uint8_t>& out, uint16_t value)
-{
+void put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value >> 8));
     out.push_back(uint8_t(value));
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t value)
-{
+void put32(std::vector<uint8_t>& out, uint32_t value) {
     put16(out, uint16_t(value >> 16));
     put16(out, uint16_t(value));
 }
 
-uint16_t get16(const uint8_t* p)
-{
+uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-uint32_t get32(const uint8_t* p)
-{
+uint32_t get32(const uint8_t* p) {
     return uint32_t(get16(p)) << 16 | get16(p + 2);
 }
 
-std::vector<uint8_t> commandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id)
-{
+std::vector<uint8_t> commandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id) {
     std::vector<uint8_t> datagram{CommandKey, flags};
     put16(datagram, command);
     put16(datagram, uint16_t(payloadLength));
@@ -66,34 +60,32 @@ std::vector<uint8_t> commandHeader(uint8_t flags, uint16_t command, size_t paylo
 }
 
 // A text field of the device information: at most `size` bytes, up to the first zero.
-std::string field(const uint8_t* payload, size_t offset, size_t size)
-{
+std::string field(const uint8_t* payload, size_t offset, size_t size) {
     const char* text = reinterpret_cast<const char*>(payload + offset);
     return std::string(text, strnlen(text, size));
 }
 
-std::string statusText(uint16_t status)
-{
+std::string statusText(uint16_t status) {
     switch (status) {
-    case 0x8001:
-        return "not implemented";
-    case 0x8002:
-        return "invalid parameter";
-    case 0x8003:
-        return "invalid address";
-    case 0x8004:
-        return "write protected";
-    case 0x8005:
-        return "bad alignment";
-    case 0x8006:
-        return "access denied";
-    case 0x8007:
-        return "busy";
-    default: {
-        char text[32];
-        std::snprintf(text, sizeof text, "status 0x%04x", status);
-        return text;
-    }
+        case 0x8001:
+            return "not implemented";
+        case 0x8002:
+            return "invalid parameter";
+        case 0x8003:
+            return "invalid address";
+        case 0x8004:
+            return "write protected";
+        case 0x8005:
+            return "bad alignment";
+        case 0x8006:
+            return "access denied";
+        case 0x8007:
+            return "busy";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "status 0x%04x", status);
+            return text;
+        }
     }
 }
 
@@ -101,20 +93,17 @@ std::string statusText(uint16_t status)
 
 // ---- Sockets ------------------------------------------------------------------------------------
 
-WinsockSession::WinsockSession()
-{
+WinsockSession::WinsockSession() {
     WSADATA data;
     if (const int error = WSAStartup(MAKEWORD(2, 2), &data))
         GENICAM_THROW(RuntimeException, "Winsock cannot start (error %d)", error);
 }
 
-WinsockSession::~WinsockSession()
-{
+WinsockSession::~WinsockSession() {
     WSACleanup();
 }
 
-UdpSocket::UdpSocket()
-{
+UdpSocket::UdpSocket() {
     m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (m_socket == INVALID_SOCKET)
         GENICAM_THROW(RuntimeException, "No UDP socket (error %d)", WSAGetLastError());
@@ -128,21 +117,18 @@ UdpSocket::UdpSocket()
     }
 }
 
-UdpSocket::~UdpSocket()
-{
+UdpSocket::~UdpSocket() {
     closesocket(m_socket);
 }
 
-uint16_t UdpSocket::localPort() const
-{
+uint16_t UdpSocket::localPort() const {
     sockaddr_in local{};
     int size = sizeof local;
     getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &size);
     return ntohs(local.sin_port);
 }
 
-void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const
-{
+void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(address);
@@ -152,8 +138,8 @@ void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, u
            reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-size_t UdpSocket::receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs, uint16_t* fromPort) const
-{
+size_t UdpSocket::receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
+                          uint16_t* fromPort) const {
     // A blocking receive with the socket's own time-out costs one call a datagram where select and
     // receive would cost two; the buffer keeps its size, so nothing is cleared for each datagram.
     const DWORD timeout = DWORD(std::max(timeoutMs, 1));
@@ -182,29 +168,25 @@ size_t UdpSocket::receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, i
     return 0;
 }
 
-void UdpSocket::setReceiveBuffer(int bytes) const
-{
+void UdpSocket::setReceiveBuffer(int bytes) const {
     setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 }
 
-void UdpSocket::allowBroadcast() const
-{
+void UdpSocket::allowBroadcast() const {
     const BOOL on = TRUE;
     setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
 // ---- Discovery ----------------------------------------------------------------------------------
 
-std::string FormatAddress(uint32_t address)
-{
+std::string FormatAddress(uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
                   address & 0xFF);
     return text;
 }
 
-std::vector<GvcpEndpoint> ConfiguredTargets()
-{
+std::vector<GvcpEndpoint> ConfiguredTargets() {
     std::vector<GvcpEndpoint> targets;
     const char* setting = std::getenv("VELTO_GIGE");
     if (!setting)
@@ -231,8 +213,7 @@ std::vector<GvcpEndpoint> ConfiguredTargets()
     return targets;
 }
 
-std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets, int timeoutMs)
-{
+std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets, int timeoutMs) {
     std::vector<DiscoveredDevice> found;
     if (targets.empty())
         return found;
@@ -285,8 +266,7 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
 
 GvcpClient::GvcpClient(GvcpEndpoint device, GvcpTiming timing) : m_device(device), m_timing(timing) {}
 
-uint16_t GvcpClient::nextId()
-{
+uint16_t GvcpClient::nextId() {
     uint16_t id = m_lastId.load();
     uint16_t next;
     do
@@ -295,8 +275,7 @@ uint16_t GvcpClient::nextId()
     return next;
 }
 
-std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer)
-{
+std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer) {
     std::lock_guard lock(m_mutex);
     const uint16_t id = nextId();
     std::vector<uint8_t> request = commandHeader(AcknowledgeRequired, command, payload.size(), id);
@@ -341,8 +320,7 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
     GENICAM_THROW(TimeoutException, "GigE Vision device %s does not answer", FormatAddress(m_device.address).c_str());
 }
 
-uint32_t GvcpClient::readRegister(uint32_t address)
-{
+uint32_t GvcpClient::readRegister(uint32_t address) {
     std::vector<uint8_t> payload;
     put32(payload, address);
     const std::vector<uint8_t> answer = transact(ReadRegCommand, payload, ReadRegAck);
@@ -352,16 +330,14 @@ uint32_t GvcpClient::readRegister(uint32_t address)
     return get32(answer.data());
 }
 
-void GvcpClient::writeRegister(uint32_t address, uint32_t value)
-{
+void GvcpClient::writeRegister(uint32_t address, uint32_t value) {
     std::vector<uint8_t> payload;
     put32(payload, address);
     put32(payload, value);
     transact(WriteRegCommand, payload, WriteRegAck);
 }
 
-void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket)
-{
+void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
     std::vector<uint8_t> payload;
     put16(payload, 0);  // stream channel 0
     put16(payload, blockId);
@@ -372,8 +348,7 @@ void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t 
     m_resendSocket.sendTo(request, m_device.address, m_device.port);
 }
 
-uint32_t GvcpClient::localAddress() const
-{
+uint32_t GvcpClient::localAddress() const {
     // Connecting a datagram socket sends nothing; it only picks the route and so the interface.
     UdpSocket probe;
     sockaddr_in to{};
@@ -391,8 +366,7 @@ uint32_t GvcpClient::localAddress() const
 
 // READMEM and WRITEMEM move whole 32-bit words: an unaligned range goes through the words that
 // cover it, read first where a write leaves bytes of them unchanged.
-void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length)
-{
+void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length) {
     const uint32_t first = address & ~3u;
     const size_t covered = (size_t(address - first) + length + 3) & ~size_t(3);
     std::vector<uint8_t> words(covered);
@@ -412,8 +386,7 @@ void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length)
     std::memcpy(buffer, words.data() + (address - first), length);
 }
 
-void GvcpClient::writeMemory(uint32_t address, const void* data, size_t length)
-{
+void GvcpClient::writeMemory(uint32_t address, const void* data, size_t length) {
     const uint32_t first = address & ~3u;
     const size_t covered = (size_t(address - first) + length + 3) & ~size_t(3);
     std::vector<uint8_t> words(covered);

@@ -5,8 +5,7 @@ namespace velto {
 // Alternatives for one name stand in order of preference. A camera without ExposureMode exposes
 // for a set time, and one without GainSelector has one gain for all taps: the constant
 // enumerations say just that.
-const char* LegacyFeatureNames()
-{
+const char* LegacyFeatureNames() {
     return R"(<RegisterDescription>
   <Float Name="AcquisitionFrameRateAbs"><pValue>AcquisitionFrameRate</pValue></Float>
   <Float Name="AcquisitionFrameRate"><pValue>AcquisitionFrameRateAbs</pValue></Float>

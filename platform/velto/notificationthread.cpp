@@ -11,8 +11,7 @@ namespace velto {
 
 NotificationThread::NotificationThread() : m_thread([this] { loop(); }) {}
 
-NotificationThread::~NotificationThread()
-{
+NotificationThread::~NotificationThread() {
     {
         std::lock_guard lock(m_mutex);
         m_quit = true;
@@ -21,8 +20,7 @@ NotificationThread::~NotificationThread()
     m_thread.join();
 }
 
-void NotificationThread::post(std::function<void()> task, std::chrono::milliseconds delay)
-{
+void NotificationThread::post(std::function<void()> task, std::chrono::milliseconds delay) {
     {
         std::lock_guard lock(m_mutex);
         m_tasks.emplace(Clock::now() + delay, std::move(task));
@@ -30,8 +28,7 @@ void NotificationThread::post(std::function<void()> task, std::chrono::milliseco
     m_changed.notify_all();
 }
 
-void NotificationThread::run(std::function<void()> task)
-{
+void NotificationThread::run(std::function<void()> task) {
     if (std::this_thread::get_id() == m_thread.get_id()) {
         task();
         return;
@@ -54,8 +51,7 @@ void NotificationThread::run(std::function<void()> task)
     }
 }
 
-void NotificationThread::loop()
-{
+void NotificationThread::loop() {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (m_tasks.empty()) {

@@ -7,8 +7,7 @@ namespace velto {
 namespace {
 
 // The operations that can be faulted.
-const std::vector<std::string_view>& operations()
-{
+const std::vector<std::string_view>& operations() {
     static const std::vector<std::string_view> names = {
         "CTlFactory::EnumerateTls",
         "CTlFactory::CreateTl",
@@ -42,44 +41,40 @@ const std::vector<std::string_view>& operations()
 
 }  // namespace
 
-void throwFaultKind(GenApi::FaultKind kind, const std::string& description)
-{
+void throwFaultKind(GenApi::FaultKind kind, const std::string& description) {
     using GenApi::FaultKind;
     const char* text = description.c_str();
     switch (kind) {
-    case FaultKind::Runtime:
-        throw GenICam::RuntimeException(text);
-    case FaultKind::LogicalError:
-        throw GenICam::LogicalErrorException(text);
-    case FaultKind::OutOfRange:
-        throw GenICam::OutOfRangeException(text);
-    case FaultKind::Access:
-        throw GenICam::AccessException(text);
-    case FaultKind::InvalidArgument:
-        throw GenICam::InvalidArgumentException(text);
-    case FaultKind::Timeout:
-        throw GenICam::TimeoutException(text);
-    case FaultKind::BadAlloc:
-        throw GenICam::BadAllocException(text);
-    case FaultKind::Generic:
-        break;
+        case FaultKind::Runtime:
+            throw GenICam::RuntimeException(text);
+        case FaultKind::LogicalError:
+            throw GenICam::LogicalErrorException(text);
+        case FaultKind::OutOfRange:
+            throw GenICam::OutOfRangeException(text);
+        case FaultKind::Access:
+            throw GenICam::AccessException(text);
+        case FaultKind::InvalidArgument:
+            throw GenICam::InvalidArgumentException(text);
+        case FaultKind::Timeout:
+            throw GenICam::TimeoutException(text);
+        case FaultKind::BadAlloc:
+            throw GenICam::BadAllocException(text);
+        case FaultKind::Generic:
+            break;
     }
     throw GenICam::GenericException(text);
 }
 
-OperationFaults& OperationFaults::instance()
-{
+OperationFaults& OperationFaults::instance() {
     static OperationFaults* faults = new OperationFaults();
     return *faults;
 }
 
-bool OperationFaults::isOperation(std::string_view target)
-{
+bool OperationFaults::isOperation(std::string_view target) {
     return target.find("::") != std::string_view::npos;
 }
 
-void OperationFaults::add(const veltotest::Fault& fault)
-{
+void OperationFaults::add(const veltotest::Fault& fault) {
     const auto& names = operations();
     if (std::find(names.begin(), names.end(), fault.target) == names.end())
         GENICAM_THROW(InvalidArgumentException, "no SDK operation is called %s", fault.target.c_str());
@@ -90,15 +85,13 @@ void OperationFaults::add(const veltotest::Fault& fault)
     m_armed = m_faults.size();
 }
 
-void OperationFaults::clear()
-{
+void OperationFaults::clear() {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
     m_armed = 0;
 }
 
-void OperationFaults::check(std::string_view operation, std::string_view scope)
-{
+void OperationFaults::check(std::string_view operation, std::string_view scope) {
     if (m_armed.load(std::memory_order_acquire) == 0)
         return;
     veltotest::Fault fired;

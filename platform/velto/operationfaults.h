@@ -42,8 +42,7 @@ private:
 };
 
 // For an SDK entry point: throws when the test control armed a fault for it.
-inline void checkFault(std::string_view operation, std::string_view scope = {})
-{
+inline void checkFault(std::string_view operation, std::string_view scope = {}) {
     OperationFaults::instance().check(operation, scope);
 }
 

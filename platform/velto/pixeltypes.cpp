@@ -57,8 +57,7 @@ constexpr PixelFormatName kFormats[] = {
 
 }  // namespace
 
-std::optional<EPixelType> pixelTypeFromName(std::string_view name)
-{
+std::optional<EPixelType> pixelTypeFromName(std::string_view name) {
     for (const PixelFormatName& format : kFormats)
         if (format.name == name)
             return format.type;
@@ -69,8 +68,7 @@ std::optional<EPixelType> pixelTypeFromName(std::string_view name)
 
 namespace Velto {
 
-uint32_t BitPerPixel(EPixelType pixelType)
-{
+uint32_t BitPerPixel(EPixelType pixelType) {
     for (const auto& format : velto::kFormats)
         if (format.type == pixelType)
             return (uint32_t(pixelType) >> 16) & 0xFF;

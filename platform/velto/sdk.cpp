@@ -10,8 +10,7 @@ namespace {
 
 class TlFactory final : public Velto::CTlFactory {
 public:
-    int EnumerateTls(Velto::TlInfoList& list) override
-    {
+    int EnumerateTls(Velto::TlInfoList& list) override {
         checkFault("CTlFactory::EnumerateTls");
         Emulation::instance().requireInitialized();
         list = Emulation::instance().transportLayers();
@@ -20,8 +19,7 @@ public:
         return int(list.size());
     }
 
-    Velto::ITransportLayer* CreateTl(const Velto::CTlInfo& info) override
-    {
+    Velto::ITransportLayer* CreateTl(const Velto::CTlInfo& info) override {
         checkFault("CTlFactory::CreateTl", info.GetFriendlyName().c_str());
         Emulation::instance().requireInitialized();
         if (Velto::ITransportLayer* gige = GigeLayers::instance().create(info))
@@ -29,8 +27,7 @@ public:
         return Emulation::instance().createTransportLayer(info);
     }
 
-    void ReleaseTl(const Velto::ITransportLayer* transportLayer) override
-    {
+    void ReleaseTl(const Velto::ITransportLayer* transportLayer) override {
         // Not scoped: the pointer is checked only by the release itself.
         checkFault("CTlFactory::ReleaseTl");
         if (!GigeLayers::instance().release(transportLayer))
@@ -44,19 +41,16 @@ public:
 
 namespace Velto {
 
-void VeltoInitialize()
-{
+void VeltoInitialize() {
     velto::Emulation::instance().initialize();
 }
 
-void VeltoTerminate()
-{
+void VeltoTerminate() {
     if (velto::Emulation::instance().terminate())
         velto::GigeLayers::instance().releaseAll();
 }
 
-CTlFactory& CTlFactory::GetInstance()
-{
+CTlFactory& CTlFactory::GetInstance() {
     velto::Emulation::instance().requireInitialized();
     static velto::TlFactory* factory = new velto::TlFactory();
     return *factory;

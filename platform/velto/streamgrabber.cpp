@@ -14,43 +14,36 @@ constexpr const char* kGrabberFeatures[] = {"MaxBufferSize", "MaxNumBuffer"};
 
 }  // namespace
 
-StreamGrabber::StreamGrabber(Device& device) : m_device(device), m_features("StreamGrabber")
-{
+StreamGrabber::StreamGrabber(Device& device) : m_device(device), m_features("StreamGrabber") {
     addBufferFeatures(m_features);
 }
 
-StreamGrabber::~StreamGrabber()
-{
+StreamGrabber::~StreamGrabber() {
     shutdown();
 }
 
-bool StreamGrabber::hasFeature(const std::string& name)
-{
+bool StreamGrabber::hasFeature(const std::string& name) {
     return std::find(std::begin(kGrabberFeatures), std::end(kGrabberFeatures), name) != std::end(kGrabberFeatures);
 }
 
-void StreamGrabber::injectFault(const veltotest::Fault& fault)
-{
+void StreamGrabber::injectFault(const veltotest::Fault& fault) {
     m_features.injectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind, fault.count);
 }
 
-StreamGrabber::Buffer& StreamGrabber::bufferOf(Velto::StreamBufferHandle handle)
-{
+StreamGrabber::Buffer& StreamGrabber::bufferOf(Velto::StreamBufferHandle handle) {
     for (const std::unique_ptr<Buffer>& buffer : m_buffers)
         if (buffer.get() == handle)
             return *buffer;
     GENICAM_THROW(LogicalErrorException, "%p is no buffer handle of this stream grabber", handle);
 }
 
-void StreamGrabber::requireOpen(const char* operation) const
-{
+void StreamGrabber::requireOpen(const char* operation) const {
     if (!m_open)
         GENICAM_THROW(LogicalErrorException, "%s: the stream grabber of %s is not open", operation,
                       m_device.scope().c_str());
 }
 
-void StreamGrabber::Open()
-{
+void StreamGrabber::Open() {
     checkFault("IStreamGrabber::Open", m_device.scope());
     m_device.requireStreamAccess();
     {
@@ -64,14 +57,12 @@ void StreamGrabber::Open()
     m_open = true;
 }
 
-void StreamGrabber::Close()
-{
+void StreamGrabber::Close() {
     checkFault("IStreamGrabber::Close", m_device.scope());
     shutdown();
 }
 
-void StreamGrabber::shutdown()
-{
+void StreamGrabber::shutdown() {
     std::unique_lock lock(m_mutex);
     if (!m_open)
         return;
@@ -83,14 +74,12 @@ void StreamGrabber::shutdown()
     m_device.camera().releaseStream(this);
 }
 
-bool StreamGrabber::IsOpen() const
-{
+bool StreamGrabber::IsOpen() const {
     std::lock_guard lock(m_mutex);
     return m_open;
 }
 
-Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize)
-{
+Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize) {
     checkFault("IStreamGrabber::RegisterBuffer", m_device.scope());
     const int64_t maxSize = m_features.getInteger("MaxBufferSize");
     const int64_t maxCount = m_features.getInteger("MaxNumBuffer");
@@ -114,8 +103,7 @@ Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t buf
     return m_buffers.back().get();
 }
 
-void* StreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle)
-{
+void* StreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle) {
     checkFault("IStreamGrabber::DeregisterBuffer", m_device.scope());
     std::lock_guard lock(m_mutex);
     requireOpen("DeregisterBuffer");
@@ -129,8 +117,7 @@ void* StreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle)
     return data;
 }
 
-void StreamGrabber::PrepareGrab()
-{
+void StreamGrabber::PrepareGrab() {
     checkFault("IStreamGrabber::PrepareGrab", m_device.scope());
     m_device.requireStreamAccess();
     {
@@ -145,15 +132,13 @@ void StreamGrabber::PrepareGrab()
     m_device.camera().engine().attachSink(this);
 }
 
-void StreamGrabber::FinishGrab()
-{
+void StreamGrabber::FinishGrab() {
     checkFault("IStreamGrabber::FinishGrab", m_device.scope());
     std::unique_lock lock(m_mutex);
     finish(lock);
 }
 
-void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock)
-{
+void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock) {
     if (!m_prepared)
         return;
     // The engine may be writing into one of our buffers; it finishes that first.
@@ -171,8 +156,7 @@ void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock)
     m_prepared = false;
 }
 
-void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context)
-{
+void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context) {
     checkFault("IStreamGrabber::QueueBuffer", m_device.scope());
     {
         std::lock_guard lock(m_mutex);
@@ -190,23 +174,20 @@ void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* co
     m_device.camera().engine().bufferQueued();
 }
 
-void StreamGrabber::CancelGrab()
-{
+void StreamGrabber::CancelGrab() {
     checkFault("IStreamGrabber::CancelGrab", m_device.scope());
     std::unique_lock lock(m_mutex);
     requireOpen("CancelGrab");
     cancelQueued(lock);
 }
 
-void StreamGrabber::cancelQueued(std::unique_lock<slimsync::SlimMutex>& lock)
-{
+void StreamGrabber::cancelQueued(std::unique_lock<slimsync::SlimMutex>& lock) {
     m_changed.wait(lock, [this] { return !m_filling; });
     cancelQueuedBuffers(m_queue, m_results);
     m_changed.notify_all();
 }
 
-bool StreamGrabber::RetrieveResult(Velto::GrabResult& result)
-{
+bool StreamGrabber::RetrieveResult(Velto::GrabResult& result) {
     checkFault("IStreamGrabber::RetrieveResult", m_device.scope());
     std::lock_guard lock(m_mutex);
     if (m_results.empty())
@@ -217,27 +198,23 @@ bool StreamGrabber::RetrieveResult(Velto::GrabResult& result)
     return true;
 }
 
-GenApi::INodeMap* StreamGrabber::GetNodeMap()
-{
+GenApi::INodeMap* StreamGrabber::GetNodeMap() {
     checkFault("IStreamGrabber::GetNodeMap", m_device.scope());
     return m_features.nodeMap();
 }
 
-bool StreamGrabber::waitForResult(uint32_t timeoutMs) const
-{
+bool StreamGrabber::waitForResult(uint32_t timeoutMs) const {
     checkFault("WaitObject::Wait", m_device.scope());
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_results.empty(); });
 }
 
-bool StreamGrabber::hasQueuedBuffer()
-{
+bool StreamGrabber::hasQueuedBuffer() {
     std::lock_guard lock(m_mutex);
     return !m_queue.empty();
 }
 
-bool StreamGrabber::takeQueuedBuffer(Slot& slot)
-{
+bool StreamGrabber::takeQueuedBuffer(Slot& slot) {
     std::lock_guard lock(m_mutex);
     if (m_queue.empty())
         return false;
@@ -249,8 +226,7 @@ bool StreamGrabber::takeQueuedBuffer(Slot& slot)
     return true;
 }
 
-void StreamGrabber::deliver(const Velto::GrabResult::Fields& result)
-{
+void StreamGrabber::deliver(const Velto::GrabResult::Fields& result) {
     std::lock_guard lock(m_mutex);
     static_cast<Buffer*>(result.handle)->state = Buffer::Done;
     m_results.push_back(result);

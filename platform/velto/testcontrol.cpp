@@ -8,93 +8,75 @@ namespace veltotest {
 
 using velto::Emulation;
 
-void LoadDescription(const std::string& json)
-{
+void LoadDescription(const std::string& json) {
     Emulation::instance().load(velto::parseEmulationDescription(json));
 }
 
-void LoadDescriptionFile(const std::string& path)
-{
+void LoadDescriptionFile(const std::string& path) {
     Emulation::instance().load(velto::readEmulationDescriptionFile(path));
 }
 
-void ResetEmulation()
-{
+void ResetEmulation() {
     Emulation::instance().reset();
 }
 
-std::string DefaultDescription()
-{
+std::string DefaultDescription() {
     return velto::defaultDescriptionText();
 }
 
-std::string AddCamera(const std::string& transportLayer, const std::string& cameraJson)
-{
+std::string AddCamera(const std::string& transportLayer, const std::string& cameraJson) {
     return Emulation::instance().addCamera(transportLayer, cameraJson);
 }
 
-void RemoveCamera(const std::string& fullName)
-{
+void RemoveCamera(const std::string& fullName) {
     Emulation::instance().removeCamera(fullName);
 }
 
-void Unplug(const std::string& fullName)
-{
+void Unplug(const std::string& fullName) {
     Emulation::instance().unplug(fullName);
 }
 
-void Replug(const std::string& fullName)
-{
+void Replug(const std::string& fullName) {
     Emulation::instance().replug(fullName);
 }
 
-void SetHeldByOtherApplication(const std::string& fullName, bool held)
-{
+void SetHeldByOtherApplication(const std::string& fullName, bool held) {
     Emulation::instance().setHeldByOtherApplication(fullName, held);
 }
 
-void FireHardwareTrigger(const std::string& fullName, const std::string& line)
-{
+void FireHardwareTrigger(const std::string& fullName, const std::string& line) {
     Emulation::instance().fireHardwareTrigger(fullName, line);
 }
 
-void SetFillObserver(const std::string& fullName, FillObserver observer, void* context)
-{
+void SetFillObserver(const std::string& fullName, FillObserver observer, void* context) {
     Emulation::instance().setFillObserver(fullName, observer, context);
 }
 
-void InjectFault(const Fault& fault)
-{
+void InjectFault(const Fault& fault) {
     Emulation::instance().injectFault(fault);
 }
 
-void InjectGrabResultFault(const GrabResultFault& fault)
-{
+void InjectGrabResultFault(const GrabResultFault& fault) {
     Emulation::instance().injectGrabResultFault(fault);
 }
 
-void SetRegistrationMemoryLimit(const std::string& fullName, int64_t bytes)
-{
+void SetRegistrationMemoryLimit(const std::string& fullName, int64_t bytes) {
     Emulation::instance().setRegistrationMemoryLimit(fullName, bytes);
 }
 
-void ClearFaults()
-{
+void ClearFaults() {
     Emulation::instance().clearFaults();
 }
 
-CameraState GetCameraState(const std::string& fullName)
-{
+CameraState GetCameraState(const std::string& fullName) {
     return Emulation::instance().state(fullName);
 }
 
-std::vector<LogRecord> LogRecords()
-{
+std::vector<LogRecord> LogRecords() {
     return velto::LogSink::instance().records();
 }
 
-void ClearLog()
-{
+void ClearLog() {
     velto::LogSink::instance().clear();
 }
 

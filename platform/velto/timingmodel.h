@@ -31,8 +31,7 @@ struct ExposureAndLimit {
 
 int64_t framePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry, const ExposureAndLimit& controls);
 
-inline double frameRateOf(int64_t periodNs)
-{
+inline double frameRateOf(int64_t periodNs) {
     return 1e9 / double(periodNs);
 }
 

@@ -8,14 +8,11 @@
 namespace velto {
 
 TransportLayer::TransportLayer(Emulation& emulation, std::string name, const Velto::CTlInfo& info)
-    : m_emulation(emulation), m_name(std::move(name)), m_info(info)
-{
-}
+    : m_emulation(emulation), m_name(std::move(name)), m_info(info) {}
 
 TransportLayer::~TransportLayer() = default;
 
-int TransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList)
-{
+int TransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList) {
     checkFault("ITransportLayer::EnumerateDevices", m_name);
     const Velto::DeviceInfoList found = m_emulation.devicesOf(m_name);
     if (!addToList)
@@ -24,8 +21,7 @@ int TransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList
     return int(found.size());
 }
 
-Velto::IVeltoDevice* TransportLayer::CreateDevice(const Velto::CDeviceInfo& info)
-{
+Velto::IVeltoDevice* TransportLayer::CreateDevice(const Velto::CDeviceInfo& info) {
     checkFault("ITransportLayer::CreateDevice", m_name);
     std::shared_ptr<EmulatedCamera> camera = m_emulation.pluggedCamera(m_name, info.GetFullName().c_str());
     if (!camera)
@@ -39,8 +35,7 @@ Velto::IVeltoDevice* TransportLayer::CreateDevice(const Velto::CDeviceInfo& info
     return m_devices.back().get();
 }
 
-void TransportLayer::DestroyDevice(Velto::IVeltoDevice* device)
-{
+void TransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
     checkFault("ITransportLayer::DestroyDevice", m_name);
     std::unique_ptr<Device> destroyed;
     {

@@ -200,8 +200,7 @@ public:
         gcstring errorDescription;
     };
     // Used by the SDK to fill a result.
-    void Assign(const Fields& fields)
-    {
+    void Assign(const Fields& fields) {
         m_handle = fields.handle;
         m_buffer = fields.buffer;
         m_context = fields.context;
@@ -318,8 +317,7 @@ class AccessModeSet {
 public:
     AccessModeSet() = default;
     AccessModeSet(EDeviceAccessMode mode) : m_bits(bit(mode)) {}
-    AccessModeSet& operator|=(AccessModeSet other)
-    {
+    AccessModeSet& operator|=(AccessModeSet other) {
         m_bits |= other.m_bits;
         return *this;
     }
@@ -334,8 +332,7 @@ private:
     uint32_t m_bits = 0;
 };
 
-inline AccessModeSet operator|(EDeviceAccessMode a, EDeviceAccessMode b)
-{
+inline AccessModeSet operator|(EDeviceAccessMode a, EDeviceAccessMode b) {
     return AccessModeSet(a) | AccessModeSet(b);
 }
 
@@ -388,8 +385,7 @@ protected:
 // Binds a member function as the removal callback.
 template <class Client>
 DeviceCallbackHandle RegisterRemovalCallback(IVeltoDevice* device, Client& client,
-                                             void (Client::*member)(IVeltoDevice*))
-{
+                                             void (Client::*member)(IVeltoDevice*)) {
     return device->RegisterRemovalCallback([&client, member](IVeltoDevice* lost) { (client.*member)(lost); });
 }
 

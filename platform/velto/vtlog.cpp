@@ -10,13 +10,11 @@
 
 namespace vtlog {
 
-CatID LogGetCatID(const char* name)
-{
+CatID LogGetCatID(const char* name) {
     return velto::LogSink::instance().categoryId(name);
 }
 
-void LogTrace(CatID id, uint32_t level, const char* format, ...)
-{
+void LogTrace(CatID id, uint32_t level, const char* format, ...) {
     velto::LogSink& sink = velto::LogSink::instance();
     if (!format || !sink.enabled())
         return;
@@ -35,13 +33,11 @@ void LogTrace(CatID id, uint32_t level, const char* format, ...)
     sink.write(id, level, std::move(text));
 }
 
-void LogEnable(bool enable)
-{
+void LogEnable(bool enable) {
     velto::LogSink::instance().setEnabled(enable);
 }
 
-bool IsLogEnabled()
-{
+bool IsLogEnabled() {
     return velto::LogSink::instance().enabled();
 }
 

@@ -17,8 +17,7 @@ using enum FormatIndex;
 class AcquisitionTest : public CameraTest {
 protected:
     // Opens the one camera of the description and registers two recording callbacks.
-    void Open(const CameraSpec& setup)
-    {
+    void Open(const CameraSpec& setup) {
         m_spec = setup;
         Load(Description({setup}));
         m_camera = std::make_unique<CQuorinCamera>();
@@ -28,8 +27,7 @@ protected:
         m_camera->SetEventCallback(&m_events);
     }
 
-    GenApi::INodeMap* NodeMap()
-    {
+    GenApi::INodeMap* NodeMap() {
         const auto lock = m_camera->LockCamera();
         return m_camera->GetDeviceNodeMap();
     }
@@ -38,8 +36,7 @@ protected:
 
     // Polls the emulation until the condition holds, for at most 10 s.
     template <class Condition>
-    bool Eventually(Condition condition)
-    {
+    bool Eventually(Condition condition) {
         for (int i = 0; i < 1000; ++i) {
             if (condition())
                 return true;
@@ -48,8 +45,7 @@ protected:
         return condition();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_camera.reset();
         CameraTest::TearDown();
     }
@@ -64,8 +60,7 @@ protected:
 const std::string Chunks = R"("chunkModeActive": true)";
 
 // The open device's address as "%p" writes it in the log.
-std::string DeviceText(CQuorinCamera& camera)
-{
+std::string DeviceText(CQuorinCamera& camera) {
     Velto::IVeltoDevice* device = nullptr;
     camera.GetActiveDevice(&device);
     char text[32];
@@ -76,16 +71,15 @@ std::string DeviceText(CQuorinCamera& camera)
 
 // The emulation's test pattern (platform/velto/veltotest.h): sample c0, c1 or c2 of pixel (x, y)
 // in frame n.
-uint8_t PatternSample(int component, uint32_t x, uint32_t y, uint64_t n)
-{
+uint8_t PatternSample(int component, uint32_t x, uint32_t y, uint64_t n) {
     const uint32_t r = uint32_t((y + 2 * n) % 256);
     switch (component) {
-    case 0:
-        return uint8_t((x + r) % 256);
-    case 1:
-        return uint8_t((x % 256) ^ r);
-    default:
-        return uint8_t((x - r) % 256);
+        case 0:
+            return uint8_t((x + r) % 256);
+        case 1:
+            return uint8_t((x % 256) ^ r);
+        default:
+            return uint8_t((x - r) % 256);
     }
 }
 
@@ -93,8 +87,7 @@ uint8_t PatternSample(int component, uint32_t x, uint32_t y, uint64_t n)
 // the whole frame.
 class SlowFirstFrame : public ISampleOutputCallback {
 public:
-    void OutputSample(const SharedFrame& frame) override
-    {
+    void OutputSample(const SharedFrame& frame) override {
         if (m_calls++ > 0)
             return;
         SetEvent(m_entered.get());
@@ -116,28 +109,24 @@ class KeepingCallback : public ISampleOutputCallback {
 public:
     explicit KeepingCallback(size_t limit) : m_limit(limit) {}
 
-    void OutputSample(const SharedFrame& frame) override
-    {
+    void OutputSample(const SharedFrame& frame) override {
         std::lock_guard guard(m_lock);
         if (m_kept.size() == m_limit)
             return;
         m_kept.push_back(frame);
         m_copies.emplace_back(frame->data, frame->data + frame->Bytes());
     }
-    void WithdrawFrames() override
-    {
+    void WithdrawFrames() override {
         ++m_withdrawals;
         LetGo();
     }
 
-    size_t Kept()
-    {
+    size_t Kept() {
         std::lock_guard guard(m_lock);
         return m_kept.size();
     }
     // True when every kept frame still shows the pixels it was handed over with.
-    bool KeptFramesUnchanged()
-    {
+    bool KeptFramesUnchanged() {
         std::lock_guard guard(m_lock);
         for (size_t i = 0; i < m_kept.size(); ++i) {
             if (!std::equal(m_copies[i].begin(), m_copies[i].end(), m_kept[i]->data))
@@ -145,16 +134,14 @@ public:
         }
         return true;
     }
-    SharedFrame TakeOne()
-    {
+    SharedFrame TakeOne() {
         std::lock_guard guard(m_lock);
         SharedFrame frame = m_kept.back();
         m_kept.pop_back();
         m_copies.pop_back();
         return frame;
     }
-    void LetGo()
-    {
+    void LetGo() {
         std::lock_guard guard(m_lock);
         m_kept.clear();
         m_copies.clear();
@@ -171,8 +158,7 @@ private:
 
 }  // namespace
 
-TEST_F(AcquisitionTest, PreparingTwiceStartsOneThread)
-{
+TEST_F(AcquisitionTest, PreparingTwiceStartsOneThread) {
     Open({});
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
@@ -185,8 +171,7 @@ TEST_F(AcquisitionTest, PreparingTwiceStartsOneThread)
     EXPECT_EQ(closed.PrepareAcquisition(), E_UNEXPECTED);
 }
 
-TEST_F(AcquisitionTest, StartingBeforePreparationDeliversFromThePreparationOn)
-{
+TEST_F(AcquisitionTest, StartingBeforePreparationDeliversFromThePreparationOn) {
     Open({});
     EXPECT_EQ(m_camera->StartAcquisition(), S_OK);
     EXPECT_TRUE(State().acquiring);
@@ -199,16 +184,14 @@ TEST_F(AcquisitionTest, StartingBeforePreparationDeliversFromThePreparationOn)
     m_camera->ReleaseAcquisition();
 }
 
-TEST_F(AcquisitionTest, PayloadSizeZeroIsRefused)
-{
+TEST_F(AcquisitionTest, PayloadSizeZeroIsRefused) {
     Open({.extra = R"("payloadSize": 0)"});
     EXPECT_EQ(m_camera->PrepareAcquisition(), E_FAIL);
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 32, "Apply settings on "), 1u);
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 0u);
 }
 
-TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
-{
+TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel) {
     struct Case {
         const char* pixelFormat;
         int64_t width;
@@ -258,8 +241,7 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel)
     }
 }
 
-TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
-{
+TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames) {
     for (const auto what :
          {RecordingSampleCallback::Throw::GenICamException, RecordingSampleCallback::Throw::OtherException}) {
         Open({});
@@ -274,8 +256,7 @@ TEST_F(AcquisitionTest, CallbackThatThrowsStopsNeitherTheOthersNorTheNextFrames)
     }
 }
 
-TEST_F(AcquisitionTest, TransientSdkFailuresOnTheThreadAreRetried)
-{
+TEST_F(AcquisitionTest, TransientSdkFailuresOnTheThreadAreRetried) {
     for (const char* operation :
          {"WaitObject::Wait", "IStreamGrabber::RetrieveResult", "IStreamGrabber::QueueBuffer"}) {
         Open({});
@@ -293,8 +274,7 @@ TEST_F(AcquisitionTest, TransientSdkFailuresOnTheThreadAreRetried)
     }
 }
 
-TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce)
-{
+TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce) {
     Open({});
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
@@ -311,8 +291,7 @@ TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce)
     m_camera->ReleaseAcquisition();
 }
 
-TEST_F(AcquisitionTest, BuffersCirculateWithNoCallbackRegistered)
-{
+TEST_F(AcquisitionTest, BuffersCirculateWithNoCallbackRegistered) {
     Load(Description({m_spec}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
@@ -325,8 +304,7 @@ TEST_F(AcquisitionTest, BuffersCirculateWithNoCallbackRegistered)
     EXPECT_EQ(State().framesLost, 0u);
 }
 
-TEST_F(AcquisitionTest, UnfilledResultsAreQueuedAgainWithoutDelivery)
-{
+TEST_F(AcquisitionTest, UnfilledResultsAreQueuedAgainWithoutDelivery) {
     Open({});
     // More than the ten buffers, so that delivery resumes only if every one was queued again.
     veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .result = 1, .count = 12, .nullBuffer = true});
@@ -339,8 +317,7 @@ TEST_F(AcquisitionTest, UnfilledResultsAreQueuedAgainWithoutDelivery)
     EXPECT_EQ(m_first.Frames().size(), State().resultsFilled - 24);
 }
 
-TEST_F(AcquisitionTest, OtherStatusesTakeBuffersOutOfCirculation)
-{
+TEST_F(AcquisitionTest, OtherStatusesTakeBuffersOutOfCirculation) {
     Open({});
     veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .count = 10, .status = Velto::Canceled});
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
@@ -358,8 +335,7 @@ TEST_F(AcquisitionTest, OtherStatusesTakeBuffersOutOfCirculation)
     m_camera->ReleaseAcquisition();
 }
 
-TEST_F(AcquisitionTest, FrameLargerThanItsBufferIsNotHandedOver)
-{
+TEST_F(AcquisitionTest, FrameLargerThanItsBufferIsNotHandedOver) {
     Open({.pixelFormats = {"Mono8", "BGRA8Packed"}});
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     // Re-configured behind the camera layer's back after preparation: 320 x 240 BGRA fills the
@@ -376,8 +352,7 @@ TEST_F(AcquisitionTest, FrameLargerThanItsBufferIsNotHandedOver)
     EXPECT_GE(CountLogStartingWith(AcquisitionCategory, 256, "Frame on "), 12u);
 }
 
-TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind)
-{
+TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind) {
     struct Case {
         const char* failure;
         std::function<void(const std::string& camera)> inject;
@@ -413,8 +388,7 @@ TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind)
     }
 }
 
-TEST_F(AcquisitionTest, ReleaseWaitsForACallbackThatOutlastsTheWait)
-{
+TEST_F(AcquisitionTest, ReleaseWaitsForACallbackThatOutlastsTheWait) {
     SlowFirstFrame slow;
     Load(Description({{}}));
     CQuorinCamera camera;
@@ -432,8 +406,7 @@ TEST_F(AcquisitionTest, ReleaseWaitsForACallbackThatOutlastsTheWait)
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped AcquisitionThread for "), 1u);
 }
 
-TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo)
-{
+TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo) {
     KeepingCallback keeping(GrabBufferCount);
     Open({});
     m_camera->AddSampleCallback(&keeping);
@@ -450,8 +423,7 @@ TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo)
     m_camera->ReleaseAcquisition();
 }
 
-TEST_F(AcquisitionTest, ReleaseTakesBackKeptFramesAndWaitsForOneBeingRead)
-{
+TEST_F(AcquisitionTest, ReleaseTakesBackKeptFramesAndWaitsForOneBeingRead) {
     KeepingCallback keeping(3);
     Open({});
     m_camera->AddSampleCallback(&keeping);
@@ -477,8 +449,7 @@ TEST_F(AcquisitionTest, ReleaseTakesBackKeptFramesAndWaitsForOneBeingRead)
     EXPECT_TRUE(released);
 }
 
-TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers)
-{
+TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers) {
     Open({});
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     veltotest::InjectFault({.target = "IStreamGrabber::DeregisterBuffer",
@@ -492,8 +463,7 @@ TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers)
     EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped/released acquisition on "), 1u);
 }
 
-TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
-{
+TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource) {
     Open({});
     GenApi::INodeMap* nodeMap = NodeMap();
     ASSERT_EQ(SetNodeEnumString(nodeMap, "TriggerSource", "Line1"), S_OK);
@@ -518,8 +488,7 @@ TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource)
     EXPECT_FALSE(m_camera->IsTriggerModeOn());
 }
 
-TEST_F(AcquisitionTest, CameraWithoutTriggerMode)
-{
+TEST_F(AcquisitionTest, CameraWithoutTriggerMode) {
     Open({.extra = R"("omit": ["TriggerMode"])"});
     EXPECT_EQ(m_camera->SetTriggerMode(1), E_NOTIMPL);
     EXPECT_FALSE(m_camera->IsTriggerModeOn());
@@ -527,8 +496,7 @@ TEST_F(AcquisitionTest, CameraWithoutTriggerMode)
     m_camera->ReleaseAcquisition();
 }
 
-TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecond)
-{
+TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecond) {
     // Readout, link and exposure allow well above 200 frames per second; the limit sets 200.
     Open({.extra = Chunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
                                "exposure": {"min": 35, "max": 1000000, "value": 1000})"});

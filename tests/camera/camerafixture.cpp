@@ -10,8 +10,7 @@
 
 namespace cameratest {
 
-std::string CameraSpec::Json() const
-{
+std::string CameraSpec::Json() const {
     std::string formats;
     for (const std::string& format : pixelFormats)
         formats += (formats.empty() ? "\"" : ", \"") + format + "\"";
@@ -26,8 +25,7 @@ std::string CameraSpec::Json() const
 }
 
 std::string Description(const std::vector<CameraSpec>& cameras, const std::string& layerName,
-                        const std::string& deviceClass)
-{
+                        const std::string& deviceClass) {
     std::string list;
     for (const CameraSpec& camera : cameras)
         list += (list.empty() ? "" : ", ") + camera.Json();
@@ -35,48 +33,41 @@ std::string Description(const std::vector<CameraSpec>& cameras, const std::strin
            "\", \"cameras\": [" + list + "]}]}";
 }
 
-std::string FullName(const CameraSpec& camera, const std::string& deviceClass)
-{
+std::string FullName(const CameraSpec& camera, const std::string& deviceClass) {
     return deviceClass + "#" + camera.model + "#" + camera.serial;
 }
 
-void CameraTest::SetUp()
-{
+void CameraTest::SetUp() {
     vtlog::LogEnable(true);
     veltotest::ClearFaults();
     veltotest::ClearLog();
 }
 
-void CameraTest::TearDown()
-{
+void CameraTest::TearDown() {
     veltotest::ClearFaults();
     veltotest::ResetEmulation();
 }
 
-HRESULT CameraTest::Select(CQuorinCamera& camera, int32_t index)
-{
+HRESULT CameraTest::Select(CQuorinCamera& camera, int32_t index) {
     const auto lock = camera.LockCamera();
     return camera.SelectCamera(index);
 }
 
-size_t CameraTest::CountLog(const std::string& category, uint32_t level, const std::string& text)
-{
+size_t CameraTest::CountLog(const std::string& category, uint32_t level, const std::string& text) {
     size_t count = 0;
     for (const veltotest::LogRecord& record : veltotest::LogRecords())
         count += record.category == category && record.level == level && record.text == text;
     return count;
 }
 
-size_t CameraTest::CountLogStartingWith(const std::string& category, uint32_t level, const std::string& prefix)
-{
+size_t CameraTest::CountLogStartingWith(const std::string& category, uint32_t level, const std::string& prefix) {
     size_t count = 0;
     for (const veltotest::LogRecord& record : veltotest::LogRecords())
         count += record.category == category && record.level == level && record.text.rfind(prefix, 0) == 0;
     return count;
 }
 
-void RecordingSampleCallback::OutputSample(const SharedFrame& handed)
-{
+void RecordingSampleCallback::OutputSample(const SharedFrame& handed) {
     RecordedFrame frame;
     frame.width = handed->width;
     frame.height = handed->height;
@@ -98,20 +89,17 @@ void RecordingSampleCallback::OutputSample(const SharedFrame& handed)
         throw std::runtime_error("The callback failed");
 }
 
-bool RecordingSampleCallback::WaitForFrames(size_t count, DWORD timeoutMs)
-{
+bool RecordingSampleCallback::WaitForFrames(size_t count, DWORD timeoutMs) {
     std::unique_lock lock(m_lock);
     return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_frames.size() >= count; });
 }
 
-std::vector<RecordedFrame> RecordingSampleCallback::Frames()
-{
+std::vector<RecordedFrame> RecordingSampleCallback::Frames() {
     std::lock_guard guard(m_lock);
     return m_frames;
 }
 
-HRESULT RecordingConfigCallback::QueryInterface(REFIID iid, void** object)
-{
+HRESULT RecordingConfigCallback::QueryInterface(REFIID iid, void** object) {
     if (!object)
         return E_POINTER;
     if (iid == __uuidof(IUnknown) || iid == __uuidof(IQuorinGenICamConfigCallback)) {
@@ -123,36 +111,31 @@ HRESULT RecordingConfigCallback::QueryInterface(REFIID iid, void** object)
     return E_NOINTERFACE;
 }
 
-ULONG RecordingConfigCallback::Release()
-{
+ULONG RecordingConfigCallback::Release() {
     const ULONG left = --m_references;
     if (left == 0)
         delete this;
     return left;
 }
 
-HRESULT RecordingConfigCallback::DeviceValid(INT_PTR device)
-{
+HRESULT RecordingConfigCallback::DeviceValid(INT_PTR device) {
     std::lock_guard guard(m_lock);
     m_events.push_back(ValidEvent(reinterpret_cast<Velto::IVeltoDevice*>(device)));
     return S_OK;
 }
 
-HRESULT RecordingConfigCallback::DeviceInvalid()
-{
+HRESULT RecordingConfigCallback::DeviceInvalid() {
     std::lock_guard guard(m_lock);
     m_events.push_back(InvalidEvent);
     return S_OK;
 }
 
-std::vector<std::string> RecordingConfigCallback::Events()
-{
+std::vector<std::string> RecordingConfigCallback::Events() {
     std::lock_guard guard(m_lock);
     return m_events;
 }
 
-std::string ValidEvent(Velto::IVeltoDevice* device)
-{
+std::string ValidEvent(Velto::IVeltoDevice* device) {
     char text[40];
     std::snprintf(text, sizeof text, "Valid %p", static_cast<void*>(device));
     return text;

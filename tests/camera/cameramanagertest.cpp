@@ -12,13 +12,11 @@ using enum FormatIndex;
 
 class CameraManagerTest : public CameraTest {};
 
-std::wstring Wide(const std::string& text)
-{
+std::wstring Wide(const std::string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
-std::wstring SelectedIdentifier(CQuorinCamera& camera, HRESULT* hr = nullptr)
-{
+std::wstring SelectedIdentifier(CQuorinCamera& camera, HRESULT* hr = nullptr) {
     BSTR identifier = nullptr;
     const HRESULT result = camera.GetSelectedCameraID(&identifier);
     if (hr)
@@ -27,16 +25,14 @@ std::wstring SelectedIdentifier(CQuorinCamera& camera, HRESULT* hr = nullptr)
     return identifier ? std::wstring(identifier) : L"<null>";
 }
 
-ComPtr<RecordingConfigCallback> NewConfigClient()
-{
+ComPtr<RecordingConfigCallback> NewConfigClient() {
     return ComPtr<RecordingConfigCallback>(new RecordingConfigCallback);
 }
 
 // Answers IUnknown only.
 class PlainUnknown final : public IUnknown {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
-    {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         *object = iid == __uuidof(IUnknown) ? this : nullptr;
         return *object ? S_OK : E_NOINTERFACE;
     }
@@ -46,8 +42,7 @@ public:
 
 }  // namespace
 
-TEST_F(CameraManagerTest, NoCameraReachable)
-{
+TEST_F(CameraManagerTest, NoCameraReachable) {
     Load(Description({}));
     CQuorinCamera camera;
     EXPECT_EQ(camera.GetCameraCount(), 0);
@@ -55,8 +50,7 @@ TEST_F(CameraManagerTest, NoCameraReachable)
     EXPECT_EQ(CountLog(CameraCategory, 256, "Unable to select camera 0"), 1u);
 }
 
-TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne)
-{
+TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne) {
     const CameraSpec first{.model = "QT-A", .serial = "11"};
     const CameraSpec second{.model = "QT-B", .serial = "22"};
     Load(Description({first, second}));
@@ -92,8 +86,7 @@ TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne)
     EXPECT_TRUE(migration) << "switched on at opening";
 }
 
-TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupportedOne)
-{
+TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupportedOne) {
     // Any 8-bit format ranks above a deeper one, whatever their format indices.
     Load(Description({{.pixelFormats = {"YUV444Packed", "Mono8", "Mono12", "BayerRG8", "BayerRG12p"},
                        .extra = R"("pixelFormat": "YUV444Packed")"}}));
@@ -116,8 +109,7 @@ TEST_F(CameraManagerTest, UnsupportedCurrentPixelFormatSwitchesToTheBestSupporte
     EXPECT_EQ(indices, (std::vector<FormatIndex>{kY800, kByrg, kY12, kRg12p}));
 }
 
-TEST_F(CameraManagerTest, CameraOnADeeperFormatOpensInItsEightBitOneAndListsBoth)
-{
+TEST_F(CameraManagerTest, CameraOnADeeperFormatOpensInItsEightBitOneAndListsBoth) {
     Load(Description({{.pixelFormats = {"Mono12", "Mono8"}, .extra = R"("pixelFormat": "Mono12")"}}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
@@ -134,8 +126,7 @@ TEST_F(CameraManagerTest, CameraOnADeeperFormatOpensInItsEightBitOneAndListsBoth
     EXPECT_EQ(formatIndex, kY12);
 }
 
-TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain)
-{
+TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain) {
     const CameraSpec camera{.pixelFormats = {"YUV444Packed"}};
     Load(Description({camera}));
     CQuorinCamera quorinCamera;
@@ -147,8 +138,7 @@ TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain)
     EXPECT_EQ(device, nullptr);
 }
 
-TEST_F(CameraManagerTest, SelectionByIdentifier)
-{
+TEST_F(CameraManagerTest, SelectionByIdentifier) {
     const CameraSpec first{.model = "QT-A"};
     const CameraSpec second{.model = "QT-B"};
     Load(Description({first, second}));
@@ -167,8 +157,7 @@ TEST_F(CameraManagerTest, SelectionByIdentifier)
     EXPECT_EQ(camera.SelectCameraByID(nullptr), E_INVALIDARG);
 }
 
-TEST_F(CameraManagerTest, TwoCameraObjectsOpenTwoCameras)
-{
+TEST_F(CameraManagerTest, TwoCameraObjectsOpenTwoCameras) {
     const CameraSpec first{.model = "QT-A"};
     const CameraSpec second{.model = "QT-B"};
     Load(Description({first, second}));
@@ -181,8 +170,7 @@ TEST_F(CameraManagerTest, TwoCameraObjectsOpenTwoCameras)
     EXPECT_EQ(SelectedIdentifier(two), Wide(FullName(second)));
 }
 
-TEST_F(CameraManagerTest, CookiesCountFromZeroAndAreNeverReused)
-{
+TEST_F(CameraManagerTest, CookiesCountFromZeroAndAreNeverReused) {
     Load(Description({{}}));
     CQuorinCamera camera;
     const ComPtr<RecordingConfigCallback> client = NewConfigClient();
@@ -208,8 +196,7 @@ TEST_F(CameraManagerTest, CookiesCountFromZeroAndAreNeverReused)
     EXPECT_EQ(camera.AddConfigCallback(client.Get(), nullptr), E_POINTER);
 }
 
-TEST_F(CameraManagerTest, ConfigCallbacksFollowEveryOpeningAndRelease)
-{
+TEST_F(CameraManagerTest, ConfigCallbacksFollowEveryOpeningAndRelease) {
     const CameraSpec first{.model = "QT-A"};
     const CameraSpec second{.model = "QT-B"};
     Load(Description({first, second}));

@@ -10,8 +10,7 @@
 
 namespace {
 
-size_t ErrorLines()
-{
+size_t ErrorLines() {
     size_t count = 0;
     for (const veltotest::LogRecord& record : veltotest::LogRecords())
         count += record.level == uint32_t(LogLevel::Error);
@@ -20,8 +19,7 @@ size_t ErrorLines()
 
 }  // namespace
 
-TEST(ComBoundaryTest, WhatEscapesBecomesTheResult)
-{
+TEST(ComBoundaryTest, WhatEscapesBecomesTheResult) {
     struct Case {
         const char* what;
         std::function<HRESULT()> call;

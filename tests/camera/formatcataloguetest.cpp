@@ -17,13 +17,12 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Size& size)
-{
+std::ostream& operator<<(std::ostream& out, const Size& size) {
     return out << size.width << "x" << size.height;
 }
 
-std::vector<Size> ListedSizes(CQuorinCamera& camera, FormatIndex formatIndex, std::vector<double>* frameRates = nullptr)
-{
+std::vector<Size> ListedSizes(CQuorinCamera& camera, FormatIndex formatIndex,
+                              std::vector<double>* frameRates = nullptr) {
     std::vector<Size> sizes;
     for (uint32_t i = 0; i < camera.GetSizeCount(formatIndex); ++i) {
         Size size{};
@@ -44,16 +43,14 @@ struct CurrentFormat {
     double frameRate = 0;
 };
 
-CurrentFormat Current(CQuorinCamera& camera)
-{
+CurrentFormat Current(CQuorinCamera& camera) {
     CurrentFormat format;
     EXPECT_EQ(camera.GetCurrentFormat(&format.formatIndex, &format.width, &format.height, &format.frameRate), S_OK);
     return format;
 }
 
 template <class Value>
-Value ReadNode(CQuorinCamera& camera, const char* name)
-{
+Value ReadNode(CQuorinCamera& camera, const char* name) {
     const auto lock = camera.LockCamera();
     Value value{};
     if constexpr (std::is_same_v<Value, bool>)
@@ -67,8 +64,7 @@ Value ReadNode(CQuorinCamera& camera, const char* name)
 
 }  // namespace
 
-TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
-{
+TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit) {
     Load(Description({{.width = 1000, .height = 1000}}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
@@ -94,8 +90,7 @@ TEST_F(FormatCatalogueTest, ProbesTheLargestSizeThenTheStandardSizesThatFit)
     EXPECT_EQ(camera.GetSize(kRgb24, 0, &width, &height, &frameRate), E_INVALIDARG) << "no such format";
 }
 
-TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut)
-{
+TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut) {
     // 720, 80 and 40 are no multiples of 32; the largest size is a standard size and is listed once.
     Load(Description({{.width = 1024, .height = 768, .widthIncrement = 32, .minWidth = 32}}));
     CQuorinCamera camera;
@@ -104,8 +99,7 @@ TEST_F(FormatCatalogueTest, SizesOffTheIncrementAreLeftOut)
               (std::vector<Size>{{1024, 768}, {960, 540}, {800, 600}, {640, 480}, {640, 360}, {320, 240}, {160, 120}}));
 }
 
-TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed)
-{
+TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed) {
     struct Case {
         const char* deviceClass;
         const char* listed;
@@ -125,8 +119,7 @@ TEST_F(FormatCatalogueTest, YuvIsWrittenUnderTheNameTheCameraListed)
     }
 }
 
-TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas)
-{
+TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas) {
     Load(Description(
         {{.pixelFormats = {"Mono8", "BGR8Packed"}, .extra = R"("width": 320, "height": 240, "pixelFormat": "BGR8Packed",
                                    "exposure": {"min": 35, "max": 1000000, "value": 20000},
@@ -143,8 +136,7 @@ TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas)
     EXPECT_EQ(ListedSizes(camera, kRgb24).front(), (Size{640, 480}));
 }
 
-TEST_F(FormatCatalogueTest, SetCameraFormat)
-{
+TEST_F(FormatCatalogueTest, SetCameraFormat) {
     Load(Description(
         {{.pixelFormats = {"Mono8", "BGR8Packed"}, .extra = R"("frameRate": {"min": 1, "max": 1000, "value": 30})"}}));
     CQuorinCamera camera;

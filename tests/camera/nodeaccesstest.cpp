@@ -12,8 +12,7 @@ namespace {
 
 class NodeAccessTest : public ::testing::Test {
 protected:
-    NodeAccessTest() : m_builder("NodeAccessTest")
-    {
+    NodeAccessTest() : m_builder("NodeAccessTest") {
         m_builder.addInteger({.name = "Width", .value = 640, .min = 16, .max = 1920, .inc = 8});
         m_builder.addInteger({.name = "Hidden", .accessMode = GenApi::NI});
         m_builder.addInteger({.name = "Secret", .accessMode = GenApi::WO});
@@ -27,14 +26,12 @@ protected:
         m_nodeMap = m_builder.nodeMap();
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         vtlog::LogEnable(true);
         veltotest::ClearLog();
     }
 
-    static size_t NodeAccessFailures()
-    {
+    static size_t NodeAccessFailures() {
         size_t count = 0;
         for (const veltotest::LogRecord& record : veltotest::LogRecords())
             count += record.category == "velto.GenICamSource" && record.level == 128 &&
@@ -49,8 +46,7 @@ protected:
 
 }  // namespace
 
-TEST_F(NodeAccessTest, FailuresBecomeStatusCodes)
-{
+TEST_F(NodeAccessTest, FailuresBecomeStatusCodes) {
     struct Case {
         const char* what;
         std::function<HRESULT(GenApi::INodeMap*)> call;
@@ -96,8 +92,7 @@ TEST_F(NodeAccessTest, FailuresBecomeStatusCodes)
     EXPECT_EQ(m_builder.getInteger("Width"), 640) << "refused writes change nothing";
 }
 
-TEST_F(NodeAccessTest, ReadsAndWrites)
-{
+TEST_F(NodeAccessTest, ReadsAndWrites) {
     int64_t value = 0, minimum = 0, maximum = 0, increment = 0;
     ASSERT_EQ(GetNodeInteger(m_nodeMap, "Width", &value, &minimum, &maximum, &increment), S_OK);
     EXPECT_EQ(value, 640);
@@ -135,8 +130,7 @@ TEST_F(NodeAccessTest, ReadsAndWrites)
     EXPECT_EQ(m_executed, 1);
 }
 
-TEST_F(NodeAccessTest, EntryListsHoldTheAvailableEntriesOnly)
-{
+TEST_F(NodeAccessTest, EntryListsHoldTheAvailableEntriesOnly) {
     GenApi::CEnumerationPtr(m_nodeMap->GetNode("Mode"))
         ->GetEntryByName("Masked")
         ->GetNode()

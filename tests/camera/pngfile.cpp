@@ -9,8 +9,7 @@
 using Microsoft::WRL::ComPtr;
 
 HRESULT WriteBottomUpBgr32Png(const std::wstring& folder, const std::wstring& fileName, const uint8_t* pixels,
-                              uint32_t width, uint32_t height, uint32_t stride)
-{
+                              uint32_t width, uint32_t height, uint32_t stride) {
     CreateDirectoryW(folder.c_str(), nullptr);
     ComPtr<IWICImagingFactory> factory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
@@ -49,8 +48,7 @@ HRESULT WriteBottomUpBgr32Png(const std::wstring& folder, const std::wstring& fi
     return hr;
 }
 
-std::wstring TestOutputFolder()
-{
+std::wstring TestOutputFolder() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path, length);

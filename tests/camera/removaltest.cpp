@@ -10,16 +10,14 @@ using enum FormatIndex;
 
 class RemovalTest : public CameraTest {
 protected:
-    static ComPtr<RecordingConfigCallback> Register(CQuorinCamera& camera)
-    {
+    static ComPtr<RecordingConfigCallback> Register(CQuorinCamera& camera) {
         ComPtr<RecordingConfigCallback> client(new RecordingConfigCallback);
         int32_t cookie = -1;
         EXPECT_EQ(camera.AddConfigCallback(client.Get(), &cookie), S_OK);
         return client;
     }
 
-    static Velto::IVeltoDevice* ActiveDevice(CQuorinCamera& camera)
-    {
+    static Velto::IVeltoDevice* ActiveDevice(CQuorinCamera& camera) {
         Velto::IVeltoDevice* device = nullptr;
         camera.GetActiveDevice(&device);
         return device;
@@ -28,8 +26,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
-{
+TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame) {
     const CameraSpec setup;
     Load(Description({setup}));
     CQuorinCamera camera;
@@ -82,8 +79,7 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame)
               (std::vector<std::string>{InvalidEvent, InvalidEvent, ValidEvent(ActiveDevice(camera))}));
 }
 
-TEST_F(RemovalTest, UnpluggingBeforePreparationHandsOverAnEmptyFrame)
-{
+TEST_F(RemovalTest, UnpluggingBeforePreparationHandsOverAnEmptyFrame) {
     const CameraSpec setup;
     Load(Description({setup}));
     CQuorinCamera camera;
@@ -99,8 +95,7 @@ TEST_F(RemovalTest, UnpluggingBeforePreparationHandsOverAnEmptyFrame)
     EXPECT_EQ(frames[0].formatIndex, kRgb32);
 }
 
-TEST_F(RemovalTest, RemovalOfAnotherDeviceChangesNothing)
-{
+TEST_F(RemovalTest, RemovalOfAnotherDeviceChangesNothing) {
     const CameraSpec first{.model = "QT-A"};
     const CameraSpec second{.model = "QT-B"};
     Load(Description({first, second}));

@@ -29,8 +29,7 @@ struct Method {
 constexpr USHORT In = PARAMFLAG_FIN;
 constexpr USHORT OutRetval = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
 
-std::wstring Take(BSTR text)
-{
+std::wstring Take(BSTR text) {
     std::wstring copy = text ? text : L"";
     SysFreeString(text);
     return copy;
@@ -38,8 +37,7 @@ std::wstring Take(BSTR text)
 
 class TypeLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         wchar_t path[MAX_PATH];
         const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
         std::wstring file(path, length);
@@ -48,8 +46,7 @@ protected:
     }
 
     // The methods of an interface after its IUnknown slots, as the library describes them.
-    std::vector<Method> Methods(ITypeInfo* info)
-    {
+    std::vector<Method> Methods(ITypeInfo* info) {
         TYPEATTR* attributes = nullptr;
         EXPECT_EQ(info->GetTypeAttr(&attributes), S_OK);
         std::vector<Method> methods;
@@ -79,8 +76,7 @@ protected:
     ComPtr<ITypeLib> m_library;
 };
 
-void ExpectMethods(const std::vector<Method>& actual, const std::vector<Method>& expected)
-{
+void ExpectMethods(const std::vector<Method>& actual, const std::vector<Method>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(actual[i].name, expected[i].name);
@@ -98,8 +94,7 @@ void ExpectMethods(const std::vector<Method>& actual, const std::vector<Method>&
 
 }  // namespace
 
-TEST_F(TypeLibraryTest, LibraryAttributes)
-{
+TEST_F(TypeLibraryTest, LibraryAttributes) {
     TLIBATTR* attributes = nullptr;
     ASSERT_EQ(m_library->GetLibAttr(&attributes), S_OK);
     EXPECT_EQ(attributes->guid, LIBID_QuorinGenICamSource);
@@ -115,8 +110,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes)
     EXPECT_EQ(Take(help), L"Quorin GenICam DirectShow Source Filter Type Library");
 }
 
-TEST_F(TypeLibraryTest, TypesInOrder)
-{
+TEST_F(TypeLibraryTest, TypesInOrder) {
     struct Type {
         const wchar_t* name;
         TYPEKIND kind;
@@ -183,8 +177,7 @@ TEST_F(TypeLibraryTest, TypesInOrder)
     }
 }
 
-TEST_F(TypeLibraryTest, Methods)
-{
+TEST_F(TypeLibraryTest, Methods) {
     const auto methodsOf = [&](REFGUID iid) {
         ComPtr<ITypeInfo> info;
         EXPECT_EQ(m_library->GetTypeInfoOfGuid(iid, &info), S_OK);

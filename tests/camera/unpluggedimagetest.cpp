@@ -20,8 +20,7 @@ struct Picture {
     uint8_t At(uint32_t x, uint32_t y, int c) const { return pixels[(size_t(height - 1 - y) * width + x) * 4 + c]; }
 };
 
-Picture Draw(uint32_t width, uint32_t height)
-{
+Picture Draw(uint32_t width, uint32_t height) {
     Picture picture{width, height, std::vector<uint8_t>(size_t(width) * height * 4, 0x5A)};
     EXPECT_TRUE(CreateUnpluggedImage(picture.pixels.data(), width, int32_t(height)));
     return picture;
@@ -37,8 +36,7 @@ struct InkBox {
     int Height() const { return bottom - top + 1; }
 };
 
-InkBox FindInk(const Picture& picture)
-{
+InkBox FindInk(const Picture& picture) {
     InkBox box;
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t x = 0; x < picture.width; ++x) {
@@ -55,8 +53,7 @@ InkBox FindInk(const Picture& picture)
 
 }  // namespace
 
-TEST(UnpluggedImage, LightGreyBoldTextCentredOnBlack)
-{
+TEST(UnpluggedImage, LightGreyBoldTextCentredOnBlack) {
     const Picture picture = Draw(640, 480);
     const ScopedComInit com;
     ASSERT_EQ(
@@ -93,8 +90,7 @@ TEST(UnpluggedImage, LightGreyBoldTextCentredOnBlack)
     EXPECT_GT(lowestInkLeft, ink.left + ink.Width() * 2 / 5);
 }
 
-TEST(UnpluggedImage, FontHeightFollowsTheWidth)
-{
+TEST(UnpluggedImage, FontHeightFollowsTheWidth) {
     // Width 100: a 10-pixel font. Width 9: height 0, the font mapper's default; drawn all the same.
     const InkBox small = FindInk(Draw(100, 60));
     ASSERT_GE(small.right, 0);

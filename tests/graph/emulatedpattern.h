@@ -16,8 +16,7 @@
 // patterns, "BGR8Packed",
 // "YUV422Packed", "YUV422_YUYV_Packed" or "YCbCr422_8") at frame number `frameNumber`, without line
 // padding.
-std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int height,
-                                  uint64_t frameNumber);
+std::vector<uint8_t> PatternFrame(const std::string& pixelFormat, int width, int height, uint64_t frameNumber);
 
 // The format index that carries the camera pixel format unconverted.
 FormatIndex FormatIndexOfPixelFormat(const std::string& pixelFormat);
@@ -26,5 +25,4 @@ FormatIndex FormatIndexOfPixelFormat(const std::string& pixelFormat);
 // connection type `delivered` describes, equals `bytes`; none when no frame does. The picture's
 // top row is the pattern's row 0, whatever the row order of the formats involved.
 std::optional<uint64_t> MatchingPatternFrame(const std::string& pixelFormat, int width, int height,
-                                             const AM_MEDIA_TYPE& delivered,
-                                             const std::vector<uint8_t>& bytes);
+                                             const AM_MEDIA_TYPE& delivered, const std::vector<uint8_t>& bytes);

@@ -13,10 +13,8 @@
 #include "tests/support/testgraph.h"
 
 // A sample grabber in `graph` that accepts only video of `subtype` and buffers samples.
-HRESULT AddBufferingGrabber(TestGraph& graph, const GUID& subtype,
-                            Microsoft::WRL::ComPtr<IBaseFilter>* filter,
+HRESULT AddBufferingGrabber(TestGraph& graph, const GUID& subtype, Microsoft::WRL::ComPtr<IBaseFilter>* filter,
                             Microsoft::WRL::ComPtr<ISampleGrabber>* grabber);
 
 // Polls the grabber until it has buffered a sample, which `bytes` then holds.
-bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes,
-                          DWORD timeoutMs = 10000);
+bool WaitForGrabbedSample(ISampleGrabber* grabber, std::vector<uint8_t>& bytes, DWORD timeoutMs = 10000);

@@ -35,374 +35,365 @@ constexpr REFERENCE_TIME kInterval = 100000;  // 100 frames per second
 
 // The subtype of a format index, as the conversion library's table gives it.
 GUID SubtypeOf(FormatIndex formatIndex) {
-  CFormatConverter converter;
-  AM_MEDIA_TYPE mediaType = {};
-  EXPECT_EQ(converter.BuildMediaType(formatIndex, kWidth, kHeight, kFrameRate, &mediaType, FALSE),
-            S_OK);
-  converter.FreeMediaTypeFormat(&mediaType);
-  return mediaType.subtype;
+    CFormatConverter converter;
+    AM_MEDIA_TYPE mediaType = {};
+    EXPECT_EQ(converter.BuildMediaType(formatIndex, kWidth, kHeight, kFrameRate, &mediaType, FALSE), S_OK);
+    converter.FreeMediaTypeFormat(&mediaType);
+    return mediaType.subtype;
 }
 
 class Streaming : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(m_graph.Result(), S_OK); }
-  void TearDown() override {
-    m_graph.Clear();
-    ResetCameras();
-  }
+protected:
+    void SetUp() override { ASSERT_EQ(m_graph.Result(), S_OK); }
+    void TearDown() override {
+        m_graph.Clear();
+        ResetCameras();
+    }
 
-  void AddSource(const char* pixelFormat) {
-    EmulatedCamera camera("QC-64", {pixelFormat});
-    camera.frameRate = kFrameRate;
-    LoadCameras({camera});
-    m_cameraName = camera.FullName();
-    ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
-    ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
-  }
+    void AddSource(const char* pixelFormat) {
+        EmulatedCamera camera("QC-64", {pixelFormat});
+        camera.frameRate = kFrameRate;
+        LoadCameras({camera});
+        m_cameraName = camera.FullName();
+        ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
+        ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
+    }
 
-  // A null renderer and a buffering sample grabber that asks for `subtype`, both unconnected.
-  void AddRendererAndGrabber(const GUID& subtype) {
-    ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_PPV_ARGS(&m_nullRenderer)),
-              S_OK);
-    ASSERT_EQ(m_graph.Add(m_nullRenderer.Get(), L"Null renderer"), S_OK);
-    ASSERT_EQ(AddBufferingGrabber(m_graph, subtype, &m_grabberFilter, &m_grabber), S_OK);
-  }
+    // A null renderer and a buffering sample grabber that asks for `subtype`, both unconnected.
+    void AddRendererAndGrabber(const GUID& subtype) {
+        ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_nullRenderer)),
+                  S_OK);
+        ASSERT_EQ(m_graph.Add(m_nullRenderer.Get(), L"Null renderer"), S_OK);
+        ASSERT_EQ(AddBufferingGrabber(m_graph, subtype, &m_grabberFilter, &m_grabber), S_OK);
+    }
 
-  ComPtr<IAMDroppedFrames> DroppedFrames() {
-    ComPtr<IPin> capture;
-    EXPECT_EQ(m_source->FindPin(L"Capture", &capture), S_OK);
-    ComPtr<IAMDroppedFrames> frames;
-    EXPECT_EQ(capture.As(&frames), S_OK);
-    return frames;
-  }
+    ComPtr<IAMDroppedFrames> DroppedFrames() {
+        ComPtr<IPin> capture;
+        EXPECT_EQ(m_source->FindPin(L"Capture", &capture), S_OK);
+        ComPtr<IAMDroppedFrames> frames;
+        EXPECT_EQ(capture.As(&frames), S_OK);
+        return frames;
+    }
 
-  long Dropped() {
-    long dropped = -1;
-    EXPECT_EQ(DroppedFrames()->GetNumDropped(&dropped), S_OK);
-    return dropped;
-  }
+    long Dropped() {
+        long dropped = -1;
+        EXPECT_EQ(DroppedFrames()->GetNumDropped(&dropped), S_OK);
+        return dropped;
+    }
 
-  ScopedComInit m_com;
-  TestGraph m_graph;
-  ComPtr<IBaseFilter> m_source;
-  std::string m_cameraName;
-  ComPtr<IBaseFilter> m_nullRenderer, m_grabberFilter;
-  ComPtr<ISampleGrabber> m_grabber;
+    ScopedComInit m_com;
+    TestGraph m_graph;
+    ComPtr<IBaseFilter> m_source;
+    std::string m_cameraName;
+    ComPtr<IBaseFilter> m_nullRenderer, m_grabberFilter;
+    ComPtr<ISampleGrabber> m_grabber;
 };
 
 struct StreamCase {
-  const char* pixelFormat;
-  FormatIndex target;  // of the subtype the sample grabber asks for
+    const char* pixelFormat;
+    FormatIndex target;  // of the subtype the sample grabber asks for
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out) {
-  *out << c.pixelFormat << " to format " << RowOf(c.target);
+    *out << c.pixelFormat << " to format " << RowOf(c.target);
 }
 
 class StreamingInto : public Streaming, public testing::WithParamInterface<StreamCase> {};
 
 TEST_P(StreamingInto, PreviewDeliversTheConvertedPatternWhileCaptureRuns) {
-  const StreamCase& c = GetParam();
-  AddSource(c.pixelFormat);
+    const StreamCase& c = GetParam();
+    AddSource(c.pixelFormat);
 
-  ASSERT_NO_FATAL_FAILURE(AddRendererAndGrabber(SubtypeOf(c.target)));
+    ASSERT_NO_FATAL_FAILURE(AddRendererAndGrabber(SubtypeOf(c.target)));
 
-  ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_nullRenderer.Get()), S_OK);
-  ASSERT_EQ(
-      m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, m_grabberFilter.Get()),
-      S_OK);
-  AM_MEDIA_TYPE connected = {};
-  ASSERT_EQ(m_grabber->GetConnectedMediaType(&connected), S_OK);
-  EXPECT_EQ(connected.subtype, SubtypeOf(c.target));
+    ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_nullRenderer.Get()), S_OK);
+    ASSERT_EQ(m_graph.RenderStream(&PIN_CATEGORY_PREVIEW, m_source.Get(), nullptr, m_grabberFilter.Get()), S_OK);
+    AM_MEDIA_TYPE connected = {};
+    ASSERT_EQ(m_grabber->GetConnectedMediaType(&connected), S_OK);
+    EXPECT_EQ(connected.subtype, SubtypeOf(c.target));
 
-  ASSERT_EQ(m_graph.Run(), S_OK);
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(WaitForGrabbedSample(m_grabber.Get(), bytes));
-  EXPECT_TRUE(MatchingPatternFrame(c.pixelFormat, kWidth, kHeight, connected, bytes).has_value());
-  ComPtr<IAMDroppedFrames> frames = DroppedFrames();
-  // The capture stream into the null renderer runs too.
-  long delivered = 0;
-  for (int i = 0; i < 500 && delivered == 0; ++i, Sleep(10)) {
-    ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
-  }
-  EXPECT_GT(delivered, 0);
-  CoTaskMemFree(connected.pbFormat);
-  EXPECT_EQ(m_graph.Stop(), S_OK);
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(WaitForGrabbedSample(m_grabber.Get(), bytes));
+    EXPECT_TRUE(MatchingPatternFrame(c.pixelFormat, kWidth, kHeight, connected, bytes).has_value());
+    ComPtr<IAMDroppedFrames> frames = DroppedFrames();
+    // The capture stream into the null renderer runs too.
+    long delivered = 0;
+    for (int i = 0; i < 500 && delivered == 0; ++i, Sleep(10)) {
+        ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
+    }
+    EXPECT_GT(delivered, 0);
+    CoTaskMemFree(connected.pbFormat);
+    EXPECT_EQ(m_graph.Stop(), S_OK);
 }
 
 std::vector<StreamCase> AllCases() {
-  using enum FormatIndex;
-  const FormatIndex targets[] = {kRgb24, kRgb32, kYuy2, kUyvy, kI420, kYv12, kY800, kRgb8};
-  std::vector<StreamCase> cases;
-  for (const char* pixelFormat : {"BayerRG8", "Mono8", "YUV422Packed", "BGR8Packed"}) {
-    for (FormatIndex target : targets) {
-      if (target != FormatIndexOfPixelFormat(pixelFormat)) {
-        cases.push_back({pixelFormat, target});
-      }
+    using enum FormatIndex;
+    const FormatIndex targets[] = {kRgb24, kRgb32, kYuy2, kUyvy, kI420, kYv12, kY800, kRgb8};
+    std::vector<StreamCase> cases;
+    for (const char* pixelFormat : {"BayerRG8", "Mono8", "YUV422Packed", "BGR8Packed"}) {
+        for (FormatIndex target : targets) {
+            if (target != FormatIndexOfPixelFormat(pixelFormat)) {
+                cases.push_back({pixelFormat, target});
+            }
+        }
     }
-  }
-  return cases;
+    return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, StreamingInto, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<StreamCase>& info) {
-                           return std::string(info.param.pixelFormat) + "To" +
-                                  std::to_string(RowOf(info.param.target));
+                             return std::string(info.param.pixelFormat) + "To" +
+                                    std::to_string(RowOf(info.param.target));
                          });
 
 // A host that connects at a rate of its own (here 12 frames a second, an interval of 833333) with
 // a sample grabber between: the capture pin offers the camera's rate afterwards, and the grabber
 // connects downstream only where that is the connection's own interval to the unit.
 TEST_F(Streaming, ARateTheHostChoosesPassesThroughASampleGrabber) {
-  AddSource("Mono8");
-  ASSERT_NO_FATAL_FAILURE(AddRendererAndGrabber(MEDIASUBTYPE_YUY2));
+    AddSource("Mono8");
+    ASSERT_NO_FATAL_FAILURE(AddRendererAndGrabber(MEDIASUBTYPE_YUY2));
 
-  constexpr REFERENCE_TIME kHostInterval = 833333;
-  CFormatConverter converter;
-  AM_MEDIA_TYPE wanted = {};
-  ASSERT_EQ(converter.BuildMediaType(FormatIndex::kYuy2, kWidth, kHeight, 12.0, &wanted, FALSE),
-            S_OK);
-  ASSERT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(wanted.pbFormat)->AvgTimePerFrame, kHostInterval);
-  const HRESULT upstream = m_graph.ConnectDirect(m_source.Get(), m_grabberFilter.Get(), &wanted);
-  converter.FreeMediaTypeFormat(&wanted);
-  ASSERT_EQ(upstream, S_OK);
-  ASSERT_EQ(m_graph.ConnectDirect(m_grabberFilter.Get(), m_nullRenderer.Get(), nullptr), S_OK);
-  ASSERT_EQ(m_graph.Run(), S_OK);
-  std::vector<uint8_t> bytes;
-  EXPECT_TRUE(WaitForGrabbedSample(m_grabber.Get(), bytes));
-  EXPECT_EQ(m_graph.Stop(), S_OK);
+    constexpr REFERENCE_TIME kHostInterval = 833333;
+    CFormatConverter converter;
+    AM_MEDIA_TYPE wanted = {};
+    ASSERT_EQ(converter.BuildMediaType(FormatIndex::kYuy2, kWidth, kHeight, 12.0, &wanted, FALSE), S_OK);
+    ASSERT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(wanted.pbFormat)->AvgTimePerFrame, kHostInterval);
+    const HRESULT upstream = m_graph.ConnectDirect(m_source.Get(), m_grabberFilter.Get(), &wanted);
+    converter.FreeMediaTypeFormat(&wanted);
+    ASSERT_EQ(upstream, S_OK);
+    ASSERT_EQ(m_graph.ConnectDirect(m_grabberFilter.Get(), m_nullRenderer.Get(), nullptr), S_OK);
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(WaitForGrabbedSample(m_grabber.Get(), bytes));
+    EXPECT_EQ(m_graph.Stop(), S_OK);
 }
 
 class StreamingToSink : public Streaming {
- protected:
-  void Connect(SinkOptions options = {}) {
-    AddSource("Mono8");
-    options.acceptedSubtypes = std::vector<GUID>{MEDIASUBTYPE_RGB24};
-    m_sink = CTestSinkFilter::Create(options);
-    ASSERT_EQ(m_graph.Add(m_sink.Get(), L"Sink"), S_OK);
-    ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_sink.Get()), S_OK);
-  }
+protected:
+    void Connect(SinkOptions options = {}) {
+        AddSource("Mono8");
+        options.acceptedSubtypes = std::vector<GUID>{MEDIASUBTYPE_RGB24};
+        m_sink = CTestSinkFilter::Create(options);
+        ASSERT_EQ(m_graph.Add(m_sink.Get(), L"Sink"), S_OK);
+        ASSERT_EQ(m_graph.RenderCapture(m_source.Get(), nullptr, m_sink.Get()), S_OK);
+    }
 
-  ComPtr<CTestSinkFilter> m_sink;
+    ComPtr<CTestSinkFilter> m_sink;
 };
 
 TEST_F(StreamingToSink, SamplesCarrySyntheticTimesFromZero) {
-  Connect();
-  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
-  const auto samples = m_sink->Log().Samples();
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(samples[i].timeResult, S_OK);
-    EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(i) * kInterval);
-    EXPECT_EQ(samples[i].stop, static_cast<REFERENCE_TIME>(i + 1) * kInterval);
-    EXPECT_EQ(samples[i].mediaTimeResult, S_OK);
-    EXPECT_EQ(samples[i].mediaStart, static_cast<LONGLONG>(i));
-    EXPECT_EQ(samples[i].mediaStop, static_cast<LONGLONG>(i + 1));
-  }
-  // They start from 0 again after a stop.
-  ASSERT_EQ(m_graph.Stop(), S_OK);
-  m_sink->Log().Clear();
-  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
-  EXPECT_EQ(m_sink->Log().Samples()[0].start, 0);
+    Connect();
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+    const auto samples = m_sink->Log().Samples();
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(samples[i].timeResult, S_OK);
+        EXPECT_EQ(samples[i].start, static_cast<REFERENCE_TIME>(i) * kInterval);
+        EXPECT_EQ(samples[i].stop, static_cast<REFERENCE_TIME>(i + 1) * kInterval);
+        EXPECT_EQ(samples[i].mediaTimeResult, S_OK);
+        EXPECT_EQ(samples[i].mediaStart, static_cast<LONGLONG>(i));
+        EXPECT_EQ(samples[i].mediaStop, static_cast<LONGLONG>(i + 1));
+    }
+    // They start from 0 again after a stop.
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    m_sink->Log().Clear();
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
+    EXPECT_EQ(m_sink->Log().Samples()[0].start, 0);
 }
 
 TEST_F(StreamingToSink, SamplesAreSyncPointsOfTheImageLengthAndEachRunStartsWithADiscontinuity) {
-  constexpr long kImageBytes = kWidth * kHeight * 3;
-  SinkOptions options;
-  // Buffers larger than the image: the length must be the image's, not the buffer's.
-  options.allocatorRequirements = ALLOCATOR_PROPERTIES{1, kImageBytes + 4096, 1, 0};
-  Connect(options);
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    m_sink->Log().Clear();
-    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
-    ASSERT_EQ(m_graph.Stop(), S_OK);
-    const auto samples = m_sink->Log().Samples();
-    for (size_t i = 0; i < samples.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_TRUE(samples[i].syncPoint);
-      EXPECT_EQ(samples[i].discontinuity, i == 0);
-      EXPECT_EQ(samples[i].actualLength, kImageBytes);
-      EXPECT_GT(samples[i].size, kImageBytes);
+    constexpr long kImageBytes = kWidth * kHeight * 3;
+    SinkOptions options;
+    // Buffers larger than the image: the length must be the image's, not the buffer's.
+    options.allocatorRequirements = ALLOCATOR_PROPERTIES{1, kImageBytes + 4096, 1, 0};
+    Connect(options);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        m_sink->Log().Clear();
+        ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+        ASSERT_EQ(m_graph.Stop(), S_OK);
+        const auto samples = m_sink->Log().Samples();
+        for (size_t i = 0; i < samples.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(samples[i].syncPoint);
+            EXPECT_EQ(samples[i].discontinuity, i == 0);
+            EXPECT_EQ(samples[i].actualLength, kImageBytes);
+            EXPECT_GT(samples[i].size, kImageBytes);
+        }
     }
-  }
 }
 
 TEST_F(StreamingToSink, HeldDeliveryKeepsNoCameraBufferAndCountsReplacedFramesAsDropped) {
-  SinkOptions options;
-  options.blocking = true;
-  Connect(options);
-  ASSERT_EQ(m_graph.Run(), S_OK);
-  ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // delivery now blocks
-  const long droppedBefore = Dropped();
-  const veltotest::CameraState before = veltotest::GetCameraState(m_cameraName);
-  Sleep(500);  // about 50 frames, five times the camera's buffers
-  const veltotest::CameraState after = veltotest::GetCameraState(m_cameraName);
-  EXPECT_GE(after.resultsFilled - before.resultsFilled, 20u);
-  EXPECT_EQ(after.framesLost, before.framesLost) << "the camera ran out of buffers";
-  // All but the one waiting for the thread were replaced.
-  EXPECT_GE(Dropped() - droppedBefore,
-            static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
-  m_sink->Input().SetBlocking(false);
-  ASSERT_EQ(m_graph.Stop(), S_OK);
+    SinkOptions options;
+    options.blocking = true;
+    Connect(options);
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // delivery now blocks
+    const long droppedBefore = Dropped();
+    const veltotest::CameraState before = veltotest::GetCameraState(m_cameraName);
+    Sleep(500);  // about 50 frames, five times the camera's buffers
+    const veltotest::CameraState after = veltotest::GetCameraState(m_cameraName);
+    EXPECT_GE(after.resultsFilled - before.resultsFilled, 20u);
+    EXPECT_EQ(after.framesLost, before.framesLost) << "the camera ran out of buffers";
+    // All but the one waiting for the thread were replaced.
+    EXPECT_GE(Dropped() - droppedBefore, static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
+    m_sink->Input().SetBlocking(false);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
 }
 
 TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast) {
-  SinkOptions options;
-  options.keepData = true;
-  Connect(options);
-  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
-  veltotest::Unplug(m_cameraName);
-  // Removal released the acquisition while the pin streamed, and the picture came after.
-  Sleep(300);
-  const auto samples = m_sink->Log().Samples();
-  EXPECT_FALSE(m_sink->Log().WaitForCount(samples.size() + 1, 300));
-  const std::vector<BYTE>& last = samples.back().data;
-  ASSERT_EQ(last.size(), static_cast<size_t>(kWidth * kHeight * 3));
-  // Black but for the grey text; no camera frame is as dark.
-  const auto black = std::count(last.begin(), last.end(), 0);
-  EXPECT_GT(black, static_cast<long>(last.size() * 7 / 10));
-  const auto grey = std::count_if(last.begin(), last.end(), [](BYTE b) { return b > 100; });
-  EXPECT_GT(grey, 0);
-  // The camera is gone, so stopping it fails; the graph stops all the same.
-  EXPECT_NE(m_graph.Stop(), kStateChangeTimedOut);
-  EXPECT_EQ(m_graph.State(), State_Stopped);
+    SinkOptions options;
+    options.keepData = true;
+    Connect(options);
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
+    veltotest::Unplug(m_cameraName);
+    // Removal released the acquisition while the pin streamed, and the picture came after.
+    Sleep(300);
+    const auto samples = m_sink->Log().Samples();
+    EXPECT_FALSE(m_sink->Log().WaitForCount(samples.size() + 1, 300));
+    const std::vector<BYTE>& last = samples.back().data;
+    ASSERT_EQ(last.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    // Black but for the grey text; no camera frame is as dark.
+    const auto black = std::count(last.begin(), last.end(), 0);
+    EXPECT_GT(black, static_cast<long>(last.size() * 7 / 10));
+    const auto grey = std::count_if(last.begin(), last.end(), [](BYTE b) { return b > 100; });
+    EXPECT_GT(grey, 0);
+    // The camera is gone, so stopping it fails; the graph stops all the same.
+    EXPECT_NE(m_graph.Stop(), kStateChangeTimedOut);
+    EXPECT_EQ(m_graph.State(), State_Stopped);
 }
 
 // A video type of the conversion library's table, `width` pixels a row (the stride) and the
 // camera's picture in it.
 CMediaType VideoTypeOf(FormatIndex formatIndex, int width) {
-  CFormatConverter converter;
-  AM_MEDIA_TYPE built = {};
-  EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &built, FALSE), S_OK);
-  CMediaType type(built);
-  converter.FreeMediaTypeFormat(&built);
-  auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
-  info->rcSource = info->rcTarget = RECT{0, 0, kWidth, kHeight};
-  return type;
+    CFormatConverter converter;
+    AM_MEDIA_TYPE built = {};
+    EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &built, FALSE), S_OK);
+    CMediaType type(built);
+    converter.FreeMediaTypeFormat(&built);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
+    info->rcSource = info->rcTarget = RECT{0, 0, kWidth, kHeight};
+    return type;
 }
 
 // The samples' bytes past the picture's width are whatever the buffer held before.
 std::vector<uint8_t> PictureOnly(const ReceivedSample& sample, int bytesPerPixel) {
-  const long stride = BitmapHeaderOf(sample.mediaType)->biWidth * bytesPerPixel;
-  std::vector<uint8_t> bytes = sample.data;
-  for (size_t row = 0; row + stride <= bytes.size(); row += stride) {
-    std::fill(bytes.begin() + row + kWidth * bytesPerPixel, bytes.begin() + row + stride, 0);
-  }
-  return bytes;
+    const long stride = BitmapHeaderOf(sample.mediaType)->biWidth * bytesPerPixel;
+    std::vector<uint8_t> bytes = sample.data;
+    for (size_t row = 0; row + stride <= bytes.size(); row += stride) {
+        std::fill(bytes.begin() + row + kWidth * bytesPerPixel, bytes.begin() + row + stride, 0);
+    }
+    return bytes;
 }
 
 TEST_F(StreamingToSink, AFormatChangeOnASampleIsDeliveredFromThatSampleOn) {
-  struct Case {
-    const char* what;
-    FormatIndex target;
-    int width;  // pixels a row
-    int bytesPerPixel;
-  };
-  using enum FormatIndex;
-  for (const Case& c :
-       {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
-    SCOPED_TRACE(c.what);
-    SinkOptions options;
-    options.ownAllocator = true;
-    options.keepData = true;
-    // Room for the new format in the buffers the connection sizes.
-    options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, (kWidth + 16) * kHeight * 4, 1, 0};
-    Connect(options);
-    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
-    const CMediaType changed = VideoTypeOf(c.target, c.width);
-    m_sink->Input().OwnAllocator()->RequestFormatChange(changed);
-    ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
-    const size_t seen = m_sink->Log().Count();
-    ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 5000));
-    ASSERT_EQ(m_graph.Stop(), S_OK);
+    struct Case {
+        const char* what;
+        FormatIndex target;
+        int width;  // pixels a row
+        int bytesPerPixel;
+    };
+    using enum FormatIndex;
+    for (const Case& c : {Case{"subtype", kRgb32, kWidth, 4}, Case{"stride", kRgb24, kWidth + 16, 3}}) {
+        SCOPED_TRACE(c.what);
+        SinkOptions options;
+        options.ownAllocator = true;
+        options.keepData = true;
+        // Room for the new format in the buffers the connection sizes.
+        options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, (kWidth + 16) * kHeight * 4, 1, 0};
+        Connect(options);
+        ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+        const CMediaType changed = VideoTypeOf(c.target, c.width);
+        m_sink->Input().OwnAllocator()->RequestFormatChange(changed);
+        ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
+        const size_t seen = m_sink->Log().Count();
+        ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 5000));
+        ASSERT_EQ(m_graph.Stop(), S_OK);
 
-    const auto samples = m_sink->Log().Samples();
-    const auto first = std::find_if(samples.begin(), samples.end(),
-                                    [](const ReceivedSample& s) { return s.typeChanged; });
-    ASSERT_NE(first, samples.end());
-    for (auto sample = first; sample != samples.end(); ++sample) {
-      SCOPED_TRACE(sample - samples.begin());
-      ASSERT_TRUE(sample->mediaType == changed);
-      EXPECT_EQ(sample->actualLength, c.width * kHeight * c.bytesPerPixel);
-      EXPECT_TRUE(MatchingPatternFrame("Mono8", kWidth, kHeight, changed,
-                                       PictureOnly(*sample, c.bytesPerPixel))
-                      .has_value());
+        const auto samples = m_sink->Log().Samples();
+        const auto first =
+            std::find_if(samples.begin(), samples.end(), [](const ReceivedSample& s) { return s.typeChanged; });
+        ASSERT_NE(first, samples.end());
+        for (auto sample = first; sample != samples.end(); ++sample) {
+            SCOPED_TRACE(sample - samples.begin());
+            ASSERT_TRUE(sample->mediaType == changed);
+            EXPECT_EQ(sample->actualLength, c.width * kHeight * c.bytesPerPixel);
+            EXPECT_TRUE(MatchingPatternFrame("Mono8", kWidth, kHeight, changed, PictureOnly(*sample, c.bytesPerPixel))
+                            .has_value());
+        }
+        m_graph.Clear();
+        m_sink.Reset();
     }
-    m_graph.Clear();
-    m_sink.Reset();
-  }
 }
 
 TEST_F(StreamingToSink, AStopWhileAFormatChangeIsOnItsWayDoesNotHangAndTheNextRunStreams) {
-  SinkOptions options;
-  options.ownAllocator = true;
-  options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, kWidth * kHeight * 4, 1, 0};
-  Connect(options);
-  ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
-  // The sample with the new type is held back long enough for the stop to come first: the
-  // streaming thread finds the type when its run is already being ended under the filter's lock.
-  m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth),
-                                                      200);
-  ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
-  const ULONGLONG before = GetTickCount64();
-  ASSERT_EQ(m_graph.Stop(), S_OK);
-  // A hang would last the pin's wait for its thread (10 s), far above the hold.
-  EXPECT_LT(GetTickCount64() - before, 5000u);
-  // The next run streams again.
-  m_sink->Log().Clear();
-  EXPECT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+    SinkOptions options;
+    options.ownAllocator = true;
+    options.allocatorRequirements = ALLOCATOR_PROPERTIES{3, kWidth * kHeight * 4, 1, 0};
+    Connect(options);
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+    // The sample with the new type is held back long enough for the stop to come first: the
+    // streaming thread finds the type when its run is already being ended under the filter's lock.
+    m_sink->Input().OwnAllocator()->RequestFormatChange(VideoTypeOf(FormatIndex::kRgb32, kWidth), 200);
+    ASSERT_TRUE(m_sink->Input().OwnAllocator()->WaitUntilAttached(5000));
+    const ULONGLONG before = GetTickCount64();
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    // A hang would last the pin's wait for its thread (10 s), far above the hold.
+    EXPECT_LT(GetTickCount64() - before, 5000u);
+    // The next run streams again.
+    m_sink->Log().Clear();
+    EXPECT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
 }
 
 TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {
-  Connect();
-  struct Case {
-    long proportion;
-    REFERENCE_TIME spacing;
-  };
-  for (const Case& c : {Case{500, 2 * kInterval}, Case{0, 10000000}}) {
-    SCOPED_TRACE(c.proportion);
-    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
-    ASSERT_EQ(m_sink->Input().NotifyUpstream(Quality{Famine, c.proportion, 0, 0}), S_OK);
-    // The sample being filled when the message came may still have the old spacing.
-    const size_t seen = m_sink->Log().Count();
-    ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 10000));
-    const auto samples = m_sink->Log().Samples();
-    const ReceivedSample& last = samples[seen + 2];
-    const ReceivedSample& before = samples[seen + 1];
-    EXPECT_EQ(last.start - before.start, c.spacing);
-    EXPECT_EQ(last.stop - last.start, kInterval);
-    ASSERT_EQ(m_graph.Stop(), S_OK);
-    m_sink->Log().Clear();
-  }
+    Connect();
+    struct Case {
+        long proportion;
+        REFERENCE_TIME spacing;
+    };
+    for (const Case& c : {Case{500, 2 * kInterval}, Case{0, 10000000}}) {
+        SCOPED_TRACE(c.proportion);
+        ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 1), S_OK);
+        ASSERT_EQ(m_sink->Input().NotifyUpstream(Quality{Famine, c.proportion, 0, 0}), S_OK);
+        // The sample being filled when the message came may still have the old spacing.
+        const size_t seen = m_sink->Log().Count();
+        ASSERT_TRUE(m_sink->Log().WaitForCount(seen + 3, 10000));
+        const auto samples = m_sink->Log().Samples();
+        const ReceivedSample& last = samples[seen + 2];
+        const ReceivedSample& before = samples[seen + 1];
+        EXPECT_EQ(last.start - before.start, c.spacing);
+        EXPECT_EQ(last.stop - last.start, kInterval);
+        ASSERT_EQ(m_graph.Stop(), S_OK);
+        m_sink->Log().Clear();
+    }
 }
 
 TEST_F(StreamingToSink, DroppedFramesKeepCountingAcrossStopAndRunDeliveredOnesRestart) {
-  SinkOptions options;
-  options.ownAllocator = true;
-  Connect(options);
-  ComPtr<IAMDroppedFrames> frames = DroppedFrames();
-  long dropped = -1, delivered = -1;
-  ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
-  EXPECT_EQ(dropped, 0);
+    SinkOptions options;
+    options.ownAllocator = true;
+    Connect(options);
+    ComPtr<IAMDroppedFrames> frames = DroppedFrames();
+    long dropped = -1, delivered = -1;
+    ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+    EXPECT_EQ(dropped, 0);
 
-  long droppedBefore = 0;
-  for (int run = 0; run < 2; ++run) {
-    SCOPED_TRACE(run);
-    m_sink->Log().Clear();
-    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
-    // Without buffers every frame is dropped.
-    ASSERT_EQ(m_sink->Input().OwnAllocator()->Decommit(), S_OK);
-    for (int i = 0; i < 500 && dropped <= droppedBefore; ++i, Sleep(10)) {
-      ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+    long droppedBefore = 0;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        m_sink->Log().Clear();
+        ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+        // Without buffers every frame is dropped.
+        ASSERT_EQ(m_sink->Input().OwnAllocator()->Decommit(), S_OK);
+        for (int i = 0; i < 500 && dropped <= droppedBefore; ++i, Sleep(10)) {
+            ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+        }
+        EXPECT_GT(dropped, droppedBefore);
+        ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
+        EXPECT_EQ(static_cast<size_t>(delivered), m_sink->Log().Count());
+        ASSERT_EQ(m_graph.Stop(), S_OK);
+        ASSERT_EQ(frames->GetNumDropped(&droppedBefore), S_OK);
     }
-    EXPECT_GT(dropped, droppedBefore);
-    ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
-    EXPECT_EQ(static_cast<size_t>(delivered), m_sink->Log().Count());
-    ASSERT_EQ(m_graph.Stop(), S_OK);
-    ASSERT_EQ(frames->GetNumDropped(&droppedBefore), S_OK);
-  }
 }
 
 }  // namespace

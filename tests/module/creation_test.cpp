@@ -21,100 +21,102 @@ namespace {
 constexpr char kNoFreeCamera[] = "Failed to select free camera.";
 
 size_t CountLogged(const char* text) {
-  const auto records = veltotest::LogRecords();
-  return std::count_if(records.begin(), records.end(), [&](const veltotest::LogRecord& record) {
-    return record.text == text && record.level == 256 && record.category == "velto.GenICamSource";
-  });
+    const auto records = veltotest::LogRecords();
+    return std::count_if(records.begin(), records.end(), [&](const veltotest::LogRecord& record) {
+        return record.text == text && record.level == 256 && record.category == "velto.GenICamSource";
+    });
 }
 
-int OpenDevices(const std::string& camera) { return veltotest::GetCameraState(camera).openDevices; }
+int OpenDevices(const std::string& camera) {
+    return veltotest::GetCameraState(camera).openDevices;
+}
 
 class Creation : public testing::Test {
- protected:
-  void SetUp() override {
-    ResetCameras();
-    veltotest::ClearLog();
-  }
-  void TearDown() override { ResetCameras(); }
+protected:
+    void SetUp() override {
+        ResetCameras();
+        veltotest::ClearLog();
+    }
+    void TearDown() override { ResetCameras(); }
 
-  ScopedComInit m_com;
+    ScopedComInit m_com;
 };
 
 TEST_F(Creation, EveryFilterEntryBuildsAFilterThatReportsTheFirstEntrysClass) {
-  for (const CLSID& entry : {CLSID_QuorinGenICamSource, CLSID_QuorinGenICamSource2,
-                             CLSID_QuorinGenICamSource3, CLSID_QuorinGenICamSource4}) {
-    ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(SourceModule::Get().CreateFilter(entry, &filter), S_OK);
-    CLSID reported = {};
-    ASSERT_EQ(filter->GetClassID(&reported), S_OK);
-    EXPECT_EQ(reported, CLSID_QuorinGenICamSource);
-  }
+    for (const CLSID& entry : {CLSID_QuorinGenICamSource, CLSID_QuorinGenICamSource2, CLSID_QuorinGenICamSource3,
+                               CLSID_QuorinGenICamSource4}) {
+        ComPtr<IBaseFilter> filter;
+        ASSERT_EQ(SourceModule::Get().CreateFilter(entry, &filter), S_OK);
+        CLSID reported = {};
+        ASSERT_EQ(filter->GetClassID(&reported), S_OK);
+        EXPECT_EQ(reported, CLSID_QuorinGenICamSource);
+    }
 }
 
 TEST_F(Creation, CameraSetupEntryBuildsThePageWithoutAnyCamera) {
-  LoadCameras({});
-  ComPtr<IPropertyPage> page;
-  ASSERT_EQ(SourceModule::Get().Create(CLSID_QuorinCameraSetupPage, IID_PPV_ARGS(&page)), S_OK);
-  PROPPAGEINFO info{};
-  ASSERT_EQ(page->GetPageInfo(&info), S_OK);
-  EXPECT_STREQ(info.pszTitle, L"Camera Source");
-  EXPECT_GT(info.size.cx, 0);
-  CoTaskMemFree(info.pszTitle);
+    LoadCameras({});
+    ComPtr<IPropertyPage> page;
+    ASSERT_EQ(SourceModule::Get().Create(CLSID_QuorinCameraSetupPage, IID_PPV_ARGS(&page)), S_OK);
+    PROPPAGEINFO info{};
+    ASSERT_EQ(page->GetPageInfo(&info), S_OK);
+    EXPECT_STREQ(info.pszTitle, L"Camera Source");
+    EXPECT_GT(info.size.cx, 0);
+    CoTaskMemFree(info.pszTitle);
 
-  // It is offered only for objects with the camera-selection interface.
-  ComPtr<IUnknown> other;
-  ASSERT_EQ(page.As(&other), S_OK);
-  IUnknown* objects[] = {other.Get()};
-  EXPECT_EQ(page->SetObjects(1, objects), E_NOINTERFACE);
+    // It is offered only for objects with the camera-selection interface.
+    ComPtr<IUnknown> other;
+    ASSERT_EQ(page.As(&other), S_OK);
+    IUnknown* objects[] = {other.Get()};
+    EXPECT_EQ(page->SetObjects(1, objects), E_NOINTERFACE);
 }
 
 TEST_F(Creation, TwoFiltersTakeTwoCamerasAndAThirdFindsNoneFree) {
-  ComPtr<IBaseFilter> first, second, third;
-  ASSERT_EQ(SourceModule::Get().CreateFilter(&first), S_OK);
-  EXPECT_EQ(OpenDevices(kDefaultColourCamera), 1);
-  EXPECT_EQ(OpenDevices(kDefaultMonoCamera), 0);
-  ASSERT_EQ(SourceModule::Get().CreateFilter(&second), S_OK);
-  EXPECT_EQ(OpenDevices(kDefaultMonoCamera), 1);
+    ComPtr<IBaseFilter> first, second, third;
+    ASSERT_EQ(SourceModule::Get().CreateFilter(&first), S_OK);
+    EXPECT_EQ(OpenDevices(kDefaultColourCamera), 1);
+    EXPECT_EQ(OpenDevices(kDefaultMonoCamera), 0);
+    ASSERT_EQ(SourceModule::Get().CreateFilter(&second), S_OK);
+    EXPECT_EQ(OpenDevices(kDefaultMonoCamera), 1);
 
-  EXPECT_EQ(SourceModule::Get().CreateFilter(&third), E_FAIL);
-  EXPECT_EQ(third, nullptr);
-  EXPECT_EQ(CountLogged(kNoFreeCamera), 1u);
+    EXPECT_EQ(SourceModule::Get().CreateFilter(&third), E_FAIL);
+    EXPECT_EQ(third, nullptr);
+    EXPECT_EQ(CountLogged(kNoFreeCamera), 1u);
 
-  first.Reset();
-  EXPECT_EQ(OpenDevices(kDefaultColourCamera), 0);
+    first.Reset();
+    EXPECT_EQ(OpenDevices(kDefaultColourCamera), 0);
 }
 
 TEST_F(Creation, CameraHeldElsewhereIsPassedOver) {
-  veltotest::SetHeldByOtherApplication(kDefaultColourCamera, true);
-  ComPtr<IBaseFilter> filter;
-  ASSERT_EQ(SourceModule::Get().CreateFilter(&filter), S_OK);
-  EXPECT_EQ(OpenDevices(kDefaultColourCamera), 0);
-  EXPECT_EQ(OpenDevices(kDefaultMonoCamera), 1);
-  EXPECT_EQ(CountLogged(kNoFreeCamera), 0u);
+    veltotest::SetHeldByOtherApplication(kDefaultColourCamera, true);
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(SourceModule::Get().CreateFilter(&filter), S_OK);
+    EXPECT_EQ(OpenDevices(kDefaultColourCamera), 0);
+    EXPECT_EQ(OpenDevices(kDefaultMonoCamera), 1);
+    EXPECT_EQ(CountLogged(kNoFreeCamera), 0u);
 }
 
 TEST_F(Creation, EveryCameraHeldElsewhereFailsWithOneMessage) {
-  veltotest::SetHeldByOtherApplication(kDefaultColourCamera, true);
-  veltotest::SetHeldByOtherApplication(kDefaultMonoCamera, true);
-  ComPtr<IBaseFilter> filter;
-  EXPECT_EQ(SourceModule::Get().CreateFilter(&filter), E_FAIL);
-  EXPECT_EQ(CountLogged(kNoFreeCamera), 1u);
+    veltotest::SetHeldByOtherApplication(kDefaultColourCamera, true);
+    veltotest::SetHeldByOtherApplication(kDefaultMonoCamera, true);
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(SourceModule::Get().CreateFilter(&filter), E_FAIL);
+    EXPECT_EQ(CountLogged(kNoFreeCamera), 1u);
 }
 
 TEST_F(Creation, NoCameraAtAllFailsSilently) {
-  veltotest::LoadDescription(R"({"transportLayers": []})");
-  ComPtr<IBaseFilter> filter;
-  EXPECT_EQ(SourceModule::Get().CreateFilter(&filter), E_FAIL);
-  EXPECT_EQ(CountLogged(kNoFreeCamera), 0u);
+    veltotest::LoadDescription(R"({"transportLayers": []})");
+    ComPtr<IBaseFilter> filter;
+    EXPECT_EQ(SourceModule::Get().CreateFilter(&filter), E_FAIL);
+    EXPECT_EQ(CountLogged(kNoFreeCamera), 0u);
 }
 
 TEST_F(Creation, ModuleCanUnloadOnceEveryObjectIsGone) {
-  {
-    ComPtr<IBaseFilter> filter;
-    ASSERT_EQ(SourceModule::Get().CreateFilter(&filter), S_OK);
-    EXPECT_EQ(SourceModule::Get().CanUnloadNow(), S_FALSE);
-  }
-  EXPECT_EQ(SourceModule::Get().CanUnloadNow(), S_OK);
+    {
+        ComPtr<IBaseFilter> filter;
+        ASSERT_EQ(SourceModule::Get().CreateFilter(&filter), S_OK);
+        EXPECT_EQ(SourceModule::Get().CanUnloadNow(), S_FALSE);
+    }
+    EXPECT_EQ(SourceModule::Get().CanUnloadNow(), S_OK);
 }
 
 }  // namespace

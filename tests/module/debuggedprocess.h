@@ -8,10 +8,10 @@
 #include <vector>
 
 struct DebuggedRun {
-  bool finished = false;  // false: it could not be started, or it was ended at the deadline
-  DWORD exitCode = 0;
-  std::string debugOutput;               // every OutputDebugString text, in order
-  std::vector<std::wstring> loadedDlls;  // file names, lower case
+    bool finished = false;  // false: it could not be started, or it was ended at the deadline
+    DWORD exitCode = 0;
+    std::string debugOutput;               // every OutputDebugString text, in order
+    std::vector<std::wstring> loadedDlls;  // file names, lower case
 };
 
 DebuggedRun RunUnderDebugger(const std::wstring& program, const std::wstring& arguments,

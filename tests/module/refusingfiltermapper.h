@@ -7,16 +7,16 @@
 #include <windows.h>
 
 class ScopedRefusingFilterMapper {
- public:
-  ScopedRefusingFilterMapper();
-  ~ScopedRefusingFilterMapper();
-  ScopedRefusingFilterMapper(const ScopedRefusingFilterMapper&) = delete;
-  ScopedRefusingFilterMapper& operator=(const ScopedRefusingFilterMapper&) = delete;
+public:
+    ScopedRefusingFilterMapper();
+    ~ScopedRefusingFilterMapper();
+    ScopedRefusingFilterMapper(const ScopedRefusingFilterMapper&) = delete;
+    ScopedRefusingFilterMapper& operator=(const ScopedRefusingFilterMapper&) = delete;
 
-  // S_OK once the stand-in is registered.
-  HRESULT Result() const { return m_result; }
+    // S_OK once the stand-in is registered.
+    HRESULT Result() const { return m_result; }
 
- private:
-  HRESULT m_result = E_FAIL;
-  DWORD m_cookie = 0;
+private:
+    HRESULT m_result = E_FAIL;
+    DWORD m_cookie = 0;
 };

@@ -20,281 +20,283 @@ namespace {
 using enum FormatIndex;
 
 struct OfferCase {
-  const char* pixelFormat;
-  std::vector<FormatIndex> formats;  // each offered with VIDEOINFOHEADER, then VIDEOINFOHEADER2
+    const char* pixelFormat;
+    std::vector<FormatIndex> formats;  // each offered with VIDEOINFOHEADER, then VIDEOINFOHEADER2
 };
 
-void PrintTo(const OfferCase& c, std::ostream* out) { *out << c.pixelFormat; }
+void PrintTo(const OfferCase& c, std::ostream* out) {
+    *out << c.pixelFormat;
+}
 
 // The rows of the table up to RGB8 except NV12 and the camera's own row.
 std::vector<FormatIndex> CommonTargetsWithout(FormatIndex own) {
-  std::vector<FormatIndex> targets;
-  for (FormatIndex row : kEveryFormat) {
-    if (row <= kRgb8 && row != kNv12 && row != own) targets.push_back(row);
-  }
-  return targets;
+    std::vector<FormatIndex> targets;
+    for (FormatIndex row : kEveryFormat) {
+        if (row <= kRgb8 && row != kNv12 && row != own)
+            targets.push_back(row);
+    }
+    return targets;
 }
 
 std::vector<FormatIndex> Offer(FormatIndex own, std::vector<FormatIndex> targets) {
-  targets.insert(targets.begin(), own);
-  return targets;
+    targets.insert(targets.begin(), own);
+    return targets;
 }
 
 CMediaType WithoutFrameRate(CMediaType type) {
-  reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame = 0;
-  return type;
+    reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame = 0;
+    return type;
 }
 
 class OfferedTypes : public PinTest, public testing::WithParamInterface<OfferCase> {};
 
 TEST_P(OfferedTypes, FollowTheCameraFormatThenEveryTargetWithBothHeaders) {
-  CreateSource({GetParam().pixelFormat});
-  const std::vector<FormatIndex>& formats = GetParam().formats;
-  for (IPin* pin : {m_capture.Get(), m_preview.Get()}) {
-    const std::vector<CMediaType> types = TypesOfferedBy(pin);
-    ASSERT_EQ(types.size(), 2 * formats.size());
-    for (size_t i = 0; i < types.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(types[i].majortype, MEDIATYPE_Video);
-      EXPECT_EQ(IndexOf(types[i]), formats[i / 2]);
-      EXPECT_EQ(types[i].formattype, i % 2 == 0 ? FORMAT_VideoInfo : FORMAT_VideoInfo2);
-      const BITMAPINFOHEADER* header = BitmapHeaderOf(types[i]);
-      ASSERT_NE(header, nullptr);
-      EXPECT_GE(header->biWidth, kCameraWidth);
-      EXPECT_EQ(std::abs(header->biHeight), kCameraHeight);
-      EXPECT_EQ(AvgTimePerFrameOf(types[i]), AvgTimePerFrameOf(types[0]));
+    CreateSource({GetParam().pixelFormat});
+    const std::vector<FormatIndex>& formats = GetParam().formats;
+    for (IPin* pin : {m_capture.Get(), m_preview.Get()}) {
+        const std::vector<CMediaType> types = TypesOfferedBy(pin);
+        ASSERT_EQ(types.size(), 2 * formats.size());
+        for (size_t i = 0; i < types.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(types[i].majortype, MEDIATYPE_Video);
+            EXPECT_EQ(IndexOf(types[i]), formats[i / 2]);
+            EXPECT_EQ(types[i].formattype, i % 2 == 0 ? FORMAT_VideoInfo : FORMAT_VideoInfo2);
+            const BITMAPINFOHEADER* header = BitmapHeaderOf(types[i]);
+            ASSERT_NE(header, nullptr);
+            EXPECT_GE(header->biWidth, kCameraWidth);
+            EXPECT_EQ(std::abs(header->biHeight), kCameraHeight);
+            EXPECT_EQ(AvgTimePerFrameOf(types[i]), AvgTimePerFrameOf(types[0]));
+        }
     }
-  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cameras, OfferedTypes,
-    testing::Values(OfferCase{"Mono8", Offer(kY800, CommonTargetsWithout(kY800))},
-                    OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(kNone))},
-                    OfferCase{"BayerBG8",
-                              [] {
-                                auto formats = Offer(kBybg, CommonTargetsWithout(kNone));
-                                formats.push_back(kDkby);
-                                return formats;
-                              }()}),
-    [](const testing::TestParamInfo<OfferCase>& info) { return info.param.pixelFormat; });
+INSTANTIATE_TEST_SUITE_P(Cameras, OfferedTypes,
+                         testing::Values(OfferCase{"Mono8", Offer(kY800, CommonTargetsWithout(kY800))},
+                                         OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(kNone))},
+                                         OfferCase{"BayerBG8",
+                                                   [] {
+                                                       auto formats = Offer(kBybg, CommonTargetsWithout(kNone));
+                                                       formats.push_back(kDkby);
+                                                       return formats;
+                                                   }()}),
+                         [](const testing::TestParamInfo<OfferCase>& info) { return info.param.pixelFormat; });
 
 TEST_F(PinTest, TypeEnumerationEndsAfterTheLastOfferedType) {
-  CreateSource({"Mono8"});
-  ComPtr<IEnumMediaTypes> enumerator;
-  ASSERT_EQ(m_capture->EnumMediaTypes(&enumerator), S_OK);
-  EXPECT_EQ(enumerator->Skip(36), S_OK);
-  AM_MEDIA_TYPE* type = nullptr;
-  EXPECT_EQ(enumerator->Next(1, &type, nullptr), S_FALSE);
-  EXPECT_EQ(type, nullptr);
+    CreateSource({"Mono8"});
+    ComPtr<IEnumMediaTypes> enumerator;
+    ASSERT_EQ(m_capture->EnumMediaTypes(&enumerator), S_OK);
+    EXPECT_EQ(enumerator->Skip(36), S_OK);
+    AM_MEDIA_TYPE* type = nullptr;
+    EXPECT_EQ(enumerator->Next(1, &type, nullptr), S_FALSE);
+    EXPECT_EQ(type, nullptr);
 }
 
 TEST_F(PinTest, UnconnectedPinAcceptsWhatTheCameraCanBeSetTo) {
-  CreateSource({"Mono8", "BayerRG8"});
-  struct Case {
-    const char* what;
-    CMediaType type;
-    HRESULT accepted;
-  };
-  CMediaType audio(MEDIATYPE_Audio);
-  CMediaType noFormatBlock = VideoType(kRgb24, kCameraWidth, kCameraHeight);
-  noFormatBlock.ResetFormatBuffer();
-  const Case cases[] = {
-      {"a converted subtype", VideoType(kRgb24, kCameraWidth, kCameraHeight), S_OK},
-      {"VIDEOINFOHEADER2", VideoType(kYuy2, 32, 32, 100, true), S_OK},
-      // The camera clamps the size to its sensor.
-      {"larger than the sensor", VideoType(kRgb32, 4000, 3000), S_OK},
-      {"no frame rate", WithoutFrameRate(VideoType(kI420, kCameraWidth, kCameraHeight)), S_OK},
-      // Without a pixel-format change the Mono8 camera cannot give Bayer data.
-      {"another camera format", VideoType(kByrg, kCameraWidth, kCameraHeight), S_FALSE},
-      {"not video", audio, S_FALSE},
-      {"no format block", noFormatBlock, S_FALSE},
-  };
-  ComPtr<IAMStreamConfig> config;
-  ASSERT_EQ(m_capture.As(&config), S_OK);
-  AM_MEDIA_TYPE* before = nullptr;
-  ASSERT_EQ(config->GetFormat(&before), S_OK);
-  for (const Case& c : cases) {
-    EXPECT_EQ(m_capture->QueryAccept(&c.type), c.accepted) << c.what;
-  }
-  // Testing a type leaves the camera as it was.
-  AM_MEDIA_TYPE* after = nullptr;
-  ASSERT_EQ(config->GetFormat(&after), S_OK);
-  EXPECT_TRUE(CMediaType(*before) == CMediaType(*after));
-  DeleteMediaType(before);
-  DeleteMediaType(after);
+    CreateSource({"Mono8", "BayerRG8"});
+    struct Case {
+        const char* what;
+        CMediaType type;
+        HRESULT accepted;
+    };
+    CMediaType audio(MEDIATYPE_Audio);
+    CMediaType noFormatBlock = VideoType(kRgb24, kCameraWidth, kCameraHeight);
+    noFormatBlock.ResetFormatBuffer();
+    const Case cases[] = {
+        {"a converted subtype", VideoType(kRgb24, kCameraWidth, kCameraHeight), S_OK},
+        {"VIDEOINFOHEADER2", VideoType(kYuy2, 32, 32, 100, true), S_OK},
+        // The camera clamps the size to its sensor.
+        {"larger than the sensor", VideoType(kRgb32, 4000, 3000), S_OK},
+        {"no frame rate", WithoutFrameRate(VideoType(kI420, kCameraWidth, kCameraHeight)), S_OK},
+        // Without a pixel-format change the Mono8 camera cannot give Bayer data.
+        {"another camera format", VideoType(kByrg, kCameraWidth, kCameraHeight), S_FALSE},
+        {"not video", audio, S_FALSE},
+        {"no format block", noFormatBlock, S_FALSE},
+    };
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
+    AM_MEDIA_TYPE* before = nullptr;
+    ASSERT_EQ(config->GetFormat(&before), S_OK);
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_capture->QueryAccept(&c.type), c.accepted) << c.what;
+    }
+    // Testing a type leaves the camera as it was.
+    AM_MEDIA_TYPE* after = nullptr;
+    ASSERT_EQ(config->GetFormat(&after), S_OK);
+    EXPECT_TRUE(CMediaType(*before) == CMediaType(*after));
+    DeleteMediaType(before);
+    DeleteMediaType(after);
 }
 
 TEST_F(PinTest, ConnectedPinAcceptsOnlyItsConnectionTypeAndTheOtherOnlyConversions) {
-  CreateSource({"Mono8", "BayerRG8"});
-  auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
-  CMediaType connection;
-  ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
-  EXPECT_EQ(IndexOf(connection), kRgb24);
+    CreateSource({"Mono8", "BayerRG8"});
+    auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
+    CMediaType connection;
+    ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
+    EXPECT_EQ(IndexOf(connection), kRgb24);
 
-  const CMediaType otherSize = VideoType(kRgb24, 32, 32);
-  const CMediaType conversion = VideoType(kRgb32, 32, 32);
-  const CMediaType bayer = VideoType(kByrg, kCameraWidth, kCameraHeight);
-  EXPECT_EQ(m_capture->QueryAccept(&connection), S_OK);
-  EXPECT_EQ(m_capture->QueryAccept(&otherSize), S_FALSE);
-  EXPECT_EQ(m_preview->QueryAccept(&conversion), S_OK);
-  // The camera offers BayerRG8, but its pixel format is fixed while a pin is connected.
-  EXPECT_EQ(m_preview->QueryAccept(&bayer), S_FALSE);
+    const CMediaType otherSize = VideoType(kRgb24, 32, 32);
+    const CMediaType conversion = VideoType(kRgb32, 32, 32);
+    const CMediaType bayer = VideoType(kByrg, kCameraWidth, kCameraHeight);
+    EXPECT_EQ(m_capture->QueryAccept(&connection), S_OK);
+    EXPECT_EQ(m_capture->QueryAccept(&otherSize), S_FALSE);
+    EXPECT_EQ(m_preview->QueryAccept(&conversion), S_OK);
+    // The camera offers BayerRG8, but its pixel format is fixed while a pin is connected.
+    EXPECT_EQ(m_preview->QueryAccept(&bayer), S_FALSE);
 }
 
 TEST_F(PinTest, AllocatorHasThreeBuffersOfTheImageSize) {
-  // The pin's own allocator, or the one of a sink that insists on its own.
-  for (bool sinkAllocator : {false, true}) {
-    SCOPED_TRACE(sinkAllocator);
-    CreateSource({"Mono8"});
-    SinkOptions options;
-    options.ownAllocator = sinkAllocator;
-    auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24, options);
-    ComPtr<IMemAllocator> allocator = sink->Input().NotifiedAllocator();
-    ASSERT_NE(allocator, nullptr);
-    if (sinkAllocator) {
-      EXPECT_TRUE(SameObject(allocator.Get(), sink->Input().OwnAllocator().Get()));
+    // The pin's own allocator, or the one of a sink that insists on its own.
+    for (bool sinkAllocator : {false, true}) {
+        SCOPED_TRACE(sinkAllocator);
+        CreateSource({"Mono8"});
+        SinkOptions options;
+        options.ownAllocator = sinkAllocator;
+        auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24, options);
+        ComPtr<IMemAllocator> allocator = sink->Input().NotifiedAllocator();
+        ASSERT_NE(allocator, nullptr);
+        if (sinkAllocator) {
+            EXPECT_TRUE(SameObject(allocator.Get(), sink->Input().OwnAllocator().Get()));
+        }
+        ALLOCATOR_PROPERTIES properties = {};
+        ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
+        EXPECT_EQ(properties.cBuffers, 3);
+        EXPECT_GE(properties.cbBuffer, kCameraWidth * kCameraHeight * 3);
+        m_graph.Clear();
     }
-    ALLOCATOR_PROPERTIES properties = {};
-    ASSERT_EQ(allocator->GetProperties(&properties), S_OK);
-    EXPECT_EQ(properties.cBuffers, 3);
-    EXPECT_GE(properties.cbBuffer, kCameraWidth * kCameraHeight * 3);
-    m_graph.Clear();
-  }
 }
 
 TEST_F(PinTest, StreamConfigDescribesTheCameraNotTheConnection) {
-  CreateSource({"Mono8", "BayerRG8"});
-  auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
-  ComPtr<IAMStreamConfig> config;
-  ASSERT_EQ(m_capture.As(&config), S_OK);
-  AM_MEDIA_TYPE* format = nullptr;
-  ASSERT_EQ(config->GetFormat(&format), S_OK);
-  EXPECT_EQ(IndexOf(*format), kY800);
-  EXPECT_EQ(format->formattype, FORMAT_VideoInfo);
-  DeleteMediaType(format);
-  EXPECT_EQ(config->GetFormat(nullptr), E_INVALIDARG);
+    CreateSource({"Mono8", "BayerRG8"});
+    auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
+    AM_MEDIA_TYPE* format = nullptr;
+    ASSERT_EQ(config->GetFormat(&format), S_OK);
+    EXPECT_EQ(IndexOf(*format), kY800);
+    EXPECT_EQ(format->formattype, FORMAT_VideoInfo);
+    DeleteMediaType(format);
+    EXPECT_EQ(config->GetFormat(nullptr), E_INVALIDARG);
 }
 
 TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
-  CreateSource({"BayerRG8", "Mono8"});
-  ComPtr<IAMStreamConfig> config;
-  ASSERT_EQ(m_capture.As(&config), S_OK);
-  int count = 0, size = 0;
-  ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
-  EXPECT_EQ(size, static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)));
-  EXPECT_EQ(config->GetNumberOfCapabilities(nullptr, &size), E_POINTER);
+    CreateSource({"BayerRG8", "Mono8"});
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
+    int count = 0, size = 0;
+    ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+    EXPECT_EQ(size, static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)));
+    EXPECT_EQ(config->GetNumberOfCapabilities(nullptr, &size), E_POINTER);
 
-  struct Entry {
-    FormatIndex format;
-    LONG width;
-    LONG height;
-    bool operator==(const Entry&) const = default;
-  };
-  // The catalogue in its order (each format at 64x48 and the one standard size that fits), so
-  // that index-based queries keep their meaning; then the conversions of each of its entries
-  // that are not listed yet: Mono8's targets at each size, and nothing new from BayerRG8.
-  std::vector<Entry> expected = {
-      {kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
-  for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
-    for (FormatIndex target : CommonTargetsWithout(kY800))
-      expected.push_back({target, width, height});
-  }
-
-  std::vector<Entry> listed;
-  std::map<std::pair<LONG, LONG>, REFERENCE_TIME> ownInterval;
-  for (int i = 0; i < count; ++i) {
-    SCOPED_TRACE(i);
-    AM_MEDIA_TYPE* type = nullptr;
-    VIDEO_STREAM_CONFIG_CAPS caps = {};
-    ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
-    const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
-    ASSERT_NE(header, nullptr);
-    listed.push_back({IndexOf(*type), header->biWidth, header->biHeight});
-    EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
-    EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
-    EXPECT_EQ(caps.InputSize.cx, header->biWidth);
-    EXPECT_EQ(caps.MaxOutputSize.cy, header->biHeight);
-    EXPECT_EQ(caps.MinFrameInterval, AvgTimePerFrameOf(*type));
-    EXPECT_EQ(caps.MaxFrameInterval, 10000000);
-    // A conversion has the frame-rate range of the camera entry it comes from.
-    const auto key = std::pair{header->biWidth, header->biHeight};
-    if (i < 2) ownInterval[key] = caps.MinFrameInterval;
-    if (i >= 4) {
-      EXPECT_EQ(caps.MinFrameInterval, ownInterval[key]);
+    struct Entry {
+        FormatIndex format;
+        LONG width;
+        LONG height;
+        bool operator==(const Entry&) const = default;
+    };
+    // The catalogue in its order (each format at 64x48 and the one standard size that fits), so
+    // that index-based queries keep their meaning; then the conversions of each of its entries
+    // that are not listed yet: Mono8's targets at each size, and nothing new from BayerRG8.
+    std::vector<Entry> expected = {{kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
+        for (FormatIndex target : CommonTargetsWithout(kY800))
+            expected.push_back({target, width, height});
     }
-    DeleteMediaType(type);
-  }
-  EXPECT_EQ(listed, expected);
 
-  AM_MEDIA_TYPE* type = nullptr;
-  VIDEO_STREAM_CONFIG_CAPS caps;
-  for (int index : {-1, count}) {
-    EXPECT_EQ(config->GetStreamCaps(index, &type, reinterpret_cast<BYTE*>(&caps)), E_INVALIDARG);
-  }
+    std::vector<Entry> listed;
+    std::map<std::pair<LONG, LONG>, REFERENCE_TIME> ownInterval;
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        AM_MEDIA_TYPE* type = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
+        ASSERT_NE(header, nullptr);
+        listed.push_back({IndexOf(*type), header->biWidth, header->biHeight});
+        EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
+        EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
+        EXPECT_EQ(caps.InputSize.cx, header->biWidth);
+        EXPECT_EQ(caps.MaxOutputSize.cy, header->biHeight);
+        EXPECT_EQ(caps.MinFrameInterval, AvgTimePerFrameOf(*type));
+        EXPECT_EQ(caps.MaxFrameInterval, 10000000);
+        // A conversion has the frame-rate range of the camera entry it comes from.
+        const auto key = std::pair{header->biWidth, header->biHeight};
+        if (i < 2)
+            ownInterval[key] = caps.MinFrameInterval;
+        if (i >= 4) {
+            EXPECT_EQ(caps.MinFrameInterval, ownInterval[key]);
+        }
+        DeleteMediaType(type);
+    }
+    EXPECT_EQ(listed, expected);
+
+    AM_MEDIA_TYPE* type = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps;
+    for (int index : {-1, count}) {
+        EXPECT_EQ(config->GetStreamCaps(index, &type, reinterpret_cast<BYTE*>(&caps)), E_INVALIDARG);
+    }
 }
 
 TEST_F(PinTest, SetFormatWhileUnconnectedMayChangeThePixelFormatAndNullResets) {
-  CreateSource({"Mono8", "BayerRG8"});
-  ComPtr<IAMStreamConfig> config;
-  ASSERT_EQ(m_capture.As(&config), S_OK);
+    CreateSource({"Mono8", "BayerRG8"});
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
 
-  CMediaType bayer = VideoType(kByrg, 32, 32);
-  ASSERT_EQ(config->SetFormat(&bayer), S_OK);
-  const std::vector<CMediaType> offered = TypesOfferedBy(m_capture.Get());
-  ASSERT_FALSE(offered.empty());
-  EXPECT_EQ(IndexOf(offered[0]), kByrg);
-  EXPECT_EQ(BitmapHeaderOf(offered[0])->biWidth, 32);
+    CMediaType bayer = VideoType(kByrg, 32, 32);
+    ASSERT_EQ(config->SetFormat(&bayer), S_OK);
+    const std::vector<CMediaType> offered = TypesOfferedBy(m_capture.Get());
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(IndexOf(offered[0]), kByrg);
+    EXPECT_EQ(BitmapHeaderOf(offered[0])->biWidth, 32);
 
-  // Null: the first catalogue format at its largest size.
-  ASSERT_EQ(config->SetFormat(nullptr), S_OK);
-  AM_MEDIA_TYPE* current = nullptr;
-  AM_MEDIA_TYPE* first = nullptr;
-  VIDEO_STREAM_CONFIG_CAPS caps;
-  ASSERT_EQ(config->GetFormat(&current), S_OK);
-  ASSERT_EQ(config->GetStreamCaps(0, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
-  // (The frame rate it then reaches is the camera's business.)
-  EXPECT_EQ(IndexOf(*current), IndexOf(*first));
-  EXPECT_EQ(BitmapHeaderOf(*current)->biWidth, BitmapHeaderOf(*first)->biWidth);
-  EXPECT_EQ(BitmapHeaderOf(*current)->biHeight, BitmapHeaderOf(*first)->biHeight);
-  DeleteMediaType(current);
-  DeleteMediaType(first);
+    // Null: the first catalogue format at its largest size.
+    ASSERT_EQ(config->SetFormat(nullptr), S_OK);
+    AM_MEDIA_TYPE* current = nullptr;
+    AM_MEDIA_TYPE* first = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps;
+    ASSERT_EQ(config->GetFormat(&current), S_OK);
+    ASSERT_EQ(config->GetStreamCaps(0, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    // (The frame rate it then reaches is the camera's business.)
+    EXPECT_EQ(IndexOf(*current), IndexOf(*first));
+    EXPECT_EQ(BitmapHeaderOf(*current)->biWidth, BitmapHeaderOf(*first)->biWidth);
+    EXPECT_EQ(BitmapHeaderOf(*current)->biHeight, BitmapHeaderOf(*first)->biHeight);
+    DeleteMediaType(current);
+    DeleteMediaType(first);
 }
 
 TEST_F(PinTest, SetFormatIsRefusedWhileRunning) {
-  CreateSource({"Mono8"});
-  auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
-  ComPtr<IAMStreamConfig> config;
-  ASSERT_EQ(m_capture.As(&config), S_OK);
-  ASSERT_EQ(m_graph.Run(), S_OK);
-  CMediaType type = VideoType(kRgb24, 32, 32);
-  EXPECT_EQ(config->SetFormat(&type), VFW_E_NOT_STOPPED);
-  ASSERT_EQ(m_graph.Stop(), S_OK);
+    CreateSource({"Mono8"});
+    auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    CMediaType type = VideoType(kRgb24, 32, 32);
+    EXPECT_EQ(config->SetFormat(&type), VFW_E_NOT_STOPPED);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
 }
 
 TEST_F(PinTest, SetFormatWhileConnectedReconnectsWithTheNewType) {
-  CreateSource({"Mono8"});
-  auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
-  ComPtr<IAMStreamConfig> config;
-  ASSERT_EQ(m_capture.As(&config), S_OK);
-  const auto graphReferences = [&] {
-    m_graph.Graph()->AddRef();
-    return m_graph.Graph()->Release();
-  };
-  const ULONG referencesBefore = graphReferences();
-  CMediaType smaller = VideoType(kRgb24, 32, 32);
-  ASSERT_EQ(config->SetFormat(&smaller), S_OK);
-  // The reconnection gives back the graph reference it asked for.
-  EXPECT_EQ(graphReferences(), referencesBefore);
-  CMediaType connection;
-  ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
-  EXPECT_EQ(BitmapHeaderOf(connection)->biWidth, 32);
-  EXPECT_EQ(std::abs(BitmapHeaderOf(connection)->biHeight), 32);
-  // And it streams at that size.
-  sink->Log().Clear();
-  ASSERT_EQ(m_graph.RunUntilSamples(sink->Log(), 1), S_OK);
-  EXPECT_EQ(sink->Log().Samples()[0].actualLength, 32 * 32 * 3);
-  ASSERT_EQ(m_graph.Stop(), S_OK);
+    CreateSource({"Mono8"});
+    auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
+    const auto graphReferences = [&] {
+        m_graph.Graph()->AddRef();
+        return m_graph.Graph()->Release();
+    };
+    const ULONG referencesBefore = graphReferences();
+    CMediaType smaller = VideoType(kRgb24, 32, 32);
+    ASSERT_EQ(config->SetFormat(&smaller), S_OK);
+    // The reconnection gives back the graph reference it asked for.
+    EXPECT_EQ(graphReferences(), referencesBefore);
+    CMediaType connection;
+    ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
+    EXPECT_EQ(BitmapHeaderOf(connection)->biWidth, 32);
+    EXPECT_EQ(std::abs(BitmapHeaderOf(connection)->biHeight), 32);
+    // And it streams at that size.
+    sink->Log().Clear();
+    ASSERT_EQ(m_graph.RunUntilSamples(sink->Log(), 1), S_OK);
+    EXPECT_EQ(sink->Log().Samples()[0].actualLength, 32 * 32 * 3);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
 }
 
 }  // namespace

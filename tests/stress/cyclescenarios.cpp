@@ -24,46 +24,49 @@ namespace {
 const EmulatedCamera kSmallCamera("QC-64", {"Mono8"});
 
 EmulatedCamera FormatCamera() {
-  EmulatedCamera camera("QC-640", {"Mono8", "BayerRG8"});
-  camera.width = 640;
-  camera.height = 480;
-  return camera;
+    EmulatedCamera camera("QC-640", {"Mono8", "BayerRG8"});
+    camera.width = 640;
+    camera.height = 480;
+    return camera;
 }
 
 // One run: started, a frame arrives, stopped; neither start nor stop reports an error.
 void RunOnce(StreamRig& rig, Tally& tally, bool throughPause) {
-  if (throughPause && FAILED(rig.Graph().Pause())) tally.Failure("Pause failed");
-  const HRESULT run = rig.RunUntilFrame();
-  if (run == kStateChangeTimedOut)
-    tally.Failure("no frame after Run");
-  else if (FAILED(run))
-    tally.Failure("Run gave 0x%08lX", run);
-  const HRESULT stop = rig.Graph().Stop();
-  if (stop == kStateChangeTimedOut)
-    tally.Hang("Stop");
-  else if (stop != S_OK)
-    tally.Failure("Stop gave 0x%08lX", stop);
-  if (rig.TakeEvents(EC_ERRORABORT)) tally.Failure("the graph was told of an error");
+    if (throughPause && FAILED(rig.Graph().Pause()))
+        tally.Failure("Pause failed");
+    const HRESULT run = rig.RunUntilFrame();
+    if (run == kStateChangeTimedOut)
+        tally.Failure("no frame after Run");
+    else if (FAILED(run))
+        tally.Failure("Run gave 0x%08lX", run);
+    const HRESULT stop = rig.Graph().Stop();
+    if (stop == kStateChangeTimedOut)
+        tally.Hang("Stop");
+    else if (stop != S_OK)
+        tally.Failure("Stop gave 0x%08lX", stop);
+    if (rig.TakeEvents(EC_ERRORABORT))
+        tally.Failure("the graph was told of an error");
 }
 
 }  // namespace
 
 void RunStopScenario(Tally& tally) {
-  LoadCameras({kSmallCamera});
-  {
-    StreamRig rig;
-    if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK) {
-      tally.Failure("the graph cannot be built");
-      return;
+    LoadCameras({kSmallCamera});
+    {
+        StreamRig rig;
+        if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK) {
+            tally.Failure("the graph cannot be built");
+            return;
+        }
+        for (int i = 0; i < tally.Count(); ++i) {
+            if (i == tally.WarmUp())
+                tally.MarkSteadyState();
+            RunOnce(rig, tally, i % 3 == 0);
+            tally.Iteration();
+        }
+        tally.MarkEnd();
     }
-    for (int i = 0; i < tally.Count(); ++i) {
-      if (i == tally.WarmUp()) tally.MarkSteadyState();
-      RunOnce(rig, tally, i % 3 == 0);
-      tally.Iteration();
-    }
-    tally.MarkEnd();
-  }
-  ResetCameras();
+    ResetCameras();
 }
 
 namespace {
@@ -71,113 +74,124 @@ namespace {
 // Capability `index` (counted round) among those of the camera's own formats and sizes whose
 // subtype is `subtype`, or any subtype when it is null.
 CMediaType Capability(IAMStreamConfig* config, int index, const GUID* subtype = nullptr) {
-  int count = 0, size = 0;
-  CMediaType type;
-  if (FAILED(config->GetNumberOfCapabilities(&count, &size)) || count < 1) return type;
-  for (int tried = 0; tried < count; ++tried) {
-    AM_MEDIA_TYPE* caught = nullptr;
-    VIDEO_STREAM_CONFIG_CAPS caps;
-    if (FAILED(config->GetStreamCaps((index + tried) % count, &caught,
-                                     reinterpret_cast<BYTE*>(&caps))))
-      continue;
-    const bool wanted = !subtype || caught->subtype == *subtype;
-    if (wanted) type = *caught;
-    DeleteMediaType(caught);
-    if (wanted) break;
-  }
-  return type;
+    int count = 0, size = 0;
+    CMediaType type;
+    if (FAILED(config->GetNumberOfCapabilities(&count, &size)) || count < 1)
+        return type;
+    for (int tried = 0; tried < count; ++tried) {
+        AM_MEDIA_TYPE* caught = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps;
+        if (FAILED(config->GetStreamCaps((index + tried) % count, &caught, reinterpret_cast<BYTE*>(&caps))))
+            continue;
+        const bool wanted = !subtype || caught->subtype == *subtype;
+        if (wanted)
+            type = *caught;
+        DeleteMediaType(caught);
+        if (wanted)
+            break;
+    }
+    return type;
 }
 
 // The subtype the camera stands on now.
 GUID CurrentSubtype(IAMStreamConfig* config) {
-  AM_MEDIA_TYPE* current = nullptr;
-  GUID subtype = GUID_NULL;
-  if (SUCCEEDED(config->GetFormat(&current))) {
-    subtype = current->subtype;
-    DeleteMediaType(current);
-  }
-  return subtype;
+    AM_MEDIA_TYPE* current = nullptr;
+    GUID subtype = GUID_NULL;
+    if (SUCCEEDED(config->GetFormat(&current))) {
+        subtype = current->subtype;
+        DeleteMediaType(current);
+    }
+    return subtype;
 }
 
 }  // namespace
 
 void BuildDestroyScenario(Tally& tally) {
-  LoadCameras({FormatCamera()});
-  {
-    StreamRig rig;
-    for (int i = 0; i < tally.Count(); ++i) {
-      if (i == tally.WarmUp()) tally.MarkSteadyState();
-      tally.Iteration();
-      if (rig.AddSource() != S_OK) {
-        tally.Failure("no filter");
-        continue;
-      }
-      if (i % 2 == 1) {
-        CMediaType type = Capability(rig.StreamConfig(), i);
-        const HRESULT hr = rig.StreamConfig()->SetFormat(&type);
-        if (hr != S_OK) tally.Failure("SetFormat before connecting gave 0x%08lX", hr);
-      }
-      HRESULT hr = rig.ConnectCapture();
-      if (hr != S_OK) {
-        tally.Failure("connecting gave 0x%08lX", hr);
-        continue;
-      }
-      if (i % 2 == 0) {
-        // The reconnect path: a new size while connected, in the pixel format that stays.
-        const GUID subtype = CurrentSubtype(rig.StreamConfig());
-        CMediaType type = Capability(rig.StreamConfig(), i / 2 + 1, &subtype);
-        hr = rig.StreamConfig()->SetFormat(&type);
-        if (hr != S_OK) tally.Failure("SetFormat while connected gave 0x%08lX", hr);
-      }
-      if (i % 4 == 0) RunOnce(rig, tally, false);
-      rig.Disconnect();
-      rig.RemoveSource();
+    LoadCameras({FormatCamera()});
+    {
+        StreamRig rig;
+        for (int i = 0; i < tally.Count(); ++i) {
+            if (i == tally.WarmUp())
+                tally.MarkSteadyState();
+            tally.Iteration();
+            if (rig.AddSource() != S_OK) {
+                tally.Failure("no filter");
+                continue;
+            }
+            if (i % 2 == 1) {
+                CMediaType type = Capability(rig.StreamConfig(), i);
+                const HRESULT hr = rig.StreamConfig()->SetFormat(&type);
+                if (hr != S_OK)
+                    tally.Failure("SetFormat before connecting gave 0x%08lX", hr);
+            }
+            HRESULT hr = rig.ConnectCapture();
+            if (hr != S_OK) {
+                tally.Failure("connecting gave 0x%08lX", hr);
+                continue;
+            }
+            if (i % 2 == 0) {
+                // The reconnect path: a new size while connected, in the pixel format that stays.
+                const GUID subtype = CurrentSubtype(rig.StreamConfig());
+                CMediaType type = Capability(rig.StreamConfig(), i / 2 + 1, &subtype);
+                hr = rig.StreamConfig()->SetFormat(&type);
+                if (hr != S_OK)
+                    tally.Failure("SetFormat while connected gave 0x%08lX", hr);
+            }
+            if (i % 4 == 0)
+                RunOnce(rig, tally, false);
+            rig.Disconnect();
+            rig.RemoveSource();
+        }
+        tally.MarkEnd();
     }
-    tally.MarkEnd();
-  }
-  ResetCameras();
+    ResetCameras();
 }
 
 void UnplugScenario(Tally& tally) {
-  LoadCameras({kSmallCamera});
-  const std::string camera = kSmallCamera.FullName();
-  std::mt19937 random(14);
-  {
-    StreamRig rig;
-    ComPtr<IQuorinGenICamSource> selection;
-    if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK ||
-        FAILED(rig.Source()->QueryInterface(IID_IQuorinGenICamSource,
-                                            reinterpret_cast<void**>(selection.GetAddressOf())))) {
-      tally.Failure("the graph cannot be built");
-      return;
+    LoadCameras({kSmallCamera});
+    const std::string camera = kSmallCamera.FullName();
+    std::mt19937 random(14);
+    {
+        StreamRig rig;
+        ComPtr<IQuorinGenICamSource> selection;
+        if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK ||
+            FAILED(rig.Source()->QueryInterface(IID_IQuorinGenICamSource,
+                                                reinterpret_cast<void**>(selection.GetAddressOf())))) {
+            tally.Failure("the graph cannot be built");
+            return;
+        }
+        BSTR identifier = nullptr;
+        selection->GetSelectedCamera(&identifier);
+        for (int i = 0; i < tally.Count(); ++i) {
+            if (i == tally.WarmUp())
+                tally.MarkSteadyState();
+            tally.Iteration();
+            const HRESULT run = rig.RunUntilFrame();
+            if (FAILED(run))
+                tally.Failure("Run gave 0x%08lX", run);
+            Sleep(std::uniform_int_distribution<DWORD>(0, 40)(random));
+            veltotest::Unplug(camera);
+            if (!rig.WaitForEvent(EC_DEVICE_LOST, 3000))
+                tally.Failure("the loss was not reported");
+            const HRESULT stop = rig.Graph().Stop();
+            if (stop == kStateChangeTimedOut)
+                tally.Hang("Stop after the unplug");
+            else if (stop != S_OK)
+                tally.Failure("Stop after the unplug gave 0x%08lX", stop);
+            veltotest::Replug(camera);
+            rig.Disconnect();
+            HRESULT hr = selection->SelectCamera(identifier);
+            if (hr != S_OK)
+                tally.Failure("selecting the camera again gave 0x%08lX", hr);
+            hr = rig.ConnectCapture();
+            if (hr != S_OK)
+                tally.Failure("connecting again gave 0x%08lX", hr);
+        }
+        SysFreeString(identifier);
+        rig.Graph().Stop();
+        tally.MarkEnd();
     }
-    BSTR identifier = nullptr;
-    selection->GetSelectedCamera(&identifier);
-    for (int i = 0; i < tally.Count(); ++i) {
-      if (i == tally.WarmUp()) tally.MarkSteadyState();
-      tally.Iteration();
-      const HRESULT run = rig.RunUntilFrame();
-      if (FAILED(run)) tally.Failure("Run gave 0x%08lX", run);
-      Sleep(std::uniform_int_distribution<DWORD>(0, 40)(random));
-      veltotest::Unplug(camera);
-      if (!rig.WaitForEvent(EC_DEVICE_LOST, 3000)) tally.Failure("the loss was not reported");
-      const HRESULT stop = rig.Graph().Stop();
-      if (stop == kStateChangeTimedOut)
-        tally.Hang("Stop after the unplug");
-      else if (stop != S_OK)
-        tally.Failure("Stop after the unplug gave 0x%08lX", stop);
-      veltotest::Replug(camera);
-      rig.Disconnect();
-      HRESULT hr = selection->SelectCamera(identifier);
-      if (hr != S_OK) tally.Failure("selecting the camera again gave 0x%08lX", hr);
-      hr = rig.ConnectCapture();
-      if (hr != S_OK) tally.Failure("connecting again gave 0x%08lX", hr);
-    }
-    SysFreeString(identifier);
-    rig.Graph().Stop();
-    tally.MarkEnd();
-  }
-  ResetCameras();
+    ResetCameras();
 }
 
 namespace {
@@ -185,59 +199,62 @@ namespace {
 // Where the two threads and the main thread meet: after the warm-up, so that the main thread
 // marks the steady state, and at the end, before the graphs go.
 struct Meeting {
-  std::latch warmedUp{2};
-  std::latch steadyMarked{1};
-  std::latch finished{2};
-  std::latch endMarked{1};
+    std::latch warmedUp{2};
+    std::latch steadyMarked{1};
+    std::latch finished{2};
+    std::latch endMarked{1};
 };
 
 bool StartStopCycle(StreamRig& rig, bool throughPause) {
-  rig.PreviewSink().Log().Clear();
-  bool ok = !throughPause || SUCCEEDED(rig.Graph().Pause());
-  ok = rig.RunUntilFrame() == S_OK && rig.PreviewSink().Log().WaitForCount(1, 5000) && ok;
-  ok = rig.Graph().Stop() == S_OK && ok;
-  return !rig.TakeEvents(EC_ERRORABORT) && ok;
+    rig.PreviewSink().Log().Clear();
+    bool ok = !throughPause || SUCCEEDED(rig.Graph().Pause());
+    ok = rig.RunUntilFrame() == S_OK && rig.PreviewSink().Log().WaitForCount(1, 5000) && ok;
+    ok = rig.Graph().Stop() == S_OK && ok;
+    return !rig.TakeEvents(EC_ERRORABORT) && ok;
 }
 
 // Run and stop cycles of one graph with both pins connected, on a thread of its own; the cycles
 // that went wrong are counted in `failures`.
 void StartStopLoop(int warmUp, int cycles, Meeting& meeting, std::atomic<int>& failures) {
-  ScopedComInit com;
-  {
-    StreamRig rig;
-    if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK || rig.ConnectPreview() != S_OK)
-      ++failures;
-    for (int i = 0; i < cycles; ++i) {
-      if (i == warmUp) {
-        meeting.warmedUp.count_down();
-        meeting.steadyMarked.wait();
-      }
-      if (!StartStopCycle(rig, i % 2 == 0)) ++failures;
+    ScopedComInit com;
+    {
+        StreamRig rig;
+        if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK || rig.ConnectPreview() != S_OK)
+            ++failures;
+        for (int i = 0; i < cycles; ++i) {
+            if (i == warmUp) {
+                meeting.warmedUp.count_down();
+                meeting.steadyMarked.wait();
+            }
+            if (!StartStopCycle(rig, i % 2 == 0))
+                ++failures;
+        }
+        meeting.finished.count_down();
+        meeting.endMarked.wait();
     }
-    meeting.finished.count_down();
-    meeting.endMarked.wait();
-  }
 }
 
 }  // namespace
 
 void TwoGraphsScenario(Tally& tally) {
-  const EmulatedCamera second("QC-64B", {"Mono8"});
-  LoadCameras({kSmallCamera, second});
-  Meeting meeting;
-  std::atomic<int> failures{0};
-  const int warmUp = tally.WarmUp();
-  std::thread first(StartStopLoop, warmUp, tally.Count(), std::ref(meeting), std::ref(failures));
-  std::thread other(StartStopLoop, warmUp, tally.Count(), std::ref(meeting), std::ref(failures));
-  meeting.warmedUp.wait();
-  tally.MarkSteadyState();
-  meeting.steadyMarked.count_down();
-  meeting.finished.wait();
-  tally.MarkEnd();
-  meeting.endMarked.count_down();
-  first.join();
-  other.join();
-  for (int i = 0; i < tally.Count(); ++i) tally.Iteration();
-  if (failures) tally.Failure("%d failed cycles in the two graphs", failures.load());
-  ResetCameras();
+    const EmulatedCamera second("QC-64B", {"Mono8"});
+    LoadCameras({kSmallCamera, second});
+    Meeting meeting;
+    std::atomic<int> failures{0};
+    const int warmUp = tally.WarmUp();
+    std::thread first(StartStopLoop, warmUp, tally.Count(), std::ref(meeting), std::ref(failures));
+    std::thread other(StartStopLoop, warmUp, tally.Count(), std::ref(meeting), std::ref(failures));
+    meeting.warmedUp.wait();
+    tally.MarkSteadyState();
+    meeting.steadyMarked.count_down();
+    meeting.finished.wait();
+    tally.MarkEnd();
+    meeting.endMarked.count_down();
+    first.join();
+    other.join();
+    for (int i = 0; i < tally.Count(); ++i)
+        tally.Iteration();
+    if (failures)
+        tally.Failure("%d failed cycles in the two graphs", failures.load());
+    ResetCameras();
 }

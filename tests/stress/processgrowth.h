@@ -9,10 +9,10 @@
 #include <string>
 
 struct ProcessUsage {
-  int handles = 0;
-  int threadHandles = 0;
-  int64_t privateBytes = 0;
-  std::map<std::wstring, int> handlesByType;  // "Event", "Thread", "Key", ...
+    int handles = 0;
+    int threadHandles = 0;
+    int64_t privateBytes = 0;
+    std::map<std::wstring, int> handlesByType;  // "Event", "Thread", "Key", ...
 };
 
 // Waits briefly for threads that are on their way out, then measures.

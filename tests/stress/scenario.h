@@ -11,53 +11,53 @@
 #include "tests/stress/processgrowth.h"
 
 class Tally {
- public:
-  explicit Tally(int count) : m_count(count) {}
+public:
+    explicit Tally(int count) : m_count(count) {}
 
-  int Count() const { return m_count; }
-  // A loop's warm-up: the iterations before the steady state is measured.
-  int WarmUp() const { return m_count < 8 ? 1 : m_count / 4; }
+    int Count() const { return m_count; }
+    // A loop's warm-up: the iterations before the steady state is measured.
+    int WarmUp() const { return m_count < 8 ? 1 : m_count / 4; }
 
-  void Iteration() { ++m_iterations; }
-  // An unexpected result: what failed is printed, with the iteration.
-  void Failure(const char* format, ...);
-  void Hang(const char* what);
+    void Iteration() { ++m_iterations; }
+    // An unexpected result: what failed is printed, with the iteration.
+    void Failure(const char* format, ...);
+    void Hang(const char* what);
 
-  void MarkSteadyState() {
-    m_begin = MeasureProcess();
-    m_steadyFrom = m_iterations;
-  }
-  void MarkEnd();
+    void MarkSteadyState() {
+        m_begin = MeasureProcess();
+        m_steadyFrom = m_iterations;
+    }
+    void MarkEnd();
 
-  int Iterations() const { return m_iterations; }
-  int Failures() const { return m_failures; }
-  int Hangs() const { return m_hangs; }
-  int HandleGrowth() const { return m_end.handles - m_begin.handles; }
-  int ThreadHandleGrowth() const { return m_end.threadHandles - m_begin.threadHandles; }
-  int64_t MemoryGrowth() const { return m_end.privateBytes - m_begin.privateBytes; }
-  int SteadyIterations() const { return m_iterations - m_steadyFrom; }
-  // Handles or memory that grow by more than the noise of lazily made objects (Wine creates the
-  // semaphore of a critical section at its first contention) and of the heap.
-  bool Grew() const;
-  // Which kinds of handles grew (events, threads, registry keys, ...).
-  void PrintHandleGrowth() const;
+    int Iterations() const { return m_iterations; }
+    int Failures() const { return m_failures; }
+    int Hangs() const { return m_hangs; }
+    int HandleGrowth() const { return m_end.handles - m_begin.handles; }
+    int ThreadHandleGrowth() const { return m_end.threadHandles - m_begin.threadHandles; }
+    int64_t MemoryGrowth() const { return m_end.privateBytes - m_begin.privateBytes; }
+    int SteadyIterations() const { return m_iterations - m_steadyFrom; }
+    // Handles or memory that grow by more than the noise of lazily made objects (Wine creates the
+    // semaphore of a critical section at its first contention) and of the heap.
+    bool Grew() const;
+    // Which kinds of handles grew (events, threads, registry keys, ...).
+    void PrintHandleGrowth() const;
 
- private:
-  int m_count;
-  int m_iterations = 0;
-  int m_failures = 0;
-  int m_hangs = 0;
-  int m_steadyFrom = 0;
-  ProcessUsage m_begin;
-  ProcessUsage m_end;
+private:
+    int m_count;
+    int m_iterations = 0;
+    int m_failures = 0;
+    int m_hangs = 0;
+    int m_steadyFrom = 0;
+    ProcessUsage m_begin;
+    ProcessUsage m_end;
 };
 
 struct Scenario {
-  const char* name;
-  const char* what;
-  int fullCount;
-  int smallCount;
-  void (*run)(Tally& tally);
+    const char* name;
+    const char* what;
+    int fullCount;
+    int smallCount;
+    void (*run)(Tally& tally);
 };
 
 // The scenarios (main.cpp lists them in its table).

@@ -10,48 +10,48 @@
 #include "tests/support/testsinkfilter.h"
 
 class StreamRig {
- public:
-  // The SDK's log keeps its last 10000 messages: over a long loop that is memory that grows for a
-  // while, which the growth measurement would take for a leak. Filters made here turn it off
-  // unless asked to keep it.
-  explicit StreamRig(bool keepSdkLog = false);
-  ~StreamRig();
+public:
+    // The SDK's log keeps its last 10000 messages: over a long loop that is memory that grows for a
+    // while, which the growth measurement would take for a leak. Filters made here turn it off
+    // unless asked to keep it.
+    explicit StreamRig(bool keepSdkLog = false);
+    ~StreamRig();
 
-  HRESULT Result() const { return m_graph.Result(); }
-  TestGraph& Graph() { return m_graph; }
-  IBaseFilter* Source() const { return m_source.Get(); }
-  CTestSinkFilter& CaptureSink() { return *m_captureSink.Get(); }
-  CTestSinkFilter& PreviewSink() { return *m_previewSink.Get(); }
+    HRESULT Result() const { return m_graph.Result(); }
+    TestGraph& Graph() { return m_graph; }
+    IBaseFilter* Source() const { return m_source.Get(); }
+    CTestSinkFilter& CaptureSink() { return *m_captureSink.Get(); }
+    CTestSinkFilter& PreviewSink() { return *m_previewSink.Get(); }
 
-  // A new filter in the graph (the one before leaves it), not connected.
-  HRESULT AddSource();
-  HRESULT ConnectCapture();
-  HRESULT ConnectPreview();
-  // Disconnects both pins of the filter.
-  void Disconnect();
-  // The filter leaves the graph and is let go of.
-  void RemoveSource();
+    // A new filter in the graph (the one before leaves it), not connected.
+    HRESULT AddSource();
+    HRESULT ConnectCapture();
+    HRESULT ConnectPreview();
+    // Disconnects both pins of the filter.
+    void Disconnect();
+    // The filter leaves the graph and is let go of.
+    void RemoveSource();
 
-  IPin* CapturePin() const { return m_capture.Get(); }
-  IAMStreamConfig* StreamConfig() const { return m_streamConfig.Get(); }
+    IPin* CapturePin() const { return m_capture.Get(); }
+    IAMStreamConfig* StreamConfig() const { return m_streamConfig.Get(); }
 
-  // Runs and waits for one sample on the capture sink.
-  HRESULT RunUntilFrame(DWORD timeoutMs = 5000);
+    // Runs and waits for one sample on the capture sink.
+    HRESULT RunUntilFrame(DWORD timeoutMs = 5000);
 
-  // Waits for an event with that code (its first parameter in *param1), taking the others on
-  // the way. False when it did not come in time.
-  bool WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1 = nullptr);
-  // Takes every queued event; true when one of them has that code.
-  bool TakeEvents(long code);
+    // Waits for an event with that code (its first parameter in *param1), taking the others on
+    // the way. False when it did not come in time.
+    bool WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1 = nullptr);
+    // Takes every queued event; true when one of them has that code.
+    bool TakeEvents(long code);
 
- private:
-  const bool m_keepSdkLog;
-  TestGraph m_graph;
-  Microsoft::WRL::ComPtr<IMediaEventEx> m_events;
-  Microsoft::WRL::ComPtr<CTestSinkFilter> m_captureSink;
-  Microsoft::WRL::ComPtr<CTestSinkFilter> m_previewSink;
-  Microsoft::WRL::ComPtr<IBaseFilter> m_source;
-  Microsoft::WRL::ComPtr<IPin> m_capture;
-  Microsoft::WRL::ComPtr<IPin> m_preview;
-  Microsoft::WRL::ComPtr<IAMStreamConfig> m_streamConfig;
+private:
+    const bool m_keepSdkLog;
+    TestGraph m_graph;
+    Microsoft::WRL::ComPtr<IMediaEventEx> m_events;
+    Microsoft::WRL::ComPtr<CTestSinkFilter> m_captureSink;
+    Microsoft::WRL::ComPtr<CTestSinkFilter> m_previewSink;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_source;
+    Microsoft::WRL::ComPtr<IPin> m_capture;
+    Microsoft::WRL::ComPtr<IPin> m_preview;
+    Microsoft::WRL::ComPtr<IAMStreamConfig> m_streamConfig;
 };

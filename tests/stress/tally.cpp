@@ -15,40 +15,42 @@ constexpr int kIterationsPerNoiseHandle = 50;
 }  // namespace
 
 void Tally::Failure(const char* format, ...) {
-  ++m_failures;
-  std::fprintf(stderr, "  iteration %d: ", m_iterations);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
+    ++m_failures;
+    std::fprintf(stderr, "  iteration %d: ", m_iterations);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
 }
 
 void Tally::Hang(const char* what) {
-  ++m_hangs;
-  std::fprintf(stderr, "  iteration %d: hang: %s\n", m_iterations, what);
+    ++m_hangs;
+    std::fprintf(stderr, "  iteration %d: hang: %s\n", m_iterations, what);
 }
 
 void Tally::MarkEnd() {
-  // Threads on their way out still hold their handles for a moment: a few looks, the lowest
-  // count kept.
-  m_end = MeasureProcess();
-  for (int look = 1; look < 5 && m_end.handles > m_begin.handles; ++look) {
-    const ProcessUsage again = MeasureProcess();
-    if (again.handles < m_end.handles) m_end = again;
-  }
+    // Threads on their way out still hold their handles for a moment: a few looks, the lowest
+    // count kept.
+    m_end = MeasureProcess();
+    for (int look = 1; look < 5 && m_end.handles > m_begin.handles; ++look) {
+        const ProcessUsage again = MeasureProcess();
+        if (again.handles < m_end.handles)
+            m_end = again;
+    }
 }
 
 void Tally::PrintHandleGrowth() const {
-  for (const auto& [type, count] : m_end.handlesByType) {
-    const auto before = m_begin.handlesByType.find(type);
-    const int growth = count - (before == m_begin.handlesByType.end() ? 0 : before->second);
-    if (growth > 0) std::fprintf(stderr, "  %+d handles of type %ls\n", growth, type.c_str());
-  }
+    for (const auto& [type, count] : m_end.handlesByType) {
+        const auto before = m_begin.handlesByType.find(type);
+        const int growth = count - (before == m_begin.handlesByType.end() ? 0 : before->second);
+        if (growth > 0)
+            std::fprintf(stderr, "  %+d handles of type %ls\n", growth, type.c_str());
+    }
 }
 
 bool Tally::Grew() const {
-  const int64_t allowed = kNoiseBytes + kNoiseBytesPerIteration * SteadyIterations();
-  const int allowedHandles = kNoiseHandles + SteadyIterations() / kIterationsPerNoiseHandle;
-  return HandleGrowth() > allowedHandles || MemoryGrowth() > allowed;
+    const int64_t allowed = kNoiseBytes + kNoiseBytesPerIteration * SteadyIterations();
+    const int allowedHandles = kNoiseHandles + SteadyIterations() / kIterationsPerNoiseHandle;
+    return HandleGrowth() > allowedHandles || MemoryGrowth() > allowed;
 }

@@ -5,16 +5,17 @@
 #include <objbase.h>
 
 class ScopedComInit {
- public:
-  ScopedComInit() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ScopedComInit() {
-    if (SUCCEEDED(m_hr)) CoUninitialize();
-  }
-  ScopedComInit(const ScopedComInit&) = delete;
-  ScopedComInit& operator=(const ScopedComInit&) = delete;
+public:
+    ScopedComInit() : m_hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ScopedComInit() {
+        if (SUCCEEDED(m_hr))
+            CoUninitialize();
+    }
+    ScopedComInit(const ScopedComInit&) = delete;
+    ScopedComInit& operator=(const ScopedComInit&) = delete;
 
-  HRESULT Result() const { return m_hr; }
+    HRESULT Result() const { return m_hr; }
 
- private:
-  const HRESULT m_hr;
+private:
+    const HRESULT m_hr;
 };

@@ -12,5 +12,4 @@
 std::vector<std::wstring> DeviceNames(REFCLSID category);
 
 // Binds the device of that friendly name: S_OK, VFW_E_NOT_FOUND, or the enumerator's failure.
-HRESULT BindDevice(REFCLSID category, const std::wstring& friendlyName,
-                   Microsoft::WRL::ComPtr<IBaseFilter>* filter);
+HRESULT BindDevice(REFCLSID category, const std::wstring& friendlyName, Microsoft::WRL::ComPtr<IBaseFilter>* filter);

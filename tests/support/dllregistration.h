@@ -19,16 +19,16 @@ std::wstring PathBesideExecutable(const wchar_t* fileName);
 
 // Registered with regsvr32 for its lifetime; unregistered again at the end.
 class ScopedRegsvr32 {
- public:
-  explicit ScopedRegsvr32(std::wstring dllPath);
-  ~ScopedRegsvr32();
-  ScopedRegsvr32(const ScopedRegsvr32&) = delete;
-  ScopedRegsvr32& operator=(const ScopedRegsvr32&) = delete;
+public:
+    explicit ScopedRegsvr32(std::wstring dllPath);
+    ~ScopedRegsvr32();
+    ScopedRegsvr32(const ScopedRegsvr32&) = delete;
+    ScopedRegsvr32& operator=(const ScopedRegsvr32&) = delete;
 
-  // The exit code of the registration.
-  int RegisterResult() const { return m_registerResult; }
+    // The exit code of the registration.
+    int RegisterResult() const { return m_registerResult; }
 
- private:
-  const std::wstring m_dllPath;
-  const int m_registerResult;
+private:
+    const std::wstring m_dllPath;
+    const int m_registerResult;
 };

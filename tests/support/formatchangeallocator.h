@@ -14,37 +14,36 @@
 #include "platform/dshow/mediatype.h"
 
 class CFormatChangeAllocator final : public IMemAllocator {
- public:
-  // A new allocator with one reference around a new system memory allocator.
-  static HRESULT Create(CFormatChangeAllocator** allocator);
+public:
+    // A new allocator with one reference around a new system memory allocator.
+    static HRESULT Create(CFormatChangeAllocator** allocator);
 
-  // The next sample handed out carries `type`. After attaching it, GetBuffer holds the sample for
-  // `holdMs` before returning it, so that what the test starts meanwhile comes first.
-  void RequestFormatChange(const CMediaType& type, DWORD holdMs = 0);
-  // True once a requested type went out with a sample.
-  bool WaitUntilAttached(DWORD timeoutMs);
+    // The next sample handed out carries `type`. After attaching it, GetBuffer holds the sample for
+    // `holdMs` before returning it, so that what the test starts meanwhile comes first.
+    void RequestFormatChange(const CMediaType& type, DWORD holdMs = 0);
+    // True once a requested type went out with a sample.
+    bool WaitUntilAttached(DWORD timeoutMs);
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
 
-  STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
-  STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* properties) override;
-  STDMETHODIMP Commit() override;
-  STDMETHODIMP Decommit() override;
-  STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
-                         DWORD flags) override;
-  STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override;
+    STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
+    STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* properties) override;
+    STDMETHODIMP Commit() override;
+    STDMETHODIMP Decommit() override;
+    STDMETHODIMP GetBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop, DWORD flags) override;
+    STDMETHODIMP ReleaseBuffer(IMediaSample* sample) override;
 
- private:
-  explicit CFormatChangeAllocator(Microsoft::WRL::ComPtr<IMemAllocator> system);
-  ~CFormatChangeAllocator() = default;
+private:
+    explicit CFormatChangeAllocator(Microsoft::WRL::ComPtr<IMemAllocator> system);
+    ~CFormatChangeAllocator() = default;
 
-  volatile LONG m_references = 1;
-  const Microsoft::WRL::ComPtr<IMemAllocator> m_system;
-  std::mutex m_mutex;
-  std::condition_variable m_attachedChanged;
-  std::optional<CMediaType> m_pending;
-  DWORD m_holdMs = 0;
-  bool m_attached = false;
+    volatile LONG m_references = 1;
+    const Microsoft::WRL::ComPtr<IMemAllocator> m_system;
+    std::mutex m_mutex;
+    std::condition_variable m_attachedChanged;
+    std::optional<CMediaType> m_pending;
+    DWORD m_holdMs = 0;
+    bool m_attached = false;
 };

@@ -7,21 +7,21 @@
 #include "tests/support/samplelog.h"
 
 class GrabberCallback : public ISampleGrabberCB {
- public:
-  // The grabber holds a reference while it is set; the callback object must outlive the graph,
-  // so its count is kept only to be checked, never to delete it.
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
+public:
+    // The grabber holds a reference while it is set; the callback object must outlive the graph,
+    // so its count is kept only to be checked, never to delete it.
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
 
-  // Mode 0 of ISampleGrabber::SetCallback.
-  STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
-  STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
+    // Mode 0 of ISampleGrabber::SetCallback.
+    STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
+    STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
 
-  const SampleLog& Log() const { return m_log; }
-  LONG References() const { return m_references; }
+    const SampleLog& Log() const { return m_log; }
+    LONG References() const { return m_references; }
 
- private:
-  SampleLog m_log;
-  volatile LONG m_references = 0;
+private:
+    SampleLog m_log;
+    volatile LONG m_references = 0;
 };

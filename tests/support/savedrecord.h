@@ -9,14 +9,15 @@ constexpr size_t kHeaderBytes = 24;
 constexpr size_t kRecordBytes = 100;
 
 inline std::string Header() {
-  std::string header;
-  for (char c : std::string("00000000000 ")) header += {c, '\0'};
-  return header;
+    std::string header;
+    for (char c : std::string("00000000000 "))
+        header += {c, '\0'};
+    return header;
 }
 
 // A whole stream as the filter saves it with `identifier` open.
 inline std::string Record(const std::string& identifier) {
-  std::string record = identifier;
-  record.resize(kRecordBytes, '\0');
-  return Header() + record;
+    std::string record = identifier;
+    record.resize(kRecordBytes, '\0');
+    return Header() + record;
 }

@@ -14,48 +14,48 @@
 #include "tests/support/sinkoptions.h"
 
 class CTestSinkPin : public CBaseInputPin {
- public:
-  CTestSinkPin(CBaseFilter* filter, CCritSec* lock, const SinkOptions& options, SampleLog* log);
+public:
+    CTestSinkPin(CBaseFilter* filter, CCritSec* lock, const SinkOptions& options, SampleLog* log);
 
-  HRESULT CheckMediaType(const CMediaType* mediaType) override;
-  HRESULT CompleteConnect(IPin* connector) override;
-  HRESULT BreakConnect() override;
+    HRESULT CheckMediaType(const CMediaType* mediaType) override;
+    HRESULT CompleteConnect(IPin* connector) override;
+    HRESULT BreakConnect() override;
 
-  STDMETHODIMP BeginFlush() override;
-  STDMETHODIMP EndFlush() override;
-  STDMETHODIMP EndOfStream() override;
-  STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+    STDMETHODIMP BeginFlush() override;
+    STDMETHODIMP EndFlush() override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-  // IMemInputPin
-  STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
-  STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
-  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
-  STDMETHODIMP ReceiveCanBlock() override;
+    // IMemInputPin
+    STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
+    STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
+    STDMETHODIMP ReceiveCanBlock() override;
 
-  // The allocator the upstream pin settled on, and the sink's own (null unless offered).
-  Microsoft::WRL::ComPtr<IMemAllocator> NotifiedAllocator() const;
-  Microsoft::WRL::ComPtr<CFormatChangeAllocator> OwnAllocator() const;
-  // Sends a quality message to the upstream pin's IQualityControl.
-  HRESULT NotifyUpstream(const Quality& quality);
-  void SetBlocking(bool blocking);
-  // Lets every held Receive go; called after the filter stopped.
-  void ReleaseHeldSamples();
+    // The allocator the upstream pin settled on, and the sink's own (null unless offered).
+    Microsoft::WRL::ComPtr<IMemAllocator> NotifiedAllocator() const;
+    Microsoft::WRL::ComPtr<CFormatChangeAllocator> OwnAllocator() const;
+    // Sends a quality message to the upstream pin's IQualityControl.
+    HRESULT NotifyUpstream(const Quality& quality);
+    void SetBlocking(bool blocking);
+    // Lets every held Receive go; called after the filter stopped.
+    void ReleaseHeldSamples();
 
- protected:
-  HRESULT ReceiveSample(IMediaSample* sample) override;
+protected:
+    HRESULT ReceiveSample(IMediaSample* sample) override;
 
- private:
-  ReceivedSample Record(IMediaSample* sample);
-  void HoldWhileBlocking();
+private:
+    ReceivedSample Record(IMediaSample* sample);
+    void HoldWhileBlocking();
 
-  const SinkOptions m_options;
-  SampleLog* const m_log;
+    const SinkOptions m_options;
+    SampleLog* const m_log;
 
-  mutable std::mutex m_mutex;  // the fields below; Receive never takes the filter lock
-  std::condition_variable m_released;
-  bool m_blocking;
-  bool m_flushing = false;
-  Microsoft::WRL::ComPtr<IMemAllocator> m_notifiedAllocator;
-  Microsoft::WRL::ComPtr<CFormatChangeAllocator> m_ownAllocator;
-  CMediaType m_streamType;  // the connection type, then the latest one a sample brought
+    mutable std::mutex m_mutex;  // the fields below; Receive never takes the filter lock
+    std::condition_variable m_released;
+    bool m_blocking;
+    bool m_flushing = false;
+    Microsoft::WRL::ComPtr<IMemAllocator> m_notifiedAllocator;
+    Microsoft::WRL::ComPtr<CFormatChangeAllocator> m_ownAllocator;
+    CMediaType m_streamType;  // the connection type, then the latest one a sample brought
 };

@@ -13,8 +13,8 @@
 #include "quorin.h"
 
 struct CameraEntry {
-  std::wstring identifier;
-  std::wstring friendlyName;
+    std::wstring identifier;
+    std::wstring friendlyName;
 };
 
 // The interface when the filter offers it, else null.
@@ -32,5 +32,4 @@ CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& choic
 // For a capture from `filter`: opens the camera `choice` names, or with an empty choice keeps the
 // one the filter opened by itself. The camera's friendly name, or an empty name for devices without
 // camera selection. Throws CaptureError ("no camera: ...") when no camera is open.
-std::wstring ChooseCamera(IUnknown* filter, const std::wstring& deviceName,
-                          const std::wstring& choice);
+std::wstring ChooseCamera(IUnknown* filter, const std::wstring& deviceName, const std::wstring& choice);

@@ -13,29 +13,30 @@ constexpr DWORD kCloseGraceMs = 4000;
 }  // namespace
 
 ConsoleStop::ConsoleStop() {
-  g_active = this;
-  SetConsoleCtrlHandler(&ConsoleStop::OnControl, TRUE);
+    g_active = this;
+    SetConsoleCtrlHandler(&ConsoleStop::OnControl, TRUE);
 }
 
 ConsoleStop::~ConsoleStop() {
-  m_finished.Set();
-  SetConsoleCtrlHandler(&ConsoleStop::OnControl, FALSE);
-  g_active = nullptr;
+    m_finished.Set();
+    SetConsoleCtrlHandler(&ConsoleStop::OnControl, FALSE);
+    g_active = nullptr;
 }
 
 BOOL WINAPI ConsoleStop::OnControl(DWORD type) {
-  ConsoleStop* stop = g_active;
-  if (!stop) return FALSE;
-  switch (type) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      stop->m_requested.Set();
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-      stop->m_requested.Set();
-      WaitForSingleObject(stop->m_finished.Handle(), kCloseGraceMs);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+    ConsoleStop* stop = g_active;
+    if (!stop)
+        return FALSE;
+    switch (type) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            stop->m_requested.Set();
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+            stop->m_requested.Set();
+            WaitForSingleObject(stop->m_finished.Handle(), kCloseGraceMs);
+            return TRUE;
+        default:
+            return FALSE;
+    }
 }

@@ -7,19 +7,19 @@
 #include "tools/capture/signal.h"
 
 class ConsoleStop {
- public:
-  ConsoleStop();
-  // Lets a pending close of the console proceed.
-  ~ConsoleStop();
-  ConsoleStop(const ConsoleStop&) = delete;
-  ConsoleStop& operator=(const ConsoleStop&) = delete;
+public:
+    ConsoleStop();
+    // Lets a pending close of the console proceed.
+    ~ConsoleStop();
+    ConsoleStop(const ConsoleStop&) = delete;
+    ConsoleStop& operator=(const ConsoleStop&) = delete;
 
-  HANDLE Requested() const { return m_requested.Handle(); }
-  bool WasRequested() const { return m_requested.IsSet(); }
+    HANDLE Requested() const { return m_requested.Handle(); }
+    bool WasRequested() const { return m_requested.IsSet(); }
 
- private:
-  static BOOL WINAPI OnControl(DWORD type);
+private:
+    static BOOL WINAPI OnControl(DWORD type);
 
-  Signal m_requested;
-  Signal m_finished;
+    Signal m_requested;
+    Signal m_finished;
 };

@@ -12,10 +12,8 @@
 
 // Sets the exposure and gain the options ask for, if any. Throws CaptureError naming the device
 // when it has no such control or refuses the value.
-void ApplyControls(IBaseFilter* filter, const std::wstring& deviceName,
-                   const CaptureOptions& options);
+void ApplyControls(IBaseFilter* filter, const std::wstring& deviceName, const CaptureOptions& options);
 
 // Every camera-control and video-processing property the device answers, with range, step,
 // default and current value, then the frame rates of the capture pin's current format.
-void PrintControls(IBaseFilter* filter, IPin* capturePin, const std::wstring& deviceName,
-                   const std::wstring& camera);
+void PrintControls(IBaseFilter* filter, IPin* capturePin, const std::wstring& deviceName, const std::wstring& camera);

@@ -8,12 +8,12 @@
 
 // A failure that ends the program with a message and a non-zero exit status.
 class CaptureError : public std::runtime_error {
- public:
-  explicit CaptureError(const std::wstring& message);
-  const std::wstring& Message() const { return m_message; }
+public:
+    explicit CaptureError(const std::wstring& message);
+    const std::wstring& Message() const { return m_message; }
 
- private:
-  std::wstring m_message;
+private:
+    std::wstring m_message;
 };
 
 // The system's text for a status code (DirectShow's own codes included), with the code in hex.

@@ -11,13 +11,13 @@
 #include "tools/capture/options.h"
 
 struct FormatRequest {
-  std::optional<GUID> subtype;
-  std::optional<FrameSize> size;
-  std::optional<double> frameRate;
+    std::optional<GUID> subtype;
+    std::optional<FrameSize> size;
+    std::optional<double> frameRate;
 
-  bool Empty() const { return !subtype && !size && !frameRate; }
-  // "YUY2 640x400 at 30.00 frames/s", only the parts asked for.
-  std::wstring Describe() const;
+    bool Empty() const { return !subtype && !size && !frameRate; }
+    // "YUY2 640x400 at 30.00 frames/s", only the parts asked for.
+    std::wstring Describe() const;
 };
 
 // Throws CaptureError ("format refused: ...") when the device offers no such subtype, refuses the

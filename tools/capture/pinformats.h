@@ -9,9 +9,9 @@
 #include "platform/dshow/mediatype.h"
 
 struct StreamCapability {
-  CMediaType mediaType;
-  VIDEO_STREAM_CONFIG_CAPS caps;
-  int index;  // its position for GetStreamCaps (and IAMVideoControl::GetFrameRateList)
+    CMediaType mediaType;
+    VIDEO_STREAM_CONFIG_CAPS caps;
+    int index;  // its position for GetStreamCaps (and IAMVideoControl::GetFrameRateList)
 };
 
 // The pin's media types in its order of preference.

@@ -7,8 +7,8 @@
 namespace {
 
 struct NamedPixelFormat {
-  const wchar_t* name;
-  const wchar_t* subtype;  // as SubtypeFromName reads it
+    const wchar_t* name;
+    const wchar_t* subtype;  // as SubtypeFromName reads it
 };
 
 const NamedPixelFormat kPixelFormats[] = {
@@ -19,16 +19,17 @@ const NamedPixelFormat kPixelFormats[] = {
 }  // namespace
 
 std::optional<GUID> SubtypeFromPixelFormatName(const std::wstring& name) {
-  for (const NamedPixelFormat& format : kPixelFormats) {
-    if (name == format.name) return SubtypeFromName(format.subtype);
-  }
-  return std::nullopt;
+    for (const NamedPixelFormat& format : kPixelFormats) {
+        if (name == format.name)
+            return SubtypeFromName(format.subtype);
+    }
+    return std::nullopt;
 }
 
 std::wstring PixelFormatNames() {
-  std::wstring names;
-  for (const NamedPixelFormat& format : kPixelFormats) {
-    names += (names.empty() ? L"" : L", ") + std::wstring(format.name);
-  }
-  return names;
+    std::wstring names;
+    for (const NamedPixelFormat& format : kPixelFormats) {
+        names += (names.empty() ? L"" : L", ") + std::wstring(format.name);
+    }
+    return names;
 }

@@ -14,166 +14,193 @@ namespace {
 
 // One byte of grey per pixel, under any of its names.
 bool IsGrey8(const GUID& subtype) {
-  const std::wstring name = SubtypeName(subtype);
-  return name == L"Y800" || name == L"Y8  " || name == L"GREY";
+    const std::wstring name = SubtypeName(subtype);
+    return name == L"Y800" || name == L"Y8  " || name == L"GREY";
 }
 
 // 16-bit little-endian grey, stored in the file at its full depth.
-bool IsGrey16(const GUID& subtype) { return SubtypeName(subtype) == L"Y16 "; }
+bool IsGrey16(const GUID& subtype) {
+    return SubtypeName(subtype) == L"Y16 ";
+}
 
 WICPixelFormatGUID PixelFormatFor(const VideoFormat& format) {
-  const WORD bits = format.header.biBitCount;
-  if (format.subtype == MEDIASUBTYPE_RGB24 && bits == 24) return GUID_WICPixelFormat24bppBGR;
-  if (format.subtype == MEDIASUBTYPE_RGB32 && bits == 32) return GUID_WICPixelFormat32bppBGR;
-  if (format.subtype == MEDIASUBTYPE_ARGB32 && bits == 32) return GUID_WICPixelFormat32bppBGRA;
-  if (IsGrey8(format.subtype) && bits == 8) return GUID_WICPixelFormat8bppGray;
-  if (IsGrey16(format.subtype) && bits == 16) return GUID_WICPixelFormat16bppGray;
-  return GUID_NULL;
+    const WORD bits = format.header.biBitCount;
+    if (format.subtype == MEDIASUBTYPE_RGB24 && bits == 24)
+        return GUID_WICPixelFormat24bppBGR;
+    if (format.subtype == MEDIASUBTYPE_RGB32 && bits == 32)
+        return GUID_WICPixelFormat32bppBGR;
+    if (format.subtype == MEDIASUBTYPE_ARGB32 && bits == 32)
+        return GUID_WICPixelFormat32bppBGRA;
+    if (IsGrey8(format.subtype) && bits == 8)
+        return GUID_WICPixelFormat8bppGray;
+    if (IsGrey16(format.subtype) && bits == 16)
+        return GUID_WICPixelFormat16bppGray;
+    return GUID_NULL;
 }
 
 // Whether the PNG encoder stores 16-bit samples in the byte order it is given instead of turning
 // them big-endian as the file wants (Wine's does): a 1 x 1 picture written and read back.
 bool EncoderKeepsWordOrder(IWICImagingFactory* factory) {
-  ComPtr<IStream> memory;
-  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory))) return false;
-  ComPtr<IWICBitmapEncoder> encoder;
-  ComPtr<IWICBitmapFrameEncode> frame;
-  WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat16bppGray;
-  BYTE sample[2] = {0x01, 0x02};
-  HRESULT hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-  if (SUCCEEDED(hr)) hr = encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache);
-  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, nullptr);
-  if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
-  if (SUCCEEDED(hr)) hr = frame->SetSize(1, 1);
-  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&pixelFormat);
-  if (SUCCEEDED(hr)) hr = frame->WritePixels(1, 2, 2, sample);
-  if (SUCCEEDED(hr)) hr = frame->Commit();
-  if (SUCCEEDED(hr)) hr = encoder->Commit();
-  const LARGE_INTEGER start = {};
-  if (SUCCEEDED(hr)) hr = memory->Seek(start, STREAM_SEEK_SET, nullptr);
-  ComPtr<IWICBitmapDecoder> decoder;
-  ComPtr<IWICBitmapFrameDecode> decoded;
-  ComPtr<IWICBitmapSource> grey;
-  if (SUCCEEDED(hr))
-    hr = factory->CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
-                                          &decoder);
-  if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &decoded);
-  if (SUCCEEDED(hr))
-    hr = WICConvertBitmapSource(GUID_WICPixelFormat16bppGray, decoded.Get(), &grey);
-  BYTE back[2] = {};
-  if (SUCCEEDED(hr)) hr = grey->CopyPixels(nullptr, 2, 2, back);
-  return SUCCEEDED(hr) && back[0] == sample[1] && back[1] == sample[0];
+    ComPtr<IStream> memory;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
+        return false;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat16bppGray;
+    BYTE sample[2] = {0x01, 0x02};
+    HRESULT hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+    if (SUCCEEDED(hr))
+        hr = encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache);
+    if (SUCCEEDED(hr))
+        hr = encoder->CreateNewFrame(&frame, nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->Initialize(nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->SetSize(1, 1);
+    if (SUCCEEDED(hr))
+        hr = frame->SetPixelFormat(&pixelFormat);
+    if (SUCCEEDED(hr))
+        hr = frame->WritePixels(1, 2, 2, sample);
+    if (SUCCEEDED(hr))
+        hr = frame->Commit();
+    if (SUCCEEDED(hr))
+        hr = encoder->Commit();
+    const LARGE_INTEGER start = {};
+    if (SUCCEEDED(hr))
+        hr = memory->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IWICBitmapDecoder> decoder;
+    ComPtr<IWICBitmapFrameDecode> decoded;
+    ComPtr<IWICBitmapSource> grey;
+    if (SUCCEEDED(hr))
+        hr = factory->CreateDecoderFromStream(memory.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+    if (SUCCEEDED(hr))
+        hr = decoder->GetFrame(0, &decoded);
+    if (SUCCEEDED(hr))
+        hr = WICConvertBitmapSource(GUID_WICPixelFormat16bppGray, decoded.Get(), &grey);
+    BYTE back[2] = {};
+    if (SUCCEEDED(hr))
+        hr = grey->CopyPixels(nullptr, 2, 2, back);
+    return SUCCEEDED(hr) && back[0] == sample[1] && back[1] == sample[0];
 }
 
 }  // namespace
 
 PngWriter::PngWriter(const std::wstring& path) : m_stem(path.substr(0, path.size() - 4)) {
-  ThrowIfFailed(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_PPV_ARGS(&m_factory)),
-                L"the PNG encoder (Windows imaging component) is not available");
-  // A probe file that vanishes again: the folder must take new files.
-  const std::wstring probe = FileName(0) + L".tmp";
-  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    throw CaptureError(L"file not writable: \"" + FileName(0) + L"\" cannot be created: " +
-                       HResultText(HRESULT_FROM_WIN32(GetLastError())));
-  }
-  CloseHandle(file);
+    ThrowIfFailed(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_factory)),
+                  L"the PNG encoder (Windows imaging component) is not available");
+    // A probe file that vanishes again: the folder must take new files.
+    const std::wstring probe = FileName(0) + L".tmp";
+    const HANDLE file =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw CaptureError(L"file not writable: \"" + FileName(0) + L"\" cannot be created: " +
+                           HResultText(HRESULT_FROM_WIN32(GetLastError())));
+    }
+    CloseHandle(file);
 }
 
 bool PngWriter::Accepts(const VideoFormat& format) const {
-  return PixelFormatFor(format) != GUID_NULL && format.Width() > 0 && format.Height() > 0;
+    return PixelFormatFor(format) != GUID_NULL && format.Width() > 0 && format.Height() > 0;
 }
 
 void PngWriter::Begin(const VideoFormat& format) {
-  m_pixelFormat = PixelFormatFor(format);
-  m_width = format.Width();
-  m_height = format.Height();
-  // DIB rows are padded to 32 bits; grey rows are biWidth samples (the source pads biWidth).
-  const UINT rowBits = m_width * format.header.biBitCount;
-  const bool grey = IsGrey8(format.subtype) || IsGrey16(format.subtype);
-  m_stride = grey ? rowBits / 8 : (rowBits + 31) / 32 * 4;
-  m_bottomUp = format.BottomUp();
-  m_swapWords =
-      m_pixelFormat == GUID_WICPixelFormat16bppGray && EncoderKeepsWordOrder(m_factory.Get());
+    m_pixelFormat = PixelFormatFor(format);
+    m_width = format.Width();
+    m_height = format.Height();
+    // DIB rows are padded to 32 bits; grey rows are biWidth samples (the source pads biWidth).
+    const UINT rowBits = m_width * format.header.biBitCount;
+    const bool grey = IsGrey8(format.subtype) || IsGrey16(format.subtype);
+    m_stride = grey ? rowBits / 8 : (rowBits + 31) / 32 * 4;
+    m_bottomUp = format.BottomUp();
+    m_swapWords = m_pixelFormat == GUID_WICPixelFormat16bppGray && EncoderKeepsWordOrder(m_factory.Get());
 }
 
 std::wstring PngWriter::FileName(uint64_t number) const {
-  wchar_t suffix[32];
-  swprintf(suffix, ARRAYSIZE(suffix), L"-%06llu.png", static_cast<unsigned long long>(number));
-  return m_stem + suffix;
+    wchar_t suffix[32];
+    swprintf(suffix, ARRAYSIZE(suffix), L"-%06llu.png", static_cast<unsigned long long>(number));
+    return m_stem + suffix;
 }
 
 HRESULT PngWriter::Encode(const std::wstring& file, const BYTE* data, std::wstring* error) const {
-  auto failed = [&](HRESULT hr, const wchar_t* step) {
-    *error = L"file not writable: " + std::wstring(step) + L" \"" + file + L"\" failed: " +
-             HResultText(hr);
-    return hr;
-  };
-  ComPtr<IWICStream> stream;
-  HRESULT hr = m_factory->CreateStream(&stream);
-  if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE);
-  if (FAILED(hr)) return failed(hr, L"creating");
+    auto failed = [&](HRESULT hr, const wchar_t* step) {
+        *error = L"file not writable: " + std::wstring(step) + L" \"" + file + L"\" failed: " + HResultText(hr);
+        return hr;
+    };
+    ComPtr<IWICStream> stream;
+    HRESULT hr = m_factory->CreateStream(&stream);
+    if (SUCCEEDED(hr))
+        hr = stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE);
+    if (FAILED(hr))
+        return failed(hr, L"creating");
 
-  ComPtr<IWICBitmapEncoder> encoder;
-  ComPtr<IWICBitmapFrameEncode> frame;
-  hr = m_factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-  if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-  if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, nullptr);
-  if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
-  if (SUCCEEDED(hr)) hr = frame->SetSize(m_width, m_height);
-  WICPixelFormatGUID pixelFormat = m_pixelFormat;
-  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&pixelFormat);
-  if (SUCCEEDED(hr) && pixelFormat != m_pixelFormat) hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  if (m_swapWords) {
-    // Handed over big-endian, so that the file holds the samples as they are.
-    std::vector<BYTE> line(m_stride);
-    for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
-      const BYTE* samples = data + size_t(row) * m_stride;
-      for (UINT i = 0; i + 1 < m_stride; i += 2) {
-        line[i] = samples[i + 1];
-        line[i + 1] = samples[i];
-      }
-      hr = frame->WritePixels(1, m_stride, m_stride, line.data());
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    hr = m_factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+    if (SUCCEEDED(hr))
+        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+    if (SUCCEEDED(hr))
+        hr = encoder->CreateNewFrame(&frame, nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->Initialize(nullptr);
+    if (SUCCEEDED(hr))
+        hr = frame->SetSize(m_width, m_height);
+    WICPixelFormatGUID pixelFormat = m_pixelFormat;
+    if (SUCCEEDED(hr))
+        hr = frame->SetPixelFormat(&pixelFormat);
+    if (SUCCEEDED(hr) && pixelFormat != m_pixelFormat)
+        hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    if (m_swapWords) {
+        // Handed over big-endian, so that the file holds the samples as they are.
+        std::vector<BYTE> line(m_stride);
+        for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
+            const BYTE* samples = data + size_t(row) * m_stride;
+            for (UINT i = 0; i + 1 < m_stride; i += 2) {
+                line[i] = samples[i + 1];
+                line[i + 1] = samples[i];
+            }
+            hr = frame->WritePixels(1, m_stride, m_stride, line.data());
+        }
+    } else if (m_bottomUp) {
+        for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
+            const BYTE* line = data + size_t(m_height - 1 - row) * m_stride;
+            hr = frame->WritePixels(1, m_stride, m_stride, const_cast<BYTE*>(line));
+        }
+    } else if (SUCCEEDED(hr)) {
+        hr = frame->WritePixels(m_height, m_stride, m_stride * m_height, const_cast<BYTE*>(data));
     }
-  } else if (m_bottomUp) {
-    for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
-      const BYTE* line = data + size_t(m_height - 1 - row) * m_stride;
-      hr = frame->WritePixels(1, m_stride, m_stride, const_cast<BYTE*>(line));
-    }
-  } else if (SUCCEEDED(hr)) {
-    hr = frame->WritePixels(m_height, m_stride, m_stride * m_height, const_cast<BYTE*>(data));
-  }
-  if (SUCCEEDED(hr)) hr = frame->Commit();
-  if (SUCCEEDED(hr)) hr = encoder->Commit();
-  return FAILED(hr) ? failed(hr, L"encoding") : S_OK;
+    if (SUCCEEDED(hr))
+        hr = frame->Commit();
+    if (SUCCEEDED(hr))
+        hr = encoder->Commit();
+    return FAILED(hr) ? failed(hr, L"encoding") : S_OK;
 }
 
 HRESULT PngWriter::Write(const BYTE* data, size_t length, std::wstring* error) {
-  if (length < size_t(m_stride) * m_height) {
-    *error = L"the device delivered a frame of " + std::to_wstring(length) +
-             L" bytes, too few "
-             L"for its format; the capture stopped";
-    return E_UNEXPECTED;
-  }
-  const std::wstring file = FileName(m_written);
-  const std::wstring partial = file + L".tmp";
-  HRESULT hr = Encode(partial, data, error);
-  if (SUCCEEDED(hr) && !MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    hr = HRESULT_FROM_WIN32(GetLastError());
-    *error = L"file not writable: \"" + file + L"\" cannot be replaced: " + HResultText(hr);
-  }
-  if (FAILED(hr)) {
-    DeleteFileW(partial.c_str());
-    return hr;
-  }
-  ++m_written;
-  return S_OK;
+    if (length < size_t(m_stride) * m_height) {
+        *error = L"the device delivered a frame of " + std::to_wstring(length) +
+                 L" bytes, too few "
+                 L"for its format; the capture stopped";
+        return E_UNEXPECTED;
+    }
+    const std::wstring file = FileName(m_written);
+    const std::wstring partial = file + L".tmp";
+    HRESULT hr = Encode(partial, data, error);
+    if (SUCCEEDED(hr) && !MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        hr = HRESULT_FROM_WIN32(GetLastError());
+        *error = L"file not writable: \"" + file + L"\" cannot be replaced: " + HResultText(hr);
+    }
+    if (FAILED(hr)) {
+        DeleteFileW(partial.c_str());
+        return hr;
+    }
+    ++m_written;
+    return S_OK;
 }
 
 std::wstring PngWriter::Destination() const {
-  if (m_written == 0) return FileName(0) + L" (none written)";
-  if (m_written == 1) return FileName(0);
-  return FileName(0) + L" to " + FileName(m_written - 1);
+    if (m_written == 0)
+        return FileName(0) + L" (none written)";
+    if (m_written == 1)
+        return FileName(0);
+    return FileName(0) + L" to " + FileName(m_written - 1);
 }

@@ -4,18 +4,17 @@
 
 using Microsoft::WRL::ComPtr;
 
-CFrameSinkFilter::CFrameSinkFilter(FrameWriter* writer, FrameTally* tally,
-                                   std::optional<GUID> subtype)
+CFrameSinkFilter::CFrameSinkFilter(FrameWriter* writer, FrameTally* tally, std::optional<GUID> subtype)
     : CBaseFilter(L"Frame sink", nullptr, this, CLSID_QuorinFrameSink),
       m_input(std::make_unique<CFrameSinkPin>(this, this, writer, tally, subtype)) {}
 
-ComPtr<CFrameSinkFilter> CFrameSinkFilter::Create(FrameWriter* writer, FrameTally* tally,
-                                                  std::optional<GUID> subtype) {
-  return ComPtr<CFrameSinkFilter>(new CFrameSinkFilter(writer, tally, subtype));
+ComPtr<CFrameSinkFilter> CFrameSinkFilter::Create(FrameWriter* writer, FrameTally* tally, std::optional<GUID> subtype) {
+    return ComPtr<CFrameSinkFilter>(new CFrameSinkFilter(writer, tally, subtype));
 }
 
 std::optional<CMediaType> CFrameSinkFilter::ConnectionType() {
-  CAutoLock lock(this);
-  if (!m_input->IsConnected()) return std::nullopt;
-  return m_input->CurrentMediaType();
+    CAutoLock lock(this);
+    if (!m_input->IsConnected())
+        return std::nullopt;
+    return m_input->CurrentMediaType();
 }

@@ -14,24 +14,24 @@
 #include "tools/capture/framewriter.h"
 
 class CFrameSinkPin : public CBaseInputPin {
- public:
-  CFrameSinkPin(CBaseFilter* filter, CCritSec* lock, FrameWriter* writer, FrameTally* tally,
-                std::optional<GUID> subtype);
+public:
+    CFrameSinkPin(CBaseFilter* filter, CCritSec* lock, FrameWriter* writer, FrameTally* tally,
+                  std::optional<GUID> subtype);
 
-  HRESULT CheckMediaType(const CMediaType* mediaType) override;
-  STDMETHODIMP EndOfStream() override;
+    HRESULT CheckMediaType(const CMediaType* mediaType) override;
+    STDMETHODIMP EndOfStream() override;
 
-  // Completes the writer's output once no sample is being written any more.
-  void FinishWriting();
+    // Completes the writer's output once no sample is being written any more.
+    void FinishWriting();
 
- protected:
-  HRESULT ReceiveSample(IMediaSample* sample) override;
+protected:
+    HRESULT ReceiveSample(IMediaSample* sample) override;
 
- private:
-  void Record(IMediaSample* sample);
+private:
+    void Record(IMediaSample* sample);
 
-  FrameWriter* const m_writer;
-  FrameTally* const m_tally;
-  const std::optional<GUID> m_subtype;
-  std::mutex m_writeMutex;  // a sample being written, against FinishWriting
+    FrameWriter* const m_writer;
+    FrameTally* const m_tally;
+    const std::optional<GUID> m_subtype;
+    std::mutex m_writeMutex;  // a sample being written, against FinishWriting
 };

@@ -9,17 +9,17 @@
 #include <vector>
 
 struct VideoFormat {
-  GUID subtype = GUID_NULL;
-  BITMAPINFOHEADER header = {};
-  std::vector<RGBQUAD> palette;      // the colour table of palettised RGB, else empty
-  REFERENCE_TIME frameInterval = 0;  // AvgTimePerFrame; 0 when the type does not say
+    GUID subtype = GUID_NULL;
+    BITMAPINFOHEADER header = {};
+    std::vector<RGBQUAD> palette;      // the colour table of palettised RGB, else empty
+    REFERENCE_TIME frameInterval = 0;  // AvgTimePerFrame; 0 when the type does not say
 
-  LONG Width() const { return header.biWidth; }
-  LONG Height() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
-  // 0 when the type does not say.
-  double FrameRate() const { return frameInterval > 0 ? 1e7 / frameInterval : 0; }
-  // Uncompressed RGB with a positive height stores its last row first.
-  bool BottomUp() const;
+    LONG Width() const { return header.biWidth; }
+    LONG Height() const { return header.biHeight < 0 ? -header.biHeight : header.biHeight; }
+    // 0 when the type does not say.
+    double FrameRate() const { return frameInterval > 0 ? 1e7 / frameInterval : 0; }
+    // Uncompressed RGB with a positive height stores its last row first.
+    bool BottomUp() const;
 };
 
 // The format of a video type with either header, or nothing for other types.

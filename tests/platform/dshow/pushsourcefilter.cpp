@@ -7,7 +7,9 @@ CPushSourceFilter::CPushSourceFilter(IUnknown* outer, HRESULT* result)
       m_output(std::make_unique<CPushSourcePin>(this, this, result)) {}
 
 CUnknown* CPushSourceFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
-  return new CPushSourceFilter(outer, result);
+    return new CPushSourceFilter(outer, result);
 }
 
-CBasePin* CPushSourceFilter::GetPin(int index) { return index == 0 ? m_output.get() : nullptr; }
+CBasePin* CPushSourceFilter::GetPin(int index) {
+    return index == 0 ? m_output.get() : nullptr;
+}

@@ -10,16 +10,16 @@
 #include "tests/platform/dshow/pushsourcepin.h"
 
 class CPushSourceFilter : public CCritSec, public CBaseFilter {
- public:
-  // The creation function of the test source's factory template.
-  static CUnknown* CreateInstance(IUnknown* outer, HRESULT* result);
+public:
+    // The creation function of the test source's factory template.
+    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* result);
 
-  int GetPinCount() override { return 1; }
-  CBasePin* GetPin(int index) override;
-  CPushSourcePin& Output() { return *m_output; }
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int index) override;
+    CPushSourcePin& Output() { return *m_output; }
 
- private:
-  CPushSourceFilter(IUnknown* outer, HRESULT* result);
+private:
+    CPushSourceFilter(IUnknown* outer, HRESULT* result);
 
-  const std::unique_ptr<CPushSourcePin> m_output;
+    const std::unique_ptr<CPushSourcePin> m_output;
 };

@@ -15,45 +15,45 @@
 #include "platform/dshow/baseoutputpin.h"
 
 class CPushSourcePin : public CBaseOutputPin, public IKsPropertySet {
- public:
-  CPushSourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* result);
-  ~CPushSourcePin() override;
+public:
+    CPushSourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* result);
+    ~CPushSourcePin() override;
 
-  DECLARE_IUNKNOWN
-  STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  HRESULT CheckMediaType(const CMediaType* mediaType) override;
-  HRESULT GetMediaType(int position, CMediaType* mediaType) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
-  HRESULT Active() override;
-  HRESULT Inactive() override;
+    HRESULT CheckMediaType(const CMediaType* mediaType) override;
+    HRESULT GetMediaType(int position, CMediaType* mediaType) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) override;
+    HRESULT Active() override;
+    HRESULT Inactive() override;
 
-  // Records the message; the source does not adapt.
-  STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
+    // Records the message; the source does not adapt.
+    STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
 
-  // IKsPropertySet: the pin category only.
-  STDMETHODIMP Set(REFGUID set, DWORD id, void* instance, DWORD instanceLength, void* data,
-                   DWORD dataLength) override;
-  STDMETHODIMP Get(REFGUID set, DWORD id, void* instance, DWORD instanceLength, void* data,
-                   DWORD dataLength, DWORD* returned) override;
-  STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+    // IKsPropertySet: the pin category only.
+    STDMETHODIMP Set(REFGUID set, DWORD id, void* instance, DWORD instanceLength, void* data,
+                     DWORD dataLength) override;
+    STDMETHODIMP Get(REFGUID set, DWORD id, void* instance, DWORD instanceLength, void* data, DWORD dataLength,
+                     DWORD* returned) override;
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-  static constexpr int kOfferedTypes = 3;
-  // Samples downstream accepted (S_OK from Receive), by every pin of this module.
-  static long DeliveredTotal();
-  long QualityMessages() const { return m_qualityMessages; }
-  Quality LastQuality() const;
+    static constexpr int kOfferedTypes = 3;
+    // Samples downstream accepted (S_OK from Receive), by every pin of this module.
+    static long DeliveredTotal();
+    long QualityMessages() const { return m_qualityMessages; }
+    Quality LastQuality() const;
 
- private:
-  void Stream();
-  void StopStreaming();
+private:
+    void Stream();
+    void StopStreaming();
 
-  std::thread m_thread;
-  std::mutex m_stopMutex;
-  std::condition_variable m_stopSignal;
-  bool m_stopRequested = false;
+    std::thread m_thread;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stopSignal;
+    bool m_stopRequested = false;
 
-  mutable std::mutex m_qualityMutex;
-  Quality m_lastQuality{};
-  std::atomic<long> m_qualityMessages{0};
+    mutable std::mutex m_qualityMutex;
+    Quality m_lastQuality{};
+    std::atomic<long> m_qualityMessages{0};
 };

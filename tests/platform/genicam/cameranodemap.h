@@ -20,8 +20,7 @@ inline constexpr int64_t YUV422Packed = 0x0210001F;
 
 class CameraNodeMap : public ::testing::Test {
 protected:
-    CameraNodeMap()
-    {
+    CameraNodeMap() {
         map.addCategory({.name = "ImageFormatControl", .text = {.description = "Image size and format"}});
         map.addCategory({.name = "AcquisitionControl", .visibility = Expert});
         map.addInteger({.name = "Width",

@@ -6,8 +6,7 @@
 namespace GenApiTest {
 namespace {
 
-TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind)
-{
+TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind) {
     CIntegerPtr width = node("Width");
     EXPECT_EQ(CrossModule::describeWrite(*width, 800), "accepted");
     EXPECT_EQ(CrossModule::describeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
@@ -18,8 +17,7 @@ TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind)
     EXPECT_EQ(CrossModule::describeWrite(*width, 804), "Generic: cable pulled");
 }
 
-TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram)
-{
+TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram) {
     onWidthWritten = CrossModule::refusingHook("locked by the other DLL");
     try {
         integer("Width")->SetValue(800);
@@ -31,8 +29,7 @@ TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram)
     EXPECT_EQ(integer("Width")->GetValue(), 640);
 }
 
-TEST(GcstringAcrossModules, GCBaseExceptionsAreCaughtHere)
-{
+TEST(GcstringAcrossModules, GCBaseExceptionsAreCaughtHere) {
     const GenICam::gcstring text("Mono8");
     EXPECT_THROW(text.substr(6), GenICam::OutOfRangeException);
     EXPECT_EQ(text.substr(4), "8");

@@ -8,8 +8,7 @@ namespace {
 
 using GenICam::gcstring;
 
-TEST(Gcstring, BuildsComparesAndJoins)
-{
+TEST(Gcstring, BuildsComparesAndJoins) {
     EXPECT_TRUE(gcstring(nullptr).empty());
     EXPECT_EQ(gcstring(3, 'x'), "xxx");
     EXPECT_EQ(gcstring("Mono8x", 5), gcstring("Mono8"));
@@ -41,8 +40,7 @@ TEST(Gcstring, BuildsComparesAndJoins)
     EXPECT_TRUE(copy.empty());
 }
 
-TEST(GenicamException, CarriesDescriptionAndSource)
-{
+TEST(GenicamException, CarriesDescriptionAndSource) {
     try {
         GENICAM_THROW(TimeoutException, "no frame after %d ms", 50);
     } catch (const GenICam::GenericException& e) {

@@ -15,8 +15,7 @@ using GenICam::GenericException;
 using GenICam::InvalidArgumentException;
 using GenICam::OutOfRangeException;
 
-TEST_F(CameraNodeMap, ComputedValuesAreCachedUntilSomethingChanges)
-{
+TEST_F(CameraNodeMap, ComputedValuesAreCachedUntilSomethingChanges) {
     CIntegerPtr payload = node("PayloadSize");
     EXPECT_EQ(payload->GetValue(), 640 * 480);
     EXPECT_EQ(payload->GetValue(), 640 * 480);
@@ -43,16 +42,14 @@ TEST_F(CameraNodeMap, ComputedValuesAreCachedUntilSomethingChanges)
     EXPECT_EQ(payloadReads, 9);
 }
 
-TEST_F(CameraNodeMap, UncachedValuesAreComputedOnEveryRead)
-{
+TEST_F(CameraNodeMap, UncachedValuesAreComputedOnEveryRead) {
     CIntegerPtr timestamp = node("Timestamp");
     EXPECT_EQ(timestamp->GetValue(), 1);
     EXPECT_EQ(timestamp->GetValue(), 2);
     EXPECT_EQ(map.getInteger("Timestamp"), 3);
 }
 
-TEST_F(CameraNodeMap, WriteHookSeesTheNewValueAndMayRefuseIt)
-{
+TEST_F(CameraNodeMap, WriteHookSeesTheNewValueAndMayRefuseIt) {
     int64_t seen = 0;
     onWidthWritten = [&](int64_t value) {
         seen = integer("Width")->GetValue();
@@ -74,8 +71,7 @@ TEST_F(CameraNodeMap, WriteHookSeesTheNewValueAndMayRefuseIt)
     EXPECT_EQ(map.getInteger("Width"), 800);
 }
 
-TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks)
-{
+TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks) {
     map.setAccessMode("Width", RO);  // as while acquiring
     EXPECT_THROW(integer("Width")->SetValue(800), AccessException);
     map.setInteger("Width", 802);
@@ -121,8 +117,7 @@ TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks)
         EXPECT_THROW(refused[i](), InvalidArgumentException) << "owner call " << i;
 }
 
-TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription)
-{
+TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription) {
     struct Case {
         FaultKind kind;
         const std::type_info& type;
@@ -149,8 +144,7 @@ TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription)
     }
 }
 
-TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown)
-{
+TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown) {
     map.injectFault("GainRaw", FaultAccess::Read, "read fault");
     EXPECT_NO_THROW(integer("GainRaw")->SetValue(5));
     EXPECT_THROW(integer("GainRaw")->GetValue(), GenericException);
@@ -179,8 +173,7 @@ TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown)
     EXPECT_NO_THROW(floating("ExposureTimeAbs")->GetValue());
 }
 
-TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree)
-{
+TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree) {
     auto names = [](const NodeList_t& list) {
         std::vector<std::string> result;
         for (INode* n : list)
@@ -211,8 +204,7 @@ TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree)
     EXPECT_EQ(node("EnumEntry_PixelFormat_Mono8")->GetDisplayName(), "Mono8");
 }
 
-TEST_F(CameraNodeMap, VisibilityIsTheOwnersUnlessARaisedOneIsImposed)
-{
+TEST_F(CameraNodeMap, VisibilityIsTheOwnersUnlessARaisedOneIsImposed) {
     EXPECT_EQ(node("Width")->GetVisibility(), Beginner);
     EXPECT_EQ(node("AcquisitionControl")->GetVisibility(), Expert);
     EXPECT_EQ(node("GainRaw")->GetVisibility(), Guru);
@@ -226,8 +218,7 @@ TEST_F(CameraNodeMap, VisibilityIsTheOwnersUnlessARaisedOneIsImposed)
     EXPECT_EQ(node("Width")->GetVisibility(), Beginner);
 }
 
-TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas)
-{
+TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas) {
     const std::vector<std::function<void()>> refused = {
         [&] { map.addInteger({.name = "Width"}); },
         [&] { map.addInteger({.name = ""}); },

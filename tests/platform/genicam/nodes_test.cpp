@@ -14,8 +14,7 @@ using GenICam::InvalidArgumentException;
 using GenICam::LogicalErrorException;
 using GenICam::OutOfRangeException;
 
-TEST_F(CameraNodeMap, LookupGivesTypedViewsOrNull)
-{
+TEST_F(CameraNodeMap, LookupGivesTypedViewsOrNull) {
     CIntegerPtr width = node("Width");
     ASSERT_TRUE(width.IsValid());
     EXPECT_EQ(width->GetNode(), node("Width"));
@@ -36,8 +35,7 @@ TEST_F(CameraNodeMap, LookupGivesTypedViewsOrNull)
     EXPECT_THROW(*CCommandPtr(node("Width")), LogicalErrorException);
 }
 
-TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify)
-{
+TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify) {
     struct Case {
         const char* node;
         int64_t value;
@@ -64,8 +62,7 @@ TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify)
     }
 }
 
-TEST_F(CameraNodeMap, VerifiedReadRefusesAValueOutsideTheRange)
-{
+TEST_F(CameraNodeMap, VerifiedReadRefusesAValueOutsideTheRange) {
     integer("Width")->SetValue(1000);
     map.setIntegerRange("Width", 16, 800, 4);
     EXPECT_EQ(integer("Width")->GetValue(), 1000);
@@ -77,8 +74,7 @@ TEST_F(CameraNodeMap, VerifiedReadRefusesAValueOutsideTheRange)
     EXPECT_THROW(floating("ExposureTimeAbs")->GetValue(true), OutOfRangeException);
 }
 
-TEST_F(CameraNodeMap, FloatRangeAndText)
-{
+TEST_F(CameraNodeMap, FloatRangeAndText) {
     CFloatPtr exposure = node("ExposureTimeAbs");
     EXPECT_DOUBLE_EQ(exposure->GetMin(), 35.0);
     EXPECT_DOUBLE_EQ(exposure->GetMax(), 1000000.0);
@@ -95,8 +91,7 @@ TEST_F(CameraNodeMap, FloatRangeAndText)
     EXPECT_DOUBLE_EQ(exposure->GetValue(), 100.0);
 }
 
-TEST_F(CameraNodeMap, ValuesAsText)
-{
+TEST_F(CameraNodeMap, ValuesAsText) {
     CBooleanPtr enable = node("AcquisitionFrameRateEnable");
     struct Case {
         const char* text;
@@ -117,8 +112,7 @@ TEST_F(CameraNodeMap, ValuesAsText)
     EXPECT_EQ(enumeration("PixelFormat")->ToString(), "RGB8Packed");
 }
 
-TEST_F(CameraNodeMap, AccessModeDecidesWhatAClientMayDo)
-{
+TEST_F(CameraNodeMap, AccessModeDecidesWhatAClientMayDo) {
     struct Case {
         EAccessMode mode;
         bool read, write, available;
@@ -162,8 +156,7 @@ TEST_F(CameraNodeMap, AccessModeDecidesWhatAClientMayDo)
     EXPECT_THROW(integer("PayloadSize")->SetValue(1), AccessException);
 }
 
-TEST_F(CameraNodeMap, ImposedAccessModeCombinesWithTheOwners)
-{
+TEST_F(CameraNodeMap, ImposedAccessModeCombinesWithTheOwners) {
     struct Case {
         EAccessMode owner, imposed, effective;
     };
@@ -185,8 +178,7 @@ TEST_F(CameraNodeMap, ImposedAccessModeCombinesWithTheOwners)
     EXPECT_THROW(integer("Height")->SetValue(100), AccessException);
 }
 
-TEST_F(CameraNodeMap, EnumerationByNameAndInteger)
-{
+TEST_F(CameraNodeMap, EnumerationByNameAndInteger) {
     CEnumerationPtr format = node("PixelFormat");
     EXPECT_EQ(format->GetIntValue(), RGB8Packed);
 
@@ -225,8 +217,7 @@ TEST_F(CameraNodeMap, EnumerationByNameAndInteger)
 }
 
 // A client hides the entries it cannot use, the current one among them, and moves to a usable one.
-TEST_F(CameraNodeMap, HiddenEntriesAreNotAvailable)
-{
+TEST_F(CameraNodeMap, HiddenEntriesAreNotAvailable) {
     CEnumerationPtr format = node("PixelFormat");
     CEnumEntryPtr current = format->GetCurrentEntry();
     current->GetNode()->ImposeAccessMode(NI);
@@ -248,8 +239,7 @@ TEST_F(CameraNodeMap, HiddenEntriesAreNotAvailable)
     EXPECT_THROW(format->FromString("RGB8Packed"), AccessException);
 }
 
-TEST_F(CameraNodeMap, CommandsAreExecutedNotWritten)
-{
+TEST_F(CameraNodeMap, CommandsAreExecutedNotWritten) {
     CCommandPtr start = node("AcquisitionStart");
     EXPECT_FALSE(start->IsDone());
     start->Execute();

@@ -19,13 +19,11 @@ using GenICam::RuntimeException;
 
 class MemoryPort : public IPort {
 public:
-    void Read(void* buffer, int64_t address, int64_t length) override
-    {
+    void Read(void* buffer, int64_t address, int64_t length) override {
         ++reads;
         std::memcpy(buffer, &memory.at(size_t(address)), size_t(length));
     }
-    void Write(const void* buffer, int64_t address, int64_t length) override
-    {
+    void Write(const void* buffer, int64_t address, int64_t length) override {
         ++writes;
         std::memcpy(&memory.at(size_t(address)), buffer, size_t(length));
     }
@@ -35,8 +33,7 @@ public:
         for (int i = 0; i < 4; ++i)
             memory[address + size_t(i)] = uint8_t(value >> (24 - 8 * i));
     }
-    uint32_t get32(size_t address) const
-    {
+    uint32_t get32(size_t address) const {
         uint32_t value = 0;
         for (int i = 0; i < 4; ++i)
             value = value << 8 | memory[address + size_t(i)];
@@ -48,8 +45,7 @@ public:
     int writes = 0;
 };
 
-std::string description(const std::string& nodes)
-{
+std::string description(const std::string& nodes) {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <RegisterDescription ModelName="Test" VendorName="Quorin" xmlns="http://www.genicam.org/GenApi/Version_1_0">
   <Port Name="Device"/>)" +
@@ -58,8 +54,7 @@ std::string description(const std::string& nodes)
 
 // A register of 4 big-endian bytes at that address.
 std::string reg(const char* kind, const char* name, const char* address, const char* access = "RW",
-                const std::string& extra = "")
-{
+                const std::string& extra = "") {
     return std::string("<") + kind + " Name=\"" + name + "\"><Address>" + address + "</Address><Length>4</Length>" +
            "<AccessMode>" + access + "</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess>" + extra +
            "</" + kind + ">";
@@ -86,8 +81,7 @@ const std::string imageNodes = R"(
 
 class XmlNodeMap : public ::testing::Test {
 protected:
-    void load(const std::string& nodes, const char* supplement = nullptr)
-    {
+    void load(const std::string& nodes, const char* supplement = nullptr) {
         const std::string xml = description(nodes);
         map = std::make_unique<CXmlNodeMap>(xml.data(), xml.size(), port, "Test", supplement);
     }
@@ -97,8 +91,7 @@ protected:
     std::unique_ptr<CXmlNodeMap> map;
 };
 
-TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges)
-{
+TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges) {
     port.put32(0x100, 640);
     port.put32(0x104, 480);
     port.put32(0x108, 1280);
@@ -130,8 +123,7 @@ TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges)
     EXPECT_EQ(sensor->GetMax(), 0xFFFFFFFF);
 }
 
-TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation)
-{
+TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation) {
     port.put32(0x100, 640);
     port.put32(0x104, 480);
     port.put32(0x108, 1280);
@@ -167,16 +159,14 @@ TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation)
     EXPECT_THROW(format->ToString(), OutOfRangeException);
 }
 
-std::string escaped(const std::string& text)
-{
+std::string escaped(const std::string& text) {
     std::string out;
     for (char c : text)
         out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
     return out;
 }
 
-TEST_F(XmlNodeMap, FormulasKnowTheOperatorsFunctionsAndTheirPrecedence)
-{
+TEST_F(XmlNodeMap, FormulasKnowTheOperatorsFunctionsAndTheirPrecedence) {
     struct Case {
         const char* formula;
         double value;     // SwissKnife
@@ -219,8 +209,7 @@ TEST_F(XmlNodeMap, FormulasKnowTheOperatorsFunctionsAndTheirPrecedence)
     }
 }
 
-TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale)
-{
+TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale) {
     load(reg("IntReg", "Width", "0x100") + reg("IntReg", "Polled", "0x104", "RO", "<Cachable>NoCache</Cachable>") +
          reg("IntReg", "Status", "0x108", "RO", "<pInvalidator>Width</pInvalidator>") +
          reg("IntReg", "Around", "0x10c", "RW", "<Cachable>WriteAround</Cachable>") +
@@ -274,8 +263,7 @@ TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale)
     EXPECT_EQ(width->GetValue(), 43);
 }
 
-TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect)
-{
+TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect) {
     // TriggerMode is one register per selector entry (pIndex); Gain is one register that the
     // device switches with the selector (pSelected).
     load(R"(<Enumeration Name="TriggerSelector"><EnumEntry Name="FrameStart"><Value>0</Value></EnumEntry>
@@ -308,8 +296,7 @@ TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect)
     EXPECT_EQ(gain->GetValue(), 33);
 }
 
-TEST_F(XmlNodeMap, ConvertersMapValuesBothWaysAndConvertTheirLimits)
-{
+TEST_F(XmlNodeMap, ConvertersMapValuesBothWaysAndConvertTheirLimits) {
     port.put32(0x138, 40000);
     load(R"(<Float Name="AcquisitionFrameRate"><pValue>RateConverter</pValue><Unit>Hz</Unit></Float>
             <Converter Name="RateConverter"><FormulaTo>(1000000 / FROM)</FormulaTo>
@@ -339,8 +326,7 @@ TEST_F(XmlNodeMap, ConvertersMapValuesBothWaysAndConvertTheirLimits)
     EXPECT_EQ(CIntegerPtr(node("Gain"))->GetValue(), 12);
 }
 
-TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries)
-{
+TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries) {
     port.put32(0x1f0, 123);
     port.memory[0x500] = 0x40;  // 3.0f little-endian: 00 00 40 40
     port.memory[0x501] = 0x40;
@@ -395,8 +381,7 @@ TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries)
     EXPECT_EQ(port.memory[0x600], 0xFE);
 }
 
-TEST_F(XmlNodeMap, AvailabilityLockAndImplementationShapeTheAccessMode)
-{
+TEST_F(XmlNodeMap, AvailabilityLockAndImplementationShapeTheAccessMode) {
     load(R"(<Integer Name="Width"><Value>8</Value><pIsLocked>Locked</pIsLocked></Integer>
             <Integer Name="Locked"><Value>0</Value></Integer>
             <Integer Name="Gain"><Value>1</Value><pIsAvailable>Auto</pIsAvailable></Integer>
@@ -424,8 +409,7 @@ TEST_F(XmlNodeMap, AvailabilityLockAndImplementationShapeTheAccessMode)
     EXPECT_EQ(width->GetAccessMode(), RO);
 }
 
-TEST_F(XmlNodeMap, CategoriesGroupsTextsAndTheSupplement)
-{
+TEST_F(XmlNodeMap, CategoriesGroupsTextsAndTheSupplement) {
     load(R"(<Category Name="Root"><pFeature>ImageFormatControl</pFeature></Category>
             <Group Comment="Image"><Category Name="ImageFormatControl"><pFeature>Width</pFeature></Category></Group>
             <Integer Name="Width"><DisplayName>Image Width</DisplayName><ToolTip>Pixels a line</ToolTip>
@@ -458,8 +442,7 @@ TEST_F(XmlNodeMap, CategoriesGroupsTextsAndTheSupplement)
     EXPECT_EQ(node("Orphan"), nullptr);
 }
 
-TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed)
-{
+TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed) {
     struct Case {
         const char* what;
         std::string nodes;

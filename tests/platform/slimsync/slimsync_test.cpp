@@ -15,8 +15,7 @@ using namespace std::chrono_literals;
 using slimsync::SlimCondition;
 using slimsync::SlimMutex;
 
-TEST(SlimCondition, ATimedWaitNobodyEndsRunsOutNoSoonerThanItsTime)
-{
+TEST(SlimCondition, ATimedWaitNobodyEndsRunsOutNoSoonerThanItsTime) {
     // Below a millisecond, below the timer's 100 ns unit and between two of them, a few frames long.
     constexpr std::chrono::nanoseconds kTimeouts[] = {0ns, 1ns, 150ns, 300us, 1500us, 20ms};
     SlimMutex mutex;
@@ -36,8 +35,7 @@ TEST(SlimCondition, ATimedWaitNobodyEndsRunsOutNoSoonerThanItsTime)
     }
 }
 
-TEST(SlimCondition, ANotifiedWaitSaysItDidNotRunOut)
-{
+TEST(SlimCondition, ANotifiedWaitSaysItDidNotRunOut) {
     SlimMutex mutex;
     SlimCondition condition;
     bool ready = false;
@@ -61,8 +59,7 @@ TEST(SlimCondition, ANotifiedWaitSaysItDidNotRunOut)
     notAtOnce.join();
 }
 
-TEST(SlimCondition, NoWakeUpIsLostWhenTwoThreadsHandATurnBackAndForth)
-{
+TEST(SlimCondition, NoWakeUpIsLostWhenTwoThreadsHandATurnBackAndForth) {
     constexpr int kTurns = 20000;
     SlimMutex mutex;
     SlimCondition changed;

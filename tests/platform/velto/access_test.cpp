@@ -13,15 +13,13 @@ const std::string kCamera = "QuorinGigE#QC-1920C#40000001";
 
 class AccessTest : public VeltoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_layer = LayerOf(kCamera, &m_info);
         ASSERT_NE(m_layer, nullptr);
         m_first = m_layer->CreateDevice(m_info);
         m_second = m_layer->CreateDevice(m_info);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_layer->DestroyDevice(m_first);
         m_layer->DestroyDevice(m_second);
         CTlFactory::GetInstance().ReleaseTl(m_layer);
@@ -34,8 +32,7 @@ protected:
     IVeltoDevice* m_second = nullptr;
 };
 
-TEST_F(AccessTest, OneControllerAtATime)
-{
+TEST_F(AccessTest, OneControllerAtATime) {
     const AccessModeSet all = Control | Stream | Event;
     m_first->Open(all);
     EXPECT_EQ(m_first->GetAccessMode(), all);
@@ -57,8 +54,7 @@ TEST_F(AccessTest, OneControllerAtATime)
     EXPECT_EQ(veltotest::GetCameraState(kCamera).controllerAccessBits, all.Bits());
 }
 
-TEST_F(AccessTest, AnExclusiveOpenerKeepsEveryoneOut)
-{
+TEST_F(AccessTest, AnExclusiveOpenerKeepsEveryoneOut) {
     m_first->Open(Exclusive | Stream);
     EXPECT_THROW(m_second->Open(Stream), GenICam::AccessException);
     m_first->Close();
@@ -66,8 +62,7 @@ TEST_F(AccessTest, AnExclusiveOpenerKeepsEveryoneOut)
     EXPECT_THROW(m_first->Open(Exclusive), GenICam::AccessException);
 }
 
-TEST_F(AccessTest, ACameraHeldByAnotherApplicationCannotBeControlled)
-{
+TEST_F(AccessTest, ACameraHeldByAnotherApplicationCannotBeControlled) {
     veltotest::SetHeldByOtherApplication(kCamera, true);
     try {
         m_first->Open(Control | Stream | Event);
@@ -83,8 +78,7 @@ TEST_F(AccessTest, ACameraHeldByAnotherApplicationCannotBeControlled)
     EXPECT_NO_THROW(m_first->Open(Control | Stream | Event));
 }
 
-TEST_F(AccessTest, FeaturesNeedTheDeviceOpenButTheTransportLayerSettingsDoNot)
-{
+TEST_F(AccessTest, FeaturesNeedTheDeviceOpenButTheTransportLayerSettingsDoNot) {
     EXPECT_THROW(m_first->GetNodeMap(), GenICam::LogicalErrorException);
     GenApi::CBooleanPtr migration = m_first->GetTLNodeMap()->GetNode("MigrationModeEnable");
     ASSERT_TRUE(migration.IsValid());
@@ -98,8 +92,7 @@ TEST_F(AccessTest, FeaturesNeedTheDeviceOpenButTheTransportLayerSettingsDoNot)
     EXPECT_EQ(m_first->GetNumStreamGrabberChannels(), 1u);
 }
 
-TEST_F(AccessTest, StreamingNeedsStreamAccessAndTheOneChannel)
-{
+TEST_F(AccessTest, StreamingNeedsStreamAccessAndTheOneChannel) {
     m_first->Open(Control | Event);
     EXPECT_THROW(m_first->GetStreamGrabber(0)->Open(), GenICam::AccessException);
     m_first->Close();
@@ -114,8 +107,7 @@ TEST_F(AccessTest, StreamingNeedsStreamAccessAndTheOneChannel)
     EXPECT_NO_THROW(m_second->GetStreamGrabber(0)->Open());
 }
 
-TEST_F(AccessTest, ClosingTheControllerStopsTheAcquisition)
-{
+TEST_F(AccessTest, ClosingTheControllerStopsTheAcquisition) {
     m_first->Open(Control | Stream);
     GenApi::CCommandPtr(m_first->GetNodeMap()->GetNode("AcquisitionStart"))->Execute();
     EXPECT_TRUE(veltotest::GetCameraState(kCamera).acquiring);

@@ -13,8 +13,7 @@
 
 namespace {
 
-TEST(DescriptionUrl, LocalUrlsGiveTheBlockInTheDevicesMemory)
-{
+TEST(DescriptionUrl, LocalUrlsGiveTheBlockInTheDevicesMemory) {
     const struct {
         const char* url;
         const char* fileName;
@@ -31,8 +30,7 @@ TEST(DescriptionUrl, LocalUrlsGiveTheBlockInTheDevicesMemory)
     }
 }
 
-TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy)
-{
+TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy) {
     const struct {
         const char* url;
         const char* reason;
@@ -64,8 +62,7 @@ TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy)
 class DeviceMemory {
 public:
     void put(uint32_t address, const std::string& bytes) { m_blocks[address] = bytes; }
-    velto::DeviceMemoryReader reader()
-    {
+    velto::DeviceMemoryReader reader() {
         return [this](uint32_t address, void* buffer, size_t length) {
             std::memset(buffer, 0, length);
             if (const auto block = m_blocks.find(address); block != m_blocks.end())
@@ -77,8 +74,7 @@ private:
     std::map<uint32_t, std::string> m_blocks;
 };
 
-TEST(DescriptionUrl, TheSecondUrlIsReadWhereTheFirstIsNotReadable)
-{
+TEST(DescriptionUrl, TheSecondUrlIsReadWhereTheFirstIsNotReadable) {
     DeviceMemory memory;
     memory.put(velto::gvcp::FirstUrl, "http://camera.example/description.xml");
     memory.put(velto::gvcp::SecondUrl, "Local:camera.xml;20000;5");
@@ -86,8 +82,7 @@ TEST(DescriptionUrl, TheSecondUrlIsReadWhereTheFirstIsNotReadable)
     EXPECT_EQ(velto::ReadDeviceDescription(memory.reader()), "<xml>");
 }
 
-TEST(DescriptionUrl, ADeviceWithoutALocalUrlHasItsDescriptionNotReadable)
-{
+TEST(DescriptionUrl, ADeviceWithoutALocalUrlHasItsDescriptionNotReadable) {
     DeviceMemory memory;
     memory.put(velto::gvcp::FirstUrl, "File:///C:/Cameras/camera.xml");
     try {

@@ -13,8 +13,7 @@ struct Listed {
     std::vector<std::string> friendlyNames, fullNames, classes;
 };
 
-std::vector<Listed> ListEverything()
-{
+std::vector<Listed> ListEverything() {
     CTlFactory& factory = CTlFactory::GetInstance();
     TlInfoList layers;
     const int layerCount = factory.EnumerateTls(layers);
@@ -39,8 +38,7 @@ std::vector<Listed> ListEverything()
 
 using EnumerationTest = VeltoTest;
 
-TEST_F(EnumerationTest, TheTwoDefaultCamerasExistOnTwoLayers)
-{
+TEST_F(EnumerationTest, TheTwoDefaultCamerasExistOnTwoLayers) {
     const std::vector<Listed> listed = ListEverything();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].layer, "GigE");
@@ -64,8 +62,7 @@ TEST_F(EnumerationTest, TheTwoDefaultCamerasExistOnTwoLayers)
     EXPECT_EQ(formats, GenApi::StringList_t{"Mono8"});
 }
 
-TEST_F(EnumerationTest, LayersAndCamerasComeInDescriptionOrder)
-{
+TEST_F(EnumerationTest, LayersAndCamerasComeInDescriptionOrder) {
     veltotest::LoadDescription(R"({"transportLayers": [
         {"name": "GigE", "cameras": [)" +
                                Camera("1", 64, 48) + "," + Camera("2", 64, 48) + R"(]},
@@ -83,8 +80,7 @@ TEST_F(EnumerationTest, LayersAndCamerasComeInDescriptionOrder)
     EXPECT_EQ(listed[2].classes, (std::vector<std::string>{"QuorinUsb", "Odd"}));
 }
 
-TEST_F(EnumerationTest, EnumerationAppendsOrReplaces)
-{
+TEST_F(EnumerationTest, EnumerationAppendsOrReplaces) {
     veltotest::LoadDescription(OneLayer(Camera("1", 64, 48) + "," + Camera("2", 64, 48)));
     ITransportLayer* layer = LayerOf(FullName("QT-1", "1"));
     ASSERT_NE(layer, nullptr);
@@ -96,8 +92,7 @@ TEST_F(EnumerationTest, EnumerationAppendsOrReplaces)
     CTlFactory::GetInstance().ReleaseTl(layer);
 }
 
-TEST_F(EnumerationTest, TransportLayersAreCountedAndReleasedOnce)
-{
+TEST_F(EnumerationTest, TransportLayersAreCountedAndReleasedOnce) {
     CTlFactory& factory = CTlFactory::GetInstance();
     TlInfoList layers;
     factory.EnumerateTls(layers);
@@ -113,8 +108,7 @@ TEST_F(EnumerationTest, TransportLayersAreCountedAndReleasedOnce)
     EXPECT_EQ(factory.CreateTl(unknown), nullptr);
 }
 
-TEST_F(EnumerationTest, DevicesAreMadeOnlyForReachableCameras)
-{
+TEST_F(EnumerationTest, DevicesAreMadeOnlyForReachableCameras) {
     CDeviceInfo info;
     ITransportLayer* layer = LayerOf("QuorinGigE#QC-1920C#40000001", &info);
     ASSERT_NE(layer, nullptr);
@@ -130,8 +124,7 @@ TEST_F(EnumerationTest, DevicesAreMadeOnlyForReachableCameras)
     CTlFactory::GetInstance().ReleaseTl(layer);
 }
 
-TEST(EnumerationWithoutSdk, TheFactoryNeedsTheLibraryGuard)
-{
+TEST(EnumerationWithoutSdk, TheFactoryNeedsTheLibraryGuard) {
     EXPECT_THROW(CTlFactory::GetInstance(), GenICam::RuntimeException);
     {
         VeltoAutoInitTerm guard;
@@ -140,8 +133,7 @@ TEST(EnumerationWithoutSdk, TheFactoryNeedsTheLibraryGuard)
     EXPECT_THROW(CTlFactory::GetInstance(), GenICam::RuntimeException);
 }
 
-TEST(EnumerationWithoutSdk, TerminateDestroysWhatClientsStillHold)
-{
+TEST(EnumerationWithoutSdk, TerminateDestroysWhatClientsStillHold) {
     const std::string camera = "QuorinGigE#QC-1920C#40000001";
     {
         VeltoAutoInitTerm guard;
@@ -164,8 +156,7 @@ struct BadDescription {
 
 class BadDescriptionTest : public VeltoTest, public ::testing::WithParamInterface<BadDescription> {};
 
-TEST_P(BadDescriptionTest, IsRefusedAndChangesNothing)
-{
+TEST_P(BadDescriptionTest, IsRefusedAndChangesNothing) {
     try {
         veltotest::LoadDescription(GetParam().json);
         FAIL() << "accepted";

@@ -6,8 +6,7 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/vtlog.h"
 
-int main()
-{
+int main() {
     Velto::VeltoAutoInitTerm guard;
     vtlog::LogTrace(vtlog::LogGetCatID("velto.Probe"), 64, "probe %hs %I64d", "says", 42LL);
     try {

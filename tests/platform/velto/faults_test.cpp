@@ -20,8 +20,7 @@ class Rig {
 public:
     enum Stage { Layer, Device, Opened, Streaming, Prepared };
 
-    explicit Rig(Stage stage)
-    {
+    explicit Rig(Stage stage) {
         m_layer = LayerOf(kName, &m_info);
         if (stage >= Device)
             m_device = m_layer->CreateDevice(m_info);
@@ -35,8 +34,7 @@ public:
             m_handle = grabber().RegisterBuffer(m_memory.data(), m_memory.size());
         }
     }
-    ~Rig()
-    {
+    ~Rig() {
         if (m_device)
             m_layer->DestroyDevice(m_device);
         CTlFactory::GetInstance().ReleaseTl(m_layer);
@@ -68,14 +66,12 @@ struct OperationCase {
 
 class OperationFaultTest : public VeltoTest, public ::testing::WithParamInterface<OperationCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("chunkModeActive": true)")));
     }
 };
 
-TEST_P(OperationFaultTest, ThrowsTheInjectedException)
-{
+TEST_P(OperationFaultTest, ThrowsTheInjectedException) {
     const OperationCase& c = GetParam();
     Rig rig(c.stage);
     veltotest::InjectFault({.target = c.operation,
@@ -147,15 +143,13 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, OperationFaultTest, ::testing::ValuesIn
 
 class FaultTest : public VeltoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         veltotest::LoadDescription(OneLayer(
             Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})") + "," + Camera("2", 16, 4)));
     }
 };
 
-TEST_F(FaultTest, CountsAndScopesLimitAnOperationFault)
-{
+TEST_F(FaultTest, CountsAndScopesLimitAnOperationFault) {
     veltotest::InjectFault(
         {.target = "IVeltoDevice::Open", .scope = FullName("QT-1", "2"), .description = "busy", .count = 2});
     OpenedCamera unaffected(kName);
@@ -171,8 +165,7 @@ TEST_F(FaultTest, CountsAndScopesLimitAnOperationFault)
     EXPECT_THROW(veltotest::InjectFault({.target = "IVeltoDevice::Opne"}), GenICam::InvalidArgumentException);
 }
 
-TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses)
-{
+TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses) {
     OpenedCamera camera(kName);
     veltotest::InjectFault({.target = "Width",
                             .scope = kName,
@@ -201,8 +194,7 @@ TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses)
     EXPECT_NO_THROW(GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue());
 }
 
-TEST_F(FaultTest, ChosenGrabResultsAreReplaced)
-{
+TEST_F(FaultTest, ChosenGrabResultsAreReplaced) {
     OpenedCamera camera(kName);
     camera.prepare(2);
     veltotest::InjectGrabResultFault({.camera = kName, .result = 2, .errorDescription = "cable"});
@@ -223,8 +215,7 @@ TEST_F(FaultTest, ChosenGrabResultsAreReplaced)
     EXPECT_EQ(statuses, (std::vector<int>{Grabbed, Failed, Grabbed, Canceled, Canceled, Grabbed}));
 }
 
-TEST_F(FaultTest, RegistrationRunsOutOfMemoryAtTheLimit)
-{
+TEST_F(FaultTest, RegistrationRunsOutOfMemoryAtTheLimit) {
     OpenedCamera camera(kName);
     std::vector<uint8_t> a(100), b(100), c(100);
     GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(100);
@@ -236,8 +227,7 @@ TEST_F(FaultTest, RegistrationRunsOutOfMemoryAtTheLimit)
     EXPECT_NO_THROW(camera.grabber().RegisterBuffer(c.data(), c.size()));
 }
 
-TEST_F(VeltoTest, ADescriptionScriptsTheSameFaults)
-{
+TEST_F(VeltoTest, ADescriptionScriptsTheSameFaults) {
     veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"(
         "timing": {"asFastAsPossible": true},
         "registrationMemoryLimit": 10,

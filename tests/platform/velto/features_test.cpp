@@ -12,8 +12,7 @@ using namespace GenApi;
 class FeaturesTest : public VeltoTest {
 protected:
     // A camera 100 pixels wide with a width step of 8 from 22.
-    void load(const std::string& extra = "")
-    {
+    void load(const std::string& extra = "") {
         veltotest::LoadDescription(OneLayer(
             R"({"model": "QT-1", "serial": "1", "sensor": {"width": 100, "height": 50, "widthIncrement": 8,
                 "minWidth": 22}, "pixelFormats": ["BayerRG8", "RGB8Packed", "Mono8"])" +
@@ -43,8 +42,7 @@ const char* const kOptional[] = {"PayloadSize",
                                  "SensorHeight",
                                  "MigrationModeEnable"};
 
-TEST_F(FeaturesTest, EveryOptionalFeatureCanBeLeftOut)
-{
+TEST_F(FeaturesTest, EveryOptionalFeatureCanBeLeftOut) {
     std::string omit;
     for (const char* name : kOptional)
         omit += (omit.empty() ? "\"" : ", \"") + std::string(name) + "\"";
@@ -60,8 +58,7 @@ TEST_F(FeaturesTest, EveryOptionalFeatureCanBeLeftOut)
     EXPECT_EQ(camera.device().CreateChunkParser(), nullptr);
 }
 
-TEST_F(FeaturesTest, SizesLieOnTheSensorGrid)
-{
+TEST_F(FeaturesTest, SizesLieOnTheSensorGrid) {
     load();
     OpenedCamera camera(FullName("QT-1", "1"));
     CIntegerPtr width = camera.features()->GetNode("Width");
@@ -76,8 +73,7 @@ TEST_F(FeaturesTest, SizesLieOnTheSensorGrid)
     EXPECT_EQ(camera.integer("SensorWidth"), 94);
 }
 
-TEST_F(FeaturesTest, PixelFormatEntriesCarryThePixelTypes)
-{
+TEST_F(FeaturesTest, PixelFormatEntriesCarryThePixelTypes) {
     load(R"("pixelFormat": "RGB8Packed")");
     OpenedCamera camera(FullName("QT-1", "1"));
     CEnumerationPtr format = camera.features()->GetNode("PixelFormat");
@@ -94,8 +90,7 @@ TEST_F(FeaturesTest, PixelFormatEntriesCarryThePixelTypes)
     EXPECT_THROW(format->FromString("Mono16"), GenICam::InvalidArgumentException);
 }
 
-TEST_F(FeaturesTest, TwinFeaturesMoveTogether)
-{
+TEST_F(FeaturesTest, TwinFeaturesMoveTogether) {
     load(R"("exposure": {"min": 20, "max": 100000, "value": 1000, "rawTimebaseUs": 20})");
     OpenedCamera camera(FullName("QT-1", "1"));
     EXPECT_EQ(camera.integer("ExposureTimeRaw"), 50);
@@ -111,8 +106,7 @@ TEST_F(FeaturesTest, TwinFeaturesMoveTogether)
     EXPECT_DOUBLE_EQ(camera.floating("AcquisitionFrameRate"), 25.0);
 }
 
-TEST_F(FeaturesTest, FeaturesSitInCategoriesForTheFeatureTree)
-{
+TEST_F(FeaturesTest, FeaturesSitInCategoriesForTheFeatureTree) {
     load();
     OpenedCamera camera(FullName("QT-1", "1"));
     NodeList_t categories;

@@ -31,8 +31,7 @@ using namespace std::chrono_literals;
 const char* const kFake = "GigEVision#Fake#GV01";
 
 // The helper's control folder as this Windows process sees it (Wine maps Z: to /).
-std::string controlFile(const char* name)
-{
+std::string controlFile(const char* name) {
     const char* folder = std::getenv("QUORIN_FAKE_GIGE_CONTROL");
     std::string path = std::string("Z:") + (folder ? folder : "") + "/" + name;
     for (char& c : path)
@@ -42,8 +41,7 @@ std::string controlFile(const char* name)
 }
 
 // Asks the helper to stop or start the fake and waits (bounded) until it says it did.
-bool controlFake(const char* request, const char* done)
-{
+bool controlFake(const char* request, const char* done) {
     std::ofstream(controlFile(request)).put('\n');
     for (int i = 0; i < 100; ++i) {
         if (GetFileAttributesA(controlFile(done).c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -61,8 +59,7 @@ struct Frame {
 
 // The fake's pattern is constant along each anti-diagonal, whatever frame it is: a packet put at
 // the wrong place, or one missing from a frame called whole, breaks that.
-bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t height)
-{
+bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t height) {
     if (pixels.size() != width * height)
         return false;
     for (size_t y = 0; y + 1 < height; ++y)
@@ -73,8 +70,7 @@ bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t hei
 }
 
 // A register of the fake as it reads now, asked on a socket of the test's own (reads need no control).
-uint32_t readFakeRegister(uint32_t address)
-{
+uint32_t readFakeRegister(uint32_t address) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -106,8 +102,7 @@ constexpr uint32_t FireTestPacket = 1u << 31;
 
 // Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
 // packets of `packetSize` bytes (0: the grabber's choice).
-std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0)
-{
+std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0) {
     GenApi::INodeMap* features = device->GetNodeMap();
     GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
     GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(50.0);
@@ -154,8 +149,7 @@ std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packet
 
 class GigeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(std::getenv("QUORIN_FAKE_GIGE_CONTROL"), nullptr) << "run through with_fake_gige.sh";
         TlInfoList layers;
         CTlFactory::GetInstance().EnumerateTls(layers);
@@ -168,15 +162,13 @@ protected:
         ASSERT_EQ(devices.size(), 1u);
         m_info = devices[0];
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         closeDevices();
         if (m_layer)
             CTlFactory::GetInstance().ReleaseTl(m_layer);
     }
 
-    void closeDevices()
-    {
+    void closeDevices() {
         _putenv("VELTO_GIGE=127.0.0.1");
         for (IVeltoDevice* device : m_devices)
             m_layer->DestroyDevice(device);
@@ -184,8 +176,7 @@ protected:
         m_relay.reset();  // after the devices, whose release of control passes it
     }
 
-    IVeltoDevice* openDevice(AccessModeSet mode = Control | Stream | Event)
-    {
+    IVeltoDevice* openDevice(AccessModeSet mode = Control | Stream | Event) {
         IVeltoDevice* device = m_layer->CreateDevice(m_info);
         EXPECT_NE(device, nullptr);
         m_devices.push_back(device);
@@ -194,8 +185,7 @@ protected:
     }
 
     // The fake as a relay with these faults passes it on.
-    IVeltoDevice* openThroughRelay(veltotests::UdpRelay::Faults faults)
-    {
+    IVeltoDevice* openThroughRelay(veltotests::UdpRelay::Faults faults) {
         m_relay = std::make_unique<veltotests::UdpRelay>(faults);
         _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(m_relay->port())).c_str());
         DeviceInfoList devices;
@@ -211,8 +201,7 @@ protected:
     std::unique_ptr<veltotests::UdpRelay> m_relay;
 };
 
-TEST_F(GigeTest, TheNamedTargetIsFoundAndNothingIsAskedWithoutOne)
-{
+TEST_F(GigeTest, TheNamedTargetIsFoundAndNothingIsAskedWithoutOne) {
     EXPECT_EQ(m_info.GetFullName(), kFake);
     EXPECT_EQ(m_info.GetFriendlyName(), "Fake (GV01)");
     EXPECT_EQ(m_info.GetVendorName(), "Aravis");
@@ -228,8 +217,7 @@ TEST_F(GigeTest, TheNamedTargetIsFoundAndNothingIsAskedWithoutOne)
     EXPECT_EQ(found, 0);
 }
 
-TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived)
-{
+TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived) {
     GenApi::INodeMap* features = openDevice()->GetNodeMap();
     GenApi::CIntegerPtr width = features->GetNode("Width");
     ASSERT_TRUE(width.IsValid());
@@ -260,8 +248,7 @@ TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived)
     EXPECT_EQ(categories[0]->GetName(), "DeviceControl");
 }
 
-TEST_F(GigeTest, ASecondControllerFindsTheCameraHeld)
-{
+TEST_F(GigeTest, ASecondControllerFindsTheCameraHeld) {
     openDevice();
     IVeltoDevice* second = m_layer->CreateDevice(m_info);
     m_devices.push_back(second);
@@ -274,8 +261,7 @@ TEST_F(GigeTest, ASecondControllerFindsTheCameraHeld)
     EXPECT_FALSE(second->IsOpen());
 }
 
-TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove)
-{
+TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove) {
     const std::vector<Frame> frames = grabFrames(openDevice(), 6);
     ASSERT_EQ(frames.size(), 6u);
     for (const Frame& frame : frames) {
@@ -285,8 +271,7 @@ TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove)
     EXPECT_NE(frames[0].pixels, frames[5].pixels) << "the pattern does not move";
 }
 
-TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives)
-{
+TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives) {
     // The fake starts at 1400 bytes, keeps whatever it is given and fires no test packets. Through the
     // relay the path carries 4000 bytes at most, and test packets are fired where asked.
     const veltotests::UdpRelay::Faults narrow{.pathCarries = 4000};
@@ -345,8 +330,7 @@ TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives)
 }
 
 // Devices as `keep` sees them: what each reads back after a size is written (0: refused).
-TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt)
-{
+TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt) {
     struct Case {
         const char* device;
         uint32_t limit;
@@ -385,8 +369,7 @@ TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt)
 
 // Devices and paths as `fire` sees them: the size the device fires at (it may round), and whether
 // that test packet arrives.
-TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed)
-{
+TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed) {
     struct Case {
         const char* path;
         uint32_t kept;
@@ -419,8 +402,7 @@ TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed)
     }
 }
 
-TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain)
-{
+TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain) {
     // Every seventh datagram either way, reading the description included.
     IVeltoDevice* device = openThroughRelay({.dropCommandEvery = 7});
     GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
@@ -432,8 +414,7 @@ TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain)
     EXPECT_GT(m_relay->commandsDropped(), 5);
 }
 
-TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated)
-{
+TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated) {
     // Every fifth command's answer comes 350 ms late, after a PENDING_ACK that promises 500 ms.
     IVeltoDevice* device = openThroughRelay({.pendingEvery = 5});
     GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
@@ -445,8 +426,7 @@ TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated)
     EXPECT_EQ(m_relay->commandsRepeated(), 0);
 }
 
-TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
-{
+TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete) {
     // 512 x 512 Mono8 in 1400-byte packets: 191 packets a frame, so about every third frame loses one.
     const std::vector<Frame> frames = grabFrames(
         openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16, 1400);
@@ -467,8 +447,7 @@ TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete)
     EXPECT_GT(m_relay->packetsDropped(), 0);
 }
 
-TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends)
-{
+TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends) {
     // Block ids start near the end of their range, so that they begin again at 1 on the way.
     const std::vector<Frame> frames =
         grabFrames(openThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12, 1400);
@@ -481,8 +460,7 @@ TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends)
     EXPECT_TRUE(m_relay->blockIdsWrapped());
 }
 
-TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved)
-{
+TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved) {
     IVeltoDevice* device = openDevice();
     GenApi::INodeMap* features = device->GetNodeMap();
     HANDLE removed = CreateEventA(nullptr, TRUE, FALSE, nullptr);

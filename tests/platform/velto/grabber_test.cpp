@@ -14,22 +14,19 @@ using namespace Velto;
 
 class GrabberTest : public VeltoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         veltotest::LoadDescription(
             OneLayer(Camera("1", 32, 8, R"(["Mono8", "BGR8Packed"])",
                             R"("timing": {"asFastAsPossible": true}, "chunkModeActive": true)")));
         m_camera = std::make_unique<OpenedCamera>(FullName("QT-1", "1"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_camera.reset();
         VeltoTest::TearDown();
     }
 
     IStreamGrabber& grabber() { return m_camera->grabber(); }
-    void setLimits(int64_t maxSize, int64_t maxCount)
-    {
+    void setLimits(int64_t maxSize, int64_t maxCount) {
         GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(maxSize);
         GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxNumBuffer"))->SetValue(maxCount);
     }
@@ -37,8 +34,7 @@ protected:
     std::unique_ptr<OpenedCamera> m_camera;
 };
 
-TEST_F(GrabberTest, PayloadSizeCountsTheChunkData)
-{
+TEST_F(GrabberTest, PayloadSizeCountsTheChunkData) {
     EXPECT_EQ(m_camera->integer("PayloadSize"), 32 * 8 + 40);
     m_camera->set("ChunkModeActive", false);
     EXPECT_EQ(m_camera->integer("PayloadSize"), 32 * 8);
@@ -47,8 +43,7 @@ TEST_F(GrabberTest, PayloadSizeCountsTheChunkData)
     EXPECT_EQ(m_camera->integer("PayloadSize"), 10 * 3 * 8);
 }
 
-TEST_F(GrabberTest, ChunkFeaturesShowTheAttachedFrame)
-{
+TEST_F(GrabberTest, ChunkFeaturesShowTheAttachedFrame) {
     GenApi::CIntegerPtr counter = m_camera->features()->GetNode("ChunkFrameCounter");
     GenApi::CIntegerPtr timestamp = m_camera->features()->GetNode("ChunkTimestamp");
     EXPECT_FALSE(GenApi::IsAvailable(counter));
@@ -78,8 +73,7 @@ TEST_F(GrabberTest, ChunkFeaturesShowTheAttachedFrame)
     EXPECT_THROW(parser->AttachBuffer(kept.data(), kept.size()), GenICam::RuntimeException);
 }
 
-TEST_F(GrabberTest, RegistrationRespectsTheLimits)
-{
+TEST_F(GrabberTest, RegistrationRespectsTheLimits) {
     std::vector<uint8_t> a(100), b(100), c(100), big(101);
     setLimits(100, 2);
     EXPECT_THROW(grabber().RegisterBuffer(big.data(), big.size()), GenICam::InvalidArgumentException);
@@ -98,8 +92,7 @@ TEST_F(GrabberTest, RegistrationRespectsTheLimits)
     EXPECT_NO_THROW(setLimits(200, 2));
 }
 
-TEST_F(GrabberTest, ABufferIsOwnedByTheCameraFromQueueToRetrieve)
-{
+TEST_F(GrabberTest, ABufferIsOwnedByTheCameraFromQueueToRetrieve) {
     std::vector<uint8_t> memory(size_t(m_camera->integer("PayloadSize")));
     setLimits(int64_t(memory.size()), 4);
     const StreamBufferHandle handle = grabber().RegisterBuffer(memory.data(), memory.size());
@@ -124,8 +117,7 @@ TEST_F(GrabberTest, ABufferIsOwnedByTheCameraFromQueueToRetrieve)
     grabber().FinishGrab();
 }
 
-TEST_F(GrabberTest, ATooSmallBufferGivesAFailedResult)
-{
+TEST_F(GrabberTest, ATooSmallBufferGivesAFailedResult) {
     m_camera->prepare(1, size_t(m_camera->integer("PayloadSize")) - 1);
     m_camera->execute("AcquisitionStart");
     const GrabResult result = m_camera->next();
@@ -135,8 +127,7 @@ TEST_F(GrabberTest, ATooSmallBufferGivesAFailedResult)
     EXPECT_EQ(result.GetPayloadSize(), 0u);
 }
 
-TEST_F(GrabberTest, LayoutFeaturesAreFixedWhileAcquiring)
-{
+TEST_F(GrabberTest, LayoutFeaturesAreFixedWhileAcquiring) {
     m_camera->execute("AcquisitionStart");
     for (const char* name : {"Width", "Height", "PixelFormat", "ChunkModeActive"})
         EXPECT_FALSE(GenApi::IsWritable(m_camera->features()->GetNode(name))) << name;
@@ -146,8 +137,7 @@ TEST_F(GrabberTest, LayoutFeaturesAreFixedWhileAcquiring)
     EXPECT_NO_THROW(m_camera->set("Width", int64_t(16)));
 }
 
-TEST_F(VeltoTest, FramesWithoutABufferAreLostButCounted)
-{
+TEST_F(VeltoTest, FramesWithoutABufferAreLostButCounted) {
     veltotest::LoadDescription(
         OneLayer(Camera("1", 16, 4, R"(["Mono8"])",
                         R"("timing": {"lineTimeNs": 1000}, "exposure": {"min": 1, "max": 100, "value": 1})")));
@@ -166,8 +156,7 @@ TEST_F(VeltoTest, FramesWithoutABufferAreLostButCounted)
     EXPECT_EQ(state.resultsFilled, 2u);
 }
 
-TEST_F(VeltoTest, SingleFrameModeMakesOneFramePerStart)
-{
+TEST_F(VeltoTest, SingleFrameModeMakesOneFramePerStart) {
     veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
     OpenedCamera camera(FullName("QT-1", "1"));
     camera.set("AcquisitionMode", "SingleFrame");

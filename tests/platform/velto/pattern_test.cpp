@@ -17,15 +17,13 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-Rgb SamplesAt(uint32_t x, uint32_t y, uint64_t n)
-{
+Rgb SamplesAt(uint32_t x, uint32_t y, uint64_t n) {
     const uint32_t r = uint32_t((y + 2 * n) % 256);
     return {uint8_t((x + r) % 256), uint8_t((x % 256) ^ r), uint8_t((x + 256 - r) % 256)};
 }
 
 // The filter colour at (x, y) for a Bayer pattern named by its first line, e.g. "RG".
-uint8_t BayerAt(const std::string& firstLine, uint32_t x, uint32_t y, uint64_t n)
-{
+uint8_t BayerAt(const std::string& firstLine, uint32_t x, uint32_t y, uint64_t n) {
     const std::string secondLine = firstLine == "RG"   ? "GB"
                                    : firstLine == "BG" ? "GR"
                                    : firstLine == "GR" ? "BG"
@@ -46,8 +44,7 @@ struct Deep {
     enum { Words, BitStream, PairsIn3 } packing = Words;
 };
 
-Deep DeepOf(const std::string& format)
-{
+Deep DeepOf(const std::string& format) {
     const size_t digits = format.find_first_of("0123456789");
     if (digits == std::string::npos || format.substr(digits, 1) == "8" || format.rfind("YUV", 0) == 0 ||
         format.rfind("YCbCr", 0) == 0 || format.find("8Packed") != std::string::npos)
@@ -59,8 +56,7 @@ Deep DeepOf(const std::string& format)
 }
 
 // A line of deep values as the format stores them.
-std::vector<uint8_t> PackedLine(const std::vector<uint32_t>& values, const Deep& deep)
-{
+std::vector<uint8_t> PackedLine(const std::vector<uint32_t>& values, const Deep& deep) {
     std::vector<uint8_t> line;
     if (deep.packing == Deep::Words) {
         for (uint32_t v : values)
@@ -87,8 +83,7 @@ std::vector<uint8_t> PackedLine(const std::vector<uint32_t>& values, const Deep&
 }
 
 // One line of `pixels` pixels of which the first `width` are the image.
-std::vector<uint8_t> ExpectedLine(const std::string& format, uint32_t width, uint32_t pixels, uint32_t y, uint64_t n)
-{
+std::vector<uint8_t> ExpectedLine(const std::string& format, uint32_t width, uint32_t pixels, uint32_t y, uint64_t n) {
     std::vector<uint8_t> line;
     const auto in = [width](uint32_t x) { return x < width; };
     const auto sample = [&](uint32_t x) { return in(x) ? SamplesAt(x, y, n) : Rgb{0, 0, 0}; };
@@ -133,16 +128,14 @@ std::vector<uint8_t> ExpectedLine(const std::string& format, uint32_t width, uin
 struct PatternCase {
     Format format;
     uint32_t padding;
-    friend std::ostream& operator<<(std::ostream& out, const PatternCase& c)
-    {
+    friend std::ostream& operator<<(std::ostream& out, const PatternCase& c) {
         return out << c.format.name << " padding " << c.padding;
     }
 };
 
 class PatternTest : public VeltoTest, public ::testing::WithParamInterface<PatternCase> {};
 
-TEST_P(PatternTest, EveryByteFollowsTheFormula)
-{
+TEST_P(PatternTest, EveryByteFollowsTheFormula) {
     const PatternCase& c = GetParam();
     const uint32_t width = 36, height = 10;
     veltotest::LoadDescription(OneLayer(
@@ -195,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{{"YUV422Packed", 16}, 1}, PatternCase{{"YUV444Packed", 24}, 0},
                       PatternCase{{"YUV422_YUYV_Packed", 16}, 2}, PatternCase{{"YCbCr422_8", 16}, 0}));
 
-TEST_F(VeltoTest, AFrameIsOneCopyAndTheSameNumberGivesTheSameImage)
-{
+TEST_F(VeltoTest, AFrameIsOneCopyAndTheSameNumberGivesTheSameImage) {
     // The pattern repeats every 128 frames: frame n and frame n + 128 are equal.
     veltotest::LoadDescription(
         OneLayer(Camera("1", 16, 300, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
@@ -218,8 +210,7 @@ TEST_F(VeltoTest, AFrameIsOneCopyAndTheSameNumberGivesTheSameImage)
 
 // Light samples scale with exposure and gain and clip at 255; YUV chroma stays. Cases start from
 // the described 10000 us and gain 0.
-TEST_F(VeltoTest, ExposureAndGainScaleTheLight)
-{
+TEST_F(VeltoTest, ExposureAndGainScaleTheLight) {
     struct Case {
         const char* format;
         double exposureUs;
@@ -259,8 +250,7 @@ TEST_F(VeltoTest, ExposureAndGainScaleTheLight)
     }
 }
 
-TEST_F(VeltoTest, AnExposureChangeWhileAcquiringReachesTheNextFrames)
-{
+TEST_F(VeltoTest, AnExposureChangeWhileAcquiringReachesTheNextFrames) {
     // 256 pixels a line hold every sample once: every frame has the same sum.
     veltotest::LoadDescription(
         OneLayer(Camera("1", 256, 2, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));

@@ -20,31 +20,26 @@ using namespace Velto;
 // Records removal callbacks: how often, on which thread, with which device.
 class RemovalRecorder {
 public:
-    void OnDeviceRemoved(IVeltoDevice* device)
-    {
+    void OnDeviceRemoved(IVeltoDevice* device) {
         std::lock_guard lock(m_mutex);
         ++m_calls;
         m_device = device;
         m_threadId = GetCurrentThreadId();
         m_called.notify_all();
     }
-    bool WaitForCall(int milliseconds)
-    {
+    bool WaitForCall(int milliseconds) {
         std::unique_lock lock(m_mutex);
         return m_called.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_calls > 0; });
     }
-    int calls()
-    {
+    int calls() {
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
-    IVeltoDevice* device()
-    {
+    IVeltoDevice* device() {
         std::lock_guard lock(m_mutex);
         return m_device;
     }
-    DWORD threadId()
-    {
+    DWORD threadId() {
         std::lock_guard lock(m_mutex);
         return m_threadId;
     }
@@ -59,15 +54,13 @@ private:
 
 class RemovalTest : public VeltoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         veltotest::LoadDescription(
             OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"lineTimeNs": 1000}, "chunkModeActive": true)") +
                      "," + Camera("2", 16, 4)));
     }
 
-    static bool Listed(const std::string& fullName)
-    {
+    static bool Listed(const std::string& fullName) {
         ITransportLayer* layer = LayerOf(fullName);
         if (layer)
             CTlFactory::GetInstance().ReleaseTl(layer);
@@ -77,8 +70,7 @@ protected:
     const std::string kName = FullName("QT-1", "1");
 };
 
-TEST_F(RemovalTest, TheCallbackRunsOnceOnAThreadOfTheSdk)
-{
+TEST_F(RemovalTest, TheCallbackRunsOnceOnAThreadOfTheSdk) {
     OpenedCamera camera(kName);
     RemovalRecorder recorder, deregistered;
     RegisterRemovalCallback(&camera.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
@@ -101,8 +93,7 @@ TEST_F(RemovalTest, TheCallbackRunsOnceOnAThreadOfTheSdk)
     EXPECT_EQ(recorder.calls(), 1);
 }
 
-TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp)
-{
+TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp) {
     OpenedCamera camera(kName);
     GenApi::CIntegerPtr width = camera.features()->GetNode("Width");
     camera.prepare(4);
@@ -126,8 +117,7 @@ TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp)
     // The fixture's release (cancel, retrieve, deregister, finish, close, destroy) must not throw.
 }
 
-TEST_F(RemovalTest, AReplugedCameraNeedsANewDevice)
-{
+TEST_F(RemovalTest, AReplugedCameraNeedsANewDevice) {
     OpenedCamera old(kName);
     old.set("Width", int64_t(8));
     veltotest::Unplug(kName);
@@ -143,8 +133,7 @@ TEST_F(RemovalTest, AReplugedCameraNeedsANewDevice)
     EXPECT_EQ(fresh.next().Status(), Grabbed);
 }
 
-TEST_F(RemovalTest, OtherCamerasStayUntouched)
-{
+TEST_F(RemovalTest, OtherCamerasStayUntouched) {
     OpenedCamera first(kName), second(FullName("QT-1", "2"));
     RemovalRecorder recorder;
     RegisterRemovalCallback(&second.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
@@ -153,8 +142,7 @@ TEST_F(RemovalTest, OtherCamerasStayUntouched)
     EXPECT_EQ(second.integer("Width"), 16);
 }
 
-TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay)
-{
+TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay) {
     veltotest::LoadDescription(
         OneLayer(Camera("1", 16, 4, R"(["Mono8"])",
                         R"("timing": {"asFastAsPossible": true}, "unplugAfterFrames": 5, "replugAfterMs": 50)")));

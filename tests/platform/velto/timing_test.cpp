@@ -25,8 +25,7 @@ const std::string kShortExposure = R"("exposure": {"min": 1, "max": 1000000, "va
 
 class FramePeriodTest : public VeltoTest, public ::testing::WithParamInterface<PeriodCase> {};
 
-TEST_P(FramePeriodTest, ResultingFrameRateFollowsTheModel)
-{
+TEST_P(FramePeriodTest, ResultingFrameRateFollowsTheModel) {
     const PeriodCase& c = GetParam();
     veltotest::LoadDescription(OneLayer(Camera("1", c.width, c.height, c.formats, c.extra)));
     OpenedCamera camera(FullName("QT-1", "1"));
@@ -85,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Frames of a small camera whose rate comes from the limit alone.
 class TimestampTest : public VeltoTest, public ::testing::WithParamInterface<double> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         veltotest::LoadDescription(
             OneLayer(Camera("1", 64, 48, R"(["Mono8"])",
                             R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000}, )" + kShortExposure)));
@@ -94,8 +92,7 @@ protected:
 
     // (frame number, timestamp) of the next count frames.
     static std::vector<std::pair<uint64_t, uint64_t>> Stream(OpenedCamera& camera, int count,
-                                                             const std::function<void(int)>& between = {})
-    {
+                                                             const std::function<void(int)>& between = {}) {
         std::vector<std::pair<uint64_t, uint64_t>> frames;
         Velto::IChunkParser* parser = camera.device().CreateChunkParser();
         for (int i = 0; i < count; ++i) {
@@ -112,8 +109,7 @@ protected:
     }
 };
 
-TEST_P(TimestampTest, StepByExactlyTheFramePeriod)
-{
+TEST_P(TimestampTest, StepByExactlyTheFramePeriod) {
     OpenedCamera camera(FullName("QT-1", "1"));
     camera.set("AcquisitionFrameRateEnable", true);
     camera.set("AcquisitionFrameRateAbs", GetParam());
@@ -130,8 +126,7 @@ TEST_P(TimestampTest, StepByExactlyTheFramePeriod)
 
 INSTANTIATE_TEST_SUITE_P(Rates, TimestampTest, ::testing::Values(30.0, 200.0));
 
-TEST_F(TimestampTest, ANewRateTakesOverFromTheLastFrame)
-{
+TEST_F(TimestampTest, ANewRateTakesOverFromTheLastFrame) {
     OpenedCamera camera(FullName("QT-1", "1"));
     camera.set("AcquisitionFrameRateEnable", true);
     camera.set("AcquisitionFrameRateAbs", 200.0);
@@ -151,8 +146,7 @@ TEST_F(TimestampTest, ANewRateTakesOverFromTheLastFrame)
     EXPECT_TRUE(std::all_of(firstSlow, steps.end(), [](uint64_t s) { return s == 10000000; }));
 }
 
-TEST_F(TimestampTest, UnthrottledFramesKeepTheSchedule)
-{
+TEST_F(TimestampTest, UnthrottledFramesKeepTheSchedule) {
     veltotest::LoadDescription(OneLayer(Camera(
         "1", 64, 48, R"(["Mono8"])",
         R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000, "asFastAsPossible": true}, )" + kShortExposure)));

@@ -10,16 +10,14 @@ namespace {
 
 class TriggerTest : public VeltoTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("timing": {"lineTimeNs": 1000})")));
         m_camera = std::make_unique<OpenedCamera>(kName);
         m_camera->set("TriggerMode", "On");
         m_camera->prepare(8);
         m_camera->execute("AcquisitionStart");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_camera.reset();
         VeltoTest::TearDown();
     }
@@ -30,8 +28,7 @@ protected:
     std::unique_ptr<OpenedCamera> m_camera;
 };
 
-TEST_F(TriggerTest, OneFramePerSoftwareTrigger)
-{
+TEST_F(TriggerTest, OneFramePerSoftwareTrigger) {
     EXPECT_FALSE(anotherFrame());
     for (int i = 0; i < 3; ++i)
         m_camera->execute("TriggerSoftware");
@@ -49,8 +46,7 @@ TEST_F(TriggerTest, OneFramePerSoftwareTrigger)
     EXPECT_FALSE(anotherFrame());
 }
 
-TEST_F(TriggerTest, OnlyTheSelectedSourceTriggers)
-{
+TEST_F(TriggerTest, OnlyTheSelectedSourceTriggers) {
     m_camera->set("TriggerSource", "Line1");
     m_camera->execute("TriggerSoftware");
     veltotest::FireHardwareTrigger(kName, "Line2");
@@ -62,8 +58,7 @@ TEST_F(TriggerTest, OnlyTheSelectedSourceTriggers)
     EXPECT_FALSE(anotherFrame());
 }
 
-TEST_F(TriggerTest, TriggersNeedTheCameraAcquiringInTriggerMode)
-{
+TEST_F(TriggerTest, TriggersNeedTheCameraAcquiringInTriggerMode) {
     m_camera->execute("AcquisitionStop");
     m_camera->execute("TriggerSoftware");
     m_camera->execute("AcquisitionStart");

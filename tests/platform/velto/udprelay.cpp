@@ -15,17 +15,14 @@ constexpr uint32_t IpUdpHeaders = 20 + 8;
 constexpr uint32_t CapabilityRegister = 0x0934;
 constexpr uint32_t PacketResendBit = 1u << 2;
 
-uint16_t get16(const uint8_t* p)
-{
+uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-uint32_t get32(const uint8_t* p)
-{
+uint32_t get32(const uint8_t* p) {
     return uint32_t(get16(p)) << 16 | get16(p + 2);
 }
 
-SOCKET boundSocket()
-{
+SOCKET boundSocket() {
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -38,23 +35,20 @@ SOCKET boundSocket()
     return s;
 }
 
-uint16_t portOf(SOCKET s)
-{
+uint16_t portOf(SOCKET s) {
     sockaddr_in local{};
     int size = sizeof local;
     getsockname(s, reinterpret_cast<sockaddr*>(&local), &size);
     return ntohs(local.sin_port);
 }
 
-bool every(long count, int n)
-{
+bool every(long count, int n) {
     return n > 0 && count % n == 0;
 }
 
 }  // namespace
 
-UdpRelay::UdpRelay(Faults faults, uint16_t devicePort) : m_faults(faults), m_devicePort(devicePort)
-{
+UdpRelay::UdpRelay(Faults faults, uint16_t devicePort) : m_faults(faults), m_devicePort(devicePort) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     m_control = boundSocket();
@@ -62,8 +56,7 @@ UdpRelay::UdpRelay(Faults faults, uint16_t devicePort) : m_faults(faults), m_dev
     m_thread = std::thread([this] { loop(); });
 }
 
-UdpRelay::~UdpRelay()
-{
+UdpRelay::~UdpRelay() {
     m_stop = true;
     m_thread.join();
     closesocket(m_control);
@@ -73,13 +66,11 @@ UdpRelay::~UdpRelay()
     WSACleanup();
 }
 
-uint16_t UdpRelay::port() const
-{
+uint16_t UdpRelay::port() const {
     return portOf(m_control);
 }
 
-void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const
-{
+void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(Loopback);
@@ -89,8 +80,7 @@ void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint1
 }
 
 // Bounded by the stop flag, which the destructor sets; each wait is short.
-void UdpRelay::loop()
-{
+void UdpRelay::loop() {
     std::vector<uint8_t> datagram(65536);
     while (!m_stop) {
         fd_set readable;
@@ -133,8 +123,7 @@ void UdpRelay::loop()
     }
 }
 
-void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client)
-{
+void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client) {
     const uint16_t clientPort = ntohs(client.sin_port);
     auto found = m_upstreamOf.find(clientPort);
     if (found == m_upstreamOf.end()) {
@@ -193,8 +182,7 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
     sendTo(upstream, forwarded, m_devicePort);
 }
 
-void UdpRelay::resend(const std::vector<uint8_t>& request)
-{
+void UdpRelay::resend(const std::vector<uint8_t>& request) {
     const uint16_t block = get16(&request[10]);
     const uint32_t first = get32(&request[12]) & 0xFFFFFF, last = get32(&request[16]) & 0xFFFFFF;
     for (uint32_t packet = first; packet <= last && packet - first < 100000; ++packet) {
@@ -207,8 +195,7 @@ void UdpRelay::resend(const std::vector<uint8_t>& request)
     }
 }
 
-void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
-{
+void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram) {
     const bool discovery = datagram.size() >= 4 && datagram[2] == 0x00 && datagram[3] == 0x03;
     if (!discovery && every(++m_commands, m_faults.dropCommandEvery)) {
         ++m_commandsDropped;
@@ -234,8 +221,7 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
     sendTo(m_control, answer, m_clientOf[upstream]);
 }
 
-void UdpRelay::streamPacket(std::vector<uint8_t> packet)
-{
+void UdpRelay::streamPacket(std::vector<uint8_t> packet) {
     if (m_sdkStreamPort == 0 || packet.size() < 8)
         return;
     if (m_faults.firstBlockId) {
@@ -270,8 +256,7 @@ void UdpRelay::streamPacket(std::vector<uint8_t> packet)
     }
 }
 
-void UdpRelay::toStream(const std::vector<uint8_t>& packet)
-{
+void UdpRelay::toStream(const std::vector<uint8_t>& packet) {
     if (m_faults.pathCarries == 0 || packet.size() + IpUdpHeaders <= m_faults.pathCarries)
         sendTo(m_stream, packet, m_sdkStreamPort);
 }

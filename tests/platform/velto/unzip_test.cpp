@@ -11,14 +11,12 @@
 
 namespace {
 
-void little(std::string& out, uint32_t value, int bytes)
-{
+void little(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out += char(value >> (8 * i));
 }
 
-std::string deflated(const std::string& text)
-{
+std::string deflated(const std::string& text) {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::string out(deflateBound(&stream, uLong(text.size())), '\0');
@@ -34,8 +32,7 @@ std::string deflated(const std::string& text)
 
 // One file; with a trailing descriptor the local header leaves crc and sizes 0, as streaming
 // writers do.
-std::string zipOf(const std::string& text, bool deflate, bool descriptor)
-{
+std::string zipOf(const std::string& text, bool deflate, bool descriptor) {
     const std::string name = "camera.xml";
     const std::string data = deflate ? deflated(text) : text;
     const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
@@ -83,8 +80,7 @@ std::string zipOf(const std::string& text, bool deflate, bool descriptor)
     return zip;
 }
 
-TEST(Unzip, StoredAndDeflatedDescriptionsComeOutWhole)
-{
+TEST(Unzip, StoredAndDeflatedDescriptionsComeOutWhole) {
     std::string text = "<?xml version=\"1.0\"?><RegisterDescription>";
     for (int i = 0; i < 200; ++i)
         text += "<Integer Name=\"N" + std::to_string(i) + "\"><Value>" + std::to_string(i * 7) + "</Value></Integer>";
@@ -96,8 +92,7 @@ TEST(Unzip, StoredAndDeflatedDescriptionsComeOutWhole)
         }
 }
 
-TEST(Unzip, DamagedArchivesAreRefused)
-{
+TEST(Unzip, DamagedArchivesAreRefused) {
     const std::string text(5000, 'x');
     const std::string good = zipOf(text, true, false);
     std::string corrupted = good;

@@ -2,32 +2,27 @@
 
 namespace veltotests {
 
-std::string OneLayer(const std::string& cameras, const std::string& layer)
-{
+std::string OneLayer(const std::string& cameras, const std::string& layer) {
     return R"({"transportLayers": [{"name": ")" + layer + R"(", "cameras": [)" + cameras + "]}]}";
 }
 
-std::string FullName(const std::string& model, const std::string& serial, const std::string& deviceClass)
-{
+std::string FullName(const std::string& model, const std::string& serial, const std::string& deviceClass) {
     return deviceClass + "#" + model + "#" + serial;
 }
 
 std::string Camera(const std::string& serial, int width, int height, const std::string& pixelFormats,
-                   const std::string& extra)
-{
+                   const std::string& extra) {
     return R"({"model": "QT-1", "serial": ")" + serial + R"(", "sensor": {"width": )" + std::to_string(width) +
            R"(, "height": )" + std::to_string(height) + R"(}, "pixelFormats": )" + pixelFormats +
            (extra.empty() ? "" : ", " + extra) + "}";
 }
 
-void VeltoTest::TearDown()
-{
+void VeltoTest::TearDown() {
     veltotest::ClearFaults();
     veltotest::ResetEmulation();
 }
 
-Velto::ITransportLayer* LayerOf(const std::string& fullName, Velto::CDeviceInfo* info)
-{
+Velto::ITransportLayer* LayerOf(const std::string& fullName, Velto::CDeviceInfo* info) {
     Velto::CTlFactory& factory = Velto::CTlFactory::GetInstance();
     Velto::TlInfoList layers;
     factory.EnumerateTls(layers);
@@ -46,8 +41,7 @@ Velto::ITransportLayer* LayerOf(const std::string& fullName, Velto::CDeviceInfo*
     return nullptr;
 }
 
-OpenedCamera::OpenedCamera(const std::string& fullName, Velto::AccessModeSet mode)
-{
+OpenedCamera::OpenedCamera(const std::string& fullName, Velto::AccessModeSet mode) {
     Velto::CDeviceInfo info;
     m_layer = LayerOf(fullName, &info);
     if (!m_layer)
@@ -58,8 +52,7 @@ OpenedCamera::OpenedCamera(const std::string& fullName, Velto::AccessModeSet mod
         grabber().Open();
 }
 
-OpenedCamera::~OpenedCamera()
-{
+OpenedCamera::~OpenedCamera() {
     try {
         release();
         m_layer->DestroyDevice(m_device);
@@ -69,43 +62,35 @@ OpenedCamera::~OpenedCamera()
     }
 }
 
-int64_t OpenedCamera::integer(const char* name)
-{
+int64_t OpenedCamera::integer(const char* name) {
     return GenApi::CIntegerPtr(features()->GetNode(name))->GetValue();
 }
 
-double OpenedCamera::floating(const char* name)
-{
+double OpenedCamera::floating(const char* name) {
     return GenApi::CFloatPtr(features()->GetNode(name))->GetValue();
 }
 
-void OpenedCamera::set(const char* name, int64_t value)
-{
+void OpenedCamera::set(const char* name, int64_t value) {
     GenApi::CIntegerPtr(features()->GetNode(name))->SetValue(value);
 }
 
-void OpenedCamera::set(const char* name, double value)
-{
+void OpenedCamera::set(const char* name, double value) {
     GenApi::CFloatPtr(features()->GetNode(name))->SetValue(value);
 }
 
-void OpenedCamera::set(const char* name, bool value)
-{
+void OpenedCamera::set(const char* name, bool value) {
     GenApi::CBooleanPtr(features()->GetNode(name))->SetValue(value);
 }
 
-void OpenedCamera::set(const char* name, const char* entry)
-{
+void OpenedCamera::set(const char* name, const char* entry) {
     GenApi::CEnumerationPtr(features()->GetNode(name))->FromString(entry);
 }
 
-void OpenedCamera::execute(const char* command)
-{
+void OpenedCamera::execute(const char* command) {
     GenApi::CCommandPtr(features()->GetNode(command))->Execute();
 }
 
-void OpenedCamera::prepare(size_t count, size_t bufferSize)
-{
+void OpenedCamera::prepare(size_t count, size_t bufferSize) {
     const size_t size = bufferSize ? bufferSize : size_t(integer("PayloadSize"));
     GenApi::INodeMap* grabberFeatures = grabber().GetNodeMap();
     GenApi::CIntegerPtr(grabberFeatures->GetNode("MaxBufferSize"))->SetValue(int64_t(size));
@@ -120,16 +105,14 @@ void OpenedCamera::prepare(size_t count, size_t bufferSize)
     }
 }
 
-Velto::GrabResult OpenedCamera::next(uint32_t timeoutMs)
-{
+Velto::GrabResult OpenedCamera::next(uint32_t timeoutMs) {
     Velto::GrabResult result;
     if (!grabber().GetWaitObject().Wait(timeoutMs) || !grabber().RetrieveResult(result))
         ADD_FAILURE() << "no grab result within " << timeoutMs << " ms";
     return result;
 }
 
-void OpenedCamera::release()
-{
+void OpenedCamera::release() {
     if (!m_prepared)
         return;
     m_prepared = false;

@@ -16,16 +16,14 @@ namespace {
 
 class VtlogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         vtlog::LogEnable(true);
         veltotest::ClearLog();
     }
     void TearDown() override { veltotest::ClearLog(); }
 };
 
-TEST_F(VtlogTest, FormatsFollowTheCRuntime)
-{
+TEST_F(VtlogTest, FormatsFollowTheCRuntime) {
     const vtlog::CatID id = vtlog::LogGetCatID("velto.Test");
     vtlog::LogTrace(id, 256, "Failed to select camera: %hs (%p) %I64d, hr=0x%X, %lldx%lld@%.0f", "busy",
                     reinterpret_cast<void*>(uintptr_t(0xABCD)), int64_t(-1234567890123), 0x80004005u, 640LL, 480LL,
@@ -39,8 +37,7 @@ TEST_F(VtlogTest, FormatsFollowTheCRuntime)
     EXPECT_EQ(records[0].threadId, GetCurrentThreadId());
 }
 
-TEST_F(VtlogTest, CategoriesKeepTheirIds)
-{
+TEST_F(VtlogTest, CategoriesKeepTheirIds) {
     const vtlog::CatID first = vtlog::LogGetCatID("velto.GenICamSource");
     EXPECT_NE(first, 0u);
     EXPECT_EQ(vtlog::LogGetCatID("velto.GenICamSource"), first);
@@ -49,8 +46,7 @@ TEST_F(VtlogTest, CategoriesKeepTheirIds)
     EXPECT_EQ(veltotest::LogRecords().at(0).category, "unknown");
 }
 
-TEST_F(VtlogTest, NothingIsRecordedWhileDisabled)
-{
+TEST_F(VtlogTest, NothingIsRecordedWhileDisabled) {
     vtlog::LogEnable(false);
     EXPECT_FALSE(vtlog::IsLogEnabled());
     vtlog::LogTrace(vtlog::LogGetCatID("velto.Test"), 64, "dropped");
@@ -61,8 +57,7 @@ TEST_F(VtlogTest, NothingIsRecordedWhileDisabled)
     EXPECT_EQ(records[0].text, "kept 1");
 }
 
-TEST_F(VtlogTest, TheSinkKeepsTheLatestMessages)
-{
+TEST_F(VtlogTest, TheSinkKeepsTheLatestMessages) {
     for (int i = 0; i < 10005; ++i)
         vtlog::LogTrace(vtlog::LogGetCatID("velto.Test"), 16, "%d", i);
     const std::vector<veltotest::LogRecord> records = veltotest::LogRecords();
@@ -79,8 +74,7 @@ struct ProbeRun {
 };
 
 // The text without its carriage returns (the C runtime writes text-mode line ends).
-std::string ReadAll(HANDLE pipe)
-{
+std::string ReadAll(HANDLE pipe) {
     std::string text;
     char chunk[4096];
     DWORD got = 0;
@@ -90,8 +84,7 @@ std::string ReadAll(HANDLE pipe)
     return text;
 }
 
-std::string Folder()
-{
+std::string Folder() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string folder(path, length);
@@ -99,8 +92,7 @@ std::string Folder()
 }
 
 // A file of this process's own in the temporary folder.
-std::string TempFile(const char* name)
-{
+std::string TempFile(const char* name) {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
     const std::string path = std::string(folder) + std::to_string(GetCurrentProcessId()) + "_" + name;
@@ -109,8 +101,7 @@ std::string TempFile(const char* name)
 }
 
 // Runs envprobe.exe with these variables set (an empty value removes the variable).
-ProbeRun RunProbe(const std::vector<std::pair<std::string, std::string>>& variables)
-{
+ProbeRun RunProbe(const std::vector<std::pair<std::string, std::string>>& variables) {
     std::vector<std::pair<std::string, std::string>> saved;
     for (const auto& [name, value] : variables) {
         char old[4096];
@@ -154,8 +145,7 @@ ProbeRun RunProbe(const std::vector<std::pair<std::string, std::string>>& variab
     return run;
 }
 
-std::string Contents(const std::string& path)
-{
+std::string Contents(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
@@ -164,8 +154,7 @@ std::string Contents(const std::string& path)
     return contents;
 }
 
-TEST(VeltoEnvironment, VeltoLogSendsMessagesToAFileOrToStderr)
-{
+TEST(VeltoEnvironment, VeltoLogSendsMessagesToAFileOrToStderr) {
     const std::string log = TempFile("velto_probe.log");
     ProbeRun run = RunProbe({{"VELTO_LOG", log}, {"VELTO_EMULATION", ""}});
     EXPECT_EQ(run.exitCode, 0u) << run.err;
@@ -180,8 +169,7 @@ TEST(VeltoEnvironment, VeltoLogSendsMessagesToAFileOrToStderr)
     EXPECT_EQ(run.out, "QuorinGigE#QC-1920C#40000001\nQuorinUsb#QM-1280U#50000001\n");
 }
 
-TEST(VeltoEnvironment, VeltoEmulationNamesTheDescription)
-{
+TEST(VeltoEnvironment, VeltoEmulationNamesTheDescription) {
     const std::string path = TempFile("velto_probe.json");
     std::ofstream(path) << OneLayer(Camera("7", 16, 4), "Lab");
     ProbeRun run = RunProbe({{"VELTO_EMULATION", path}, {"VELTO_LOG", ""}});
