@@ -17,7 +17,7 @@
 #include "common/log.h"
 #include "platform/genicam/gcbase.h"
 
-namespace comerror_detail {
+namespace comerror::detail {
 
 template <class Work>
 HRESULT ResultOf(Work& work) {
@@ -45,7 +45,7 @@ inline std::string_view FunctionName(std::string_view signature) {
     return space == std::string_view::npos ? signature : signature.substr(space + 1);
 }
 
-}  // namespace comerror_detail
+}  // namespace comerror::detail
 
 // The message of an SDK step and where the step is: a const char* format converts to it, taking
 // the position of the call it is written in.
@@ -63,16 +63,16 @@ struct SdkStepMessage {
 template <class Step, class... Args>
 HRESULT SdkStep(vtlog::CatID category, Step&& step, SdkStepMessage message, Args... args) {
     try {
-        return comerror_detail::ResultOf(step);
+        return comerror::detail::ResultOf(step);
     } catch (const GenICam::GenericException& e) {
         // The caller's format ends in the description's %hs; the place is added as arguments, so
         // that no file name is read as a format.
         char format[512];
         const int length = std::snprintf(format, sizeof format, "%s [%%.*hs, %%hs:%%u]", message.format);
-        const std::string_view function = comerror_detail::FunctionName(message.where.function_name());
+        const std::string_view function = comerror::detail::FunctionName(message.where.function_name());
         if (length > 0 && size_t(length) < sizeof format)
             Log(category, LogLevel::Error, format, args..., e.GetDescription(), int(function.size()), function.data(),
-                comerror_detail::TreePath(message.where.file_name()), unsigned(message.where.line()));
+                comerror::detail::TreePath(message.where.file_name()), unsigned(message.where.line()));
         else
             Log(category, LogLevel::Error, message.format, args..., e.GetDescription());
         return E_FAIL;
@@ -83,7 +83,7 @@ HRESULT SdkStep(vtlog::CatID category, Step&& step, SdkStepMessage message, Args
 template <class Operation>
 HRESULT OutOfMemoryAsResult(Operation&& operation) {
     try {
-        return comerror_detail::ResultOf(operation);
+        return comerror::detail::ResultOf(operation);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

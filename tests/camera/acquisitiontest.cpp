@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<CQuorinCamera> m_camera;
 };
 
-const std::string Chunks = R"("chunkModeActive": true)";
+const std::string kChunks = R"("chunkModeActive": true)";
 
 // The emulation's test pattern (platform/velto/veltotest.h): sample c0, c1 or c2 of pixel (x, y)
 // in frame n.
@@ -213,7 +213,7 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel) {
         RecordingSampleCallback frames;
         Load(Description({{.width = c.width,
                            .pixelFormats = {c.pixelFormat},
-                           .extra = Chunks + ", \"linePadding\": " + std::to_string(c.padding)}}));
+                           .extra = kChunks + ", \"linePadding\": " + std::to_string(c.padding)}}));
         CQuorinCamera camera;
         ASSERT_EQ(Select(camera, 0), S_OK);
         camera.AddSampleCallback(&frames);
@@ -509,7 +509,7 @@ TEST_F(AcquisitionTest, CameraWithoutTriggerMode) {
 
 TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecond) {
     // Readout, link and exposure allow well above 200 frames per second; the limit sets 200.
-    Open({.extra = Chunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
+    Open({.extra = kChunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
                                "exposure": {"min": 35, "max": 1000000, "value": 1000})"});
     ASSERT_EQ(m_camera->SetCameraFormat(kY800, 640, 480, 200), S_OK);
     GenApi::INodeMap* nodeMap = NodeMap();
