@@ -8,13 +8,16 @@
 #include <windows.h>
 #include <comdef.h>
 
+#include <cstdio>
 #include <new>
+#include <source_location>
+#include <string_view>
 #include <type_traits>
 
 #include "common/log.h"
 #include "platform/genicam/gcbase.h"
 
-namespace comerror_detail {
+namespace comerror::detail {
 
 template <class Work>
 HRESULT ResultOf(Work& work) {
@@ -26,16 +29,52 @@ HRESULT ResultOf(Work& work) {
     }
 }
 
-}  // namespace comerror_detail
+// A file of the tree by its path from the tree's root (this header knows where it lies itself).
+inline const char* TreePath(const char* file) {
+    constexpr std::string_view self = "common/comerror.h";
+    const std::string_view here = std::source_location::current().file_name();
+    const size_t root = here.size() - self.size();
+    return std::string_view(file).substr(0, root) == here.substr(0, root) ? file + root : file;
+}
+
+// The qualified name of a function without its return type and parameters ("CQuorinCamera::Open"
+// of "HRESULT CQuorinCamera::Open(int)", and of a lambda inside it).
+inline std::string_view FunctionName(std::string_view signature) {
+    signature = signature.substr(0, signature.find('('));
+    const size_t space = signature.rfind(' ');
+    return space == std::string_view::npos ? signature : signature.substr(space + 1);
+}
+
+}  // namespace comerror::detail
+
+// The message of an SDK step and where the step is: a const char* format converts to it, taking
+// the position of the call it is written in.
+struct SdkStepMessage {
+    SdkStepMessage(const char* format, std::source_location where = std::source_location::current())
+        : format(format), where(where) {}
+
+    const char* format;
+    std::source_location where;
+};
 
 // Runs step (void, or giving an HRESULT); a GenICam exception from it is logged at level Error under
-// category as format(args..., the exception's description) and gives E_FAIL.
+// category as format(args..., the exception's description), followed by the step's function and its
+// place in the tree ("[CQuorinCamera::ReleaseCamera, camera/opendevice.cpp:151]"), and gives E_FAIL.
 template <class Step, class... Args>
-HRESULT SdkStep(vtlog::CatID category, Step&& step, const char* format, Args... args) {
+HRESULT SdkStep(vtlog::CatID category, Step&& step, SdkStepMessage message, Args... args) {
     try {
-        return comerror_detail::ResultOf(step);
+        return comerror::detail::ResultOf(step);
     } catch (const GenICam::GenericException& e) {
-        Log(category, LogLevel::Error, format, args..., e.GetDescription());
+        // The caller's format ends in the description's %hs; the place is added as arguments, so
+        // that no file name is read as a format.
+        char format[512];
+        const int length = std::snprintf(format, sizeof format, "%s [%%.*hs, %%hs:%%u]", message.format);
+        const std::string_view function = comerror::detail::FunctionName(message.where.function_name());
+        if (length > 0 && size_t(length) < sizeof format)
+            Log(category, LogLevel::Error, format, args..., e.GetDescription(), int(function.size()), function.data(),
+                comerror::detail::TreePath(message.where.file_name()), unsigned(message.where.line()));
+        else
+            Log(category, LogLevel::Error, message.format, args..., e.GetDescription());
         return E_FAIL;
     }
 }
@@ -44,7 +83,7 @@ HRESULT SdkStep(vtlog::CatID category, Step&& step, const char* format, Args... 
 template <class Operation>
 HRESULT OutOfMemoryAsResult(Operation&& operation) {
     try {
-        return comerror_detail::ResultOf(operation);
+        return comerror::detail::ResultOf(operation);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -137,7 +137,8 @@ void CNode::fireFault(FaultAccess access) const {
     const Fault fault = *m_fault;
     if (m_fault->remaining > 0 && --m_fault->remaining == 0)
         m_fault.reset();
-    ThrowFault(fault.kind, fault.description.c_str());
+    // Named like every other fault of a node, so that whoever logs it says which node failed.
+    ThrowFault(fault.kind, ("Node '" + m_name.str() + "': " + fault.description.str()).c_str());
 }
 
 void CNode::throwOutOfRange(const std::string& detail) const {

@@ -157,6 +157,9 @@ veltotest::CameraState EmulatedCamera::state() const {
     state.framesLost = counters.framesLost;
     state.resultsFilled = counters.resultsFilled;
     state.triggersIgnored = counters.triggersIgnored;
+    state.buffersRegistered = m_buffersRegistered;
+    state.grabsPrepared = m_grabsPrepared;
+    state.grabsFinished = m_grabsFinished;
     return state;
 }
 

@@ -39,6 +39,10 @@ public:
     // The one stream channel: AccessException when another grabber has it.
     void claimStream(const void* grabber);
     void releaseStream(const void* grabber);
+    // What the stream grabbers do with the channel, counted for CameraState.
+    void countRegisteredBuffers(int change) { m_buffersRegistered += change; }
+    void countGrabPrepared() { ++m_grabsPrepared; }
+    void countGrabFinished() { ++m_grabsFinished; }
 
     void addDevice(Device* device);
     void removeDevice(Device* device);
@@ -68,6 +72,9 @@ private:
     AcquisitionEngine m_engine;
     CameraFeatures m_features;
     std::atomic<int64_t> m_registrationLimit;
+    std::atomic<int> m_buffersRegistered{0};
+    std::atomic<uint64_t> m_grabsPrepared{0};
+    std::atomic<uint64_t> m_grabsFinished{0};
 
     mutable std::mutex m_mutex;
     bool m_removed = false;

@@ -67,6 +67,7 @@ void StreamGrabber::shutdown() {
     if (!m_open)
         return;
     finish(lock);
+    m_device.camera().countRegisteredBuffers(-int(m_buffers.size()));
     m_buffers.clear();
     m_registeredBytes = 0;
     m_open = false;
@@ -100,6 +101,7 @@ Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t buf
         GENICAM_THROW(BadAllocException, "Not enough memory to register a buffer of %zu bytes", bufferSize);
     m_buffers.push_back(std::make_unique<Buffer>(Buffer{static_cast<uint8_t*>(buffer), bufferSize}));
     m_registeredBytes += bufferSize;
+    m_device.camera().countRegisteredBuffers(1);
     return m_buffers.back().get();
 }
 
@@ -114,6 +116,7 @@ void* StreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle) {
     void* data = buffer.data;
     m_registeredBytes -= buffer.size;
     std::erase_if(m_buffers, [&buffer](const auto& b) { return b.get() == &buffer; });
+    m_device.camera().countRegisteredBuffers(-1);
     return data;
 }
 
@@ -127,6 +130,7 @@ void StreamGrabber::PrepareGrab() {
             GENICAM_THROW(LogicalErrorException, "PrepareGrab: the grab is prepared already");
         m_prepared = true;
     }
+    m_device.camera().countGrabPrepared();
     for (const char* name : kGrabberFeatures)
         m_features.setAccessMode(name, GenApi::RO);
     m_device.camera().engine().attachSink(this);
@@ -154,6 +158,7 @@ void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock) {
         static_cast<Buffer*>(result.handle)->state = Buffer::Idle;
     m_results.clear();
     m_prepared = false;
+    m_device.camera().countGrabFinished();
 }
 
 void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context) {

@@ -144,6 +144,10 @@ struct CameraState {
     uint64_t framesLost = 0;       // of those, frames no queued buffer was there for
     uint64_t resultsFilled = 0;    // buffers handed back with a frame (or a replaced result)
     uint64_t triggersIgnored = 0;  // triggers that came while the camera could not take one
+    // The stream grabbers of its device objects:
+    int buffersRegistered = 0;   // buffers registered now
+    uint64_t grabsPrepared = 0;  // successful PrepareGrab calls since plugged in
+    uint64_t grabsFinished = 0;  // of those, grabs finished since (FinishGrab, Close, or the device object's end)
 };
 // InvalidArgumentException for an unknown camera.
 VELTO_API CameraState GetCameraState(const std::string& fullName);

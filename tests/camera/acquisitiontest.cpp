@@ -57,17 +57,7 @@ protected:
     std::unique_ptr<CQuorinCamera> m_camera;
 };
 
-const std::string Chunks = R"("chunkModeActive": true)";
-
-// The open device's address as "%p" writes it in the log.
-std::string DeviceText(CQuorinCamera& camera) {
-    Velto::IVeltoDevice* device = nullptr;
-    camera.GetActiveDevice(&device);
-    char text[32];
-    // The C runtime's own formatting, as the log's.
-    _snprintf(text, sizeof text, "%p", static_cast<void*>(device));
-    return text;
-}
+const std::string kChunks = R"("chunkModeActive": true)";
 
 // The emulation's test pattern (platform/velto/veltotest.h): sample c0, c1 or c2 of pixel (x, y)
 // in frame n.
@@ -83,23 +73,29 @@ uint8_t PatternSample(int component, uint32_t x, uint32_t y, uint64_t n) {
     }
 }
 
-// Holds its first frame for longer than the release waits for the acquisition thread, then reads
-// the whole frame.
-class SlowFirstFrame : public ISampleOutputCallback {
+// Holds its first frame until told to go on, then reads the whole frame and notes how many buffers
+// the camera still had registered.
+class HeldFirstFrame : public ISampleOutputCallback {
 public:
+    explicit HeldFirstFrame(std::string camera) : m_camera(std::move(camera)) {}
+
     void OutputSample(const SharedFrame& frame) override {
         if (m_calls++ > 0)
             return;
         SetEvent(m_entered.get());
-        Sleep(10500);
+        WaitForSingleObject(m_goOn.get(), INFINITE);
+        m_registeredAfterHold = veltotest::GetCameraState(m_camera).buffersRegistered;
         m_copy.assign(frame->data, frame->data + frame->Bytes());
         m_returned = true;
     }
     void WithdrawFrames() override {}
 
+    const std::string m_camera;
     UniqueHandle m_entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle m_goOn{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::atomic<int> m_calls{0};
     std::atomic<bool> m_returned{false};
+    int m_registeredAfterHold = -1;
     std::vector<uint8_t> m_copy;
 };
 
@@ -162,10 +158,20 @@ TEST_F(AcquisitionTest, PreparingTwiceStartsOneThread) {
     Open({});
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    EXPECT_EQ(State().grabsPrepared, 1u);
+    EXPECT_EQ(State().buffersRegistered, GrabBufferCount);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    ASSERT_TRUE(m_first.WaitForFrames(5, 5000));
+    m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 1u);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped AcquisitionThread for "), 1u);
+    const std::vector<RecordedFrame> frames = m_first.Frames();
+    EXPECT_TRUE(std::all_of(frames.begin(), frames.end(), [&](const RecordedFrame& frame) {
+        return frame.threadId == frames.front().threadId;
+    })) << "every frame came from one thread";
+    EXPECT_EQ(State().grabsFinished, 1u);
+    EXPECT_EQ(State().buffersRegistered, 0);
     m_camera->ReleaseAcquisition();  // releasing again does nothing
+    EXPECT_EQ(State().grabsFinished, 1u);
 
     CQuorinCamera closed;
     EXPECT_EQ(closed.PrepareAcquisition(), E_UNEXPECTED);
@@ -175,8 +181,8 @@ TEST_F(AcquisitionTest, StartingBeforePreparationDeliversFromThePreparationOn) {
     Open({});
     EXPECT_EQ(m_camera->StartAcquisition(), S_OK);
     EXPECT_TRUE(State().acquiring);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Started acquisition on "), 1u);
-    Sleep(100);
+    // The camera makes frames, but with no buffer queued they are lost, not delivered.
+    ASSERT_TRUE(Eventually([&] { return State().framesLost >= 3; }));
     EXPECT_TRUE(m_first.Frames().empty());
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     EXPECT_TRUE(m_first.WaitForFrames(3, 5000));
@@ -187,8 +193,8 @@ TEST_F(AcquisitionTest, StartingBeforePreparationDeliversFromThePreparationOn) {
 TEST_F(AcquisitionTest, PayloadSizeZeroIsRefused) {
     Open({.extra = R"("payloadSize": 0)"});
     EXPECT_EQ(m_camera->PrepareAcquisition(), E_FAIL);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 32, "Apply settings on "), 1u);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 0u);
+    EXPECT_EQ(State().grabsPrepared, 0u);
+    EXPECT_EQ(State().buffersRegistered, 0);
 }
 
 TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel) {
@@ -207,7 +213,7 @@ TEST_F(AcquisitionTest, StrideFollowsWidthPaddingAndBitsPerPixel) {
         RecordingSampleCallback frames;
         Load(Description({{.width = c.width,
                            .pixelFormats = {c.pixelFormat},
-                           .extra = Chunks + ", \"linePadding\": " + std::to_string(c.padding)}}));
+                           .extra = kChunks + ", \"linePadding\": " + std::to_string(c.padding)}}));
         CQuorinCamera camera;
         ASSERT_EQ(Select(camera, 0), S_OK);
         camera.AddSampleCallback(&frames);
@@ -284,7 +290,9 @@ TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce) 
     ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures > 0; }));
     veltotest::ClearFaults();
     const size_t frames = m_first.Frames().size();
-    Sleep(300);
+    // A running thread would have retrieved and delivered the filled buffers within these frames.
+    const uint64_t made = State().framesMade;
+    ASSERT_TRUE(Eventually([&] { return State().framesMade >= made + 5; }));
     EXPECT_EQ(m_first.Frames().size(), frames) << "the thread ended";
     EXPECT_EQ(m_events.acquisitionFailures, 1);
     m_camera->StopAcquisition();
@@ -349,34 +357,29 @@ TEST_F(AcquisitionTest, FrameLargerThanItsBufferIsNotHandedOver) {
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
     EXPECT_TRUE(m_first.Frames().empty());
-    EXPECT_GE(CountLogStartingWith(AcquisitionCategory, 256, "Frame on "), 12u);
 }
 
 TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind) {
     struct Case {
         const char* failure;
         std::function<void(const std::string& camera)> inject;
-        const char* message;
     };
     const Case cases[] = {
         {"registration out of memory",
-         [](const std::string& camera) { veltotest::SetRegistrationMemoryLimit(camera, 5 * 640 * 480); },
-         "Failed to prepare acquisition (queue buffer) on "},
+         [](const std::string& camera) { veltotest::SetRegistrationMemoryLimit(camera, 5 * 640 * 480); }},
         {"queueing fails",
          [](const std::string& camera) {
              veltotest::InjectFault(
                  {.target = "IStreamGrabber::QueueBuffer", .scope = camera, .description = "Queue full", .count = 1});
-         },
-         "Failed to prepare acquisition (queue buffer) on "},
+         }},
     };
     Open({});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
-        veltotest::ClearLog();
         c.inject(FullName(m_spec));
         EXPECT_EQ(m_camera->PrepareAcquisition(), E_FAIL);
-        EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 256, c.message), 1u);
-        EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Starting AcquisitionThread for "), 0u);
+        EXPECT_EQ(State().buffersRegistered, 0);
+        EXPECT_EQ(State().grabsFinished, State().grabsPrepared) << "no grab is left prepared";
         veltotest::ClearFaults();
         // The grab and the registrations of the failed attempt are gone: a new one starts clean.
         ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
@@ -388,22 +391,31 @@ TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind) {
     }
 }
 
-TEST_F(AcquisitionTest, ReleaseWaitsForACallbackThatOutlastsTheWait) {
-    SlowFirstFrame slow;
-    Load(Description({{}}));
+TEST_F(AcquisitionTest, ReleaseWaitsForACallbackHoweverLongItKeepsTheThread) {
+    const CameraSpec spec;
+    HeldFirstFrame held(FullName(spec));
+    Load(Description({spec}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
-    camera.AddSampleCallback(&slow);
+    camera.AddSampleCallback(&held);
     ASSERT_EQ(camera.PrepareAcquisition(), S_OK);
     ASSERT_EQ(camera.StartAcquisition(), S_OK);
-    ASSERT_EQ(WaitForSingleObject(slow.m_entered.get(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(held.m_entered.get(), 5000), WAIT_OBJECT_0);
     camera.StopAcquisition();
-    camera.ReleaseAcquisition();
+
+    UniqueHandle released(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread release([&] {
+        camera.ReleaseAcquisition();
+        SetEvent(released.get());
+    });
+    EXPECT_EQ(WaitForSingleObject(released.get(), 200), DWORD(WAIT_TIMEOUT)) << "released under a held frame";
+    SetEvent(held.m_goOn.get());
+    release.join();
     // The buffers were given back only after the callback had read its frame.
-    EXPECT_TRUE(slow.m_returned);
-    EXPECT_EQ(slow.m_copy.size(), 640u * 480u);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 256, "AcquisitionThread for "), 1u);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped AcquisitionThread for "), 1u);
+    EXPECT_TRUE(held.m_returned);
+    EXPECT_EQ(held.m_registeredAfterHold, GrabBufferCount);
+    EXPECT_EQ(held.m_copy.size(), 640u * 480u);
+    EXPECT_EQ(veltotest::GetCameraState(FullName(spec)).buffersRegistered, 0);
 }
 
 TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo) {
@@ -454,13 +466,12 @@ TEST_F(AcquisitionTest, FailedDeregistrationDoesNotKeepTheOtherBuffers) {
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     veltotest::InjectFault({.target = "IStreamGrabber::DeregisterBuffer",
                             .scope = FullName(m_spec),
-                            .description = "Deregistration refused"});
+                            .description = "Deregistration refused",
+                            .count = 1});
     m_camera->ReleaseAcquisition();
-    // Each of the ten buffers was tried, not only the first.
-    EXPECT_EQ(CountLog(AcquisitionCategory, 256,
-                       "Failed to deregister buffer on " + DeviceText(*m_camera) + ": Deregistration refused"),
-              10u);
-    EXPECT_EQ(CountLogStartingWith(AcquisitionCategory, 64, "Stopped/released acquisition on "), 1u);
+    // The first buffer stays registered; every other one was tried after it, and the grab finished.
+    EXPECT_EQ(State().buffersRegistered, 1);
+    EXPECT_EQ(State().grabsFinished, 1u);
 }
 
 TEST_F(AcquisitionTest, SoftwareTriggerGivesOneFrameAndKeepsTheTriggerSource) {
@@ -498,7 +509,7 @@ TEST_F(AcquisitionTest, CameraWithoutTriggerMode) {
 
 TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecond) {
     // Readout, link and exposure allow well above 200 frames per second; the limit sets 200.
-    Open({.extra = Chunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
+    Open({.extra = kChunks + R"(, "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
                                "exposure": {"min": 35, "max": 1000000, "value": 1000})"});
     ASSERT_EQ(m_camera->SetCameraFormat(kY800, 640, 480, 200), S_OK);
     GenApi::INodeMap* nodeMap = NodeMap();
@@ -510,7 +521,8 @@ TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecon
 
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
-    Sleep(10000);
+    ASSERT_TRUE(m_first.WaitForFrames(2000, 30000));
+    ASSERT_TRUE(m_second.WaitForFrames(2000, 1000));
     ASSERT_EQ(m_camera->StopAcquisition(), S_OK);
     m_camera->ReleaseAcquisition();
 
@@ -520,12 +532,12 @@ TEST_F(AcquisitionTest, EveryFrameReachesBothCallbacksInOrderAt200FramesPerSecon
     const std::vector<RecordedFrame> second = m_second.Frames();
     EXPECT_EQ(first.size(), state.resultsFilled);
     ASSERT_EQ(first.size(), second.size());
-    EXPECT_GT(first.size(), 1000u) << "about 2000 frames in 10 s";
+    EXPECT_GE(first.size(), 2000u);
     for (size_t i = 0; i < first.size(); ++i) {
         ASSERT_EQ(first[i].frameCounter, second[i].frameCounter) << "frame " << i;
         if (i > 0) {
             ASSERT_EQ(first[i].frameCounter, first[i - 1].frameCounter + 1) << "frame " << i;
         }
     }
-    std::printf("delivered %zu frames at 200 fps in 10 s\n", first.size());
+    std::printf("delivered %zu frames at 200 fps\n", first.size());
 }

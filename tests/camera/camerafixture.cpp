@@ -53,20 +53,6 @@ HRESULT CameraTest::Select(CQuorinCamera& camera, int32_t index) {
     return camera.SelectCamera(index);
 }
 
-size_t CameraTest::CountLog(const std::string& category, uint32_t level, const std::string& text) {
-    size_t count = 0;
-    for (const veltotest::LogRecord& record : veltotest::LogRecords())
-        count += record.category == category && record.level == level && record.text == text;
-    return count;
-}
-
-size_t CameraTest::CountLogStartingWith(const std::string& category, uint32_t level, const std::string& prefix) {
-    size_t count = 0;
-    for (const veltotest::LogRecord& record : veltotest::LogRecords())
-        count += record.category == category && record.level == level && record.text.rfind(prefix, 0) == 0;
-    return count;
-}
-
 void RecordingSampleCallback::OutputSample(const SharedFrame& handed) {
     RecordedFrame frame;
     frame.width = handed->width;

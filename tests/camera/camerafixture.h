@@ -49,16 +49,7 @@ protected:
     static void Load(const std::string& description) { veltotest::LoadDescription(description); }
     // Opens the camera at a list position under the camera lock.
     static HRESULT Select(CQuorinCamera& camera, int32_t index);
-
-    // Log records with exactly this category, level and text.
-    static size_t CountLog(const std::string& category, uint32_t level, const std::string& text);
-    // Log records of this category and level whose text starts with prefix.
-    static size_t CountLogStartingWith(const std::string& category, uint32_t level, const std::string& prefix);
 };
-
-inline const std::string CameraCategory = "velto.GenICamSource";
-inline const std::string AcquisitionCategory = "velto.GenICamSource.Acquisition";
-inline const std::string FormatCategory = "velto.GenICamSource.Format";
 
 struct RecordedFrame {
     uint32_t width = 0;

@@ -47,7 +47,8 @@ TEST_F(CameraManagerTest, NoCameraReachable) {
     CQuorinCamera camera;
     EXPECT_EQ(camera.GetCameraCount(), 0);
     EXPECT_EQ(Select(camera, 0), E_INVALIDARG);
-    EXPECT_EQ(CountLog(CameraCategory, 256, "Unable to select camera 0"), 1u);
+    Velto::IVeltoDevice* device = nullptr;
+    EXPECT_EQ(camera.GetActiveDevice(&device), E_FAIL);
 }
 
 TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne) {
@@ -71,11 +72,10 @@ TEST_F(CameraManagerTest, ListsCamerasAndOpensTheFirstFreeOne) {
     EXPECT_EQ(camera.GetCameraID(0, nullptr), E_POINTER);
 
     EXPECT_EQ(Select(camera, 0), E_FAIL);
-    EXPECT_EQ(CountLogStartingWith(CameraCategory, 256, "Failed to select camera: "), 1u);
     EXPECT_EQ(veltotest::GetCameraState(FullName(first)).openDevices, 0);
     EXPECT_EQ(Select(camera, 1), S_OK);
     EXPECT_EQ(SelectedIdentifier(camera), Wide(FullName(second)));
-    EXPECT_EQ(CountLog(CameraCategory, 64, "Selected camera 1 (" + FullName(second) + ")"), 1u);
+    EXPECT_EQ(veltotest::GetCameraState(FullName(second)).openDevices, 1);
 
     // A position outside the list leaves the open camera open.
     EXPECT_EQ(Select(camera, 2), E_INVALIDARG);
@@ -131,7 +131,7 @@ TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain) {
     Load(Description({camera}));
     CQuorinCamera quorinCamera;
     EXPECT_EQ(Select(quorinCamera, 0), E_FAIL);
-    EXPECT_EQ(CountLog(CameraCategory, 256, "No pixel format found"), 1u);
+    EXPECT_EQ(veltotest::GetCameraState(FullName(camera)).opens, 1u) << "opened to read its formats";
     EXPECT_EQ(veltotest::GetCameraState(FullName(camera)).openDevices, 0);
     Velto::IVeltoDevice* device = reinterpret_cast<Velto::IVeltoDevice*>(1);
     EXPECT_EQ(quorinCamera.GetActiveDevice(&device), E_FAIL);

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "common/comerror.h"
 #include "platform/velto/veltotest.h"
@@ -17,7 +19,43 @@ size_t ErrorLines() {
     return count;
 }
 
+// A step that fails, and the line of its call.
+constexpr unsigned kFailingStepLine = __LINE__ + 2;
+HRESULT FailingStep(const char* description) {
+    return SdkStep(
+        CameraLogCategory(), [&] { throw GenICam::AccessException(description); }, "Step on %d: %hs", 7);
+}
+
 }  // namespace
+
+TEST(SdkStepTest, LogsTheStepAndWhereItIs) {
+    vtlog::LogEnable(true);
+    for (const char* description : {"Node 'Width' is not writable", "100% lost"}) {
+        veltotest::ClearLog();
+        EXPECT_EQ(FailingStep(description), E_FAIL);
+        const std::vector<veltotest::LogRecord> records = veltotest::LogRecords();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].level, uint32_t(LogLevel::Error));
+        EXPECT_EQ(records[0].text, "Step on 7: " + std::string(description) +
+                                       " [{anonymous}::FailingStep, tests/camera/comerrortest.cpp:" +
+                                       std::to_string(kFailingStepLine) + "]");
+    }
+}
+
+TEST(SdkStepTest, AnInjectedFeatureFaultNamesItsNode) {
+    GenApi::CNodeMapBuilder builder("SdkStepTest");
+    builder.addInteger({.name = "Width", .value = 640});
+    builder.injectFault("Width", GenApi::FaultAccess::Write, "refused", GenApi::FaultKind::Access);
+    vtlog::LogEnable(true);
+    veltotest::ClearLog();
+    GenApi::CIntegerPtr width(builder.nodeMap()->GetNode("Width"));
+    EXPECT_EQ(SdkStep(
+                  CameraLogCategory(), [&] { width->SetValue(320); }, "Failed to set the width: %hs"),
+              E_FAIL);
+    const std::vector<veltotest::LogRecord> records = veltotest::LogRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text.rfind("Failed to set the width: Node 'Width': refused [", 0), 0u) << records[0].text;
+}
 
 TEST(ComBoundaryTest, WhatEscapesBecomesTheResult) {
     struct Case {

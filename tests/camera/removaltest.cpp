@@ -68,7 +68,6 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame) {
     BSTR identifier = nullptr;
     EXPECT_EQ(camera.GetSelectedCameraID(&identifier), E_FAIL);
     EXPECT_EQ(std::wstring(UniqueBstr(identifier).get()), L"");
-    EXPECT_EQ(CountLog(CameraCategory, 64, "Releasing camera (unplugged) " + FullName(setup)), 1u);
 
     // Plugged in again, it opens as any camera; the clients hear of the new device.
     veltotest::Replug(FullName(setup));

@@ -14,7 +14,7 @@ TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind) {
     EXPECT_EQ(CrossModule::describeWrite(*width, 804).rfind("Access: ", 0), 0u);
     map.setAccessMode("Width", RW);
     map.injectFault("Width", FaultAccess::Write, "cable pulled");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 804), "Generic: cable pulled");
+    EXPECT_EQ(CrossModule::describeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
 }
 
 TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram) {

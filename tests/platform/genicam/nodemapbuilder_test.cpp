@@ -139,7 +139,7 @@ TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription) {
             ADD_FAILURE() << "no fault of kind " << int(c.kind);
         } catch (const GenericException& e) {
             EXPECT_EQ(typeid(e), c.type) << "kind " << int(c.kind);
-            EXPECT_STREQ(e.GetDescription(), "device does not answer");
+            EXPECT_STREQ(e.GetDescription(), "Node 'GainRaw': device does not answer");
         }
     }
 }

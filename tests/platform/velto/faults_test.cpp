@@ -177,7 +177,7 @@ TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses) {
         camera.set("Width", int64_t(8));
         FAIL() << "no exception";
     } catch (const GenICam::AccessException& e) {
-        EXPECT_STREQ(e.GetDescription(), "no width today");
+        EXPECT_STREQ(e.GetDescription(), "Node 'Width': no width today");
     }
     EXPECT_EQ(camera.integer("Width"), 16);  // reads go on, and the write took nothing
     camera.set("Width", int64_t(8));

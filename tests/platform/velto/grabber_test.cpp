@@ -85,11 +85,25 @@ TEST_F(GrabberTest, RegistrationRespectsTheLimits) {
     EXPECT_EQ(grabber().DeregisterBuffer(first), a.data());
     EXPECT_THROW(grabber().DeregisterBuffer(first), GenICam::LogicalErrorException);
     EXPECT_NO_THROW(grabber().RegisterBuffer(c.data(), c.size()));
+    const auto state = [] { return veltotest::GetCameraState(FullName("QT-1", "1")); };
+    EXPECT_EQ(state().buffersRegistered, 2);
 
     grabber().PrepareGrab();
+    EXPECT_THROW(grabber().PrepareGrab(), GenICam::LogicalErrorException);
     EXPECT_THROW(setLimits(200, 2), GenICam::AccessException);  // fixed while prepared
+    EXPECT_EQ(state().grabsPrepared, 1u);
+    EXPECT_EQ(state().grabsFinished, 0u);
     grabber().FinishGrab();
+    grabber().FinishGrab();  // finishing again does nothing
+    EXPECT_EQ(state().grabsFinished, 1u);
     EXPECT_NO_THROW(setLimits(200, 2));
+
+    // Closing gives back the registrations and finishes a prepared grab.
+    grabber().PrepareGrab();
+    grabber().Close();
+    EXPECT_EQ(state().buffersRegistered, 0);
+    EXPECT_EQ(state().grabsPrepared, 2u);
+    EXPECT_EQ(state().grabsFinished, 2u);
 }
 
 TEST_F(GrabberTest, ABufferIsOwnedByTheCameraFromQueueToRetrieve) {

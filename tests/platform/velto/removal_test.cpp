@@ -105,7 +105,7 @@ TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp) {
         width->GetValue();
         FAIL() << "read a feature of a lost device";
     } catch (const GenICam::RuntimeException& e) {
-        EXPECT_STREQ(e.GetDescription(), "The device has been removed");
+        EXPECT_STREQ(e.GetDescription(), "Node 'Width': The device has been removed");
     }
     // A frame filled before the removal may still wait to be retrieved; none comes after it.
     Velto::GrabResult before;
