@@ -148,8 +148,9 @@ TEST_F(FormatCatalogueTest, SetCameraFormat) {
     EXPECT_EQ(camera.GetCurrentFormat(&formatIndex, &width, &height, &frameRate), E_FAIL);
     ASSERT_EQ(Select(camera, 0), S_OK);
 
-    // Sizes above the maximum are clamped to it.
-    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 4000, 3000, 25), S_OK);
+    // A size above the sensor is refused, not clamped: the camera could not deliver it.
+    EXPECT_EQ(camera.SetCameraFormat(kRgb24, 4000, 3000, 25), E_INVALIDARG);
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 640, 480, 25), S_OK);
     CurrentFormat current = Current(camera);
     EXPECT_EQ(current.formatIndex, kRgb24);
     EXPECT_EQ(current.width, 640);
