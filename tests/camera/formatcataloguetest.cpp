@@ -134,6 +134,12 @@ TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas) {
     EXPECT_TRUE(ReadNode<bool>(camera, "AcquisitionFrameRateEnable"));
     EXPECT_EQ(ReadNode<int64_t>(camera, "ExposureTimeRaw"), 20000);
     EXPECT_EQ(ListedSizes(camera, kRgb24).front(), (Size{640, 480}));
+    // Probed at that exposure: 20 ms allow 50 frames a second, though the readout alone would
+    // give 135 at 640x480.
+    uint32_t width = 0, height = 0;
+    double frameRate = 0;
+    ASSERT_EQ(camera.GetSize(kRgb24, 0, &width, &height, &frameRate), S_OK);
+    EXPECT_NEAR(frameRate, 50.0, 1e-6);
 }
 
 TEST_F(FormatCatalogueTest, SetCameraFormat) {
