@@ -148,25 +148,29 @@ HRESULT CQuorinGenICamCapturePin::ReconnectOnAnotherFormat(const AM_MEDIA_TYPE* 
             return VFW_E_INVALIDMEDIATYPE;
         links.push_back({pin, peer, pin->CurrentMediaType()});
     }
+    CMediaType cameraBefore;
+    if (links.empty() || FAILED(m_negotiator->CurrentFormatType(&cameraBefore)))
+        return VFW_E_INVALIDMEDIATYPE;
     const auto disconnectAll = [&] {
         for (const Link& link : links) {
             graph2->Disconnect(link.peer.Get());
             graph2->Disconnect(link.pin);
         }
     };
-    const auto connectAll = [&](const AM_MEDIA_TYPE* type) {
-        if (FAILED(m_negotiator->ApplyMediaType(type, true)))
+    // The camera on `cameraType`, then every link connected with the type `typeOf` gives it.
+    const auto connectAll = [&](const AM_MEDIA_TYPE* cameraType, auto typeOf) {
+        if (FAILED(m_negotiator->ApplyMediaType(cameraType, true)))
             return false;
         for (const Link& link : links) {
-            if (FAILED(graph2->ConnectDirect(link.pin, link.peer.Get(), type)))
+            if (FAILED(graph2->ConnectDirect(link.pin, link.peer.Get(), typeOf(link))))
                 return false;
         }
         return true;
     };
     disconnectAll();
-    if (connectAll(mediaType))
+    if (connectAll(mediaType, [&](const Link&) { return mediaType; }))
         return S_OK;
     disconnectAll();
-    connectAll(&links.front().earlier);
+    connectAll(&cameraBefore, [](const Link& link) { return &link.earlier; });
     return VFW_E_INVALIDMEDIATYPE;
 }

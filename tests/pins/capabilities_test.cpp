@@ -122,6 +122,15 @@ protected:
     }
 };
 
+// A 1920x1200 camera on `pixelFormat` at 30 frames per second.
+EmulatedCamera LargeCamera(const char* pixelFormat) {
+    EmulatedCamera camera("QC-1920", {pixelFormat});
+    camera.width = 1920;
+    camera.height = 1200;
+    camera.frameRate = 30;
+    return camera;
+}
+
 struct ConvertedCase {
     std::vector<std::string> pixelFormats;  // the first is current
     FormatIndex chosen;                     // the converted entry's format index
@@ -188,11 +197,7 @@ TEST_F(CapabilityTest, ConvertedEntryWhileConnectedKeepsThePixelFormatAndReconne
 }
 
 TEST_F(CapabilityTest, LargeSensorListsTheCommonSizesLargestFirstAndStreamsThem) {
-    EmulatedCamera camera("QC-1920", {"Mono8"});
-    camera.width = 1920;
-    camera.height = 1200;
-    camera.frameRate = 30;
-    CreateSource(camera);
+    CreateSource(LargeCamera("Mono8"));
     std::vector<std::pair<LONG, LONG>> own;
     for (const Capability& capability : CapabilitiesOf(StreamConfig().Get())) {
         if (capability.format == kY800 && !capability.spansGrid)
@@ -226,11 +231,7 @@ TEST_F(CapabilityTest, LargeSensorListsTheCommonSizesLargestFirstAndStreamsThem)
 }
 
 TEST_F(CapabilityTest, AnySizeOnTheSensorsGridStreamsAtThatSize) {
-    EmulatedCamera camera("QC-1920", {"BayerRG8"});
-    camera.width = 1920;
-    camera.height = 1200;
-    camera.frameRate = 30;
-    CreateSource(camera);
+    CreateSource(LargeCamera("BayerRG8"));
     // The entry spanning the grid, with a size no fixed entry lists, as hosts that honour ranges
     // write it.
     const std::vector<Capability> capabilities = CapabilitiesOf(StreamConfig().Get());
