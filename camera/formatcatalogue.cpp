@@ -386,8 +386,13 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
                 const bool limitApplies =
                     SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) && limited &&
                     SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+                double resulting = 0.0;
                 if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
                     return hr;
+                // A limit above what the exposure and readout allow is not the rate that streams.
+                if (limitApplies && SUCCEEDED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resulting)) &&
+                    resulting > 0 && resulting < rate * (1.0 - 1e-6))
+                    rate = resulting;
                 if (index == kNone || currentWidth < 1 || currentHeight < 1 || rate <= 0)
                     return E_FAIL;
                 *formatIndex = index;

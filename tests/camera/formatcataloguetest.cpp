@@ -140,6 +140,11 @@ TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas) {
     double frameRate = 0;
     ASSERT_EQ(camera.GetSize(kRgb24, 0, &width, &height, &frameRate), S_OK);
     EXPECT_NEAR(frameRate, 50.0, 1e-6);
+    // A limit above that is not what the camera stands on: it streams at 50.
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 320, 240, 60), S_OK);
+    EXPECT_NEAR(Current(camera).frameRate, 50.0, 1e-6);
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 320, 240, 25), S_OK);
+    EXPECT_EQ(Current(camera).frameRate, 25.0);
 }
 
 TEST_F(FormatCatalogueTest, SetCameraFormat) {

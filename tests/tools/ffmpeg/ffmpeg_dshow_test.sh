@@ -113,8 +113,10 @@ bayer.json||-pixel_format gray -framerate 25|640,480,gray|25.0
 mono.json|||640,480,gray|
 TABLE
 
-# yuyv422 is YUY2 read as YUY2: its first frame is the picture of bgr24's from the same Bayer
-# camera (captures 7 and 8).
+# yuyv422 is YUY2 read as YUY2 (not Y422, which FFmpeg would read as YUYV too): its first frame is
+# the picture of bgr24's from the same Bayer camera (captures 7 and 8).
+grep -q "Video: rawvideo (YUY2 / 0x32595559), yuyv422" capture_7.log ||
+  { fail "-pixel_format yuyv422 did not connect as YUY2"; show capture_7; }
 psnr=$(ffmpeg -hide_banner -nostdin -i capture_7.avi -i capture_8.avi -frames:v 1 \
   -lavfi '[0:v]format=yuv444p[a];[1:v]format=yuv444p[b];[a][b]psnr' -f null - 2>&1 |
   sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p')
