@@ -26,8 +26,8 @@ public:
 
     // The camera's current format first (after its decodable conversion, RGB24 or Y800, when hosts
     // cannot decode it), then every conversion target in ascending format index, each with
-    // VIDEOINFOHEADER and then VIDEOINFOHEADER2. After a SetFormat with a converted capability,
-    // its subtype comes first (hosts connect with the first type they are offered).
+    // VIDEOINFOHEADER and then VIDEOINFOHEADER2. After a SetFormat the chosen subtype comes first
+    // (hosts connect with the first type they are offered).
     int32_t CountOfferedTypes();
     HRESULT OfferedTypeAt(int32_t position, AM_MEDIA_TYPE* mediaType);
 
@@ -38,8 +38,7 @@ public:
     bool NamesCapability(const AM_MEDIA_TYPE* mediaType);
     // Sets the camera from the type; null puts it on its first catalogue format at its largest
     // size. A failure writes the earlier format back. With pixel-format change allowed (the
-    // capture pin's SetFormat), a converted capability puts the camera on the format it converts
-    // from.
+    // capture pin's SetFormat), a capability puts the camera on the format it is delivered from.
     HRESULT ApplyMediaType(const AM_MEDIA_TYPE* mediaType, bool pixelFormatChangeAllowed);
 
     // What the capture pin's SetFormat chose: its subtype is offered first from now on, so that
