@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "conversion/formatdescriptors.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/module/emulatedcameras.h"
@@ -90,7 +92,9 @@ TEST_F(OfferedFrameRate, IsWhatTheCameraKeepsAtItsExposure) {
     const long made = FramesMade(frames.Get()) - madeBefore;
     const double measured = made / (Seconds() - start);
     ASSERT_EQ(graph.Stop(), S_OK);
-    EXPECT_NEAR(measured, offered, 0.02 * offered) << made << " frames";
+    std::printf("offered %.2f frames/s, the camera made %ld in %.2f s: %.2f frames/s\n", offered, made, made / measured,
+                measured);
+    EXPECT_NEAR(measured, offered, 0.02 * offered);
 }
 
 }  // namespace
