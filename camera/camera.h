@@ -59,13 +59,29 @@ struct FormatSize {
 
 inline constexpr uint32_t MaxFormatSizes = 20;
 
+// The sizes a camera takes in one pixel format: from the smallest to the largest, in steps.
+struct SizeGrid {
+    int64_t minWidth = 0;
+    int64_t minHeight = 0;
+    int64_t maxWidth = 0;
+    int64_t maxHeight = 0;
+    int64_t widthStep = 1;
+    int64_t heightStep = 1;
+
+    bool Holds(int64_t width, int64_t height) const {
+        return width >= minWidth && width <= maxWidth && height >= minHeight && height <= maxHeight &&
+               (width - minWidth) % widthStep == 0 && (height - minHeight) % heightStep == 0;
+    }
+};
+
 // One pixel format of the camera: entry 0 is the largest size, then the standard sizes the
-// camera takes, largest first.
+// camera takes, largest first; `grid` holds every size it takes.
 struct CameraFormat {
     FormatIndex formatIndex = FormatIndex::kNone;
     const char* pixelFormatName = nullptr;  // the PixelFormat entry the camera listed for it
     uint32_t sizeCount = 0;
     FormatSize sizes[MaxFormatSizes] = {};
+    SizeGrid grid;
 };
 
 class CQuorinCamera {
@@ -113,10 +129,12 @@ public:
     uint32_t GetSizeCount(FormatIndex formatIndex);
     HRESULT GetSize(FormatIndex formatIndex, uint32_t sizePosition, uint32_t* width, uint32_t* height,
                     double* frameRate);
+    // The sizes the camera takes in a catalogue format; E_INVALIDARG when the catalogue has none.
+    HRESULT GetSizeGrid(FormatIndex formatIndex, SizeGrid* grid);
     // What the camera stands on now; outputs written only on S_OK.
     HRESULT GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate);
-    // Sets pixel format and size (clamped to the camera's maximum) and the frame-rate limit; 0 (or a
-    // rate the camera refuses) runs the camera without a limit.
+    // Sets pixel format, size and the frame-rate limit; 0 (or a rate the camera refuses) runs the
+    // camera without a limit. A size the camera does not take exactly is E_INVALIDARG.
     HRESULT SetCameraFormat(FormatIndex formatIndex, int32_t width, int32_t height, double frameRate);
 
     // "YUV422_YUYV_Packed" (or "YCbCr422_8" on a USB device) for YUY2, ... ; "Undefined" for others.

@@ -191,13 +191,9 @@ HRESULT CQuorinCamera::BuildFormatList() {
     if (FAILED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &frameRateLimited)) || !frameRateLimited)
         currentFrameRate = 0.0;
 
-    // The probes see the highest frame rates: no limit, shortest exposure.
+    // The probes see the highest frame rates without a limit, at the exposure the camera keeps: a
+    // rate only the shortest exposure reaches would be offered and never delivered.
     SetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", false);
-    int64_t exposure = 0;
-    int64_t shortestExposure = 0;
-    const bool exposureLowered = SUCCEEDED(GetNodeInteger(nodeMap, "ExposureTimeRaw", &exposure, &shortestExposure));
-    if (exposureLowered)
-        SetNodeInteger(nodeMap, "ExposureTimeRaw", shortestExposure);
 
     std::vector<GenICam::gcstring> names;
     if (SUCCEEDED(GetNodeEnumEntryNames(nodeMap, "PixelFormat", names))) {
@@ -222,8 +218,6 @@ HRESULT CQuorinCamera::BuildFormatList() {
             format = probed;
     }
 
-    if (exposureLowered)
-        SetNodeInteger(nodeMap, "ExposureTimeRaw", exposure);
     // The frame-rate limit comes back only when it was on before.
     if (currentIndex != kNone && currentWidth >= 1 && currentHeight >= 1 && currentFrameRate >= 0)
         SetCameraFormat(currentIndex, currentWidth, currentHeight, currentFrameRate);
@@ -245,11 +239,14 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format) {
             HRESULT hr = SetNodeEnumString(nodeMap, "PixelFormat", format.pixelFormatName);
             if (FAILED(hr))
                 return hr;
-            int64_t maxWidth = 0;
-            int64_t maxHeight = 0;
-            if (FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
-                FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight)))
+            SizeGrid& grid = format.grid;
+            if (FAILED(GetNodeInteger(nodeMap, "Width", nullptr, &grid.minWidth, &grid.maxWidth, &grid.widthStep)) ||
+                FAILED(GetNodeInteger(nodeMap, "Height", nullptr, &grid.minHeight, &grid.maxHeight, &grid.heightStep)))
                 return E_FAIL;
+            grid.widthStep = std::max<int64_t>(grid.widthStep, 1);
+            grid.heightStep = std::max<int64_t>(grid.heightStep, 1);
+            const int64_t maxWidth = grid.maxWidth;
+            const int64_t maxHeight = grid.maxHeight;
             double largestFrameRate = 0.0;
             hr = ProbeMaxFrameRate(maxWidth, maxHeight, largestFrameRate);
             if (FAILED(hr) || largestFrameRate == 0.0)
@@ -313,18 +310,14 @@ HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, i
             FormatLogCategory(),
             [&] {
                 nodeMap = m_device->GetNodeMap();
-                int64_t maxWidth = 0;
-                int64_t maxHeight = 0;
-                if (!nodeMap || FAILED(GetNodeInteger(nodeMap, "Width", nullptr, nullptr, &maxWidth)) ||
-                    FAILED(GetNodeInteger(nodeMap, "Height", nullptr, nullptr, &maxHeight))) {
+                if (!nodeMap) {
                     hr = E_FAIL;
                     return;
                 }
-                const int64_t clampedWidth = std::min<int64_t>(width, maxWidth);
-                const int64_t clampedHeight = std::min<int64_t>(height, maxHeight);
+                // No clamping: a size the camera cannot deliver is refused, never announced.
                 if (FAILED(SetNodeEnumString(nodeMap, "PixelFormat", name)) ||
-                    FAILED(SetNodeInteger(nodeMap, "Width", clampedWidth)) ||
-                    FAILED(SetNodeInteger(nodeMap, "Height", clampedHeight)))
+                    FAILED(SetNodeInteger(nodeMap, "Width", width)) ||
+                    FAILED(SetNodeInteger(nodeMap, "Height", height)))
                     return;
                 // The camera must stand exactly on what was written.
                 GenICam::gcstring actualName;
@@ -333,7 +326,7 @@ HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, i
                 if (FAILED(GetNodeEnumString(nodeMap, "PixelFormat", actualName)) ||
                     FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
                     FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) || actualName != name ||
-                    actualWidth != clampedWidth || actualHeight != clampedHeight)
+                    actualWidth != width || actualHeight != height)
                     return;
                 hr = S_OK;
             },
@@ -350,6 +343,19 @@ HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, i
         SetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", false);
         return S_OK;
     });
+}
+
+HRESULT CQuorinCamera::GetSizeGrid(FormatIndex formatIndex, SizeGrid* grid) {
+    if (!grid)
+        return E_POINTER;
+    std::lock_guard guard(m_cameraLock);
+    const auto format = std::find_if(m_formats.begin(), m_formats.end(), [&](const CameraFormat& f) {
+        return f.formatIndex == formatIndex && f.sizeCount > 0;
+    });
+    if (format == m_formats.end())
+        return E_INVALIDARG;
+    *grid = format->grid;
+    return S_OK;
 }
 
 HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width, int32_t* height, double* frameRate) {
@@ -380,8 +386,13 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
                 const bool limitApplies =
                     SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) && limited &&
                     SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
+                double resulting = 0.0;
                 if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
                     return hr;
+                // A limit above what the exposure and readout allow is not the rate that streams.
+                if (limitApplies && SUCCEEDED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resulting)) &&
+                    resulting > 0 && resulting < rate * (1.0 - 1e-6))
+                    rate = resulting;
                 if (index == kNone || currentWidth < 1 || currentHeight < 1 || rate <= 0)
                     return E_FAIL;
                 *formatIndex = index;

@@ -413,14 +413,24 @@ using Bayer16 = DeepBayerRows<kNarrowWords<16>>;
 using Bayer10p = DeepBayerRows<kNarrowBitStream<10>>;
 using Bayer12p = DeepBayerRows<kNarrowBitStream<12>>;
 
-constexpr Target kFromRgb8Packed[] = {
-    {kRgb32, &Primitive<&T::RgbToBgra32>},
-    {kRgb24, &Primitive<&T::RgbToBgr24>},
+// R-first RGB swaps into the B-first layout of the same depth, band by band, and goes on as that;
+// its two direct kernels come first, so they win over the chains (Between takes the first entry).
+template <ConversionFunction kToBgr24, ConversionFunction kToBgra32, class BFirst, FormatIndex kBFirstGroup,
+          int kBytesPerPixel>
+struct FromRFirst {
+    static constexpr ConversionFunction kSwap = kBFirstGroup == kRgb24 ? kToBgr24 : kToBgra32;
+    template <size_t... kIndex>
+    static constexpr std::array<Target, 2 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
+        return {{{kRgb32, kToBgra32},
+                 {kRgb24, kToBgr24},
+                 {BFirst::kTargets[kIndex].group,
+                  &Via<kSwap, &ScratchSet::bgr, kBytesPerPixel, BFirst::kTargets[kIndex].convert,
+                       !IsPlanarGroup(BFirst::kTargets[kIndex].group)>}...}};
+    }
+    static constexpr auto kTargets = Build(std::make_index_sequence<std::size(BFirst::kTargets)>());
 };
-constexpr Target kFromRgba8Packed[] = {
-    {kRgb32, &Primitive<&T::RgbaToBgra32>},
-    {kRgb24, &Primitive<&T::RgbaToBgr24>},
-};
+using FromRgb8Packed = FromRFirst<&Primitive<&T::RgbToBgr24>, &Primitive<&T::RgbToBgra32>, FromBgr24, kRgb24, 3>;
+using FromRgba8Packed = FromRFirst<&Primitive<&T::RgbaToBgr24>, &Primitive<&T::RgbaToBgra32>, FromBgra32, kRgb32, 4>;
 
 struct Source {
     FormatIndex group;
@@ -469,8 +479,8 @@ constexpr Source kSources[] = {
     {kGb12p, Bayer12p::Gb::kTargets},
     {kRg12p, Bayer12p::Rg::kTargets},
     {kGr12p, Bayer12p::Gr::kTargets},
-    {kRgb8Packed, kFromRgb8Packed},
-    {kRgba8Packed, kFromRgba8Packed},
+    {kRgb8Packed, FromRgb8Packed::kTargets},
+    {kRgba8Packed, FromRgba8Packed::kTargets},
 };
 
 }  // namespace

@@ -20,11 +20,12 @@ const GUID kFilterPages[] = {
 
 }  // namespace
 
-CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid)
+CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid,
+                                                       int32_t preferredCamera)
     : CBaseFilter(L"Quorin GenICam Source", outer, this, clsid), CPersistStream(outer, result) {
     std::lock_guard access(m_cameraAccessLock);
     m_negotiator = std::make_unique<CFormatNegotiator>(&m_camera);
-    if (const HRESULT opened = OpenFirstFreeCamera(); FAILED(opened)) {
+    if (const HRESULT opened = OpenFreeCamera(preferredCamera); FAILED(opened)) {
         if (result)
             *result = opened;
         return;
@@ -38,12 +39,17 @@ CQuorinGenICamSourceFilter::CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT*
     m_camera.SetEventCallback(&m_eventReporter);
 }
 
-HRESULT CQuorinGenICamSourceFilter::OpenFirstFreeCamera() {
+HRESULT CQuorinGenICamSourceFilter::OpenFreeCamera(int32_t preferredCamera) {
     auto cameraLock = m_camera.LockCamera();
     const int32_t count = m_camera.GetCameraCount();
     if (count == 0)
         return E_FAIL;
-    for (int32_t index = 0; index < count; ++index) {
+    // Device N is camera N when it can be; the others follow in list order.
+    const bool preferred = preferredCamera > 0 && preferredCamera < count;
+    for (int32_t attempt = preferred ? -1 : 0; attempt < count; ++attempt) {
+        if (preferred && attempt == preferredCamera)
+            continue;
+        const int32_t index = attempt < 0 ? preferredCamera : attempt;
         const HRESULT selected = m_camera.SelectCamera(index);
         if (selected == S_OK)
             return S_OK;

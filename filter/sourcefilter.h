@@ -29,7 +29,8 @@ class CQuorinGenICamSourceFilter : public CBaseFilter,
                                    public IAMVideoControl {
 public:
     // `result` becomes E_FAIL when no camera can be opened; the creator destroys such a filter.
-    CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid);
+    // Opens camera `preferredCamera` of the list when it is there and free, else the first free one.
+    CQuorinGenICamSourceFilter(IUnknown* outer, HRESULT* result, REFCLSID clsid, int32_t preferredCamera = 0);
     ~CQuorinGenICamSourceFilter() override;
 
     DECLARE_IUNKNOWN
@@ -80,7 +81,7 @@ protected:
 
 private:
     // S_OK, E_FAIL when no camera could be opened, E_OUTOFMEMORY.
-    HRESULT OpenFirstFreeCamera();
+    HRESULT OpenFreeCamera(int32_t preferredCamera);
     // A connected pin has the acquisition prepared, whose thread uses the open camera.
     bool IsAnyPinConnected() const {
         return m_pCapturePin->HasCompletedConnection() || m_pPreviewPin->HasCompletedConnection();

@@ -11,7 +11,7 @@
 #include "platform/velto/vtlog.h"
 #include "proppage/proppage.h"
 
-CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result) {
+CUnknown* CreateFilterOfEntry(int32_t entry, IUnknown* outer, HRESULT* result) {
     try {
         LocateSdkLibraries(GetModuleHandleW(nullptr));
         vtlog::LogEnable(true);
@@ -21,7 +21,7 @@ CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result) {
 
     CQuorinGenICamSourceFilter* filter = nullptr;
     try {
-        filter = new CQuorinGenICamSourceFilter(outer, result, CLSID_QuorinGenICamSource);
+        filter = new CQuorinGenICamSourceFilter(outer, result, CLSID_QuorinGenICamSource, entry);
     } catch (const std::bad_alloc&) {
         if (result)
             *result = E_OUTOFMEMORY;

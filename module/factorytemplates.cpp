@@ -41,10 +41,10 @@ std::span<const AMOVIESETUP_FILTER> FilterEntries() {
 }
 
 CFactoryTemplate g_Templates[] = {
-    {kFilterSetup[0].strName, kFilterSetup[0].clsID, CreateInstance, nullptr, &kFilterSetup[0]},
-    {kFilterSetup[1].strName, kFilterSetup[1].clsID, CreateInstance, nullptr, &kFilterSetup[1]},
-    {kFilterSetup[2].strName, kFilterSetup[2].clsID, CreateInstance, nullptr, &kFilterSetup[2]},
-    {kFilterSetup[3].strName, kFilterSetup[3].clsID, CreateInstance, nullptr, &kFilterSetup[3]},
+    {kFilterSetup[0].strName, kFilterSetup[0].clsID, CreateInstance<0>, nullptr, &kFilterSetup[0]},
+    {kFilterSetup[1].strName, kFilterSetup[1].clsID, CreateInstance<1>, nullptr, &kFilterSetup[1]},
+    {kFilterSetup[2].strName, kFilterSetup[2].clsID, CreateInstance<2>, nullptr, &kFilterSetup[2]},
+    {kFilterSetup[3].strName, kFilterSetup[3].clsID, CreateInstance<3>, nullptr, &kFilterSetup[3]},
     {L"Camera Setup", &CLSID_QuorinCameraSetupPage, CreateCameraSetupPage, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

@@ -6,6 +6,8 @@
 #include <strmif.h>
 #include <ocidl.h>
 
+#include <wrl/client.h>
+
 #include "pins/outputpin.h"
 
 class CQuorinGenICamCapturePin : public CQuorinGenICamOutputPin,
@@ -38,8 +40,12 @@ protected:
     void OnFrameDropped() override;
 
 private:
+    Microsoft::WRL::ComPtr<IFilterGraph2> Graph() const;
     // Reconnects each connected pin whose peer accepts the type (SetFormat while connected).
     HRESULT ReconnectWith(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin);
+    // SetFormat while connected with a type of another camera format: every connection is made
+    // again on it, or all stay as they were.
+    HRESULT ReconnectOnAnotherFormat(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin);
 
     int64_t m_framesDropped = 0;  // under m_statsLock
 };

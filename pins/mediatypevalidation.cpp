@@ -47,3 +47,11 @@ bool IsDeliverableVideoType(const AM_MEDIA_TYPE& mediaType) {
         return false;
     return LargestImageBytes(*row, width, lines) <= kLargestImageBytes;
 }
+
+bool AnnouncesItsImageSize(const AM_MEDIA_TYPE& mediaType) {
+    const BITMAPINFOHEADER* header = BitmapHeaderOf(mediaType);
+    const FormatDescriptor* row = DescriptorOfSubtype(mediaType.subtype);
+    return header && row &&
+           (header->biSizeImage == 0 ||
+            header->biSizeImage == ImageSizeOf(*row, header->biWidth, header->biHeight, header->biBitCount));
+}

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "camera/camera.h"
+#include "pins/mediatypevalidation.h"
 #include "platform/dshow/adoptreference.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
@@ -66,6 +67,8 @@ HRESULT CQuorinGenICamOutputPin::CheckMediaType(const CMediaType* mediaType) {
         return E_POINTER;
     if (!m_connected) {
         if (PreparationFailedRecently())
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        if (!AnnouncesItsImageSize(*mediaType))
             return VFW_E_TYPE_NOT_ACCEPTED;
         return m_negotiator->TestMediaType(mediaType, false);
     }

@@ -6,6 +6,8 @@
 
 #include <wrl/client.h>
 
+#include <vector>
+
 #include "pins/capturepin.h"
 #include "platform/dshow/adoptreference.h"
 #include "platform/dshow/basefilter.h"
@@ -34,15 +36,17 @@ HRESULT NewMediaType(AM_MEDIA_TYPE** out, Fill fill) {
     return hr;
 }
 
-void FillCaps(const AM_MEDIA_TYPE& mediaType, VIDEO_STREAM_CONFIG_CAPS& caps) {
-    const BITMAPINFOHEADER* header = BitmapHeaderOf(mediaType);
-    const SIZE size = {header->biWidth, header->biHeight};
+// A fixed entry names one size; one that spans the camera's grid names every size from its
+// smallest to its largest in the grid's steps.
+void FillCaps(const AM_MEDIA_TYPE& mediaType, const SizeGrid& sizes, VIDEO_STREAM_CONFIG_CAPS& caps) {
+    const SIZE smallest = {LONG(sizes.minWidth), LONG(sizes.minHeight)};
+    const SIZE largest = {LONG(sizes.maxWidth), LONG(sizes.maxHeight)};
     caps = {};
     caps.guid = FORMAT_VideoInfo;
-    caps.InputSize = caps.MinCroppingSize = caps.MaxCroppingSize = size;
-    caps.MinOutputSize = caps.MaxOutputSize = size;
-    caps.CropGranularityX = caps.OutputGranularityX = size.cx;
-    caps.CropGranularityY = caps.OutputGranularityY = size.cy;
+    caps.InputSize = caps.MaxCroppingSize = caps.MaxOutputSize = largest;
+    caps.MinCroppingSize = caps.MinOutputSize = smallest;
+    caps.CropGranularityX = caps.OutputGranularityX = int(sizes.widthStep);
+    caps.CropGranularityY = caps.OutputGranularityY = int(sizes.heightStep);
     caps.MinFrameInterval = AvgTimePerFrameOf(mediaType);
     caps.MaxFrameInterval = kLongestFrameInterval;
 }
@@ -68,9 +72,10 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** 
         return E_INVALIDARG;
     }
     return NewMediaType(mediaType, [&](AM_MEDIA_TYPE* type) {
-        const HRESULT hr = m_negotiator->CapabilityTypeAt(index, type);
+        SizeGrid sizes;
+        const HRESULT hr = m_negotiator->CapabilityTypeAt(index, type, &sizes);
         if (SUCCEEDED(hr))
-            FillCaps(*type, *reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
+            FillCaps(*type, sizes, *reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(caps));
         return hr;
     });
 }
@@ -91,19 +96,25 @@ STDMETHODIMP CQuorinGenICamCapturePin::SetFormat(AM_MEDIA_TYPE* mediaType) {
             hr = S_OK;
     } else if (mediaType && SUCCEEDED(m_negotiator->TestMediaType(mediaType, true))) {
         hr = ReconnectWith(mediaType, previewPin);
+    } else if (mediaType && m_negotiator->NamesCapability(mediaType)) {
+        hr = ReconnectOnAnotherFormat(mediaType, previewPin);
     }
     if (hr == S_OK)
         m_negotiator->RememberFormatChoice(mediaType);
     return hr;
 }
 
-HRESULT CQuorinGenICamCapturePin::ReconnectWith(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin) {
+ComPtr<IFilterGraph2> CQuorinGenICamCapturePin::Graph() const {
     FILTER_INFO info = {};
-    if (FAILED(m_pFilter->QueryFilterInfo(&info)) || !info.pGraph)
-        return VFW_E_INVALIDMEDIATYPE;
-    const ComPtr<IFilterGraph> graph = AdoptReference(info.pGraph);
     ComPtr<IFilterGraph2> graph2;
-    if (FAILED(graph.As(&graph2)))
+    if (SUCCEEDED(m_pFilter->QueryFilterInfo(&info)) && info.pGraph)
+        AdoptReference(info.pGraph).As(&graph2);
+    return graph2;
+}
+
+HRESULT CQuorinGenICamCapturePin::ReconnectWith(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin) {
+    const ComPtr<IFilterGraph2> graph2 = Graph();
+    if (!graph2)
         return VFW_E_INVALIDMEDIATYPE;
 
     HRESULT result = S_OK;
@@ -115,4 +126,51 @@ HRESULT CQuorinGenICamCapturePin::ReconnectWith(const AM_MEDIA_TYPE* mediaType, 
             result = VFW_E_INVALIDMEDIATYPE;
     }
     return result;
+}
+
+HRESULT CQuorinGenICamCapturePin::ReconnectOnAnotherFormat(const AM_MEDIA_TYPE* mediaType, CBasePin* previewPin) {
+    // The camera changes its pixel format only while nothing is connected, and no pin may stay on
+    // the old one: every connected peer must take the type, then all connect again on it.
+    const ComPtr<IFilterGraph2> graph2 = Graph();
+    if (!graph2)
+        return VFW_E_INVALIDMEDIATYPE;
+    struct Link {
+        CBasePin* pin;
+        ComPtr<IPin> peer;
+        CMediaType earlier;
+    };
+    std::vector<Link> links;
+    for (CBasePin* pin : {static_cast<CBasePin*>(this), previewPin}) {
+        IPin* peer = pin->GetConnected();
+        if (!peer)
+            continue;
+        if (peer->QueryAccept(mediaType) != S_OK)
+            return VFW_E_INVALIDMEDIATYPE;
+        links.push_back({pin, peer, pin->CurrentMediaType()});
+    }
+    CMediaType cameraBefore;
+    if (links.empty() || FAILED(m_negotiator->CurrentFormatType(&cameraBefore)))
+        return VFW_E_INVALIDMEDIATYPE;
+    const auto disconnectAll = [&] {
+        for (const Link& link : links) {
+            graph2->Disconnect(link.peer.Get());
+            graph2->Disconnect(link.pin);
+        }
+    };
+    // The camera on `cameraType`, then every link connected with the type `typeOf` gives it.
+    const auto connectAll = [&](const AM_MEDIA_TYPE* cameraType, auto typeOf) {
+        if (FAILED(m_negotiator->ApplyMediaType(cameraType, true)))
+            return false;
+        for (const Link& link : links) {
+            if (FAILED(graph2->ConnectDirect(link.pin, link.peer.Get(), typeOf(link))))
+                return false;
+        }
+        return true;
+    };
+    disconnectAll();
+    if (connectAll(mediaType, [&](const Link&) { return mediaType; }))
+        return S_OK;
+    disconnectAll();
+    connectAll(&cameraBefore, [](const Link& link) { return &link.earlier; });
+    return VFW_E_INVALIDMEDIATYPE;
 }

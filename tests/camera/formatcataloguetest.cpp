@@ -134,6 +134,17 @@ TEST_F(FormatCatalogueTest, BuildingTheCatalogueLeavesTheCameraAsItWas) {
     EXPECT_TRUE(ReadNode<bool>(camera, "AcquisitionFrameRateEnable"));
     EXPECT_EQ(ReadNode<int64_t>(camera, "ExposureTimeRaw"), 20000);
     EXPECT_EQ(ListedSizes(camera, kRgb24).front(), (Size{640, 480}));
+    // Probed at that exposure: 20 ms allow 50 frames a second, though the readout alone would
+    // give 135 at 640x480.
+    uint32_t width = 0, height = 0;
+    double frameRate = 0;
+    ASSERT_EQ(camera.GetSize(kRgb24, 0, &width, &height, &frameRate), S_OK);
+    EXPECT_NEAR(frameRate, 50.0, 1e-6);
+    // A limit above that is not what the camera stands on: it streams at 50.
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 320, 240, 60), S_OK);
+    EXPECT_NEAR(Current(camera).frameRate, 50.0, 1e-6);
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 320, 240, 25), S_OK);
+    EXPECT_EQ(Current(camera).frameRate, 25.0);
 }
 
 TEST_F(FormatCatalogueTest, SetCameraFormat) {
@@ -148,8 +159,9 @@ TEST_F(FormatCatalogueTest, SetCameraFormat) {
     EXPECT_EQ(camera.GetCurrentFormat(&formatIndex, &width, &height, &frameRate), E_FAIL);
     ASSERT_EQ(Select(camera, 0), S_OK);
 
-    // Sizes above the maximum are clamped to it.
-    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 4000, 3000, 25), S_OK);
+    // A size above the sensor is refused, not clamped: the camera could not deliver it.
+    EXPECT_EQ(camera.SetCameraFormat(kRgb24, 4000, 3000, 25), E_INVALIDARG);
+    ASSERT_EQ(camera.SetCameraFormat(kRgb24, 640, 480, 25), S_OK);
     CurrentFormat current = Current(camera);
     EXPECT_EQ(current.formatIndex, kRgb24);
     EXPECT_EQ(current.width, 640);

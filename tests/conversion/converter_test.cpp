@@ -27,20 +27,20 @@ FormatIndex EightBitCounterpart(FormatIndex index) {
     if (index >= kBg10 && index <= kGr12p) {
         return FormatIndexOfRow(RowOf(kBybg) + (RowOf(index) - RowOf(kBg10)) % 4);
     }
-    return index == kRgb8Packed || index == kRgba8Packed ? kRgb24 : kNone;
+    if (index == kRgb8Packed || index == kRgba8Packed) {
+        return index == kRgb8Packed ? kRgb24 : kRgb32;
+    }
+    return kNone;
 }
 
 // What a deeper or R-first row reaches: its own copy, 16-bit grey from the mono rows, and its
-// counterpart with every target of the counterpart's (only the two RGB layouts for R-first rows).
+// counterpart with every target of the counterpart's.
 bool DeepRowReaches(const CFormatConverter& converter, FormatIndex s, FormatIndex t) {
     if (s == t || (t == kY16 && EightBitCounterpart(s) == kY800)) {
         return true;
     }
     const FormatIndex counterpart = EightBitCounterpart(s);
     const FormatIndex group = Descriptor(t).group;
-    if (counterpart == kRgb24) {
-        return group == kRgb24 || group == kRgb32;
-    }
     return t < kY16 && (group == Descriptor(counterpart).group || converter.CanConvert(counterpart, t));
 }
 
@@ -70,7 +70,8 @@ TEST(SupportMatrix, EveryPairAsTheGroupsDecide) {
     EXPECT_TRUE(converter.CanConvert(kY12, kY16));
     EXPECT_TRUE(converter.CanConvert(kBg12, kDkby));
     EXPECT_FALSE(converter.CanConvert(kBg12, kY16));
-    EXPECT_FALSE(converter.CanConvert(kRgb8Packed, kY800));
+    EXPECT_TRUE(converter.CanConvert(kRgb8Packed, kY800));
+    EXPECT_TRUE(converter.CanConvert(kRgba8Packed, kI420));
     EXPECT_FALSE(converter.CanConvert(static_cast<FormatIndex>(kFormatCount), kUyvy));
     EXPECT_FALSE(converter.CanConvert(kUyvy, kNone));
 }
@@ -83,8 +84,8 @@ TEST(SupportMatrix, TargetCounts) {
             expected = 18;  // the grey targets
         } else if (EightBitCounterpart(s) == kY800) {
             expected = 19;  // and 16-bit grey
-        } else if (EightBitCounterpart(s) == kRgb24) {
-            expected = 3;
+        } else if (s == kRgb8Packed || s == kRgba8Packed) {
+            expected = 18;  // the counterpart's 17 and the counterpart
         } else if (EightBitCounterpart(s) == kBybg) {
             expected = 20;  // the 8-bit Bayer targets and BYBG, DKBY
         } else if (EightBitCounterpart(s) != kNone) {

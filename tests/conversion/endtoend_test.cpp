@@ -176,9 +176,9 @@ TEST_P(ConversionSweep, EverySupportedCellMatchesThePixelModel) {
             }
         }
     }
-    // The whole support matrix, copies included: 421 among the 8-bit rows, 552 from the deeper
+    // The whole support matrix, copies included: 421 among the 8-bit rows, 582 from the deeper
     // and R-first ones.
-    EXPECT_EQ(cells, 973);
+    EXPECT_EQ(cells, 1003);
 }
 
 INSTANTIATE_TEST_SUITE_P(

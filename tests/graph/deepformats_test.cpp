@@ -153,7 +153,10 @@ TEST_P(DeepFormatCamera, ListsItsFormatsAndStreamsThePattern) {
         CoTaskMemFree(type);
     }
     ASSERT_FALSE(listed.empty());
-    EXPECT_EQ(listed.front(), SubtypeOf(c.format.formatIndex)) << "the camera's own format first";
+    // Hosts decode none of these: the decodable conversion comes first, the camera's own format next.
+    ASSERT_GE(listed.size(), 2u);
+    EXPECT_EQ(listed[0], SubtypeOf(IsMono(c.format) ? kY800 : kRgb24));
+    EXPECT_EQ(listed[1], SubtypeOf(c.format.formatIndex));
     EXPECT_NE(std::find(listed.begin(), listed.end(), SubtypeOf(c.target)), listed.end());
 
     ComPtr<IBaseFilter> grabberFilter;

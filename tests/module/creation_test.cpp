@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/classids.h"
 #include "platform/velto/veltotest.h"
@@ -84,6 +85,42 @@ TEST_F(Creation, TwoFiltersTakeTwoCamerasAndAThirdFindsNoneFree) {
 
     first.Reset();
     EXPECT_EQ(OpenDevices(kDefaultColourCamera), 0);
+}
+
+TEST_F(Creation, DeviceNOpensCameraNWhenItIsFreeElseTheFirstFreeOne) {
+    struct Step {
+        const CLSID* entry;
+        const std::string* opens;  // null: none is free
+    };
+    // Entry 2 alone is the second camera; entry 1 then still finds the first. Entry 2 again finds
+    // both taken; entry 3, with no third camera, takes the first free one.
+    const std::vector<std::vector<Step>> runs = {
+        {{&CLSID_QuorinGenICamSource2, &kDefaultMonoCamera},
+         {&CLSID_QuorinGenICamSource, &kDefaultColourCamera},
+         {&CLSID_QuorinGenICamSource2, nullptr}},
+        {{&CLSID_QuorinGenICamSource, &kDefaultColourCamera}, {&CLSID_QuorinGenICamSource2, &kDefaultMonoCamera}},
+        {{&CLSID_QuorinGenICamSource, &kDefaultColourCamera}, {&CLSID_QuorinGenICamSource, &kDefaultMonoCamera}},
+        {{&CLSID_QuorinGenICamSource3, &kDefaultColourCamera}},
+    };
+    for (size_t run = 0; run < runs.size(); ++run) {
+        SCOPED_TRACE(run);
+        std::vector<ComPtr<IBaseFilter>> filters;
+        for (const Step& step : runs[run]) {
+            const int colourBefore = OpenDevices(kDefaultColourCamera);
+            const int monoBefore = OpenDevices(kDefaultMonoCamera);
+            ComPtr<IBaseFilter> filter;
+            const HRESULT hr = SourceModule::Get().CreateFilter(*step.entry, &filter);
+            if (!step.opens) {
+                EXPECT_EQ(hr, E_FAIL);
+                continue;
+            }
+            ASSERT_EQ(hr, S_OK);
+            const bool colour = step.opens == &kDefaultColourCamera;
+            EXPECT_EQ(OpenDevices(kDefaultColourCamera), colourBefore + (colour ? 1 : 0)) << *step.opens;
+            EXPECT_EQ(OpenDevices(kDefaultMonoCamera), monoBefore + (colour ? 0 : 1)) << *step.opens;
+            filters.push_back(filter);
+        }
+    }
 }
 
 TEST_F(Creation, CameraHeldElsewhereIsPassedOver) {

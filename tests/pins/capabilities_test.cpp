@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Capability {
     LONG width;
     LONG height;
     CMediaType type;
+    bool spansGrid;  // the entry names every size of the sensor's grid
 };
 
 std::vector<Capability> CapabilitiesOf(IAMStreamConfig* config) {
@@ -42,7 +44,8 @@ std::vector<Capability> CapabilitiesOf(IAMStreamConfig* config) {
         if (!type)
             break;
         const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
-        capabilities.push_back({IndexOf(*type), header->biWidth, header->biHeight, CMediaType(*type)});
+        capabilities.push_back({IndexOf(*type), header->biWidth, header->biHeight, CMediaType(*type),
+                                caps.MinOutputSize.cx != caps.MaxOutputSize.cx});
         DeleteMediaType(type);
     }
     return capabilities;
@@ -109,6 +112,8 @@ protected:
         sink->Log().Clear();
         ASSERT_EQ(m_graph.RunUntilSamples(sink->Log(), 1), S_OK);
         std::vector<BYTE> data = sink->Log().Samples()[0].data;
+        // The connection announces the length every sample has.
+        EXPECT_EQ(sink->Log().Samples()[0].actualLength, long(BitmapHeaderOf(connection)->biSizeImage));
         ASSERT_EQ(m_graph.Stop(), S_OK);
         ASSERT_GE(data.size(), BitmapHeaderOf(connection)->biSizeImage);
         data.resize(BitmapHeaderOf(connection)->biSizeImage);
@@ -116,6 +121,15 @@ protected:
             << pixelFormat << " " << width << "x" << height;
     }
 };
+
+// A 1920x1200 camera on `pixelFormat` at 30 frames per second.
+EmulatedCamera LargeCamera(const char* pixelFormat) {
+    EmulatedCamera camera("QC-1920", {pixelFormat});
+    camera.width = 1920;
+    camera.height = 1200;
+    camera.frameRate = 30;
+    return camera;
+}
 
 struct ConvertedCase {
     std::vector<std::string> pixelFormats;  // the first is current
@@ -183,14 +197,10 @@ TEST_F(CapabilityTest, ConvertedEntryWhileConnectedKeepsThePixelFormatAndReconne
 }
 
 TEST_F(CapabilityTest, LargeSensorListsTheCommonSizesLargestFirstAndStreamsThem) {
-    EmulatedCamera camera("QC-1920", {"Mono8"});
-    camera.width = 1920;
-    camera.height = 1200;
-    camera.frameRate = 30;
-    CreateSource(camera);
+    CreateSource(LargeCamera("Mono8"));
     std::vector<std::pair<LONG, LONG>> own;
     for (const Capability& capability : CapabilitiesOf(StreamConfig().Get())) {
-        if (capability.format == kY800)
+        if (capability.format == kY800 && !capability.spansGrid)
             own.emplace_back(capability.width, capability.height);
     }
     EXPECT_EQ(own, (std::vector<std::pair<LONG, LONG>>{{1920, 1200},
@@ -218,6 +228,29 @@ TEST_F(CapabilityTest, LargeSensorListsTheCommonSizesLargestFirstAndStreamsThem)
         ExpectPattern(sink.Get(), "Mono8", width, height);
         ASSERT_EQ(m_graph.Graph()->RemoveFilter(sink.Get()), S_OK);
     }
+}
+
+TEST_F(CapabilityTest, AnySizeOnTheSensorsGridStreamsAtThatSize) {
+    CreateSource(LargeCamera("BayerRG8"));
+    // The entry spanning the grid, with a size no fixed entry lists, as hosts that honour ranges
+    // write it.
+    const std::vector<Capability> capabilities = CapabilitiesOf(StreamConfig().Get());
+    const auto range = std::find_if(capabilities.begin(), capabilities.end(),
+                                    [](const Capability& c) { return c.spansGrid && c.format == kRgb24; });
+    ASSERT_NE(range, capabilities.end());
+    CMediaType chosen = range->type;
+    BITMAPINFOHEADER* header = BitmapHeaderOf(chosen);
+    header->biWidth = 1000;
+    header->biHeight = 700;
+    ASSERT_EQ(StreamConfig()->SetFormat(&chosen), S_OK);
+    EXPECT_EQ(CameraFormat().index, kByrg);
+    EXPECT_EQ(CameraFormat().width, 1000);
+    auto sink = Connect();
+    CMediaType connection;
+    ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
+    EXPECT_EQ(DescribedBy(connection).index, kRgb24);
+    EXPECT_EQ(BitmapHeaderOf(connection)->biSizeImage, 1000u * 700 * 3);
+    ExpectPattern(sink.Get(), "BayerRG8", 1000, 700);
 }
 
 TEST_F(CapabilityTest, YuvUnderTheUsbNameOnAnotherDeviceClassStreams) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,10 @@ void PrintTo(const OfferCase& c, std::ostream* out) {
 }
 
 // The rows of the table up to RGB8 except NV12 and the camera's own row.
+GUID SubtypeOf(FormatIndex index) {
+    return reinterpret_cast<const GUID&>(Descriptor(index).subtype);
+}
+
 std::vector<FormatIndex> CommonTargetsWithout(FormatIndex own) {
     std::vector<FormatIndex> targets;
     for (FormatIndex row : kEveryFormat) {
@@ -41,6 +46,27 @@ std::vector<FormatIndex> CommonTargetsWithout(FormatIndex own) {
 std::vector<FormatIndex> Offer(FormatIndex own, std::vector<FormatIndex> targets) {
     targets.insert(targets.begin(), own);
     return targets;
+}
+
+// A camera format hosts cannot decode: its decodable conversion first, then itself, then the rest.
+std::vector<FormatIndex> OfferDecodableFirst(FormatIndex decodable, FormatIndex own, std::vector<FormatIndex> targets) {
+    std::erase(targets, decodable);
+    targets.insert(targets.begin(), {decodable, own});
+    return targets;
+}
+
+// The type with another size in its bitmap header, as hosts that take a range entry write it.
+CMediaType WithSize(CMediaType type, LONG width, LONG height) {
+    BITMAPINFOHEADER* header = BitmapHeaderOf(type);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biSizeImage = 0;
+    return type;
+}
+
+CMediaType WithImageSize(CMediaType type, DWORD imageSize) {
+    BitmapHeaderOf(type)->biSizeImage = imageSize;
+    return type;
 }
 
 CMediaType WithoutFrameRate(CMediaType type) {
@@ -72,10 +98,12 @@ TEST_P(OfferedTypes, FollowTheCameraFormatThenEveryTargetWithBothHeaders) {
 
 INSTANTIATE_TEST_SUITE_P(Cameras, OfferedTypes,
                          testing::Values(OfferCase{"Mono8", Offer(kY800, CommonTargetsWithout(kY800))},
-                                         OfferCase{"BayerRG8", Offer(kByrg, CommonTargetsWithout(kNone))},
+                                         OfferCase{"BayerRG8",
+                                                   OfferDecodableFirst(kRgb24, kByrg, CommonTargetsWithout(kNone))},
                                          OfferCase{"BayerBG8",
                                                    [] {
-                                                       auto formats = Offer(kBybg, CommonTargetsWithout(kNone));
+                                                       auto formats = OfferDecodableFirst(kRgb24, kBybg,
+                                                                                          CommonTargetsWithout(kNone));
                                                        formats.push_back(kDkby);
                                                        return formats;
                                                    }()}),
@@ -104,8 +132,14 @@ TEST_F(PinTest, UnconnectedPinAcceptsWhatTheCameraCanBeSetTo) {
     const Case cases[] = {
         {"a converted subtype", VideoType(kRgb24, kCameraWidth, kCameraHeight), S_OK},
         {"VIDEOINFOHEADER2", VideoType(kYuy2, 32, 32, 100, true), S_OK},
-        // The camera clamps the size to its sensor.
-        {"larger than the sensor", VideoType(kRgb32, 4000, 3000), S_OK},
+        // Nothing above the sensor or off its grid: the camera could not deliver it.
+        {"larger than the sensor", VideoType(kRgb32, 4000, 3000), S_FALSE},
+        {"wider than the sensor", VideoType(kY800, 72, kCameraHeight), S_FALSE},
+        {"off the sensor's grid", WithSize(VideoType(kY800, 36, 32), 33, 32), S_FALSE},
+        {"a size on the grid", VideoType(kY800, 34, 32), S_OK},
+        // The connection would announce a length no sample has.
+        {"another size's biSizeImage", WithImageSize(VideoType(kY800, kCameraWidth, kCameraHeight), 640 * 480),
+         S_FALSE},
         {"no frame rate", WithoutFrameRate(VideoType(kI420, kCameraWidth, kCameraHeight)), S_OK},
         // Without a pixel-format change the Mono8 camera cannot give Bayer data.
         {"another camera format", VideoType(kByrg, kCameraWidth, kCameraHeight), S_FALSE},
@@ -119,6 +153,11 @@ TEST_F(PinTest, UnconnectedPinAcceptsWhatTheCameraCanBeSetTo) {
     for (const Case& c : cases) {
         EXPECT_EQ(m_capture->QueryAccept(&c.type), c.accepted) << c.what;
     }
+    // Nor does a connection with a larger type come about.
+    auto sink = CTestSinkFilter::Create({});
+    ASSERT_EQ(m_graph.Add(sink.Get(), nullptr), S_OK);
+    CMediaType larger = VideoType(kY800, 2 * kCameraWidth, 2 * kCameraHeight);
+    EXPECT_TRUE(FAILED(m_graph.Graph()->ConnectDirect(m_capture.Get(), &sink->Input(), &larger)));
     // Testing a type leaves the camera as it was.
     AM_MEDIA_TYPE* after = nullptr;
     ASSERT_EQ(config->GetFormat(&after), S_OK);
@@ -178,8 +217,49 @@ TEST_F(PinTest, StreamConfigDescribesTheCameraNotTheConnection) {
     EXPECT_EQ(config->GetFormat(nullptr), E_INVALIDARG);
 }
 
-TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
-    CreateSource({"BayerRG8", "Mono8"});
+struct CapsEntry {
+    FormatIndex format;
+    LONG width;
+    LONG height;
+    bool spansGrid;
+    bool operator==(const CapsEntry&) const = default;
+};
+
+void PrintTo(const CapsEntry& e, std::ostream* out) {
+    *out << RowOf(e.format) << "@" << e.width << "x" << e.height << (e.spansGrid ? "+" : "");
+}
+
+struct CapsOrderCase {
+    const char* name;
+    std::vector<std::string> pixelFormats;
+    std::vector<CapsEntry> expected;
+};
+
+// The registered subtypes of the conversion table in row order, and the aliases after them.
+const std::vector<FormatIndex> kRegistered = {kUyvy, kYuy2, kYvyu, kYv12, kI420, kY41p, kRgb32, kRgb24, kY800, kRgb8};
+const std::vector<FormatIndex> kAliases = {kUynv, kY422, kYuyv, kYunv, kIyuv, kArgb32, kY8, kGrey};
+
+// The camera's sizes (its largest and the one standard size below it), each with the subtypes not
+// listed yet at that size: the registered ones first, then the aliases.
+std::vector<CapsEntry> ConvertedAtEachSize(std::initializer_list<CapsEntry> before, std::vector<CapsEntry> ranges) {
+    std::vector<CapsEntry> entries = before;
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
+        for (const std::vector<FormatIndex>* rows : {&kRegistered, &kAliases}) {
+            for (FormatIndex row : *rows) {
+                const CapsEntry entry = {row, width, height, false};
+                if (std::find(before.begin(), before.end(), entry) == before.end())
+                    entries.push_back(entry);
+            }
+        }
+    }
+    entries.insert(entries.end(), ranges.begin(), ranges.end());
+    return entries;
+}
+
+class CapabilityOrder : public PinTest, public testing::WithParamInterface<CapsOrderCase> {};
+
+TEST_P(CapabilityOrder, DecodableFirstThenOwnThenRegisteredBeforeAliasesThenTheGrid) {
+    CreateSource(GetParam().pixelFormats);
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(m_capture.As(&config), S_OK);
     int count = 0, size = 0;
@@ -187,23 +267,7 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
     EXPECT_EQ(size, static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)));
     EXPECT_EQ(config->GetNumberOfCapabilities(nullptr, &size), E_POINTER);
 
-    struct Entry {
-        FormatIndex format;
-        LONG width;
-        LONG height;
-        bool operator==(const Entry&) const = default;
-    };
-    // The catalogue in its order (each format at 64x48 and the one standard size that fits), so
-    // that index-based queries keep their meaning; then the conversions of each of its entries
-    // that are not listed yet: Mono8's targets at each size, and nothing new from BayerRG8.
-    std::vector<Entry> expected = {{kY800, 64, 48}, {kY800, 40, 30}, {kByrg, 64, 48}, {kByrg, 40, 30}};
-    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{40, 30}}) {
-        for (FormatIndex target : CommonTargetsWithout(kY800))
-            expected.push_back({target, width, height});
-    }
-
-    std::vector<Entry> listed;
-    std::map<std::pair<LONG, LONG>, REFERENCE_TIME> ownInterval;
+    std::vector<CapsEntry> listed;
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
         AM_MEDIA_TYPE* type = nullptr;
@@ -211,23 +275,28 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
         ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
         const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
         ASSERT_NE(header, nullptr);
-        listed.push_back({IndexOf(*type), header->biWidth, header->biHeight});
+        const bool spansGrid = caps.MinOutputSize.cx != caps.MaxOutputSize.cx;
+        listed.push_back({IndexOf(*type), header->biWidth, header->biHeight, spansGrid});
         EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
         EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
         EXPECT_EQ(caps.InputSize.cx, header->biWidth);
+        EXPECT_EQ(caps.MaxOutputSize.cx, header->biWidth);
         EXPECT_EQ(caps.MaxOutputSize.cy, header->biHeight);
+        if (spansGrid) {
+            // From the sensor's smallest size in its steps of 2: 16x16 to 64x48.
+            EXPECT_EQ(caps.MinOutputSize.cx, 16);
+            EXPECT_EQ(caps.MinOutputSize.cy, 16);
+            EXPECT_EQ(caps.OutputGranularityX, 2);
+            EXPECT_EQ(caps.OutputGranularityY, 2);
+        } else {
+            EXPECT_EQ(caps.MinOutputSize.cy, header->biHeight);
+            EXPECT_EQ(caps.OutputGranularityX, header->biWidth);
+        }
         EXPECT_EQ(caps.MinFrameInterval, AvgTimePerFrameOf(*type));
         EXPECT_EQ(caps.MaxFrameInterval, 10000000);
-        // A conversion has the frame-rate range of the camera entry it comes from.
-        const auto key = std::pair{header->biWidth, header->biHeight};
-        if (i < 2)
-            ownInterval[key] = caps.MinFrameInterval;
-        if (i >= 4) {
-            EXPECT_EQ(caps.MinFrameInterval, ownInterval[key]);
-        }
         DeleteMediaType(type);
     }
-    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(listed, GetParam().expected);
 
     AM_MEDIA_TYPE* type = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps;
@@ -236,17 +305,56 @@ TEST_F(PinTest, StreamCapsListTheCameraFormatsThenTheirConversionsEachOnce) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, CapabilityOrder,
+    testing::Values(
+        // Raw Bayer first: RGB24 of it is capability 0, the Bayer entries follow.
+        CapsOrderCase{"Bayer",
+                      {"BayerRG8"},
+                      ConvertedAtEachSize({{kRgb24, 64, 48, false}, {kByrg, 64, 48, false}, {kByrg, 40, 30, false}},
+                                          {{kRgb24, 64, 48, true}, {kByrg, 64, 48, true}})},
+        CapsOrderCase{"Mono8",
+                      {"Mono8"},
+                      ConvertedAtEachSize({{kY800, 64, 48, false}, {kY800, 40, 30, false}}, {{kY800, 64, 48, true}})},
+        CapsOrderCase{
+            "BGR8",
+            {"BGR8Packed"},
+            ConvertedAtEachSize({{kRgb24, 64, 48, false}, {kRgb24, 40, 30, false}}, {{kRgb24, 64, 48, true}})},
+        // Mono8 is the first catalogue format and decodable: the own entries in catalogue order.
+        CapsOrderCase{
+            "BayerAndMono8",
+            {"BayerRG8", "Mono8"},
+            ConvertedAtEachSize(
+                {{kY800, 64, 48, false}, {kY800, 40, 30, false}, {kByrg, 64, 48, false}, {kByrg, 40, 30, false}},
+                {{kY800, 64, 48, true}, {kRgb24, 64, 48, true}, {kByrg, 64, 48, true}})}),
+    [](const testing::TestParamInfo<CapsOrderCase>& info) { return info.param.name; });
+
 TEST_F(PinTest, SetFormatWhileUnconnectedMayChangeThePixelFormatAndNullResets) {
     CreateSource({"Mono8", "BayerRG8"});
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(m_capture.As(&config), S_OK);
 
+    // A raw entry chosen: it is offered first, though hosts do not decode it.
     CMediaType bayer = VideoType(kByrg, 32, 32);
     ASSERT_EQ(config->SetFormat(&bayer), S_OK);
-    const std::vector<CMediaType> offered = TypesOfferedBy(m_capture.Get());
+    std::vector<CMediaType> offered = TypesOfferedBy(m_capture.Get());
     ASSERT_FALSE(offered.empty());
     EXPECT_EQ(IndexOf(offered[0]), kByrg);
     EXPECT_EQ(BitmapHeaderOf(offered[0])->biWidth, 32);
+    // A size on the sensor's grid that no fixed entry lists; one off the grid or above the sensor
+    // is refused and leaves the camera as it was.
+    CMediaType onGrid = VideoType(kRgb24, 48, 40);
+    ASSERT_EQ(config->SetFormat(&onGrid), S_OK);
+    offered = TypesOfferedBy(m_capture.Get());
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(IndexOf(offered[0]), kRgb24);
+    EXPECT_EQ(BitmapHeaderOf(offered[0])->biWidth, 48);
+    EXPECT_EQ(BitmapHeaderOf(offered[0])->biHeight, 40);
+    for (CMediaType refused :
+         {WithSize(VideoType(kY800, 52, 40), 51, 40), VideoType(kY800, 66, 48), VideoType(kY800, 64, 50)}) {
+        EXPECT_EQ(config->SetFormat(&refused), VFW_E_INVALIDMEDIATYPE);
+    }
+    EXPECT_EQ(BitmapHeaderOf(TypesOfferedBy(m_capture.Get())[0])->biWidth, 48);
 
     // Null: the first catalogue format at its largest size.
     ASSERT_EQ(config->SetFormat(nullptr), S_OK);
@@ -296,6 +404,44 @@ TEST_F(PinTest, SetFormatWhileConnectedReconnectsWithTheNewType) {
     sink->Log().Clear();
     ASSERT_EQ(m_graph.RunUntilSamples(sink->Log(), 1), S_OK);
     EXPECT_EQ(sink->Log().Samples()[0].actualLength, 32 * 32 * 3);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+}
+
+TEST_F(PinTest, SetFormatWhileConnectedMayChangeThePixelFormatWhenEveryPeerTakesIt) {
+    CreateSource({"Mono8", "BayerRG8"});
+    SinkOptions options;
+    options.acceptedSubtypes = std::vector<GUID>{SubtypeOf(kY800), SubtypeOf(kByrg)};
+    auto sink = CTestSinkFilter::Create(options);
+    ASSERT_EQ(m_graph.Add(sink.Get(), nullptr), S_OK);
+    CMediaType grey = VideoType(kY800, 40, 30);
+    ASSERT_EQ(m_graph.Graph()->ConnectDirect(m_capture.Get(), &sink->Input(), &grey), S_OK);
+    ComPtr<IAMStreamConfig> config;
+    ASSERT_EQ(m_capture.As(&config), S_OK);
+
+    // A peer that refuses the other format keeps every connection as it was.
+    CMediaType bayer = VideoType(kByrg, kCameraWidth, kCameraHeight);
+    {
+        auto rgbSink = ConnectSink(m_preview.Get(), MEDIASUBTYPE_RGB24);
+        EXPECT_EQ(config->SetFormat(&bayer), VFW_E_INVALIDMEDIATYPE);
+        CMediaType connection;
+        ASSERT_EQ(m_preview->ConnectionMediaType(&connection), S_OK);
+        EXPECT_EQ(IndexOf(connection), kRgb24);
+        ASSERT_EQ(m_graph.Graph()->RemoveFilter(rgbSink.Get()), S_OK);
+    }
+
+    // Downstream takes the Bayer type, so the pin is connected again on it and the camera follows.
+    ASSERT_EQ(sink->Input().QueryAccept(&bayer), S_OK);
+    ASSERT_EQ(config->SetFormat(&bayer), S_OK);
+    CMediaType connection;
+    ASSERT_EQ(m_capture->ConnectionMediaType(&connection), S_OK);
+    EXPECT_EQ(IndexOf(connection), kByrg);
+    AM_MEDIA_TYPE* camera = nullptr;
+    ASSERT_EQ(config->GetFormat(&camera), S_OK);
+    EXPECT_EQ(IndexOf(*camera), kByrg);
+    DeleteMediaType(camera);
+    sink->Log().Clear();
+    ASSERT_EQ(m_graph.RunUntilSamples(sink->Log(), 1), S_OK);
+    EXPECT_EQ(sink->Log().Samples()[0].actualLength, kCameraWidth * kCameraHeight);
     ASSERT_EQ(m_graph.Stop(), S_OK);
 }
 

@@ -76,7 +76,7 @@ std::vector<HostileType> HostileTypes() {
     large.width = 1280;
     large.height = 960;
     large.imageSize = 1280 * 960 * 4;
-    add("RGB32 above the camera's largest size (clamped)", true, VideoType(large));
+    add("RGB32 above the camera's largest size (never delivered)", false, VideoType(large));
 
     CMediaType audio = VideoType(y800);
     audio.SetType(&MEDIATYPE_Audio);

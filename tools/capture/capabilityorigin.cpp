@@ -1,8 +1,6 @@
 #include "tools/capture/capabilityorigin.h"
 
-#include <algorithm>
 #include <optional>
-#include <utility>
 
 #include "platform/dshow/mediatypes.h"
 
@@ -25,20 +23,14 @@ std::vector<bool> ConvertedCapabilities(IAMStreamConfig* config, const std::vect
     if (FAILED(config->GetFormat(&saved)) || !saved)
         return converted;
 
-    std::vector<std::pair<GUID, bool>> known;  // subtype, converted
+    // A device may deliver one subtype from different formats at different sizes (whichever is
+    // fastest there): each entry is chosen once.
     for (size_t i = 0; i < capabilities.size(); ++i) {
         CMediaType type = capabilities[i].mediaType;
-        auto found =
-            std::find_if(known.begin(), known.end(), [&](const auto& entry) { return entry.first == type.subtype; });
-        if (found == known.end()) {
-            bool isConverted = false;
-            if (config->SetFormat(&type) == S_OK) {
-                const std::optional<GUID> standsOn = CurrentSubtype(config);
-                isConverted = standsOn && *standsOn != type.subtype;
-            }
-            found = known.insert(known.end(), {type.subtype, isConverted});
+        if (config->SetFormat(&type) == S_OK) {
+            const std::optional<GUID> standsOn = CurrentSubtype(config);
+            converted[i] = standsOn && *standsOn != type.subtype;
         }
-        converted[i] = found->second;
     }
     config->SetFormat(saved);
     DeleteMediaType(saved);

@@ -9,7 +9,7 @@
 #include "tools/capture/pinformats.h"
 
 // One flag per capability, true where the device delivers the entry converted from another
-// format. Learnt by choosing each subtype once with SetFormat and reading back with GetFormat
+// format. Learnt by choosing each entry with SetFormat and reading back with GetFormat
 // what the device stands on; the device's format is put back afterwards. A device that refuses
 // the choice, or has no format to read back, has its entries counted as its own.
 std::vector<bool> ConvertedCapabilities(IAMStreamConfig* config, const std::vector<StreamCapability>& capabilities);

@@ -69,6 +69,9 @@ void PrintFormats(IBaseFilter* filter, const std::wstring& deviceName, const std
     if (!pin)
         throw CaptureError(L"the device \"" + deviceName + L"\" has no output pin");
     wprintf(L"Formats of \"%ls\"%ls%ls:\n", deviceName.c_str(), camera.empty() ? L"" : L", camera ", camera.c_str());
+    // Read before the capabilities are told apart: choosing each of them once with SetFormat is a
+    // choice the device remembers in what it offers first.
+    const std::vector<CMediaType> types = OfferedMediaTypes(pin.Get());
 
     ComPtr<IAMStreamConfig> config;
     if (SUCCEEDED(pin.As(&config))) {
@@ -89,8 +92,18 @@ void PrintFormats(IBaseFilter* filter, const std::wstring& deviceName, const std
             if (!format)
                 continue;
             const VIDEO_STREAM_CONFIG_CAPS& caps = capabilities[i].caps;
-            wprintf(L"    %3zu: %-9ls %ls %ldx%ld, %.2f to %.2f frames/s\n", i, converted[i] ? L"converted" : L"camera",
-                    SubtypeName(format->subtype).c_str(), format->Width(), format->Height(),
+            wchar_t sizes[80];
+            if (caps.MinOutputSize.cx != caps.MaxOutputSize.cx || caps.MinOutputSize.cy != caps.MaxOutputSize.cy) {
+                // An entry spanning the device's size grid: any size from the smallest to the
+                // largest in its steps.
+                swprintf(sizes, ARRAYSIZE(sizes), L"%ldx%ld to %ldx%ld in steps of %dx%d", caps.MinOutputSize.cx,
+                         caps.MinOutputSize.cy, caps.MaxOutputSize.cx, caps.MaxOutputSize.cy, caps.OutputGranularityX,
+                         caps.OutputGranularityY);
+            } else {
+                swprintf(sizes, ARRAYSIZE(sizes), L"%ldx%ld", format->Width(), format->Height());
+            }
+            wprintf(L"    %3zu: %-9ls %ls %ls, %.2f to %.2f frames/s\n", i, converted[i] ? L"converted" : L"camera",
+                    SubtypeName(format->subtype).c_str(), sizes,
                     caps.MaxFrameInterval > 0 ? 1e7 / caps.MaxFrameInterval : 0.0,
                     caps.MinFrameInterval > 0 ? 1e7 / caps.MinFrameInterval : 0.0);
         }
@@ -100,8 +113,7 @@ void PrintFormats(IBaseFilter* filter, const std::wstring& deviceName, const std
         wprintf(L"  (the pin has no IAMStreamConfig: its format cannot be chosen)\n");
     }
 
-    wprintf(L"  media types the pin offers now:\n");
-    const std::vector<CMediaType> types = OfferedMediaTypes(pin.Get());
+    wprintf(L"  media types the pin offers:\n");
     for (size_t i = 0; i < types.size(); ++i) {
         if (const std::optional<VideoFormat> format = ReadVideoFormat(types[i])) {
             wprintf(L"    %3zu: %ls, %u bits per pixel, %ls\n", i, DescribeFormat(*format).c_str(),

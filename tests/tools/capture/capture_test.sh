@@ -25,12 +25,19 @@ done
 grep -q "camera 0: QC-1920C (40000001)" list.out || fail "--list does not show the colour camera"
 grep -q "camera 1: QM-1280U (50000001)" list.out || fail "--list does not show the mono camera"
 host_run formats --formats --device "$device"
-# The camera's own formats and the converted ones are told apart; listing leaves the camera on
-# its format.
+# The camera's own formats and the converted ones are told apart, each entry by the format it comes
+# from (UYVY is fastest from the Bayer data, Y800 at 1920x1200 as fast from the camera's own Mono8);
+# the entries spanning the sensor's grid come last; listing leaves the camera on its format, whose
+# decodable conversion is offered first.
+grep -q "^ *0: converted UYVY 1920x1200," formats.out || fail "--formats: capability 0 is not UYVY from Bayer"
 grep -q ": camera    BYRG 1920x1200" formats.out || fail "--formats does not show the camera's own format"
+grep -q ": camera    Y800 1920x1200" formats.out || fail "--formats does not show Y800 from the camera's Mono8"
 grep -q ": converted YUY2 1920x1080" formats.out || fail "--formats does not show a converted entry"
-grep -q "RGB24 1920x1200 at .*VIDEOINFOHEADER\$" formats.out || fail "--formats does not show the RGB24 type it offers"
-grep -q "^ *0: BYRG 1920x1200 at" formats.out || fail "--formats left the camera on another format"
+grep -q ": camera    BYRG 16x16 to 1920x1200 in steps of 8x2," formats.out ||
+  fail "--formats does not show the entry spanning the sensor's grid"
+grep -q "^ *0: RGB24 1920x1200 at .*VIDEOINFOHEADER\$" formats.out ||
+  fail "--formats does not show RGB24 as the first type offered"
+grep -q "^ *2: BYRG 1920x1200 at" formats.out || fail "--formats left the camera on another format"
 [ "$(status_of list)" = 0 ] && [ "$(status_of formats)" = 0 ] || { show list; show formats; }
 # The camera chosen by position and by friendly name is the one that streams.
 for camera in 1 "QM-1280U (50000001)"; do
