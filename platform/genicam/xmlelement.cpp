@@ -26,6 +26,9 @@ const XmlElement* XmlElement::child(std::string_view childName) const {
 
 namespace {
 
+// Deeper than any description nests; bounds every walk over the tree, its destruction among them.
+constexpr size_t MaxElementDepth = 64;
+
 // mingw's headers declare the reader's interface id without a library that defines it.
 constexpr IID readerInterface = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
 
@@ -101,8 +104,8 @@ std::string trimmed(const std::string& text) {
         reader->GetLineNumber(&line);
         reader->GetLinePosition(&column);
     }
-    GENICAM_THROW(RuntimeException, "Camera description: %s (0x%08lx) at line %u, column %u", what,
-                  static_cast<unsigned long>(status), line, column);
+    throwUnusableDescription(GenICam::FormatDescription("%s (0x%08lx) at line %u, column %u", what,
+                                                        static_cast<unsigned long>(status), line, column));
 }
 
 }  // namespace
@@ -158,8 +161,11 @@ XmlElement ReadXml(const void* text, size_t size) {
                     reader->GetValue(&value, &length);
                     element->attributes.emplace_back(utf8(key, keyLength), utf8(value, length));
                 }
-                if (!empty)
+                if (!empty) {
+                    if (open.size() == MaxElementDepth)
+                        fail(reader, E_FAIL, "elements nested deeper than 64 levels");
                     open.push_back(element);
+                }
                 break;
             }
             case XmlNodeType_EndElement:
