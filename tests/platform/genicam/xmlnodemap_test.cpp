@@ -552,6 +552,19 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
         EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     }
 
+    // Documents that end early, as a description read in part does: Wine's XML reader would wait
+    // for their end for ever (found by the description loop of the stress program).
+    const std::string whole = description(imageNodes);
+    for (const std::string& truncated :
+         {whole.substr(0, whole.size() - 12), whole.substr(0, whole.find("<Formula>")) + "<Formula><![CDATA[W"}) {
+        SCOPED_TRACE(truncated.substr(truncated.size() - 30));
+        const std::string fault = faultOf([&] { CXmlNodeMap(truncated.data(), truncated.size(), port, "Test"); });
+        EXPECT_EQ(fault.find("the camera's description is not usable: "), 0u) << fault;
+        EXPECT_TRUE(fault.find("ends before its root element") != std::string::npos ||
+                    fault.find("CDATA section, comment or processing instruction without its end") != std::string::npos)
+            << fault;
+    }
+
     // A spent budget is the one access's: the next access of the same map has its own.
     load(twiceEach);
     EXPECT_THROW(CIntegerPtr(node("K0"))->GetValue(), RuntimeException);
