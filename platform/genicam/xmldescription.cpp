@@ -59,6 +59,9 @@ std::vector<ValueRef> makeRefs(const XmlElement& element, const char* name) {
     std::vector<ValueRef> refs;
     for (const XmlElement& child : element.children)
         if (child.name == name) {
+            // Each names a node: an empty one would stand for none where one is needed.
+            if (child.text.empty())
+                throwBadDescription(element.attribute("Name"), std::string("an empty <") + name + ">");
             ValueRef& ref = refs.emplace_back();
             ref.nodeName = child.text;
         }

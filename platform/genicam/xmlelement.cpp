@@ -110,13 +110,18 @@ std::string trimmed(const std::string& text) {
                                                         static_cast<unsigned long>(status), line, column));
 }
 
-// Wine's reader never returns from a document that ends early: inside an element, a CDATA
-// section, a comment. It asks its stream for more for ever, whatever the stream answers, so such a
-// document is refused before the reader sees it: every section that runs to a terminator has it,
-// and the text ends with the root element's end (comments and processing instructions may
-// follow). Every raw '<' of well-formed XML starts markup, so looking from one '<' to the next
-// finds them all.
+// Wine's reader never returns from a document that ends early (inside an element, a CDATA
+// section, a comment) or holds a zero byte. It asks its stream for more for ever, whatever the
+// stream answers, so such a document is refused before the reader sees it: it holds none of the
+// control characters that XML forbids, every section that runs to a terminator has it, and the
+// text ends with the root element's end (comments and processing instructions may follow). Every
+// raw '<' of well-formed XML starts markup, so looking from one '<' to the next finds them all.
 void requireWholeDocument(std::string_view text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
+    });
+    if (control != text.end())
+        fail(nullptr, E_FAIL, "a control character that XML does not allow");
     static constexpr std::pair<std::string_view, std::string_view> sections[] = {
         {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
     constexpr std::string_view space = " \t\r\n";

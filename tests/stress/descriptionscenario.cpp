@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -41,7 +42,8 @@ public:
 
 private:
     uint8_t* at(int64_t address, int64_t length) {
-        if (address < 0 || length < 0 || address > int64_t(sizeof m_memory) || length > int64_t(sizeof m_memory) - address)
+        if (address < 0 || length < 0 || address > int64_t(sizeof m_memory) ||
+            length > int64_t(sizeof m_memory) - address)
             GENICAM_THROW(RuntimeException, "no register at 0x%llx", static_cast<unsigned long long>(address));
         return m_memory + address;
     }
@@ -231,11 +233,17 @@ std::vector<std::string> RegressionInputs() {
     return inputs;
 }
 
-// Watches the input being tried; see kHangSeconds.
-class HangWatch {
+// Watches the input being tried: one that hangs (see kHangSeconds) or crashes the process is kept
+// in a file, for the corpus of regression inputs.
+class InputWatch {
 public:
-    HangWatch() : m_thread([this] { watch(); }) {}
-    ~HangWatch() {
+    InputWatch() : m_thread([this] { watch(); }) {
+        s_watch = this;
+        m_previousFilter = SetUnhandledExceptionFilter(OnCrash);
+    }
+    ~InputWatch() {
+        SetUnhandledExceptionFilter(m_previousFilter);
+        s_watch = nullptr;
         m_done = true;
         m_thread.join();
     }
@@ -247,23 +255,37 @@ public:
     }
 
 private:
-    static double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+    static double Now() {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 
     void watch() {
         while (!m_done) {
             Sleep(200);
             const double started = m_started;
-            if (started > 0 && Now() - started > kHangSeconds) {
-                const char* file = "description-hang.xml";
-                if (FILE* out = std::fopen(file, "wb")) {
-                    std::fwrite(m_text.load()->data(), 1, m_text.load()->size(), out);
-                    std::fclose(out);
-                }
-                std::fprintf(stderr, "  input %d hangs (kept in %s)\n", m_index.load(), file);
-                TerminateProcess(GetCurrentProcess(), 3);
-            }
+            if (started > 0 && Now() - started > kHangSeconds)
+                keep("hangs", "description-hang.xml");
         }
     }
+
+    static LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+        if (s_watch)
+            s_watch->keep("crashes the process", "description-crash.xml");
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    [[noreturn]] void keep(const char* what, const char* file) {
+        if (FILE* out = std::fopen(file, "wb")) {
+            std::fwrite(m_text.load()->data(), 1, m_text.load()->size(), out);
+            std::fclose(out);
+        }
+        std::fprintf(stderr, "  input %d %s (kept in %s)\n", m_index.load(), what, file);
+        TerminateProcess(GetCurrentProcess(), 3);
+        std::abort();
+    }
+
+    static inline InputWatch* s_watch = nullptr;
+    LPTOP_LEVEL_EXCEPTION_FILTER m_previousFilter = nullptr;
 
     std::atomic<const std::string*> m_text{nullptr};
     std::atomic<int> m_index{0};
@@ -279,7 +301,7 @@ void DescriptionMutationsScenario(Tally& tally) {
     const HMODULE xmlReader = LoadLibraryW(L"xmllite.dll");
     std::mt19937 random(22);
     MemoryPort port;
-    HangWatch watch;
+    InputWatch watch;
     const std::vector<std::string> regressions = RegressionInputs();
     if (regressions.empty())
         tally.Failure("no regression inputs beside the program");

@@ -538,6 +538,8 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
         {"each node reading the next twice", twiceEach, "K0",
          "the camera's description is not usable: using K0 takes more work than 100000 node reads"},
         {"each range reading the next twice", rangeTwice, "C0", "using C0 takes more work"},
+        {"an empty feature of a category", R"(<Category Name="Root"><pFeature></pFeature></Category>)", "W",
+         "the camera's description is not usable: node 'Root': an empty <pFeature>"},
         {"elements 100 000 deep", repeated("<Group>", 100000) + repeated("</Group>", 100000), "W",
          "the camera's description is not usable: elements nested deeper than 64 levels"},
     };
@@ -552,17 +554,21 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
         EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
     }
 
-    // Documents that end early, as a description read in part does: Wine's XML reader would wait
-    // for their end for ever (found by the description loop of the stress program).
+    // Documents that end early, as a description read in part does, or hold a zero byte: Wine's
+    // XML reader would wait for their end for ever (found by the stress program's description loop).
     const std::string whole = description(imageNodes);
-    for (const std::string& truncated :
-         {whole.substr(0, whole.size() - 12), whole.substr(0, whole.find("<Formula>")) + "<Formula><![CDATA[W"}) {
-        SCOPED_TRACE(truncated.substr(truncated.size() - 30));
-        const std::string fault = faultOf([&] { CXmlNodeMap(truncated.data(), truncated.size(), port, "Test"); });
-        EXPECT_EQ(fault.find("the camera's description is not usable: "), 0u) << fault;
-        EXPECT_TRUE(fault.find("ends before its root element") != std::string::npos ||
-                    fault.find("CDATA section, comment or processing instruction without its end") != std::string::npos)
-            << fault;
+    std::string withZero = whole;
+    withZero[whole.find("0x100")] = '\0';
+    const std::pair<std::string, const char*> broken[] = {
+        {whole.substr(0, whole.size() - 12), "the document ends before its root element does"},
+        {whole.substr(0, whole.find("<Formula>")) + "<Formula><![CDATA[W",
+         "a CDATA section, comment or processing instruction without its end"},
+        {withZero, "a control character that XML does not allow"},
+    };
+    for (const auto& [text, reason] : broken) {
+        SCOPED_TRACE(reason);
+        const std::string fault = faultOf([&] { CXmlNodeMap(text.data(), text.size(), port, "Test"); });
+        EXPECT_EQ(fault.find(std::string("the camera's description is not usable: ") + reason), 0u) << fault;
     }
 
     // A spent budget is the one access's: the next access of the same map has its own.
