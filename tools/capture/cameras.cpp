@@ -30,16 +30,6 @@ private:
     BSTR m_text = nullptr;
 };
 
-// The description of the calling thread's COM error information, which it takes; empty when there
-// is none.
-std::wstring ErrorInfoText() {
-    ComPtr<IErrorInfo> info;
-    if (GetErrorInfo(0, &info) != S_OK || !info)
-        return L"";
-    BstrHolder description;
-    return SUCCEEDED(info->GetDescription(description.Out())) ? description.Text() : L"";
-}
-
 }  // namespace
 
 ComPtr<IQuorinGenICamSource> CameraSelection(IUnknown* filter) {
