@@ -10,8 +10,9 @@ HRESULT CQuorinCamera::SelectCamera(int32_t index) {
         LogCamera(LogLevel::Error, "Unable to select camera %d", index);
         return E_INVALIDARG;
     }
+    // Why the camera cannot be opened (its description may be unusable) goes to the caller too.
     const HRESULT hr = OutOfMemoryAsResult([&] {
-        return SdkStep(
+        return ReportedSdkStep(
             CameraLogCategory(), [&] { return OpenCamera(index); }, "Failed to select camera: %hs");
     });
     // An SDK failure or exhausted memory half-way: nothing stays half open.

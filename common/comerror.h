@@ -8,9 +8,12 @@
 #include <windows.h>
 #include <comdef.h>
 
+#include <wrl/client.h>
+
 #include <cstdio>
 #include <new>
 #include <source_location>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -77,6 +80,38 @@ HRESULT SdkStep(vtlog::CatID category, Step&& step, SdkStepMessage message, Args
             Log(category, LogLevel::Error, message.format, args..., e.GetDescription());
         return E_FAIL;
     }
+}
+
+// Leaves text (UTF-8) as the calling thread's COM error information, for a caller that asks
+// GetErrorInfo why a method failed; the method's result says that it did.
+inline void SetErrorDescription(const char* text) {
+    Microsoft::WRL::ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(&create)))
+        return;
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(size_t(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+    create->SetDescription(wide.data());
+    Microsoft::WRL::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(&info)))
+        SetErrorInfo(0, info.Get());
+}
+
+// SdkStep whose GenICam exception also becomes the thread's COM error information: for the steps
+// whose failure a host shows its user (a camera that cannot be opened, and why).
+template <class Step, class... Args>
+HRESULT ReportedSdkStep(vtlog::CatID category, Step&& step, SdkStepMessage message, Args... args) {
+    return SdkStep(
+        category,
+        [&] {
+            try {
+                return comerror::detail::ResultOf(step);
+            } catch (const GenICam::GenericException& e) {
+                SetErrorDescription(e.GetDescription());
+                throw;
+            }
+        },
+        message, args...);
 }
 
 // Runs operation (void, or giving an HRESULT); exhausted memory in it gives E_OUTOFMEMORY.

@@ -1,8 +1,11 @@
 #include "platform/genicam/formula.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/genicam/gcbase.h"
 
@@ -12,25 +15,26 @@ namespace GenApi {
 enum class Op {
     Number, Variable, Negate, Plus, Not, BitNot, Function,
     Power, Multiply, Divide, Remainder, Add, Subtract, ShiftLeft, ShiftRight,
-    Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual, BitAnd, BitXor, BitOr, And, Or, Choice,
+    Less, Greater, LessEqual, GreaterEqual, Equal, NotEqual, BitAnd, BitXor, BitOr, And, Or,
+    // What ?:, && and || compile to: they leave the operand they do not need unevaluated.
+    JumpUnless, Jump, AndJump, OrJump, Truth,
 };
 // clang-format on
 
 enum class Function { Sgn, Neg, Atan, Cos, Sin, Tan, Abs, Exp, Ln, Lg, Sqrt, Trunc, Floor, Ceil, Round, Asin, Acos };
 
-struct CFormula::Term {
+struct CFormula::Step {
     Op op;
-    double number = 0.0;
-    int64_t integer = 0;  // the number as written, exact for integers beyond double's precision
-    int variable = -1;
     Function function = Function::Sgn;
-    std::vector<std::unique_ptr<Term>> operands;
+    bool digits = false;  // Op::Function: ROUND's second argument lies on top of the first
+    size_t target = 0;    // Op::Variable: the variable's position; a jump: the step it goes on at
+    int64_t integer = 0;  // Op::Number as written, exact for integers beyond double's precision
+    double number = 0.0;
 };
 
 namespace {
 
-using Term = CFormula::Term;
-using TermPtr = std::unique_ptr<Term>;
+using Step = CFormula::Step;
 
 struct FunctionName {
     const char* name;
@@ -45,164 +49,220 @@ constexpr FunctionName functions[] = {
     {"ACOS", Function::Acos},
 };
 
-TermPtr makeTerm(Op op, TermPtr a = nullptr, TermPtr b = nullptr, TermPtr c = nullptr) {
-    auto term = std::make_unique<Term>();
-    term->op = op;
-    for (TermPtr* operand : {&a, &b, &c})
-        if (*operand)
-            term->operands.push_back(std::move(*operand));
-    return term;
+struct Binary {
+    const char* token;
+    Op op;
+};
+
+// Levels of left-associative binary operators, loosest first.
+const std::vector<std::vector<Binary>> binaryLevels = {
+    {{"||", Op::Or}},
+    {{"&&", Op::And}},
+    {{"|", Op::BitOr}},
+    {{"^", Op::BitXor}},
+    {{"&", Op::BitAnd}},
+    {{"<>", Op::NotEqual}, {"=", Op::Equal}},
+    {{"<=", Op::LessEqual}, {">=", Op::GreaterEqual}, {"<", Op::Less}, {">", Op::Greater}},
+    {{"<<", Op::ShiftLeft}, {">>", Op::ShiftRight}},
+    {{"+", Op::Add}, {"-", Op::Subtract}},
+    {{"*", Op::Multiply}, {"/", Op::Divide}, {"%", Op::Remainder}},
+};
+
+unsigned char uchar(char c) {
+    return static_cast<unsigned char>(c);
 }
 
-// Recursive descent over the text, one precedence level a function.
-class Parser {
-public:
-    Parser(std::string_view text, const CFormula::Resolver& resolve) : m_text(text), m_resolve(resolve) {}
+// The floating value as an integer, truncated and saturated at the 64-bit limits.
+int64_t saturated(double value, const std::string& owner) {
+    if (std::isnan(value))
+        GENICAM_THROW(RuntimeException, "the formula of %s gives no number", owner.c_str());
+    if (value >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (value < -9223372036854775808.0)
+        return INT64_MIN;
+    return int64_t(value);
+}
 
-    TermPtr parse() {
-        TermPtr root = choice();
+// Recursive descent over the text in one pass, emitting the program as it goes. Every recursion
+// goes one nesting level deeper, so the limit bounds the stack this takes too.
+class Compiler {
+public:
+    Compiler(std::string_view text, const CFormula::Resolver& resolve, const std::string& owner,
+             std::vector<Step>& program)
+        : m_text(text), m_resolve(resolve), m_owner(owner), m_program(program) {}
+
+    void compile() {
+        if (m_text.size() > CFormula::MaxLength)
+            fail("is longer than " + std::to_string(CFormula::MaxLength) + " characters");
+        choice(0);
         skipSpace();
         if (m_pos != m_text.size())
-            fail("unexpected '" + std::string(1, m_text[m_pos]) + "'");
-        return root;
+            fail(unexpected());
     }
 
 private:
-    struct Binary {
-        const char* token;
-        Op op;
-    };
-
-    TermPtr choice() {
-        TermPtr condition = binaryLevel(0);
+    void choice(int depth) {
+        nest(depth);
+        binary(0, depth);
         if (!accept("?"))
-            return condition;
-        TermPtr yes = choice();
+            return;
+        const size_t toNo = emit({Op::JumpUnless});
+        choice(depth + 1);
         if (!accept(":"))
-            fail("'?' without ':'");
-        TermPtr no = choice();
-        return makeTerm(Op::Choice, std::move(condition), std::move(yes), std::move(no));
+            fail("has '?' without ':'");
+        const size_t toEnd = emit({Op::Jump});
+        land(toNo);
+        choice(depth + 1);
+        land(toEnd);
     }
 
-    // Levels of left-associative binary operators, loosest first. Longer tokens come first so that
-    // "<=" is not read as "<".
-    TermPtr binaryLevel(size_t level) {
-        static const std::vector<std::vector<Binary>> levels = {
-            {{"||", Op::Or}},
-            {{"&&", Op::And}},
-            {{"|", Op::BitOr}},
-            {{"^", Op::BitXor}},
-            {{"&", Op::BitAnd}},
-            {{"<>", Op::NotEqual}, {"=", Op::Equal}},
-            {{"<=", Op::LessEqual}, {">=", Op::GreaterEqual}, {"<", Op::Less}, {">", Op::Greater}},
-            {{"<<", Op::ShiftLeft}, {">>", Op::ShiftRight}},
-            {{"+", Op::Add}, {"-", Op::Subtract}},
-            {{"*", Op::Multiply}, {"/", Op::Divide}, {"%", Op::Remainder}},
-        };
-        if (level == levels.size())
-            return power();
-        TermPtr left = binaryLevel(level + 1);
-        for (;;) {
-            const Binary* match = nullptr;
-            for (const Binary& candidate : levels[level])
-                if (peekOperator(candidate.token)) {
-                    match = &candidate;
-                    break;
-                }
-            if (!match)
-                return left;
-            m_pos += std::string_view(match->token).size();
-            left = makeTerm(match->op, std::move(left), binaryLevel(level + 1));
+    // Precedence climbing: the operators of level `lowest` and tighter, each right operand one
+    // level tighter than its operator, so that a chain of one level is a loop and not a recursion.
+    void binary(size_t lowest, int depth) {
+        power(depth);
+        size_t level = 0;
+        while (const Binary* match = peekBinary(lowest, level)) {
+            m_pos += std::strlen(match->token);
+            if (match->op == Op::And || match->op == Op::Or) {
+                const size_t jump = emit({match->op == Op::Or ? Op::OrJump : Op::AndJump});
+                binary(level + 1, depth + 1);
+                emit({Op::Truth});
+                land(jump);
+            } else {
+                binary(level + 1, depth + 1);
+                emit({match->op});
+            }
         }
     }
 
-    TermPtr power() {
-        TermPtr base = unary();
+    // The binary operator that follows, if it is of level `lowest` or tighter, and its level.
+    const Binary* peekBinary(size_t lowest, size_t& level) {
+        for (level = lowest; level < binaryLevels.size(); ++level)
+            for (const Binary& candidate : binaryLevels[level])
+                if (peekOperator(candidate.token))
+                    return &candidate;
+        return nullptr;
+    }
+
+    void power(int depth) {
+        unary(depth);
         if (!accept("**"))
-            return base;
-        return makeTerm(Op::Power, std::move(base), power());  // right-associative
+            return;
+        power(depth + 1);  // right-associative
+        emit({Op::Power});
     }
 
-    TermPtr unary() {
-        if (accept("-"))
-            return makeTerm(Op::Negate, unary());
-        if (accept("+"))
-            return makeTerm(Op::Plus, unary());
-        if (accept("~"))
-            return makeTerm(Op::BitNot, unary());
-        if (accept("!"))
-            return makeTerm(Op::Not, unary());
-        return primary();
+    void unary(int depth) {
+        nest(depth);
+        static constexpr std::pair<const char*, Op> prefixes[] = {
+            {"-", Op::Negate}, {"+", Op::Plus}, {"~", Op::BitNot}, {"!", Op::Not}};
+        for (const auto& [token, op] : prefixes)
+            if (accept(token)) {
+                unary(depth + 1);
+                emit({op});
+                return;
+            }
+        primary(depth);
     }
 
-    TermPtr primary() {
+    void primary(int depth) {
         skipSpace();
         if (accept("(")) {
-            TermPtr inner = choice();
+            choice(depth + 1);
             if (!accept(")"))
-                fail("missing ')'");
-            return inner;
+                fail("misses a ')'");
+            return;
         }
         if (m_pos < m_text.size() && (std::isdigit(uchar(m_text[m_pos])) || m_text[m_pos] == '.'))
             return number();
         if (m_pos < m_text.size() && (std::isalpha(uchar(m_text[m_pos])) || m_text[m_pos] == '_'))
-            return name();
-        fail(m_pos < m_text.size() ? "unexpected '" + std::string(1, m_text[m_pos]) + "'" : "unexpected end");
+            return name(depth);
+        fail(unexpected());
     }
 
-    TermPtr number() {
-        auto term = makeTerm(Op::Number);
-        const std::string rest(m_text.substr(m_pos));
-        char* end = nullptr;
-        if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
-            term->integer = int64_t(std::strtoull(rest.c_str() + 2, &end, 16));
-            term->number = double(term->integer);
+    // Read where it stands: no copy of the rest of the text.
+    void number() {
+        const char* first = m_text.data() + m_pos;
+        const char* last = m_text.data() + m_text.size();
+        Step step{Op::Number};
+        const char* end = first;
+        if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+            uint64_t value = 0;
+            const auto result = std::from_chars(first + 2, last, value, 16);
+            if (result.ptr == first + 2)
+                fail("has a bad number");
+            if (result.ec != std::errc())
+                fail("has a hexadecimal number beyond 64 bits");
+            end = result.ptr;
+            step.integer = int64_t(value);
+            step.number = double(step.integer);
         } else {
-            term->number = std::strtod(rest.c_str(), &end);
-            const size_t length = size_t(end - rest.c_str());
-            const bool whole = rest.find_first_of(".eE") >= length;
-            term->integer = whole ? int64_t(std::strtoull(rest.c_str(), nullptr, 10)) : int64_t(term->number);
+            const auto result = std::from_chars(first, last, step.number);
+            if (result.ptr == first)
+                fail("has a bad number");
+            end = result.ptr;
+            // Too large or too small for a double: infinity or zero, as strtod gives them.
+            if (result.ec == std::errc::result_out_of_range)
+                step.number = std::strtod(std::string(first, end).c_str(), nullptr);
+            uint64_t whole = 0;
+            const bool isWhole = std::none_of(first, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) &&
+                                 std::from_chars(first, end, whole).ec == std::errc();
+            step.integer = isWhole ? int64_t(whole) : saturated(step.number, m_owner);
         }
-        if (end == rest.c_str())
-            fail("bad number");
-        m_pos += size_t(end - rest.c_str());
-        return term;
+        m_pos = size_t(end - m_text.data());
+        emit(step);
     }
 
-    TermPtr name() {
+    void name(int depth) {
         const size_t start = m_pos;
         while (m_pos < m_text.size() &&
                (std::isalnum(uchar(m_text[m_pos])) || m_text[m_pos] == '_' || m_text[m_pos] == '.'))
             ++m_pos;
         const std::string_view word = m_text.substr(start, m_pos - start);
-        const int variable = m_resolve(word);
-        if (variable >= 0) {
-            auto term = makeTerm(Op::Variable);
-            term->variable = variable;
-            return term;
+        if (const int variable = m_resolve(word); variable >= 0) {
+            Step step{Op::Variable};
+            step.target = size_t(variable);
+            emit(step);
+            return;
         }
         if (word == "PI" || word == "E") {
-            auto term = makeTerm(Op::Number);
-            term->number = word == "PI" ? 3.14159265358979323846 : 2.71828182845904523536;
-            term->integer = int64_t(term->number);
-            return term;
+            Step step{Op::Number};
+            step.number = word == "PI" ? 3.14159265358979323846 : 2.71828182845904523536;
+            step.integer = int64_t(step.number);
+            emit(step);
+            return;
         }
         for (const FunctionName& candidate : functions)
             if (word == candidate.name) {
                 if (!accept("("))
-                    fail(std::string(word) + " without '('");
-                auto term = makeTerm(Op::Function, choice());
-                term->function = candidate.function;
-                if (candidate.function == Function::Round && accept(","))
-                    term->operands.push_back(choice());
+                    fail("has " + std::string(word) + " without '('");
+                Step step{Op::Function};
+                step.function = candidate.function;
+                choice(depth + 1);
+                if (candidate.function == Function::Round && accept(",")) {
+                    choice(depth + 1);
+                    step.digits = true;
+                }
                 if (!accept(")"))
-                    fail("missing ')' after " + std::string(word));
-                return term;
+                    fail("misses a ')' after " + std::string(word));
+                emit(step);
+                return;
             }
-        fail("unknown name '" + std::string(word) + "'");
+        fail("has the unknown name '" + std::string(word.substr(0, 64)) + "'");
     }
 
-    static unsigned char uchar(char c) { return static_cast<unsigned char>(c); }
+    void nest(int depth) {
+        if (depth > CFormula::MaxNesting)
+            fail("nests too deep (more than " + std::to_string(CFormula::MaxNesting) + " levels)");
+    }
+
+    size_t emit(const Step& step) {
+        m_program.push_back(step);
+        return m_program.size() - 1;
+    }
+
+    // The jump at `jump` goes on after the last step emitted.
+    void land(size_t jump) { m_program[jump].target = m_program.size(); }
 
     void skipSpace() {
         while (m_pos < m_text.size() && std::isspace(uchar(m_text[m_pos])))
@@ -231,13 +291,24 @@ private:
         return true;
     }
 
+    std::string unexpected() const {
+        if (m_pos == m_text.size())
+            return "ends too early";
+        const unsigned char c = uchar(m_text[m_pos]);
+        if (std::isprint(c))
+            return std::string("has an unexpected '") + char(c) + "'";
+        return "has an unexpected byte " + std::to_string(c);
+    }
+
     [[noreturn]] void fail(const std::string& what) const {
-        GENICAM_THROW(RuntimeException, "Formula '%s': %s at position %d", std::string(m_text).c_str(), what.c_str(),
-                      int(m_pos));
+        GENICAM_THROW(RuntimeException, "the formula of %s %s at character %zu", m_owner.c_str(), what.c_str(),
+                      m_pos + 1);
     }
 
     std::string_view m_text;
     const CFormula::Resolver& m_resolve;
+    const std::string& m_owner;
+    std::vector<Step>& m_program;
     size_t m_pos = 0;
 };
 
@@ -283,107 +354,190 @@ double applyFunction(Function function, double x, double digits) {
     return x;
 }
 
-int64_t toInteger(int64_t value) {
-    return value;
-}
-int64_t toInteger(double value) {
-    return std::isfinite(value) ? int64_t(std::llround(value)) : 0;
-}
-
-// Evaluates in T: int64_t divides as integers, double does not; bit operations and shifts go
-// through the integer value in both.
+// Arithmetic in T: int64_t wraps and divides as integers, double does not; bit operations and
+// shifts go through the integer value in both, the floating one rounded.
 template <class T>
-T evaluate(const Term& term, const std::function<T(int)>& variable, const std::string& text) {
-    auto operand = [&](size_t i) { return evaluate<T>(*term.operands[i], variable, text); };
-    auto integers = [&](auto f) { return T(f(toInteger(operand(0)), toInteger(operand(1)))); };
-    switch (term.op) {
-        case Op::Number:
-            if constexpr (std::is_same_v<T, int64_t>)
-                return term.integer;
-            else
-                return term.number;
-        case Op::Variable:
-            return variable(term.variable);
-        case Op::Negate:
-            return T(0) - operand(0);
-        case Op::Plus:
-            return operand(0);
-        case Op::Not:
-            return T(operand(0) == T(0));
-        case Op::BitNot:
-            return T(~toInteger(operand(0)));
-        case Op::Function: {
-            const double digits = term.operands.size() > 1 ? double(operand(1)) : 0.0;
-            return T(applyFunction(term.function, double(operand(0)), digits));
+class Arithmetic {
+public:
+    static constexpr bool integral = std::is_same_v<T, int64_t>;
+
+    explicit Arithmetic(const std::string& owner) : m_owner(owner) {}
+
+    int64_t integer(T value) const {
+        if constexpr (integral)
+            return value;
+        else
+            return saturated(std::round(value), m_owner);
+    }
+
+    T fromFloat(double value) const {
+        if constexpr (integral)
+            return saturated(value, m_owner);
+        else
+            return value;
+    }
+
+    T negate(T a) const { return binary(Op::Subtract, T(0), a); }
+
+    T binary(Op op, T a, T b) const {
+        const auto integers = [&](auto f) { return T(f(integer(a), integer(b))); };
+        switch (op) {
+            case Op::Power:
+                return fromFloat(std::pow(double(a), double(b)));
+            case Op::Multiply:
+                if constexpr (integral)
+                    return int64_t(uint64_t(a) * uint64_t(b));
+                else
+                    return a * b;
+            case Op::Divide:
+            case Op::Remainder:
+                return divide(a, b, op == Op::Remainder);
+            case Op::Add:
+                if constexpr (integral)
+                    return int64_t(uint64_t(a) + uint64_t(b));
+                else
+                    return a + b;
+            case Op::Subtract:
+                if constexpr (integral)
+                    return int64_t(uint64_t(a) - uint64_t(b));
+                else
+                    return a - b;
+            case Op::ShiftLeft:
+                return integers([](int64_t x, int64_t n) { return n < 0 || n > 63 ? 0 : int64_t(uint64_t(x) << n); });
+            case Op::ShiftRight:
+                return integers([](int64_t x, int64_t n) { return n < 0 || n > 63 ? 0 : int64_t(uint64_t(x) >> n); });
+            case Op::Less:
+                return T(a < b);
+            case Op::Greater:
+                return T(a > b);
+            case Op::LessEqual:
+                return T(a <= b);
+            case Op::GreaterEqual:
+                return T(a >= b);
+            case Op::Equal:
+                return T(a == b);
+            case Op::NotEqual:
+                return T(a != b);
+            case Op::BitAnd:
+                return integers([](int64_t x, int64_t y) { return x & y; });
+            case Op::BitXor:
+                return integers([](int64_t x, int64_t y) { return x ^ y; });
+            case Op::BitOr:
+                return integers([](int64_t x, int64_t y) { return x | y; });
+            default:
+                return T(0);
         }
-        case Op::Power:
-            return T(std::pow(double(operand(0)), double(operand(1))));
-        case Op::Multiply:
-            return operand(0) * operand(1);
-        case Op::Divide:
-        case Op::Remainder: {
-            const T a = operand(0), b = operand(1);
-            if constexpr (std::is_same_v<T, int64_t>) {
-                if (b == 0)
-                    GENICAM_THROW(RuntimeException, "Formula '%s': division by zero", text.c_str());
-                if (a == INT64_MIN && b == -1)
-                    return term.op == Op::Divide ? a : 0;
-                return term.op == Op::Divide ? a / b : a % b;
-            } else {
-                return term.op == Op::Divide ? a / b : std::fmod(a, b);
+    }
+
+private:
+    T divide(T a, T b, bool remainder) const {
+        if constexpr (integral) {
+            if (b == 0)
+                GENICAM_THROW(RuntimeException, "the formula of %s divides by zero", m_owner.c_str());
+            if (a == INT64_MIN && b == -1)
+                return remainder ? 0 : a;
+            return remainder ? a % b : a / b;
+        } else {
+            return remainder ? std::fmod(a, b) : a / b;
+        }
+    }
+
+    const std::string& m_owner;
+};
+
+// Runs the program over a stack of values; no step recurses.
+template <class T>
+T run(const std::vector<Step>& program, const std::function<T(int)>& variable, const std::string& owner) {
+    const Arithmetic<T> math(owner);
+    std::vector<T> stack;
+    for (size_t at = 0; at < program.size();) {
+        const Step& step = program[at++];
+        switch (step.op) {
+            case Op::Number:
+                if constexpr (Arithmetic<T>::integral)
+                    stack.push_back(step.integer);
+                else
+                    stack.push_back(step.number);
+                break;
+            case Op::Variable:
+                stack.push_back(variable(int(step.target)));
+                break;
+            case Op::Jump:
+                at = step.target;
+                break;
+            case Op::JumpUnless:
+                if (stack.back() == T(0))
+                    at = step.target;
+                stack.pop_back();
+                break;
+            case Op::AndJump:
+            case Op::OrJump:
+                // A false left operand decides &&, a true one ||; otherwise the right one does.
+                if ((stack.back() != T(0)) == (step.op == Op::OrJump)) {
+                    stack.back() = T(step.op == Op::OrJump);
+                    at = step.target;
+                } else {
+                    stack.pop_back();
+                }
+                break;
+            case Op::Function: {
+                double digits = 0.0;
+                if (step.digits) {
+                    digits = double(stack.back());
+                    stack.pop_back();
+                }
+                stack.back() = math.fromFloat(applyFunction(step.function, double(stack.back()), digits));
+                break;
+            }
+            case Op::Negate:
+                stack.back() = math.negate(stack.back());
+                break;
+            case Op::Plus:
+                break;
+            case Op::Not:
+                stack.back() = T(stack.back() == T(0));
+                break;
+            case Op::Truth:
+                stack.back() = T(stack.back() != T(0));
+                break;
+            case Op::BitNot:
+                stack.back() = T(~math.integer(stack.back()));
+                break;
+            default: {
+                const T b = stack.back();
+                stack.pop_back();
+                stack.back() = math.binary(step.op, stack.back(), b);
             }
         }
-        case Op::Add:
-            return operand(0) + operand(1);
-        case Op::Subtract:
-            return operand(0) - operand(1);
-        case Op::ShiftLeft:
-            return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) << b); });
-        case Op::ShiftRight:
-            return integers([](int64_t a, int64_t b) { return b < 0 || b > 63 ? 0 : int64_t(uint64_t(a) >> b); });
-        case Op::Less:
-            return T(operand(0) < operand(1));
-        case Op::Greater:
-            return T(operand(0) > operand(1));
-        case Op::LessEqual:
-            return T(operand(0) <= operand(1));
-        case Op::GreaterEqual:
-            return T(operand(0) >= operand(1));
-        case Op::Equal:
-            return T(operand(0) == operand(1));
-        case Op::NotEqual:
-            return T(operand(0) != operand(1));
-        case Op::BitAnd:
-            return integers([](int64_t a, int64_t b) { return a & b; });
-        case Op::BitXor:
-            return integers([](int64_t a, int64_t b) { return a ^ b; });
-        case Op::BitOr:
-            return integers([](int64_t a, int64_t b) { return a | b; });
-        case Op::And:
-            return T(operand(0) != T(0) && operand(1) != T(0));
-        case Op::Or:
-            return T(operand(0) != T(0) || operand(1) != T(0));
-        case Op::Choice:
-            return operand(0) != T(0) ? operand(1) : operand(2);
     }
-    return T(0);
+    const T result = stack.back();
+    if constexpr (!Arithmetic<T>::integral)
+        if (std::isnan(result))
+            GENICAM_THROW(RuntimeException, "the formula of %s gives no number", owner.c_str());
+    return result;
 }
 
 }  // namespace
 
-CFormula::CFormula(std::string_view text, const Resolver& resolve)
-    : m_text(text), m_root(Parser(m_text, resolve).parse()) {}
+CFormula::CFormula(std::string_view text, const Resolver& resolve, const std::string& owner)
+    : m_text(text), m_owner(owner) {
+    Compiler(m_text, resolve, m_owner, m_program).compile();
+}
 
 CFormula::~CFormula() = default;
 CFormula::CFormula(CFormula&&) noexcept = default;
 CFormula& CFormula::operator=(CFormula&&) noexcept = default;
 
+size_t CFormula::steps() const {
+    return m_program.size();
+}
+
 int64_t CFormula::evaluateInteger(const std::function<int64_t(int)>& variable) const {
-    return evaluate<int64_t>(*m_root, variable, m_text);
+    return run<int64_t>(m_program, variable, m_owner);
 }
 
 double CFormula::evaluateFloat(const std::function<double(int)>& variable) const {
-    return evaluate<double>(*m_root, variable, m_text);
+    return run<double>(m_program, variable, m_owner);
 }
 
 }  // namespace GenApi

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#if defined(QUORIN_GCBASE_BUILD)
+#if !defined(_WIN32)
+#define GCBASE_API  // the native build of the formulas and the zip reader, for their fuzz targets
+#elif defined(QUORIN_GCBASE_BUILD)
 #define GCBASE_API __declspec(dllexport)
 #else
 #define GCBASE_API __declspec(dllimport)

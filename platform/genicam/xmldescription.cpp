@@ -6,8 +6,12 @@
 
 namespace GenApi {
 
+[[noreturn]] void throwUnusableDescription(const std::string& fault) {
+    GENICAM_THROW(RuntimeException, "the camera's description is not usable: %s", fault.c_str());
+}
+
 [[noreturn]] void throwBadDescription(const std::string& node, const std::string& what) {
-    GENICAM_THROW(RuntimeException, "Camera description, node '%s': %s", node.c_str(), what.c_str());
+    throwUnusableDescription("node '" + node + "': " + what);
 }
 
 int64_t parseInteger(const std::string& text) {
@@ -19,7 +23,7 @@ int64_t parseInteger(const std::string& text) {
     const char* last = digits.c_str() + digits.size();
     const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
     if (error != std::errc() || end != last || first == last)
-        GENICAM_THROW(RuntimeException, "Camera description: '%s' is not an integer", text.c_str());
+        throwUnusableDescription("'" + text.substr(0, 64) + "' is not an integer");
     return negative ? int64_t(0 - value) : int64_t(value);
 }
 
@@ -27,7 +31,7 @@ double parseFloat(const std::string& text) {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0')
-        GENICAM_THROW(RuntimeException, "Camera description: '%s' is not a number", text.c_str());
+        throwUnusableDescription("'" + text.substr(0, 64) + "' is not a number");
     return value;
 }
 
@@ -55,6 +59,9 @@ std::vector<ValueRef> makeRefs(const XmlElement& element, const char* name) {
     std::vector<ValueRef> refs;
     for (const XmlElement& child : element.children)
         if (child.name == name) {
+            // Each names a node: an empty one would stand for none where one is needed.
+            if (child.text.empty())
+                throwBadDescription(element.attribute("Name"), std::string("an empty <") + name + ">");
             ValueRef& ref = refs.emplace_back();
             ref.nodeName = child.text;
         }

@@ -4,7 +4,9 @@
 #include <objidl.h>
 #include <xmllite.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/genicam/gcbase.h"
 
@@ -25,6 +27,9 @@ const XmlElement* XmlElement::child(std::string_view childName) const {
 }
 
 namespace {
+
+// Deeper than any description nests; bounds every walk over the tree, its destruction among them.
+constexpr size_t MaxElementDepth = 64;
 
 // mingw's headers declare the reader's interface id without a library that defines it.
 constexpr IID readerInterface = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
@@ -101,13 +106,60 @@ std::string trimmed(const std::string& text) {
         reader->GetLineNumber(&line);
         reader->GetLinePosition(&column);
     }
-    GENICAM_THROW(RuntimeException, "Camera description: %s (0x%08lx) at line %u, column %u", what,
-                  static_cast<unsigned long>(status), line, column);
+    throwUnusableDescription(GenICam::FormatDescription("%s (0x%08lx) at line %u, column %u", what,
+                                                        static_cast<unsigned long>(status), line, column));
+}
+
+// Wine's reader never returns from a document that ends early (inside an element, a CDATA
+// section, a comment) or holds a zero byte. It asks its stream for more for ever, whatever the
+// stream answers, so such a document is refused before the reader sees it: it holds none of the
+// control characters that XML forbids, every section that runs to a terminator has it, and the
+// text ends with the root element's end (comments and processing instructions may follow). Every
+// raw '<' of well-formed XML starts markup, so looking from one '<' to the next finds them all.
+void requireWholeDocument(std::string_view text) {
+    const auto control = std::find_if(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
+    });
+    if (control != text.end())
+        fail(nullptr, E_FAIL, "a control character that XML does not allow");
+    static constexpr std::pair<std::string_view, std::string_view> sections[] = {
+        {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
+    constexpr std::string_view space = " \t\r\n";
+    std::string_view root;
+    size_t last = std::string_view::npos;  // where the last element tag begins
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const auto section = std::find_if(std::begin(sections), std::end(sections), [&](const auto& s) {
+            return text.compare(at, s.first.size(), s.first) == 0;
+        });
+        if (section != std::end(sections)) {
+            const size_t end = text.find(section->second, at + section->first.size());
+            if (end == std::string_view::npos)
+                fail(nullptr, E_FAIL, "a CDATA section, comment or processing instruction without its end");
+            at = end + section->second.size() - 1;
+            continue;
+        }
+        if (text.compare(at, 2, "<!") == 0)
+            continue;
+        if (root.empty())
+            root = text.substr(at + 1, text.find_first_of(" \t\r\n/>", at + 1) - at - 1);
+        last = at;
+    }
+    const size_t close = last == std::string_view::npos ? last : text.find('>', last);
+    const std::string_view tail = close == std::string_view::npos ? "" : text.substr(last, close + 1 - last);
+    const std::string endTag = "</" + std::string(root);
+    const bool ended =
+        !root.empty() &&
+        ((tail.substr(0, endTag.size()) == endTag && tail.find_first_not_of(space, endTag.size()) == tail.size() - 1) ||
+         (tail.size() >= 2 && tail.substr(tail.size() - 2) == "/>" && tail.substr(1, root.size()) == root &&
+          text.find("</") == std::string_view::npos));
+    if (!ended)
+        fail(nullptr, E_FAIL, "the document ends before its root element does");
 }
 
 }  // namespace
 
 XmlElement ReadXml(const void* text, size_t size) {
+    requireWholeDocument(std::string_view(static_cast<const char*>(text), size));
     using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
     LibraryHolder library;
     const auto create =
@@ -158,8 +210,11 @@ XmlElement ReadXml(const void* text, size_t size) {
                     reader->GetValue(&value, &length);
                     element->attributes.emplace_back(utf8(key, keyLength), utf8(value, length));
                 }
-                if (!empty)
+                if (!empty) {
+                    if (open.size() == MaxElementDepth)
+                        fail(reader, E_FAIL, "elements nested deeper than 64 levels");
                     open.push_back(element);
+                }
                 break;
             }
             case XmlNodeType_EndElement:

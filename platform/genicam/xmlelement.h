@@ -21,6 +21,10 @@ struct XmlElement {
     const XmlElement* child(std::string_view childName) const;
 };
 
+// RuntimeException "the camera's description is not usable: <fault>": what a user is shown of a
+// description that the map cannot be built from, or cannot be used by.
+[[noreturn]] void throwUnusableDescription(const std::string& fault);
+
 // The document's root element (UTF-8 text in the tree). RuntimeException with the reader's
 // position when the text is not well-formed XML or XmlLite is missing.
 XmlElement ReadXml(const void* text, size_t size);

@@ -26,14 +26,19 @@ public:
     CFormula compile(const std::string& owner, const std::string& text, const char* own = nullptr) const {
         if (text.empty())
             throwBadDescription(owner, "a formula is missing");
-        return CFormula(text, [&](std::string_view name) -> int {
+        const auto resolve = [&](std::string_view name) -> int {
             if (own && name == own)
                 return int(m_names.size());
             for (size_t i = 0; i < m_names.size(); ++i)
                 if (m_names[i] == name)
                     return int(i);
             return -1;
-        });
+        };
+        try {
+            return CFormula(text, resolve, owner);
+        } catch (const GenICam::RuntimeException& e) {
+            throwUnusableDescription(e.GetDescription());
+        }
     }
 
     int64_t integer(int index, int64_t own) const {
@@ -86,6 +91,14 @@ struct FloatKind {
     static void write(ValueRef& ref, Value value, bool verify) { ref.node->setFloatValue(value, verify); }
 };
 
+// A formula's evaluation costs its node's access a unit of work for every 16 steps, about what
+// one node read costs.
+template <class Kind, class Variable>
+typename Kind::Value evaluated(const CXmlNode& node, const CFormula& formula, Variable&& variable) {
+    node.map().charge(1 + int64_t(formula.steps() / 16));
+    return Kind::evaluate(formula, variable);
+}
+
 // IntSwissKnife and SwissKnife: a read-only formula over variables.
 template <class Kind>
 class CSwissKnifeOf : public Kind::Base {
@@ -105,7 +118,7 @@ public:
 protected:
     EAccessMode kindAccessMode() const override { return m_variables.accessMode(); }
     Value load(bool) override {
-        return Kind::evaluate(m_formula, [&](int i) { return Kind::variable(m_variables, i, Value{}); });
+        return evaluated<Kind>(*this, m_formula, [&](int i) { return Kind::variable(m_variables, i, Value{}); });
     }
     void store(Value, bool) override { this->throwNoValue(); }
 
@@ -142,12 +155,12 @@ protected:
     }
     Value load(bool ignoreCache) override { return from(Kind::read(m_value, ignoreCache)); }
     void store(Value value, bool verify) override {
-        Kind::write(m_value, Kind::evaluate(m_to, [&](int i) { return Kind::variable(m_variables, i, value); }),
+        Kind::write(m_value, evaluated<Kind>(*this, m_to, [&](int i) { return Kind::variable(m_variables, i, value); }),
                     verify);
     }
 
     Value from(Value to) {
-        return Kind::evaluate(m_from, [&](int i) { return Kind::variable(m_variables, i, to); });
+        return evaluated<Kind>(*this, m_from, [&](int i) { return Kind::variable(m_variables, i, to); });
     }
 
     ValueRef m_value;
@@ -177,6 +190,8 @@ private:
             const int64_t a = from(clampToInteger(low)), b = from(clampToInteger(high));
             return {std::min(a, b), std::max(a, b)};
         } catch (const GenICam::GenericException&) {
+            if (this->map().overBudget())
+                throw;
             return {INT64_MIN, INT64_MAX};
         }
     }

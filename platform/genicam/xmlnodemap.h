@@ -19,7 +19,11 @@
 //   name and has every node they refer to (the description's, or supplement nodes that joined
 //   before); of several supplement nodes with one name the first that can join does.
 // - Faults in the description (bad XML, a reference to a missing node, a bad formula) throw
-//   RuntimeException naming the node; references that form a cycle throw when they are read.
+//   RuntimeException "the camera's description is not usable: ..." saying which and why;
+//   references that form a cycle throw when they are read.
+// - The description is untrusted input, and its work is bounded: elements nest at most 64 deep,
+//   formulas have their limits of length and nesting (formula.h), and one client call of a node
+//   has a budget of work (CXmlMap::AccessBudget) past which it throws naming the node.
 #pragma once
 
 #include <cstddef>

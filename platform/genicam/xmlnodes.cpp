@@ -33,6 +33,8 @@ bool ValueRef::truthy() const {
     try {
         return integer() != 0;
     } catch (const GenICam::GenericException&) {
+        if (node && node->map().overBudget())
+            throw;
         return false;
     }
 }
@@ -120,28 +122,32 @@ void CXmlNode::relations(std::vector<ValueRef*>& list) {
         list.push_back(&ref);
 }
 
-std::unique_lock<std::recursive_mutex> CXmlNode::lock() const {
-    return m_map.lock();
+CXmlAccess CXmlNode::lock() const {
+    return CXmlAccess(m_map, *this);
 }
 
+// The mode is evaluated once: its inputs may be expensive, and a second evaluation for the
+// message alone doubled the work of every failing level of a chain.
 void CXmlNode::beginRead() const {
-    checkAccess(IsReadable(GetAccessMode()), "readable");
+    const EAccessMode mode = GetAccessMode();
+    checkAccess(mode, IsReadable(mode), "readable");
 }
 void CXmlNode::beginWrite() const {
-    checkAccess(IsWritable(GetAccessMode()), "writable");
+    const EAccessMode mode = GetAccessMode();
+    checkAccess(mode, IsWritable(mode), "writable");
 }
 void CXmlNode::beginRangeQuery() const {
-    checkAccess(IsAvailable(GetAccessMode()), "available");
+    const EAccessMode mode = GetAccessMode();
+    checkAccess(mode, IsAvailable(mode), "available");
 }
 
 void CXmlNode::written() {
     m_map.nodeWritten(*this);
 }
 
-void CXmlNode::checkAccess(bool allowed, const char* what) const {
+void CXmlNode::checkAccess(EAccessMode mode, bool allowed, const char* what) const {
     if (!allowed)
-        GENICAM_THROW(AccessException, "Node '%s' is not %s (access mode %d)", m_name.c_str(), what,
-                      int(GetAccessMode()));
+        GENICAM_THROW(AccessException, "Node '%s' is not %s (access mode %d)", m_name.c_str(), what, int(mode));
 }
 
 void CXmlNode::throwOutOfRange(const std::string& detail) const {
@@ -158,10 +164,31 @@ void CXmlNode::throwNoValue() const {
 
 // ---- The map ------------------------------------------------------------------------------------
 
+CXmlAccess::CXmlAccess(const CXmlMap& map, const CXmlNode& node) : m_map(map), m_lock(map.m_mutex) {
+    if (m_map.m_calls++ == 0) {
+        m_map.m_work = 0;
+        m_map.m_called = &node;
+    }
+}
+
+CXmlAccess::~CXmlAccess() {
+    --m_map.m_calls;
+}
+
+void CXmlMap::charge(int64_t units) const {
+    if (m_work <= AccessBudget)
+        m_work += units;
+    if (m_work > AccessBudget)
+        throwUnusableDescription("using " + (m_called ? m_called->GetName().str() : std::string("a node")) +
+                                 " takes more work than " + std::to_string(AccessBudget) +
+                                 " node reads (its nodes read one another over and over)");
+}
+
 CXmlMap::DepthGuard::DepthGuard(const CXmlMap& map) : m_map(map) {
+    m_map.charge(1);
     if (++m_map.m_depth > 64) {
         --m_map.m_depth;
-        GENICAM_THROW(RuntimeException, "Camera description: node references form a cycle");
+        throwUnusableDescription("node references form a cycle");
     }
 }
 

@@ -20,6 +20,20 @@ namespace GenApi {
 class CXmlMap;
 class CXmlNode;
 
+// One client call of a node: holds the map's lock and, when it is the outermost call, starts the
+// budget of work that the call may do (CXmlMap::charge).
+class CXmlAccess {
+public:
+    CXmlAccess(const CXmlMap& map, const CXmlNode& node);
+    ~CXmlAccess();
+    CXmlAccess(const CXmlAccess&) = delete;
+    CXmlAccess& operator=(const CXmlAccess&) = delete;
+
+private:
+    const CXmlMap& m_map;
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
 // A value the description gives either as a constant (<Min>) or as another node (<pMin>).
 struct ValueRef {
     std::string nodeName;
@@ -75,7 +89,8 @@ protected:
     // The mode the element states, or the fallback.
     EAccessMode statedAccessMode(EAccessMode fallback) const { return m_stated.value_or(fallback); }
 
-    std::unique_lock<std::recursive_mutex> lock() const;
+    // Every client call of a node holds this: the map's lock and its budget of work.
+    CXmlAccess lock() const;
     void beginRead() const;
     void beginWrite() const;
     void beginRangeQuery() const;
@@ -86,7 +101,7 @@ protected:
     [[noreturn]] void throwNoValue() const;
 
 private:
-    void checkAccess(bool allowed, const char* what) const;
+    void checkAccess(EAccessMode mode, bool allowed, const char* what) const;
 
     CXmlMap& m_map;
     gcstring m_name;
@@ -176,8 +191,19 @@ public:
     // Drops the caches of the node and of everything it reads.
     void invalidateFrom(CXmlNode& node);
 
+    // The work one client call may do: a read of one node through another costs one unit, as
+    // does every 16 steps of a formula's evaluation; a read from the port costs PortReadCost. A description whose
+    // nodes read each other over and over (each twice through the next, say) fails the call
+    // with the called node's name instead of running for minutes.
+    static constexpr int64_t AccessBudget = 100000;
+    static constexpr int64_t PortReadCost = 100;
+    // RuntimeException once the call's budget is spent; from then on every charge throws, so
+    // that a caller that takes a failed read for "no" (pIsAvailable) stops all the same.
+    void charge(int64_t units) const;
+    bool overBudget() const { return m_work > AccessBudget; }
+
     // Counts nested reference reads so that a cycle in the description throws instead of
-    // overflowing the stack.
+    // overflowing the stack; each costs one unit of the budget.
     class DepthGuard {
     public:
         explicit DepthGuard(const CXmlMap& map);
@@ -188,10 +214,15 @@ public:
     };
 
 private:
+    friend class CXmlAccess;
+
     IPort& m_port;
     gcstring m_deviceName;
     mutable std::recursive_mutex m_mutex;
     mutable int m_depth = 0;
+    mutable int m_calls = 0;  // client calls in progress, nested in one another
+    mutable int64_t m_work = 0;
+    mutable const CXmlNode* m_called = nullptr;  // the outermost call's node
     std::vector<std::unique_ptr<CXmlNode>> m_nodes;
     std::map<std::string, CXmlNode*> m_byName;
     std::vector<CRegisterBlock*> m_registers;

@@ -35,13 +35,14 @@ CRegisterBlock::CRegisterBlock(CXmlNode& owner, const XmlElement& element)
         throwBadDescription(owner.GetName().str(), "a register without a port");
 }
 
+// Addresses are sums on 64 bits that wrap, as the formulas' integers do.
 int64_t CRegisterBlock::address() const {
-    int64_t address = 0;
+    uint64_t address = 0;
     for (const ValueRef& part : m_addresses)
-        address += part.integer();
+        address += uint64_t(part.integer());
     for (const auto& [index, offset] : m_indexes)
-        address += index.integer() * offset.integer();
-    return address;
+        address += uint64_t(index.integer()) * uint64_t(offset.integer());
+    return int64_t(address);
 }
 
 int64_t CRegisterBlock::length() const {
@@ -61,6 +62,7 @@ std::vector<uint8_t> CRegisterBlock::read(bool ignoreCache) {
     if (m_cache && m_caching != Caching::None && !ignoreCache && m_cache->address == at)
         return m_cache->bytes;
     std::vector<uint8_t> bytes(static_cast<size_t>(length()));
+    m_owner.map().charge(CXmlMap::PortReadCost);
     port().Read(bytes.data(), at, int64_t(bytes.size()));
     if (m_caching != Caching::None)
         m_cache = Cached{at, bytes};
@@ -80,9 +82,10 @@ void CRegisterBlock::write(const std::vector<uint8_t>& bytes) {
 bool CRegisterBlock::cachedOver(int64_t address, int64_t length) const {
     if (!m_cache)
         return false;
+    // Ends saturate: an address near the top of the range must not wrap below its start.
+    const auto end = [](int64_t start, int64_t size) { return start > INT64_MAX - size ? INT64_MAX : start + size; };
     const int64_t start = m_cache->address;
-    const int64_t end = start + int64_t(m_cache->bytes.size());
-    return start < address + length && address < end;
+    return start < end(address, length) && address < end(start, int64_t(m_cache->bytes.size()));
 }
 
 uint64_t CRegisterBlock::toNumber(const std::vector<uint8_t>& bytes) const {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/velto/zipreader.h"
+
 namespace velto {
 
 // Where a "Local:" URL says the description lies in the device's memory.
@@ -28,8 +30,5 @@ using DeviceMemoryReader = std::function<void(uint32_t address, void* buffer, si
 // second. RuntimeException "The device's description is not readable: ..." naming both URLs'
 // faults, or when the archive is damaged.
 std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory);
-
-// The first file of a zip archive (stored or deflated); RuntimeException when it is damaged.
-std::string UnzipFirstFile(const std::string& archive);
 
 }  // namespace velto

@@ -138,6 +138,30 @@ TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain) {
     EXPECT_EQ(device, nullptr);
 }
 
+// The SDK's reason goes to the caller as the thread's error information: a camera whose description
+// cannot be used says so, not that it cannot be opened alone.
+TEST_F(CameraManagerTest, WhyACameraCannotBeOpenedReachesTheCaller) {
+    const CameraSpec spec{.model = "QT-A"};
+    Load(Description({spec}));
+    const char* reason = "the camera's description is not usable: the formula of PayloadSize nests too deep";
+    veltotest::InjectFault({.target = "IVeltoDevice::GetNodeMap",
+                            .scope = FullName(spec),
+                            .description = reason,
+                            .kind = GenApi::FaultKind::Runtime});
+    CQuorinCamera camera;
+    SetErrorInfo(0, nullptr);
+    EXPECT_EQ(Select(camera, 0), E_FAIL);
+    ComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    BSTR description = nullptr;
+    ASSERT_EQ(info->GetDescription(&description), S_OK);
+    EXPECT_EQ(std::wstring(UniqueBstr(description).get()), Wide(reason));
+    EXPECT_EQ(veltotest::GetCameraState(FullName(spec)).openDevices, 0);
+
+    veltotest::ClearFaults();
+    EXPECT_EQ(Select(camera, 0), S_OK);
+}
+
 TEST_F(CameraManagerTest, SelectionByIdentifier) {
     const CameraSpec first{.model = "QT-A"};
     const CameraSpec second{.model = "QT-B"};

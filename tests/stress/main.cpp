@@ -35,6 +35,8 @@ const Scenario kScenarios[] = {
     {"random-types", "random bytes as media-type format blocks", 100000, 3000, RandomFormatBlocksScenario},
     {"persist-load", "Load of random, truncated and other cameras' persistence records", 100000, 1100,
      PersistLoadScenario},
+    {"descriptions", "mutated camera descriptions as node maps, every feature read and written back", 1000000, 3000,
+     DescriptionMutationsScenario},
 };
 
 void PrintHeader() {

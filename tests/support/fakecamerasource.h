@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <oleauto.h>
+#include <wrl/client.h>
 
 #include <string>
 #include <vector>
@@ -15,7 +16,20 @@ struct FakeCamera {
     std::wstring identifier;
     std::wstring friendlyName;
     bool opens = true;
+    // Why it does not open, as the thread's error information; none when empty.
+    std::wstring reason = {};
 };
+
+// Leaves reason as the thread's error information, as the filter does for a camera that fails.
+inline void SetErrorReason(const std::wstring& reason) {
+    Microsoft::WRL::ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(&create)))
+        return;
+    create->SetDescription(const_cast<wchar_t*>(reason.c_str()));
+    Microsoft::WRL::ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create.As(&info)))
+        SetErrorInfo(0, info.Get());
+}
 
 // Lives on the test's stack: references are not counted.
 class FakeCameraSource : public IQuorinGenICamSource {
@@ -53,6 +67,8 @@ public:
             if (cameras[i].identifier != id)
                 continue;
             open = cameras[i].opens ? int(i) : -1;
+            if (!cameras[i].opens && !cameras[i].reason.empty())
+                SetErrorReason(cameras[i].reason);
             return cameras[i].opens ? S_OK : E_FAIL;
         }
         return E_INVALIDARG;

@@ -88,10 +88,14 @@ CameraEntry SelectCamera(IQuorinGenICamSource* source, const std::wstring& choic
     if (SelectedCamera(source) == chosen->identifier)
         return *chosen;
     const BstrHolder identifier(chosen->identifier);
+    SetErrorInfo(0, nullptr);
     const HRESULT hr = source->SelectCamera(identifier.Get());
     if (FAILED(hr)) {
-        throw CaptureError(L"the camera " + chosen->friendlyName +
-                           L" cannot be opened (is another program using it?): " + HResultText(hr));
+        // The device's own reason when it gives one, such as a description the camera carries
+        // that cannot be used; without one the likeliest cause.
+        const std::wstring reason = ErrorInfoText();
+        throw CaptureError(L"the camera " + chosen->friendlyName + L" cannot be opened" +
+                           (reason.empty() ? L" (is another program using it?): " + HResultText(hr) : L": " + reason));
     }
     return *chosen;
 }

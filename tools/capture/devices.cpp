@@ -81,13 +81,16 @@ const CaptureDevice& FindCaptureDevice(const std::vector<CaptureDevice>& devices
 
 ComPtr<IBaseFilter> CreateDeviceFilter(const CaptureDevice& device) {
     ComPtr<IBaseFilter> filter;
+    SetErrorInfo(0, nullptr);
     const HRESULT hr = device.moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter));
-    // A camera device that finds no free camera refuses to be created at all.
+    // A camera device that finds no free camera refuses to be created at all; why the camera it
+    // tried did not open, when the device says (a description that cannot be used, say).
     if (FAILED(hr)) {
-        throw CaptureError(L"no camera: the device \"" + device.name +
-                           L"\" cannot be opened (is a "
-                           L"camera connected, and not in use by another program?): " +
-                           HResultText(hr));
+        const std::wstring reason = ErrorInfoText();
+        throw CaptureError(L"no camera: the device \"" + device.name + L"\" cannot be opened" +
+                           (reason.empty()
+                                ? L" (is a camera connected, and not in use by another program?): " + HResultText(hr)
+                                : L": " + reason));
     }
     return filter;
 }

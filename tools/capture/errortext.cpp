@@ -1,8 +1,11 @@
 #include "tools/capture/errortext.h"
 
+#include <oleauto.h>
 #include <vfwmsgs.h>
+#include <wrl/client.h>
 
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -67,4 +70,15 @@ std::wstring HResultText(HRESULT hr) {
 void ThrowIfFailed(HRESULT hr, const std::wstring& what) {
     if (FAILED(hr))
         throw CaptureError(what + L": " + HResultText(hr));
+}
+
+std::wstring ErrorInfoText() {
+    Microsoft::WRL::ComPtr<IErrorInfo> info;
+    if (GetErrorInfo(0, &info) != S_OK || !info)
+        return L"";
+    BSTR description = nullptr;
+    if (FAILED(info->GetDescription(&description)) || !description)
+        return L"";
+    const std::unique_ptr<OLECHAR, decltype(&SysFreeString)> owned(description, SysFreeString);
+    return std::wstring(description, SysStringLen(description));
 }

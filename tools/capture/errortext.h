@@ -19,5 +19,9 @@ private:
 // The system's text for a status code (DirectShow's own codes included), with the code in hex.
 std::wstring HResultText(HRESULT hr);
 
+// The description of the calling thread's COM error information, which it takes: why the last
+// COM call failed, where the object said so; empty when there is none.
+std::wstring ErrorInfoText();
+
 // Throws CaptureError("what: reason") when hr is a failure.
 void ThrowIfFailed(HRESULT hr, const std::wstring& what);

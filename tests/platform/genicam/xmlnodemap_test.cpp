@@ -2,6 +2,7 @@
 // register space in memory that counts what it is asked.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@ namespace {
 
 using namespace GenApi;
 using GenICam::AccessException;
+using GenICam::GenericException;
 using GenICam::InvalidArgumentException;
 using GenICam::OutOfRangeException;
 using GenICam::RuntimeException;
@@ -470,6 +472,159 @@ TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed) {
     EXPECT_THROW(CIntegerPtr(node("Huge"))->GetValue(), RuntimeException);
     EXPECT_EQ(port.reads, 0);
     EXPECT_THROW(CIntegerPtr(node("Ratio"))->GetValue(), RuntimeException);
+}
+
+std::string repeated(const std::string& piece, size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// The text of what `attempt` throws; empty when it throws nothing.
+template <class Attempt>
+std::string faultOf(Attempt&& attempt) {
+    try {
+        attempt();
+    } catch (const GenericException& e) {
+        return e.GetDescription();
+    }
+    return "";
+}
+
+// Descriptions a hostile or broken camera could carry: each ends in its clear error, within the
+// bounds of formula length, nesting and work, and a good description works after all of them.
+TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
+    const auto knife = [](const std::string& formula) {
+        return R"(<Integer Name="W"><Value>3</Value></Integer>
+            <IntSwissKnife Name="PayloadSize"><pVariable Name="W">W</pVariable><Formula>)" +
+               formula + "</Formula></IntSwissKnife>";
+    };
+    // Each node reads the next one twice: 2^24 reads without a bound on the work of one access.
+    std::string twiceEach;
+    for (int i = 0; i < 24; ++i)
+        twiceEach += "<IntSwissKnife Name=\"K" + std::to_string(i) + "\"><pVariable Name=\"A\">K" +
+                     std::to_string(i + 1) + "</pVariable><Formula>A + A</Formula></IntSwissKnife>";
+    twiceEach += R"(<Integer Name="K24"><Value>1</Value></Integer>)";
+    // The same through pMax: reading the range of each reads the next one's range twice.
+    std::string rangeTwice;
+    for (int i = 0; i < 24; ++i)
+        rangeTwice += "<IntConverter Name=\"C" + std::to_string(i) + "\"><FormulaTo>FROM</FormulaTo>" +
+                      "<FormulaFrom>TO</FormulaFrom><pValue>C" + std::to_string(i + 1) + "</pValue></IntConverter>";
+    rangeTwice += R"(<Integer Name="C24"><Value>1</Value><Min>0</Min><Max>9</Max></Integer>)";
+
+    struct Case {
+        const char* what;
+        std::string nodes;
+        const char* feature;  // read once the map is built, with its range
+        const char* fault;    // in the text of what loading or reading throws
+    };
+    const Case cases[] = {
+        {"2000 parentheses", knife(repeated("(", 2000) + "W" + repeated(")", 2000)), "PayloadSize",
+         "the camera's description is not usable: the formula of PayloadSize nests too deep (more than 256 levels)"},
+        {"1000 unary minus signs", knife(repeated("-", 1000) + "W"), "PayloadSize", "nests too deep"},
+        {"400 000 unary minus signs", knife(repeated("-", 400000) + "W"), "PayloadSize",
+         "the formula of PayloadSize is longer than 65536 characters"},
+        {"a chain of 400 000 terms", knife("W" + repeated("+W", 399999)), "PayloadSize", "is longer than"},
+        {"2 million terms", knife("W" + repeated("+1", 2000000)), "PayloadSize", "is longer than"},
+        {"100 000 nested choices", knife(repeated("W?", 100000) + "1" + repeated(":0", 100000)), "PayloadSize",
+         "is longer than"},
+        {"300 nested choices", knife(repeated("W?", 300) + "1" + repeated(":0", 300)), "PayloadSize", "nests too deep"},
+        {"300 powers", knife("W" + repeated("**W", 300)), "PayloadSize", "nests too deep"},
+        {"a hexadecimal number beyond 64 bits", knife("0x10000000000000000"), "PayloadSize", "beyond 64 bits"},
+        {"the root of a negative number", knife("SQRT(0-W)"), "PayloadSize",
+         "the formula of PayloadSize gives no number"},
+        {"each node reading the next twice", twiceEach, "K0",
+         "the camera's description is not usable: using K0 takes more work than 100000 node reads"},
+        {"each range reading the next twice", rangeTwice, "C0", "using C0 takes more work"},
+        {"an empty feature of a category", R"(<Category Name="Root"><pFeature></pFeature></Category>)", "W",
+         "the camera's description is not usable: node 'Root': an empty <pFeature>"},
+        {"elements 100 000 deep", repeated("<Group>", 100000) + repeated("</Group>", 100000), "W",
+         "the camera's description is not usable: elements nested deeper than 64 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fault = faultOf([&] {
+            load(c.nodes);
+            const CIntegerPtr feature(node(c.feature));
+            feature->GetValue();
+            feature->GetMax();
+        });
+        EXPECT_NE(fault.find(c.fault), std::string::npos) << fault;
+    }
+
+    // Documents that end early, as a description read in part does, or hold a zero byte: Wine's
+    // XML reader would wait for their end for ever (found by the stress program's description loop).
+    const std::string whole = description(imageNodes);
+    std::string withZero = whole;
+    withZero[whole.find("0x100")] = '\0';
+    const std::pair<std::string, const char*> broken[] = {
+        {whole.substr(0, whole.size() - 12), "the document ends before its root element does"},
+        {whole.substr(0, whole.find("<Formula>")) + "<Formula><![CDATA[W",
+         "a CDATA section, comment or processing instruction without its end"},
+        {withZero, "a control character that XML does not allow"},
+    };
+    for (const auto& [text, reason] : broken) {
+        SCOPED_TRACE(reason);
+        const std::string fault = faultOf([&] { CXmlNodeMap(text.data(), text.size(), port, "Test"); });
+        EXPECT_EQ(fault.find(std::string("the camera's description is not usable: ") + reason), 0u) << fault;
+    }
+
+    // A spent budget is the one access's: the next access of the same map has its own.
+    load(twiceEach);
+    EXPECT_THROW(CIntegerPtr(node("K0"))->GetValue(), RuntimeException);
+    EXPECT_EQ(CIntegerPtr(node("K20"))->GetValue(), 16);
+
+    // A node that is available only when it is itself: not available, found in a bounded number
+    // of steps (the mode is no longer evaluated twice a level).
+    load(R"(<Integer Name="Loop"><Value>1</Value><pIsAvailable>Loop</pIsAvailable></Integer>)");
+    EXPECT_EQ(node("Loop")->GetAccessMode(), NA);
+    EXPECT_THROW(CIntegerPtr(node("Loop"))->GetValue(), AccessException);
+
+    load(imageNodes);
+    port.put32(0x100, 640);
+    port.put32(0x104, 480);
+    port.put32(0x10c, 17301505);
+    EXPECT_EQ(CIntegerPtr(node("PayloadSize"))->GetValue(), 640 * 480);
+}
+
+// What a formula may compute without undefined behaviour, and what it may be within its bounds.
+TEST_F(XmlNodeMap, FormulaArithmeticIsDefinedAndLongFormulasRunWithoutRecursion) {
+    struct Case {
+        std::string formula;
+        double value;     // SwissKnife
+        int64_t integer;  // IntSwissKnife
+    };
+    const Case cases[] = {
+        {"2**200", std::pow(2.0, 200), INT64_MAX},
+        {"0-2**200", -std::pow(2.0, 200), -INT64_MAX},  // 0 minus the saturated power
+        {"1e999", INFINITY, INT64_MAX},
+        {"0-1e999", -INFINITY, -INT64_MAX},
+        {"0x7FFFFFFFFFFFFFFF + 1", 9223372036854775808.0, INT64_MIN},  // integers wrap
+        {"0x7FFFFFFFFFFFFFFF * 2", 18446744073709551614.0, -2},
+        {"0-0x7FFFFFFFFFFFFFFF-2", -9223372036854775809.0, INT64_MAX},
+        {"(0-0x7FFFFFFFFFFFFFFF-1) / (0-1)", 9223372036854775808.0, INT64_MIN},
+        {"18446744073709551615", 18446744073709551615.0, -1},
+        {"1e-999", 0, 0},
+        {"0 && 1 / 0 || 1", 1, 1},  // the unneeded operand is not evaluated
+        {"1 || 1 / 0", 1, 1},
+        {"1 ? 7 : 1 / 0", 7, 7},
+        // At the bounds: 32 767 terms within the length, 255 levels of parentheses.
+        {"X" + repeated("+X", 32766), 5 * 32767.0, 5 * 32767},
+        {"1" + repeated("+1", 32767), 32768, 32768},
+        {repeated("(", 250) + "X" + repeated(")", 250), 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula.substr(0, 40));
+        load(R"(<Integer Name="Width"><Value>5</Value></Integer>
+            <SwissKnife Name="F"><pVariable Name="X">Width</pVariable><Formula>)" +
+             c.formula + R"(</Formula></SwissKnife>
+            <IntSwissKnife Name="I"><pVariable Name="X">Width</pVariable><Formula>)" +
+             c.formula + R"(</Formula></IntSwissKnife>)");
+        EXPECT_EQ(CFloatPtr(node("F"))->GetValue(), c.value);
+        EXPECT_EQ(CIntegerPtr(node("I"))->GetValue(), c.integer);
+    }
 }
 
 }  // namespace

@@ -57,7 +57,15 @@ TEST(ChooseCamera, SaysWhatIsMissing) {
         {{}, -1, L"0", L"no camera: the device finds no camera connected"},
         {kTwoCameras, 0, L"2", L"there is no camera 2"},
         {kTwoCameras, 0, L"QC-9999", L"no camera is named \"QC-9999\""},
-        {{{L"a", L"held camera", false}}, -1, L"0", L"the camera held camera cannot be opened"},
+        {{{L"a", L"held camera", false}},
+         -1,
+         L"0",
+         L"the camera held camera cannot be opened (is another program using it?): "},
+        {{{L"a", L"bad camera", false, L"the camera's description is not usable: the formula of X nests too deep"}},
+         -1,
+         L"0",
+         L"the camera bad camera cannot be opened: the camera's description is not usable: the formula of X nests "
+         L"too deep"},
     };
     for (const Case& c : cases) {
         FakeCameraSource source(c.cameras, c.open);

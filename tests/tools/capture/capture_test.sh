@@ -227,6 +227,12 @@ cat >no_exposure.json <<'JSON'
   "sensor": {"width": 64, "height": 32}, "pixelFormats": ["Mono8"],
   "omit": ["ExposureMode", "ExposureTimeAbs", "ExposureTimeRaw"]}]}]}
 JSON
+cat >unusable.json <<'JSON'
+{"transportLayers": [{"name": "GigE", "cameras": [{"model": "QC-BAD", "serial": "1",
+  "sensor": {"width": 64, "height": 32}, "pixelFormats": ["Mono8"],
+  "faults": [{"target": "IVeltoDevice::GetNodeMap", "kind": "Runtime",
+              "description": "the camera's description is not usable: the formula of PayloadSize nests too deep"}]}]}]}
+JSON
 # status | text on stderr | environment | arguments
 expect_errors <<TABLE
 2|unknown option||--bogus
@@ -243,6 +249,7 @@ expect_errors <<TABLE
 1|refused exposure 3 (it takes -14 to 0)||--device "$device" --exposure 3 --frames 1 --null
 1|refused gain 501 (it takes 0 to 500)||--device "$device" --gain 501 --frames 1 --null
 1|has no exposure control|VELTO_EMULATION=$work/no_exposure.json|--device "$device" --exposure -5 --frames 1 --null
+1|cannot be opened: the camera's description is not usable: the formula of PayloadSize nests too deep|VELTO_EMULATION=$work/unusable.json|--device "$device" --frames 1 --null
 TABLE
 [ ! -e missing ] || fail "an unwritable output left something behind"
 [ ! -e refused.avi ] && [ ! -e none.avi ] || fail "a refused capture left an AVI file behind"

@@ -1,0 +1,79 @@
+#include "platform/velto/zipreader.h"
+
+#include <zlib.h>
+
+#include <utility>
+
+#include "platform/genicam/gcbase.h"
+
+namespace velto {
+
+namespace {
+
+uint32_t little16(const std::string& data, size_t at) {
+    return uint32_t(uint8_t(data[at])) | uint32_t(uint8_t(data[at + 1])) << 8;
+}
+
+uint32_t little32(const std::string& data, size_t at) {
+    return little16(data, at) | little16(data, at + 2) << 16;
+}
+
+[[noreturn]] void damaged(const char* what) {
+    GENICAM_THROW(RuntimeException, "The device's zipped description is damaged: %s", what);
+}
+
+}  // namespace
+
+std::string UnzipFirstFile(const std::string& archive) {
+    // The end record lies within the last 64 KiB plus its own 22 bytes; the central directory it
+    // points to has the sizes even when the local header leaves them to a trailing descriptor.
+    if (archive.size() < 22)
+        damaged("too short");
+    size_t end = std::string::npos;
+    for (size_t at = archive.size() - 22 + 1; at-- > 0 && archive.size() - at <= 65536 + 22;)
+        if (little32(archive, at) == 0x06054b50) {
+            end = at;
+            break;
+        }
+    if (end == std::string::npos)
+        damaged("no end record");
+    const size_t directory = little32(archive, end + 16);
+    if (directory + 46 > archive.size() || little32(archive, directory) != 0x02014b50)
+        damaged("no central directory");
+    const uint32_t method = little16(archive, directory + 10);
+    const uint32_t crc = little32(archive, directory + 16);
+    const uint64_t packedSize = little32(archive, directory + 20);
+    const uint64_t size = little32(archive, directory + 24);
+    const size_t local = little32(archive, directory + 42);
+    if (local + 30 > archive.size() || little32(archive, local) != 0x04034b50)
+        damaged("no local header");
+    const size_t data = local + 30 + little16(archive, local + 26) + little16(archive, local + 28);
+    if (data + packedSize > archive.size() || size > MaxDescriptionSize)
+        damaged("sizes outside the archive");
+
+    const auto checked = [crc](std::string text) {
+        if (uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size()))) != crc)
+            damaged("the checksum does not match");
+        return text;
+    };
+    if (method == 0)
+        return checked(archive.substr(data, size_t(packedSize)));
+    if (method != 8)
+        damaged("unknown compression method");
+    std::string text(size_t(size), '\0');
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        damaged("zlib cannot start");
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data() + data));
+    stream.avail_in = uInt(packedSize);
+    stream.next_out = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_out = uInt(text.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const bool complete = status == Z_STREAM_END && stream.total_out == size;
+    inflateEnd(&stream);
+    if (!complete)
+        damaged("the deflated data does not inflate to its size");
+    return checked(std::move(text));
+}
+
+}  // namespace velto
