@@ -58,6 +58,7 @@ public:
     STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
     void OutputSample(const SharedFrame& frame) override;
     void WithdrawFrames() override;
+    void FrameLost() override;
 
     STDMETHODIMP QueryId(LPWSTR* id) override;
 
@@ -82,16 +83,18 @@ protected:
                             OutputPinKind kind, const GUID& category, CFormatNegotiator* negotiator,
                             CriticalSection* cameraAccessLock);
 
-    // A frame that did not reach downstream (also one replaced before delivery); the capture pin
-    // counts them.
-    virtual void OnFrameDropped() {}
+    // A frame that did not reach downstream: replaced before delivery, lost by the camera, not
+    // converted, or refused by downstream.
+    void OnFrameDropped();
 
     CFormatNegotiator* const m_negotiator;
     CriticalSection* const m_cameraAccessLock;
 
+    // Both counters from the same start, the last Active.
     CriticalSection m_statsLock;
     double m_averageFrameRate = 0.0;
     int64_t m_framesDelivered = 0;
+    int64_t m_framesDropped = 0;
     DWORD m_startTick = 0;
 
 private:
@@ -103,8 +106,9 @@ private:
     static unsigned __stdcall StreamingThreadProc(void* start);
     void StreamingLoop(LatestFrame& frames);
     bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
-    void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
-    void ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
+    // A frame the converter refuses fills no sample: the result says so.
+    HRESULT FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
+    HRESULT ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
     void CountDelivered();
     HRESULT StopStreamingThread();
     bool CameraWasLost();

@@ -13,6 +13,7 @@
 #include <wrl/client.h>
 
 #include "camera/camera.h"
+#include "common/comerror.h"
 #include "common/log.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/basefilter.h"
@@ -47,6 +48,21 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
         OnFrameDropped();
 }  // a replaced frame's buffer goes back to the camera here, outside the pin's locks
 
+void CQuorinGenICamOutputPin::FrameLost() {
+    bool streaming;
+    {
+        std::lock_guard lock(m_bufferLock);
+        streaming = m_run != nullptr;
+    }
+    if (streaming)
+        OnFrameDropped();
+}
+
+void CQuorinGenICamOutputPin::OnFrameDropped() {
+    std::lock_guard lock(m_statsLock);
+    ++m_framesDropped;
+}
+
 void CQuorinGenICamOutputPin::WithdrawFrames() {
     LatestFrame::Unstarted withdrawn;
     {
@@ -59,68 +75,73 @@ void CQuorinGenICamOutputPin::WithdrawFrames() {
 }
 
 HRESULT CQuorinGenICamOutputPin::Active() {
-    {
-        std::lock_guard lock(m_timeLock);
-        m_streamTime = 0;
-        m_currentInterval = m_frameInterval;
-        m_frameNumber = 0;
-    }
-    {
-        std::lock_guard lock(m_statsLock);
-        m_averageFrameRate = 0.0;
-        m_framesDelivered = 0;
-        m_startTick = timeGetTime();
-    }
+    return ComBoundary([&] {
+        {
+            std::lock_guard lock(m_timeLock);
+            m_streamTime = 0;
+            m_currentInterval = m_frameInterval;
+            m_frameNumber = 0;
+        }
+        {
+            std::lock_guard lock(m_statsLock);
+            m_averageFrameRate = 0.0;
+            m_framesDelivered = 0;
+            m_framesDropped = 0;
+            m_startTick = timeGetTime();
+        }
 
-    std::unique_ptr<StreamingThreadStart> start;
-    try {
-        start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    {
-        std::lock_guard lock(m_bufferLock);
-        m_run = start->frames;
-    }
-    const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
-    if (!thread) {
-        std::lock_guard lock(m_bufferLock);
-        m_run.reset();
-        return E_FAIL;
-    }
-    start.release();  // the thread owns it now
-    m_streamThread.reset(reinterpret_cast<HANDLE>(thread));
+        std::unique_ptr<StreamingThreadStart> start;
+        try {
+            start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        {
+            std::lock_guard lock(m_bufferLock);
+            m_run = start->frames;
+        }
+        const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
+        if (!thread) {
+            std::lock_guard lock(m_bufferLock);
+            m_run.reset();
+            return E_FAIL;
+        }
+        start.release();  // the thread owns it now
+        m_streamThread.reset(reinterpret_cast<HANDLE>(thread));
 
-    HRESULT hr;
-    {
-        std::lock_guard lock(*m_cameraAccessLock);
-        hr = m_negotiator->Camera()->StartAcquisition();
-    }
-    if (FAILED(hr)) {
-        // A graph that starts its filters asynchronously does not pass this result on to the host.
-        m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-        return hr;
-    }
-    return CBaseOutputPin::Active();
+        HRESULT hr;
+        {
+            std::lock_guard lock(*m_cameraAccessLock);
+            hr = m_negotiator->Camera()->StartAcquisition();
+        }
+        if (FAILED(hr)) {
+            // A graph that starts its filters asynchronously does not pass this result on to the host.
+            m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
+            return hr;
+        }
+        return CBaseOutputPin::Active();
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::Inactive() {
-    HRESULT cameraResult;
-    {
-        std::lock_guard lock(*m_cameraAccessLock);
-        cameraResult = m_negotiator->Camera()->StopAcquisition();
-    }
-    if (FAILED(cameraResult) && CameraWasLost())
-        cameraResult = S_OK;  // nothing left to stop
-    // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
-    // decommitted: otherwise the thread would wait for frames for ever.
-    const HRESULT threadResult = StopStreamingThread();
-    const HRESULT allocatorResult = CBaseOutputPin::Inactive();
-    if (FAILED(cameraResult))
-        return cameraResult;
-    if (FAILED(threadResult))
-        return threadResult;
-    return allocatorResult;
+    return ComBoundary([&] {
+        HRESULT cameraResult;
+        {
+            std::lock_guard lock(*m_cameraAccessLock);
+            cameraResult = m_negotiator->Camera()->StopAcquisition();
+        }
+        if (FAILED(cameraResult) && CameraWasLost())
+            cameraResult = S_OK;  // nothing left to stop
+        // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
+        // decommitted: otherwise the thread would wait for frames for ever.
+        const HRESULT threadResult = StopStreamingThread();
+        const HRESULT allocatorResult = CBaseOutputPin::Inactive();
+        if (FAILED(cameraResult))
+            return cameraResult;
+        if (FAILED(threadResult))
+            return threadResult;
+        return allocatorResult;
+    });
 }
 
 bool CQuorinGenICamOutputPin::CameraWasLost() {
@@ -158,7 +179,8 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
     std::unique_ptr<StreamingThreadStart> owned(static_cast<StreamingThreadStart*>(start));
-    owned->pin->StreamingLoop(*owned->frames);
+    // Nothing leaves a thread procedure.
+    ComBoundary([&] { owned->pin->StreamingLoop(*owned->frames); });
     return 0;  // `owned` lets go of the filter last: this may destroy it
 }
 
@@ -191,9 +213,9 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
             if (!frame)
                 continue;  // withdrawn, or the run ended, meanwhile
         }
-        FillSample(sample.Get(), *frame, discontinuity);
+        hr = FillSample(sample.Get(), *frame, discontinuity);
         frame.reset();  // read: the buffer goes back to the camera before delivery
-        if (SUCCEEDED(Deliver(sample.Get()))) {
+        if (SUCCEEDED(hr) && SUCCEEDED(Deliver(sample.Get()))) {
             discontinuity = false;
             CountDelivered();
         } else {
@@ -230,12 +252,14 @@ void CQuorinGenICamOutputPin::CountDelivered() {
     }
 }
 
-void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity) {
+HRESULT CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity) {
     BYTE* data = nullptr;
     const long size = sample->GetSize();
-    if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
-        ConvertFrame(frame, data, size);
-    }
+    HRESULT hr = sample->GetPointer(&data);
+    if (SUCCEEDED(hr))
+        hr = data && size >= 1 ? ConvertFrame(frame, data, size) : E_POINTER;
+    if (FAILED(hr))
+        return hr;
     // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
     sample->SetActualDataLength(std::min(size, m_outImageSize));
     sample->SetSyncPoint(TRUE);
@@ -250,17 +274,16 @@ void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame
     sample->SetMediaTime(&mediaStart, &mediaEnd);
     m_streamTime += static_cast<REFERENCE_TIME>(m_currentInterval * 10000);
     ++m_frameNumber;
+    return S_OK;
 }
 
-void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
+HRESULT CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
     // The frame's height carries its row order, the sample's height the one downstream asked for.
-    try {
-        m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()), static_cast<int32_t>(frame.width),
-                            frame.height, static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
-                            m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
-    } catch (...) {
-        // Delivered with whatever the converter wrote.
-    }
+    return OutOfMemoryAsResult([&] {
+        return m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()), static_cast<int32_t>(frame.width),
+                                   frame.height, static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
+                                   m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
+    });
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Notify(IBaseFilter*, Quality quality) {

@@ -77,6 +77,9 @@ class RecordingSampleCallback : public ISampleOutputCallback {
 public:
     void OutputSample(const SharedFrame& frame) override;
     void WithdrawFrames() override {}
+    void FrameLost() override { ++lost; }
+
+    std::atomic<int> lost{0};  // frames the camera reported lost
 
     void ReadFrameCounterFrom(GenApi::INodeMap* nodeMap) { m_chunkNodeMap = nodeMap; }
     void KeepPixels() { m_keepPixels = true; }

@@ -369,30 +369,31 @@ TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {
     }
 }
 
-TEST_F(StreamingToSink, DroppedFramesKeepCountingAcrossStopAndRunDeliveredOnesRestart) {
+TEST_F(StreamingToSink, DroppedAndDeliveredFramesBothCountEachRun) {
     SinkOptions options;
     options.ownAllocator = true;
     Connect(options);
     ComPtr<IAMDroppedFrames> frames = DroppedFrames();
-    long dropped = -1, delivered = -1;
+    long dropped = -1, delivered = -1, droppedInRun = 0;
     ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
     EXPECT_EQ(dropped, 0);
 
-    long droppedBefore = 0;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         m_sink->Log().Clear();
         ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+        ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+        EXPECT_LT(dropped, std::max(droppedInRun, 1L)) << "counted from the run before";
         // Without buffers every frame is dropped.
         ASSERT_EQ(m_sink->Input().OwnAllocator()->Decommit(), S_OK);
-        for (int i = 0; i < 500 && dropped <= droppedBefore; ++i, Sleep(10)) {
+        for (int i = 0; i < 500 && dropped < 5; ++i, Sleep(10)) {
             ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
         }
-        EXPECT_GT(dropped, droppedBefore);
+        EXPECT_GE(dropped, 5);
         ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
         EXPECT_EQ(static_cast<size_t>(delivered), m_sink->Log().Count());
         ASSERT_EQ(m_graph.Stop(), S_OK);
-        ASSERT_EQ(frames->GetNumDropped(&droppedBefore), S_OK);
+        ASSERT_EQ(frames->GetNumDropped(&droppedInRun), S_OK);
     }
 }
 
