@@ -112,6 +112,8 @@ private:
     void CountDelivered();
     HRESULT StopStreamingThread();
     bool CameraWasLost();
+    // A camera start or stop that failed: logged, and told to the graph as EC_ERRORABORT.
+    void ReportCameraFault(HRESULT error, const char* what);
 
     const OutputPinKind m_kind;
     const GUID m_category;

@@ -114,11 +114,11 @@ HRESULT CQuorinGenICamOutputPin::Active() {
             std::lock_guard lock(*m_cameraAccessLock);
             hr = m_negotiator->Camera()->StartAcquisition();
         }
-        if (FAILED(hr)) {
-            // A graph that starts its filters asynchronously does not pass this result on to the host.
-            m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-            return hr;
-        }
+        // The pin still becomes active: a graph that cannot start one of its filters is left half
+        // paused (Wine's does not stop again what it paused before), and the host hears why no
+        // frame comes from the graph's events instead, as it would for a camera lost while running.
+        if (FAILED(hr))
+            ReportCameraFault(hr, "start");
         return CBaseOutputPin::Active();
     });
 }
@@ -130,18 +130,22 @@ HRESULT CQuorinGenICamOutputPin::Inactive() {
             std::lock_guard lock(*m_cameraAccessLock);
             cameraResult = m_negotiator->Camera()->StopAcquisition();
         }
-        if (FAILED(cameraResult) && CameraWasLost())
-            cameraResult = S_OK;  // nothing left to stop
-        // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
-        // decommitted: otherwise the thread would wait for frames for ever.
+        // A camera that cannot be stopped does not keep the pin from stopping: the thread ends and
+        // the allocator is decommitted, and the stop is the pin's. A lost camera has nothing to stop.
+        if (FAILED(cameraResult) && !CameraWasLost())
+            ReportCameraFault(cameraResult, "stop");
         const HRESULT threadResult = StopStreamingThread();
         const HRESULT allocatorResult = CBaseOutputPin::Inactive();
-        if (FAILED(cameraResult))
-            return cameraResult;
         if (FAILED(threadResult))
             return threadResult;
         return allocatorResult;
     });
+}
+
+void CQuorinGenICamOutputPin::ReportCameraFault(HRESULT error, const char* what) {
+    LogAcquisition(LogLevel::Error, "Pin %p could not %hs the camera's acquisition, hr=0x%08lX",
+                   static_cast<void*>(this), what, static_cast<unsigned long>(error));
+    m_pFilter->NotifyEvent(EC_ERRORABORT, error, 0);
 }
 
 bool CQuorinGenICamOutputPin::CameraWasLost() {

@@ -33,6 +33,8 @@ const Scenario kScenarios[] = {
     {"two-graphs", "two threads start and stop two graphs on two cameras, preview and capture", 200, 24,
      TwoGraphsScenario},
     {"random-types", "random bytes as media-type format blocks", 100000, 3000, RandomFormatBlocksScenario},
+    {"stop-faults", "stops after an unplug and a run, with every AcquisitionStart or AcquisitionStop failing", 60, 6,
+     StopFaultsScenario},
     {"persist-load", "Load of random, truncated and other cameras' persistence records", 100000, 1100,
      PersistLoadScenario},
 };

@@ -70,3 +70,4 @@ void HostileTypesScenario(Tally& tally);
 void TwoGraphsScenario(Tally& tally);
 void RandomFormatBlocksScenario(Tally& tally);
 void PersistLoadScenario(Tally& tally);
+void StopFaultsScenario(Tally& tally);
