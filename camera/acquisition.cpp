@@ -371,6 +371,7 @@ void CQuorinCamera::DeregisterGrabBuffers() {
 }
 
 void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex) {
+    const int64_t capturedAt = HostTimeNow();
     if (m_chunkParser && m_chunkModeActive) {
         try {
             m_chunkParser->AttachBuffer(result.Buffer(), result.GetPayloadSize(), nullptr);
@@ -409,9 +410,9 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
 
     SharedFrame frame;
     if (FAILED(OutOfMemoryAsResult([&] {
-            frame =
-                m_lending.Lend(result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
-                                                 HandOverHeight(formatIndex, height), int32_t(stride), formatIndex});
+            frame = m_lending.Lend(result.Handle(),
+                                   {static_cast<const uint8_t*>(result.Buffer()), width,
+                                    HandOverHeight(formatIndex, height), int32_t(stride), formatIndex, capturedAt});
         })))
         return;  // the buffer is queued again
     // A failing callback keeps neither the others nor the next frames from being delivered.

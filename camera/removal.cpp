@@ -43,6 +43,7 @@ void CQuorinCamera::DeliverUnpluggedFrame() {
     picture->height = height;
     picture->stride = int32_t(width * 4);
     picture->formatIndex = FormatIndex::kRgb32;  // 32-bit BGR0
+    picture->capturedAt = HostTimeNow();
     const SharedFrame frame = std::move(picture);
     // The next callback still gets the picture.
     for (ISampleOutputCallback* callback : m_sampleCallbacks)

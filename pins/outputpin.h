@@ -1,6 +1,6 @@
 // The part both output pins share: media types and connection through the shared negotiator, the
 // latest camera frame kept for the streaming thread, which converts it straight from the camera's
-// buffer into a media sample with synthetic time stamps, quality control, the pin identifier and
+// buffer into a time-stamped media sample, quality control, the pin identifier and
 // the pin category.
 //
 // A frame's way through a pin: OutputSample (acquisition thread) puts it into the run's
@@ -109,6 +109,8 @@ private:
     // A frame the converter refuses fills no sample: the result says so.
     HRESULT FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
     HRESULT ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
+    // The stream time at which the frame was captured; false when the filter runs on no clock.
+    bool CaptureStreamTime(const CameraFrame& frame, REFERENCE_TIME& time);
     void CountDelivered();
     HRESULT StopStreamingThread();
     bool CameraWasLost();

@@ -1,5 +1,11 @@
 // The output pins' streaming: keeping the latest camera frame, the streaming thread that converts
-// it into media samples, their flags and synthetic time stamps, and quality control.
+// it into media samples, their flags and time stamps, and quality control.
+//
+// Time stamps: on a graph with a clock a sample starts at the stream time at which its frame was
+// captured, as a live source's do, so that a renderer on that clock shows it at once rather than
+// holding it (and with it the frames behind it) until a time that lies ahead by the graph's start
+// latency. Without a clock, and so without a stream time, the times are synthetic: from 0 at each
+// Active in steps of the current interval, which quality messages stretch.
 #include <windows.h>
 #include <mmsystem.h>
 #include <evcode.h>
@@ -35,7 +41,9 @@ struct CQuorinGenICamOutputPin::StreamingThreadStart {
 };
 
 void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
-    if (!m_connected)
+    // A live source delivers nothing while paused (it cannot cue): a renderer would hold the
+    // sample until the run, which the frames coming meanwhile would then wait for.
+    if (!m_connected || !m_pFilter->IsRunning())
         return;
     SharedFrame replaced;
     {
@@ -270,7 +278,9 @@ HRESULT CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFr
     sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
 
     std::lock_guard lock(m_timeLock);
-    REFERENCE_TIME startTime = m_streamTime;
+    REFERENCE_TIME startTime = 0;
+    if (!CaptureStreamTime(frame, startTime))
+        startTime = m_streamTime;
     REFERENCE_TIME endTime = startTime + static_cast<REFERENCE_TIME>(m_frameInterval * 10000);
     sample->SetTime(&startTime, &endTime);
     LONGLONG mediaStart = m_frameNumber;
@@ -279,6 +289,15 @@ HRESULT CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFr
     m_streamTime += static_cast<REFERENCE_TIME>(m_currentInterval * 10000);
     ++m_frameNumber;
     return S_OK;
+}
+
+bool CQuorinGenICamOutputPin::CaptureStreamTime(const CameraFrame& frame, REFERENCE_TIME& time) {
+    REFERENCE_TIME now = 0;
+    if (!m_pFilter->IsRunning() || FAILED(m_pFilter->StreamTime(now)))
+        return false;
+    const int64_t age = frame.capturedAt ? HostTimeNow() - frame.capturedAt : 0;
+    time = now - std::max<int64_t>(age, 0);
+    return true;
 }
 
 HRESULT CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {

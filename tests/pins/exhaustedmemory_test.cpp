@@ -174,8 +174,8 @@ TEST_F(ExhaustedMemory, EveryPinMethodGivesAResult) {
          [&] {
              GUID category;
              DWORD returned = 0;
-             return static_cast<IKsPropertySet*>(m_capture)->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr,
-                                                                 0, &category, sizeof(category), &returned);
+             return static_cast<IKsPropertySet*>(m_capture)->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0,
+                                                                 &category, sizeof(category), &returned);
          }},
         {"GetPages",
          [&] {
