@@ -183,6 +183,8 @@ void CQuorinCamera::RunAcquisitionLoop() {
     const FormatIndex formatIndex = FormatIndexFromName(m_pixelFormat);
     int buffersOut = 0;
     ULONGLONG failingSince = 0;
+    ULONGLONG losingSince = 0;  // since the first of the frames lost since the last delivered one
+    bool losingTold = false;
     while (m_stopThread == 0) {
         GrabPoll poll = GrabPoll::Nothing;
         const bool polled = SUCCEEDED(ComBoundary([&] {
@@ -193,6 +195,19 @@ void CQuorinCamera::RunAcquisitionLoop() {
         if (poll == GrabPoll::Lost) {
             for (ISampleOutputCallback* callback : m_sampleCallbacks)
                 ComBoundary([&] { callback->FrameLost(); });
+            const ULONGLONG now = GetTickCount64();
+            if (losingSince == 0)
+                losingSince = now;
+            if (!losingTold && now - losingSince >= FailureGiveUpMs) {
+                LogAcquisition(LogLevel::Error, "Every frame on %p incomplete for %u ms; acquisition goes on", device,
+                               unsigned(now - losingSince));
+                losingTold = true;
+                if (m_eventCallback)
+                    m_eventCallback->OnFramesFailing(E_FAIL);
+            }
+        } else if (poll == GrabPoll::Delivered) {
+            losingSince = 0;
+            losingTold = false;
         }
         if (!polled) {
             // A transient SDK failure is retried on the next poll; one that keeps coming ends
@@ -351,7 +366,7 @@ void CQuorinCamera::CreateGrabBuffers() {
     const size_t size = size_t(m_payloadSize);
     for (int i = 0; i < GrabBufferCount; ++i) {
         GrabBuffer buffer;
-        buffer.data.reset(new (std::nothrow) uint8_t[size]);
+        buffer.data = AllocatePageBlock(size);
         if (!buffer.data)
             ThrowNoImageMemory(__LINE__);
         buffer.handle = m_streamGrabber->RegisterBuffer(buffer.data.get(), size);

@@ -300,6 +300,7 @@ TEST_F(AcquisitionTest, FramesThatKeepComingIncompleteAreLostFramesAndTheStreamG
     EXPECT_TRUE(Eventually([&] { return m_first.lost == 200; }));
     EXPECT_TRUE(m_first.WaitForFrames(3, 10000)) << "acquisition ended";
     EXPECT_EQ(m_events.acquisitionFailures, 0);
+    EXPECT_EQ(m_events.framesFailing, 1) << "told once that the stream goes on without frames";
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
 }

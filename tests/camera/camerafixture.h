@@ -103,9 +103,11 @@ private:
 class RecordingCameraEvents : public ICameraEventCallback {
 public:
     void OnAcquisitionFailed(HRESULT) override { ++acquisitionFailures; }
+    void OnFramesFailing(HRESULT) override { ++framesFailing; }
     void OnDeviceLost() override { ++devicesLost; }
 
     std::atomic<int> acquisitionFailures{0};
+    std::atomic<int> framesFailing{0};
     std::atomic<int> devicesLost{0};
 };
 

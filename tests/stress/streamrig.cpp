@@ -79,7 +79,7 @@ HRESULT StreamRig::RunUntilFrame(DWORD timeoutMs) {
     return m_captureSink->Log().WaitForCount(1, timeoutMs) ? S_OK : kStateChangeTimedOut;
 }
 
-bool StreamRig::WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1) {
+bool StreamRig::WaitForEvent(std::initializer_list<long> codes, DWORD timeoutMs, LONG_PTR* param1, long* which) {
     if (!m_events)
         return false;
     const DWORD start = GetTickCount();
@@ -92,9 +92,11 @@ bool StreamRig::WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1) {
         if (m_events->GetEvent(&received, &first, &second, timeoutMs - elapsed) != S_OK)
             return false;
         m_events->FreeEventParams(received, first, second);
-        if (received == code) {
+        if (std::find(codes.begin(), codes.end(), received) != codes.end()) {
             if (param1)
                 *param1 = first;
+            if (which)
+                *which = received;
             return true;
         }
     }

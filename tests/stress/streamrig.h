@@ -6,6 +6,9 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "tests/support/testgraph.h"
 #include "tests/support/testsinkfilter.h"
 
@@ -40,7 +43,12 @@ public:
 
     // Waits for an event with that code (its first parameter in *param1), taking the others on
     // the way. False when it did not come in time.
-    bool WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1 = nullptr);
+    bool WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1 = nullptr) {
+        return WaitForEvent({code}, timeoutMs, param1);
+    }
+    // The same for an event with any of those codes (the one that came in *received).
+    bool WaitForEvent(std::initializer_list<long> codes, DWORD timeoutMs, LONG_PTR* param1 = nullptr,
+                      long* received = nullptr);
     // Takes every queued event; true when one of them has that code.
     bool TakeEvents(long code);
 
