@@ -52,20 +52,7 @@ void RunOnce(StreamRig& rig, Tally& tally, bool throughPause) {
 
 void RunStopScenario(Tally& tally) {
     LoadCameras({kSmallCamera});
-    {
-        StreamRig rig;
-        if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK) {
-            tally.Failure("the graph cannot be built");
-            return;
-        }
-        for (int i = 0; i < tally.Count(); ++i) {
-            if (i == tally.WarmUp())
-                tally.MarkSteadyState();
-            RunOnce(rig, tally, i % 3 == 0);
-            tally.Iteration();
-        }
-        tally.MarkEnd();
-    }
+    RunCycles(tally, [&](StreamRig& rig, int i) { RunOnce(rig, tally, i % 3 == 0); });
     ResetCameras();
 }
 
@@ -286,16 +273,11 @@ void UnplugTwoGraphsScenario(Tally& tally) {
     {
         // The first graph's filter takes the first camera, the second's the other one.
         StreamRig unplugged, other;
-        ComPtr<IQuorinGenICamSource> selection;
         if (unplugged.AddSource() != S_OK || unplugged.ConnectCapture() != S_OK || other.AddSource() != S_OK ||
-            other.ConnectCapture() != S_OK ||
-            FAILED(unplugged.Source()->QueryInterface(IID_IQuorinGenICamSource,
-                                                      reinterpret_cast<void**>(selection.GetAddressOf())))) {
+            other.ConnectCapture() != S_OK) {
             tally.Failure("the graphs cannot be built");
             return;
         }
-        BSTR identifier = nullptr;
-        selection->GetSelectedCamera(&identifier);
         for (int i = 0; i < tally.Count(); ++i) {
             if (i == tally.WarmUp())
                 tally.MarkSteadyState();
@@ -307,13 +289,11 @@ void UnplugTwoGraphsScenario(Tally& tally) {
                 tally.Failure("the loss was not reported");
             unplugged.Graph().Stop();
             veltotest::Replug(camera);
-            unplugged.Disconnect();
-            if (selection->SelectCamera(identifier) != S_OK || unplugged.ConnectCapture() != S_OK)
+            if (unplugged.TakeCameraAgain() != S_OK)
                 tally.Failure("the camera could not be taken again");
             RunAndStop(unplugged, tally, "first");
             RunAndStop(other, tally, "second");
         }
-        SysFreeString(identifier);
         tally.MarkEnd();
     }
     ResetCameras();

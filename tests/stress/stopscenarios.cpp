@@ -6,12 +6,9 @@
 #include <string>
 
 #include "platform/velto/veltotest.h"
-#include "quorin.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/stress/scenario.h"
 #include "tests/stress/streamrig.h"
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -28,15 +25,14 @@ void ExpectCleanStop(StreamRig& rig, Tally& tally, const char* after) {
 }
 
 // Unplugged while stopped but connected, then run: nothing streams, and the stop is clean.
-void RunUnplugged(StreamRig& rig, IQuorinGenICamSource* selection, BSTR identifier, Tally& tally) {
+void RunUnplugged(StreamRig& rig, Tally& tally) {
     veltotest::Unplug(kCamera.FullName());
     rig.WaitForEvent(EC_DEVICE_LOST, 3000);
     rig.Graph().Run(3000);
     ExpectCleanStop(rig, tally, "after a run of the unplugged filter");
     rig.TakeEvents(EC_ERRORABORT);
     veltotest::Replug(kCamera.FullName());
-    rig.Disconnect();
-    if (selection->SelectCamera(identifier) != S_OK || rig.ConnectCapture() != S_OK)
+    if (rig.TakeCameraAgain() != S_OK)
         tally.Failure("the camera could not be taken again");
 }
 
@@ -65,35 +61,18 @@ void StopWithoutStop(StreamRig& rig, Tally& tally) {
 
 void StopFaultsScenario(Tally& tally) {
     LoadCameras({kCamera});
-    {
-        StreamRig rig;
-        ComPtr<IQuorinGenICamSource> selection;
-        if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK ||
-            FAILED(rig.Source()->QueryInterface(IID_IQuorinGenICamSource,
-                                                reinterpret_cast<void**>(selection.GetAddressOf())))) {
-            tally.Failure("the graph cannot be built");
-            return;
+    RunCycles(tally, [&](StreamRig& rig, int i) {
+        switch (i % 3) {
+            case 0:
+                RunUnplugged(rig, tally);
+                break;
+            case 1:
+                RunWithoutStart(rig, tally);
+                break;
+            default:
+                StopWithoutStop(rig, tally);
+                break;
         }
-        BSTR identifier = nullptr;
-        selection->GetSelectedCamera(&identifier);
-        for (int i = 0; i < tally.Count(); ++i) {
-            if (i == tally.WarmUp())
-                tally.MarkSteadyState();
-            switch (i % 3) {
-                case 0:
-                    RunUnplugged(rig, selection.Get(), identifier, tally);
-                    break;
-                case 1:
-                    RunWithoutStart(rig, tally);
-                    break;
-                default:
-                    StopWithoutStop(rig, tally);
-                    break;
-            }
-            tally.Iteration();
-        }
-        SysFreeString(identifier);
-        tally.MarkEnd();
-    }
+    });
     ResetCameras();
 }
