@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t PollTimeoutMs = 50;
 constexpr DWORD ThreadEndTimeoutMs = 10000;
 // How long an SDK failure on the acquisition thread may keep repeating before acquisition ends.
+// Frames that come incomplete are no such failure: they are lost frames, and the stream goes on
+// until the device is gone (its removal report ends it).
 constexpr ULONGLONG FailureGiveUpMs = 1000;
 
 [[noreturn]] void ThrowNoImageMemory(unsigned int line) {
@@ -181,6 +183,8 @@ void CQuorinCamera::RunAcquisitionLoop() {
     const FormatIndex formatIndex = FormatIndexFromName(m_pixelFormat);
     int buffersOut = 0;
     ULONGLONG failingSince = 0;
+    ULONGLONG losingSince = 0;  // since the first of the frames lost since the last delivered one
+    bool losingTold = false;
     while (m_stopThread == 0) {
         GrabPoll poll = GrabPoll::Nothing;
         const bool polled = SUCCEEDED(ComBoundary([&] {
@@ -188,11 +192,26 @@ void CQuorinCamera::RunAcquisitionLoop() {
                 AcquisitionLogCategory(), [&] { poll = PollGrabResult(formatIndex, buffersOut); },
                 "Failed to grab on %p: %hs", device);
         }));
-        if (poll == GrabPoll::Delivered) {
-            failingSince = 0;
-        } else if (!polled || poll == GrabPoll::FailedGrab) {
-            // A transient failure is retried on the next poll; one that keeps coming (an SDK error,
-            // or only failed grabs) ends acquisition.
+        if (poll == GrabPoll::Lost) {
+            for (ISampleOutputCallback* callback : m_sampleCallbacks)
+                ComBoundary([&] { callback->FrameLost(); });
+            const ULONGLONG now = GetTickCount64();
+            if (losingSince == 0)
+                losingSince = now;
+            if (!losingTold && now - losingSince >= FailureGiveUpMs) {
+                LogAcquisition(LogLevel::Error, "Every frame on %p incomplete for %u ms; acquisition goes on", device,
+                               unsigned(now - losingSince));
+                losingTold = true;
+                if (m_eventCallback)
+                    m_eventCallback->OnFramesFailing(E_FAIL);
+            }
+        } else if (poll == GrabPoll::Delivered) {
+            losingSince = 0;
+            losingTold = false;
+        }
+        if (!polled) {
+            // A transient SDK failure is retried on the next poll; one that keeps coming ends
+            // acquisition.
             const ULONGLONG now = GetTickCount64();
             if (failingSince == 0)
                 failingSince = now;
@@ -200,8 +219,9 @@ void CQuorinCamera::RunAcquisitionLoop() {
                 ReportAcquisitionFailure(E_FAIL);
                 break;
             }
-            if (!polled)
-                Sleep(PollTimeoutMs);
+            Sleep(PollTimeoutMs);
+        } else if (poll != GrabPoll::Nothing) {
+            failingSince = 0;  // the camera answers
         }
         if (buffersOut >= GrabBufferCount) {
             LogAcquisition(LogLevel::Error, "No grab buffer left in the queue on %p", device);
@@ -223,25 +243,36 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
         case Velto::Grabbed:
             if (!result.Buffer()) {
                 m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-                return GrabPoll::FailedGrab;
+                return GrabPoll::Lost;
             }
             // Lends the buffer to the pins or queues it again, also when it throws.
             DeliverFrame(result, formatIndex);
             return GrabPoll::Delivered;
         case Velto::Failed:
             m_streamGrabber->QueueBuffer(result.Handle(), nullptr);
-            return GrabPoll::FailedGrab;
+            return GrabPoll::Lost;
         default:
             // Any other status takes the buffer out of circulation.
             ++buffersOut;
             LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
                            int(result.Status()), static_cast<void*>(m_device), buffersOut, GrabBufferCount);
-            return GrabPoll::FailedGrab;
+            return GrabPoll::Lost;
     }
 }
 
 void CQuorinCamera::ReportAcquisitionFailure(HRESULT error) {
     LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device), unsigned(error));
+    // No frame is made for nobody: the camera stops before the owner hears of the end. A release
+    // that waits for this thread holds the camera lock, so the lock is waited for only while none
+    // has asked the thread to end (the release's own stop follows then).
+    while (m_stopThread == 0) {
+        std::unique_lock guard(m_cameraLock, std::try_to_lock);
+        if (guard.owns_lock()) {
+            StopAcquisition();
+            break;
+        }
+        Sleep(1);
+    }
     if (m_eventCallback)
         m_eventCallback->OnAcquisitionFailed(error);
 }
@@ -335,7 +366,7 @@ void CQuorinCamera::CreateGrabBuffers() {
     const size_t size = size_t(m_payloadSize);
     for (int i = 0; i < GrabBufferCount; ++i) {
         GrabBuffer buffer;
-        buffer.data.reset(new (std::nothrow) uint8_t[size]);
+        buffer.data = AllocatePageBlock(size);
         if (!buffer.data)
             ThrowNoImageMemory(__LINE__);
         buffer.handle = m_streamGrabber->RegisterBuffer(buffer.data.get(), size);
@@ -355,6 +386,7 @@ void CQuorinCamera::DeregisterGrabBuffers() {
 }
 
 void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex) {
+    const int64_t capturedAt = HostTimeNow();
     if (m_chunkParser && m_chunkModeActive) {
         try {
             m_chunkParser->AttachBuffer(result.Buffer(), result.GetPayloadSize(), nullptr);
@@ -393,9 +425,9 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
 
     SharedFrame frame;
     if (FAILED(OutOfMemoryAsResult([&] {
-            frame =
-                m_lending.Lend(result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
-                                                 HandOverHeight(formatIndex, height), int32_t(stride), formatIndex});
+            frame = m_lending.Lend(result.Handle(),
+                                   {static_cast<const uint8_t*>(result.Buffer()), width,
+                                    HandOverHeight(formatIndex, height), int32_t(stride), formatIndex, capturedAt});
         })))
         return;  // the buffer is queued again
     // A failing callback keeps neither the others nor the next frames from being delivered.

@@ -231,8 +231,9 @@ private:
     void TearDownGrab();
     static unsigned __stdcall AcquisitionThread(void* camera);
     void RunAcquisitionLoop();
-    // One poll: waits for a result and delivers or requeues it; an SDK failure throws.
-    enum class GrabPoll { Nothing, Delivered, FailedGrab };
+    // One poll: waits for a result and delivers or requeues it; an SDK failure throws. Lost: a
+    // frame that did not come whole.
+    enum class GrabPoll { Nothing, Delivered, Lost };
     GrabPoll PollGrabResult(FormatIndex formatIndex, int& buffersOut);
     void ReportAcquisitionFailure(HRESULT error);
     void CreateGrabBuffers();

@@ -10,6 +10,9 @@ public:
     // Acquisition ended for good: an SDK failure that kept repeating, or no buffer left queued.
     // Called on the acquisition thread, which ends afterwards.
     virtual void OnAcquisitionFailed(HRESULT error) = 0;
+    // For a second now every frame came incomplete, and acquisition goes on: told once for each
+    // such stretch, on the acquisition thread.
+    virtual void OnFramesFailing(HRESULT error) = 0;
     // The open device was removed. Called on the SDK's removal thread under the camera lock.
     virtual void OnDeviceLost() = 0;
 

@@ -4,11 +4,24 @@
 // camera's queue, a picture the camera layer made itself is freed).
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
 #include "conversion/formatdescriptors.h"
+
+// The host's monotonic time in 100-ns units (the performance counter), the unit of the frames'
+// capture times.
+inline int64_t HostTimeNow() {
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    const int64_t unitsPerSecond = 10000000;
+    return count.QuadPart / frequency.QuadPart * unitsPerSecond +
+           count.QuadPart % frequency.QuadPart * unitsPerSecond / frequency.QuadPart;
+}
 
 struct CameraFrame {
     const uint8_t* data = nullptr;
@@ -18,6 +31,8 @@ struct CameraFrame {
     int32_t height = 0;
     int32_t stride = 0;
     FormatIndex formatIndex = FormatIndex::kNone;
+    // HostTimeNow when the camera layer received the frame; 0 when not known.
+    int64_t capturedAt = 0;
 
     uint32_t Rows() const { return uint32_t(std::abs(height)); }
     uint32_t RowBytes() const { return uint32_t(std::abs(stride)); }

@@ -25,8 +25,20 @@
 
 inline constexpr int GrabBufferCount = 10;
 
+// A frame block in pages of its own, given back to the system when freed: blocks of frame size
+// taken from and returned to the heap at every preparation fragment it, so that a process that
+// prepares again and again (a camera unplugged and taken again while other graphs run) grows.
+struct PageBlockRelease {
+    void operator()(uint8_t* block) const noexcept { VirtualFree(block, 0, MEM_RELEASE); }
+};
+using PageBlock = std::unique_ptr<uint8_t, PageBlockRelease>;
+// Null when the system has no memory for it.
+inline PageBlock AllocatePageBlock(size_t size) {
+    return PageBlock(static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)));
+}
+
 struct GrabBuffer {
-    std::unique_ptr<uint8_t[]> data;  // PayloadSize bytes
+    PageBlock data;  // PayloadSize bytes
     // Every record in the camera's list is registered.
     Velto::StreamBufferHandle handle = nullptr;
 };

@@ -25,7 +25,7 @@ void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device) {
 void CQuorinCamera::DeliverUnpluggedFrame() {
     // The picture is the frame's own: it lives as long as a callback keeps the frame.
     struct UnpluggedFrame : CameraFrame {
-        std::unique_ptr<uint8_t[]> pixels;
+        PageBlock pixels;  // a frame block, like the camera's own (grabbuffer.h)
     };
     const uint32_t width = uint32_t(m_width);
     const int32_t height = int32_t(m_height);
@@ -33,7 +33,7 @@ void CQuorinCamera::DeliverUnpluggedFrame() {
     std::shared_ptr<UnpluggedFrame> picture;
     if (FAILED(OutOfMemoryAsResult([&] { picture = std::make_shared<UnpluggedFrame>(); })))
         return;  // the device is still dropped
-    picture->pixels.reset(new (std::nothrow) uint8_t[size]);
+    picture->pixels = AllocatePageBlock(size ? size : 1);
     if (!picture->pixels)
         return;
     if (width > 0 && height > 0 && !CreateUnpluggedImage(picture->pixels.get(), width, height))
@@ -43,6 +43,7 @@ void CQuorinCamera::DeliverUnpluggedFrame() {
     picture->height = height;
     picture->stride = int32_t(width * 4);
     picture->formatIndex = FormatIndex::kRgb32;  // 32-bit BGR0
+    picture->capturedAt = HostTimeNow();
     const SharedFrame frame = std::move(picture);
     // The next callback still gets the picture.
     for (ISampleOutputCallback* callback : m_sampleCallbacks)

@@ -1,6 +1,6 @@
 // The one way frames leave the camera layer. Implemented by the output pins; called on the camera's
 // acquisition thread for every frame, and on the removal path (under the camera lock) with the
-// unplugged picture and to take back what the pins keep.
+// unplugged picture and to take back what the pins keep; and told of every frame lost on the way.
 #pragma once
 
 #include "camera/cameraframe.h"
@@ -15,6 +15,9 @@ public:
     // Lets go of every frame kept but not being read; the camera's acquisition is being released
     // and waits for its buffers. Never takes the camera lock.
     virtual void WithdrawFrames() = 0;
+    // A frame the camera began but could not complete (packets lost on the link, a failed grab):
+    // nothing to deliver, one frame fewer. Runs briefly and never takes the camera lock.
+    virtual void FrameLost() {}
 
 protected:
     ~ISampleOutputCallback() = default;

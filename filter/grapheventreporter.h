@@ -11,6 +11,8 @@ public:
 
     // EC_ERRORABORT with the error.
     void OnAcquisitionFailed(HRESULT error) override;
+    // EC_STREAM_ERROR_STILLPLAYING with the error: the stream goes on.
+    void OnFramesFailing(HRESULT error) override;
     // EC_DEVICE_LOST naming the filter, with 0: the device is gone.
     void OnDeviceLost() override;
 

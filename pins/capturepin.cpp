@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "common/comerror.h"
 #include "platform/dshow/autolock.h"
 #include "platform/dshow/mediatypes.h"
 
@@ -37,9 +38,20 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetPages(CAUUID* pages) {
     return S_OK;
 }
 
-void CQuorinGenICamCapturePin::OnFrameDropped() {
-    std::lock_guard lock(m_statsLock);
-    ++m_framesDropped;
+STDMETHODIMP CQuorinGenICamCapturePin::SetFormat(AM_MEDIA_TYPE* mediaType) {
+    return ComBoundary([&] { return ChangeStreamFormat(mediaType); });
+}
+
+STDMETHODIMP CQuorinGenICamCapturePin::GetFormat(AM_MEDIA_TYPE** mediaType) {
+    return ComBoundary([&] { return CurrentStreamFormat(mediaType); });
+}
+
+STDMETHODIMP CQuorinGenICamCapturePin::GetNumberOfCapabilities(int* count, int* size) {
+    return ComBoundary([&] { return CountStreamCaps(count, size); });
+}
+
+STDMETHODIMP CQuorinGenICamCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mediaType, BYTE* caps) {
+    return ComBoundary([&] { return StreamCapsAt(index, mediaType, caps); });
 }
 
 STDMETHODIMP CQuorinGenICamCapturePin::GetNumDropped(long* dropped) {
@@ -65,11 +77,13 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetDroppedInfo(long, long*, long*) {
 STDMETHODIMP CQuorinGenICamCapturePin::GetAverageFrameSize(long* averageSize) {
     if (!averageSize)
         return E_POINTER;
-    CAutoLock lock(m_pLock);  // the streaming thread may change the format
-    const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
-    if (!header)
-        return E_UNEXPECTED;
-    const long long rowBytes = (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;
-    *averageSize = static_cast<long>(std::llabs(rowBytes * header->biHeight));
-    return S_OK;
+    return ComBoundary([&] {
+        CAutoLock lock(m_pLock);  // the streaming thread may change the format
+        const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
+        if (!header)
+            return E_UNEXPECTED;
+        const long long rowBytes = (static_cast<long long>(header->biBitCount) * header->biWidth + 31) / 32 * 4;
+        *averageSize = static_cast<long>(std::llabs(rowBytes * header->biHeight));
+        return S_OK;
+    });
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "camera/camera.h"
+#include "common/comerror.h"
 #include "pins/mediatypevalidation.h"
 #include "platform/dshow/adoptreference.h"
 #include "platform/dshow/autolock.h"
@@ -52,39 +53,45 @@ STDMETHODIMP CQuorinGenICamOutputPin::NonDelegatingQueryInterface(REFIID riid, v
 }
 
 HRESULT CQuorinGenICamOutputPin::GetMediaType(int position, CMediaType* mediaType) {
-    if (!mediaType)
-        return E_POINTER;
-    if (position < 0)
-        return E_INVALIDARG;
-    if (PreparationFailedRecently() || position >= m_negotiator->CountOfferedTypes()) {
-        return VFW_S_NO_MORE_ITEMS;
-    }
-    return m_negotiator->OfferedTypeAt(position, mediaType);
+    return ComBoundary([&] {
+        if (!mediaType)
+            return E_POINTER;
+        if (position < 0)
+            return E_INVALIDARG;
+        if (PreparationFailedRecently() || position >= m_negotiator->CountOfferedTypes()) {
+            return VFW_S_NO_MORE_ITEMS;
+        }
+        return m_negotiator->OfferedTypeAt(position, mediaType);
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::CheckMediaType(const CMediaType* mediaType) {
-    if (!mediaType)
-        return E_POINTER;
-    if (!m_connected) {
-        if (PreparationFailedRecently())
-            return VFW_E_TYPE_NOT_ACCEPTED;
-        if (!AnnouncesItsImageSize(*mediaType))
-            return VFW_E_TYPE_NOT_ACCEPTED;
-        return m_negotiator->TestMediaType(mediaType, false);
-    }
-    return *mediaType == m_mt ? S_OK : E_INVALIDARG;
+    return ComBoundary([&] {
+        if (!mediaType)
+            return E_POINTER;
+        if (!m_connected) {
+            if (PreparationFailedRecently())
+                return VFW_E_TYPE_NOT_ACCEPTED;
+            if (!AnnouncesItsImageSize(*mediaType))
+                return VFW_E_TYPE_NOT_ACCEPTED;
+            return m_negotiator->TestMediaType(mediaType, false);
+        }
+        return *mediaType == m_mt ? S_OK : E_INVALIDARG;
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::SetMediaType(const CMediaType* mediaType) {
-    if (!mediaType)
-        return E_POINTER;
-    HRESULT hr = m_negotiator->ApplyMediaType(mediaType, false);
-    if (FAILED(hr))
-        return hr;
-    hr = CBaseOutputPin::SetMediaType(mediaType);
-    if (FAILED(hr))
-        return hr;
-    return UpdateOutputFormat(false);
+    return ComBoundary([&] {
+        if (!mediaType)
+            return E_POINTER;
+        HRESULT hr = m_negotiator->ApplyMediaType(mediaType, false);
+        if (FAILED(hr))
+            return hr;
+        hr = CBaseOutputPin::SetMediaType(mediaType);
+        if (FAILED(hr))
+            return hr;
+        return UpdateOutputFormat(false);
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
@@ -116,21 +123,23 @@ HRESULT CQuorinGenICamOutputPin::UpdateOutputFormat(bool reset) {
 }
 
 HRESULT CQuorinGenICamOutputPin::CompleteConnect(IPin* receivePin) {
-    HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
-    if (FAILED(hr))
-        return hr;
-    {
-        std::lock_guard lock(*m_cameraAccessLock);
-        hr = m_negotiator->Camera()->PrepareAcquisition();
-    }
-    if (FAILED(hr)) {
-        m_preparationFailedAt = GetTickCount64();
-        return hr;
-    }
-    m_negotiator->SetConnected(m_kind, true);
-    UpdateOutputFormat(false);
-    m_connected = true;
-    return S_OK;
+    return ComBoundary([&] {
+        HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
+        if (FAILED(hr))
+            return hr;
+        {
+            std::lock_guard lock(*m_cameraAccessLock);
+            hr = m_negotiator->Camera()->PrepareAcquisition();
+        }
+        if (FAILED(hr)) {
+            m_preparationFailedAt = GetTickCount64();
+            return hr;
+        }
+        m_negotiator->SetConnected(m_kind, true);
+        UpdateOutputFormat(false);
+        m_connected = true;
+        return S_OK;
+    });
 }
 
 bool CQuorinGenICamOutputPin::PreparationFailedRecently() const {
@@ -138,54 +147,60 @@ bool CQuorinGenICamOutputPin::PreparationFailedRecently() const {
 }
 
 HRESULT CQuorinGenICamOutputPin::BreakConnect() {
-    // The kit also breaks a connection attempt that failed; only a pin that completed its
-    // connection counts, and the acquisition both pins share is given back only once neither is
-    // connected: the other pin goes on streaming.
-    if (m_connected) {
-        m_connected = false;
-        std::lock_guard lock(*m_cameraAccessLock);
-        m_negotiator->SetConnected(m_kind, false);
-        if (!m_negotiator->IsAnyPinConnected())
-            m_negotiator->Camera()->ReleaseAcquisition();
-    }
-    UpdateOutputFormat(true);
-    return CBaseOutputPin::BreakConnect();
+    return ComBoundary([&] {
+        // The kit also breaks a connection attempt that failed; only a pin that completed its
+        // connection counts, and the acquisition both pins share is given back only once neither is
+        // connected: the other pin goes on streaming.
+        if (m_connected) {
+            m_connected = false;
+            std::lock_guard lock(*m_cameraAccessLock);
+            m_negotiator->SetConnected(m_kind, false);
+            if (!m_negotiator->IsAnyPinConnected())
+                m_negotiator->Camera()->ReleaseAcquisition();
+        }
+        UpdateOutputFormat(true);
+        return CBaseOutputPin::BreakConnect();
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
-    if (!pin || !allocator)
-        return E_POINTER;
-    *allocator = nullptr;
-    // The system allocator costs the streaming thread a wineserver round trip per GetBuffer and
-    // per release under Wine; ours does not. A pin that insists on its own refuses ours.
-    IMemAllocator* created = nullptr;
-    if (SUCCEEDED(CSlimAllocator::Create(&created))) {
-        Microsoft::WRL::ComPtr<IMemAllocator> slim = AdoptReference(created);
-        if (SUCCEEDED(OfferAllocator(pin, slim.Get()))) {
-            *allocator = slim.Detach();
-            return S_OK;
+    return ComBoundary([&] {
+        if (!pin || !allocator)
+            return E_POINTER;
+        *allocator = nullptr;
+        // The system allocator costs the streaming thread a wineserver round trip per GetBuffer and
+        // per release under Wine; ours does not. A pin that insists on its own refuses ours.
+        IMemAllocator* created = nullptr;
+        if (SUCCEEDED(CSlimAllocator::Create(&created))) {
+            Microsoft::WRL::ComPtr<IMemAllocator> slim = AdoptReference(created);
+            if (SUCCEEDED(OfferAllocator(pin, slim.Get()))) {
+                *allocator = slim.Detach();
+                return S_OK;
+            }
         }
-    }
-    return CBaseOutputPin::DecideAllocator(pin, allocator);
+        return CBaseOutputPin::DecideAllocator(pin, allocator);
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* properties) {
-    if (!allocator || !properties)
-        return E_POINTER;
-    CAutoLock lock(m_pLock);
-    const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
-    if (!header)
-        return E_FAIL;
-    properties->cBuffers = std::max(properties->cBuffers, kDeliveryBuffers);
-    // Downstream may ask for larger buffers; the samples still carry the image's length.
-    properties->cbBuffer =
-        std::max(properties->cbBuffer,
-                 static_cast<long>(m_converter.GetImageSize(m_converter.IndexFromMediaType(&m_mt), header)));
-    ALLOCATOR_PROPERTIES actual = {};
-    const HRESULT hr = allocator->SetProperties(properties, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= properties->cbBuffer ? S_OK : E_FAIL;
+    return ComBoundary([&] {
+        if (!allocator || !properties)
+            return E_POINTER;
+        CAutoLock lock(m_pLock);
+        const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
+        if (!header)
+            return E_FAIL;
+        properties->cBuffers = std::max(properties->cBuffers, kDeliveryBuffers);
+        // Downstream may ask for larger buffers; the samples still carry the image's length.
+        properties->cbBuffer =
+            std::max(properties->cbBuffer,
+                     static_cast<long>(m_converter.GetImageSize(m_converter.IndexFromMediaType(&m_mt), header)));
+        ALLOCATOR_PROPERTIES actual = {};
+        const HRESULT hr = allocator->SetProperties(properties, &actual);
+        if (FAILED(hr))
+            return hr;
+        return actual.cbBuffer >= properties->cbBuffer ? S_OK : E_FAIL;
+    });
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::QueryId(LPWSTR* id) {

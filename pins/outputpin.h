@@ -1,6 +1,6 @@
 // The part both output pins share: media types and connection through the shared negotiator, the
 // latest camera frame kept for the streaming thread, which converts it straight from the camera's
-// buffer into a media sample with synthetic time stamps, quality control, the pin identifier and
+// buffer into a time-stamped media sample, quality control, the pin identifier and
 // the pin category.
 //
 // A frame's way through a pin: OutputSample (acquisition thread) puts it into the run's
@@ -58,6 +58,7 @@ public:
     STDMETHODIMP Notify(IBaseFilter* sender, Quality quality) override;
     void OutputSample(const SharedFrame& frame) override;
     void WithdrawFrames() override;
+    void FrameLost() override;
 
     STDMETHODIMP QueryId(LPWSTR* id) override;
 
@@ -82,16 +83,18 @@ protected:
                             OutputPinKind kind, const GUID& category, CFormatNegotiator* negotiator,
                             CriticalSection* cameraAccessLock);
 
-    // A frame that did not reach downstream (also one replaced before delivery); the capture pin
-    // counts them.
-    virtual void OnFrameDropped() {}
+    // A frame that did not reach downstream: replaced before delivery, lost by the camera, not
+    // converted, or refused by downstream.
+    void OnFrameDropped();
 
     CFormatNegotiator* const m_negotiator;
     CriticalSection* const m_cameraAccessLock;
 
+    // Both counters from the same start, the last Active.
     CriticalSection m_statsLock;
     double m_averageFrameRate = 0.0;
     int64_t m_framesDelivered = 0;
+    int64_t m_framesDropped = 0;
     DWORD m_startTick = 0;
 
 private:
@@ -103,11 +106,16 @@ private:
     static unsigned __stdcall StreamingThreadProc(void* start);
     void StreamingLoop(LatestFrame& frames);
     bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
-    void FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
-    void ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
+    // A frame the converter refuses fills no sample: the result says so.
+    HRESULT FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
+    HRESULT ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
+    // The stream time at which the frame was captured; false when the filter runs on no clock.
+    bool CaptureStreamTime(const CameraFrame& frame, REFERENCE_TIME& time);
     void CountDelivered();
     HRESULT StopStreamingThread();
     bool CameraWasLost();
+    // A camera start or stop that failed: logged, and told to the graph as EC_ERRORABORT.
+    void ReportCameraFault(HRESULT error, const char* what);
 
     const OutputPinKind m_kind;
     const GUID m_category;

@@ -53,13 +53,13 @@ void FillCaps(const AM_MEDIA_TYPE& mediaType, const SizeGrid& sizes, VIDEO_STREA
 
 }  // namespace
 
-STDMETHODIMP CQuorinGenICamCapturePin::GetFormat(AM_MEDIA_TYPE** mediaType) {
+HRESULT CQuorinGenICamCapturePin::CurrentStreamFormat(AM_MEDIA_TYPE** mediaType) {
     if (!mediaType)
         return E_INVALIDARG;
     return NewMediaType(mediaType, [this](AM_MEDIA_TYPE* type) { return m_negotiator->CurrentFormatType(type); });
 }
 
-STDMETHODIMP CQuorinGenICamCapturePin::GetNumberOfCapabilities(int* count, int* size) {
+HRESULT CQuorinGenICamCapturePin::CountStreamCaps(int* count, int* size) {
     if (!count || !size)
         return E_POINTER;
     *count = m_negotiator->CountCapabilities();
@@ -67,7 +67,7 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetNumberOfCapabilities(int* count, int* 
     return S_OK;
 }
 
-STDMETHODIMP CQuorinGenICamCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mediaType, BYTE* caps) {
+HRESULT CQuorinGenICamCapturePin::StreamCapsAt(int index, AM_MEDIA_TYPE** mediaType, BYTE* caps) {
     if (!mediaType || !caps || index < 0 || index >= m_negotiator->CountCapabilities()) {
         return E_INVALIDARG;
     }
@@ -80,7 +80,7 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** 
     });
 }
 
-STDMETHODIMP CQuorinGenICamCapturePin::SetFormat(AM_MEDIA_TYPE* mediaType) {
+HRESULT CQuorinGenICamCapturePin::ChangeStreamFormat(AM_MEDIA_TYPE* mediaType) {
     FILTER_STATE state = State_Stopped;
     if (FAILED(m_pFilter->GetState(kStateWaitMs, &state)) || state != State_Stopped) {
         return VFW_E_NOT_STOPPED;

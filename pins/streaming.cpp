@@ -1,5 +1,11 @@
 // The output pins' streaming: keeping the latest camera frame, the streaming thread that converts
-// it into media samples, their flags and synthetic time stamps, and quality control.
+// it into media samples, their flags and time stamps, and quality control.
+//
+// Time stamps: on a graph with a clock a sample starts at the stream time at which its frame was
+// captured, as a live source's do, so that a renderer on that clock shows it at once rather than
+// holding it (and with it the frames behind it) until a time that lies ahead by the graph's start
+// latency. Without a clock, and so without a stream time, the times are synthetic: from 0 at each
+// Active in steps of the current interval, which quality messages stretch.
 #include <windows.h>
 #include <mmsystem.h>
 #include <evcode.h>
@@ -13,6 +19,7 @@
 #include <wrl/client.h>
 
 #include "camera/camera.h"
+#include "common/comerror.h"
 #include "common/log.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/basefilter.h"
@@ -34,7 +41,9 @@ struct CQuorinGenICamOutputPin::StreamingThreadStart {
 };
 
 void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
-    if (!m_connected)
+    // A live source delivers nothing while paused (it cannot cue): a renderer would hold the
+    // sample until the run, which the frames coming meanwhile would then wait for.
+    if (!m_connected || !m_pFilter->IsRunning())
         return;
     SharedFrame replaced;
     {
@@ -46,6 +55,21 @@ void CQuorinGenICamOutputPin::OutputSample(const SharedFrame& frame) {
     if (replaced)
         OnFrameDropped();
 }  // a replaced frame's buffer goes back to the camera here, outside the pin's locks
+
+void CQuorinGenICamOutputPin::FrameLost() {
+    bool streaming;
+    {
+        std::lock_guard lock(m_bufferLock);
+        streaming = m_run != nullptr;
+    }
+    if (streaming)
+        OnFrameDropped();
+}
+
+void CQuorinGenICamOutputPin::OnFrameDropped() {
+    std::lock_guard lock(m_statsLock);
+    ++m_framesDropped;
+}
 
 void CQuorinGenICamOutputPin::WithdrawFrames() {
     LatestFrame::Unstarted withdrawn;
@@ -59,68 +83,77 @@ void CQuorinGenICamOutputPin::WithdrawFrames() {
 }
 
 HRESULT CQuorinGenICamOutputPin::Active() {
-    {
-        std::lock_guard lock(m_timeLock);
-        m_streamTime = 0;
-        m_currentInterval = m_frameInterval;
-        m_frameNumber = 0;
-    }
-    {
-        std::lock_guard lock(m_statsLock);
-        m_averageFrameRate = 0.0;
-        m_framesDelivered = 0;
-        m_startTick = timeGetTime();
-    }
+    return ComBoundary([&] {
+        {
+            std::lock_guard lock(m_timeLock);
+            m_streamTime = 0;
+            m_currentInterval = m_frameInterval;
+            m_frameNumber = 0;
+        }
+        {
+            std::lock_guard lock(m_statsLock);
+            m_averageFrameRate = 0.0;
+            m_framesDelivered = 0;
+            m_framesDropped = 0;
+            m_startTick = timeGetTime();
+        }
 
-    std::unique_ptr<StreamingThreadStart> start;
-    try {
-        start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    {
-        std::lock_guard lock(m_bufferLock);
-        m_run = start->frames;
-    }
-    const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
-    if (!thread) {
-        std::lock_guard lock(m_bufferLock);
-        m_run.reset();
-        return E_FAIL;
-    }
-    start.release();  // the thread owns it now
-    m_streamThread.reset(reinterpret_cast<HANDLE>(thread));
+        std::unique_ptr<StreamingThreadStart> start;
+        try {
+            start.reset(new StreamingThreadStart{this, std::make_shared<LatestFrame>(), this});
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        {
+            std::lock_guard lock(m_bufferLock);
+            m_run = start->frames;
+        }
+        const uintptr_t thread = _beginthreadex(nullptr, 0, StreamingThreadProc, start.get(), 0, nullptr);
+        if (!thread) {
+            std::lock_guard lock(m_bufferLock);
+            m_run.reset();
+            return E_FAIL;
+        }
+        start.release();  // the thread owns it now
+        m_streamThread.reset(reinterpret_cast<HANDLE>(thread));
 
-    HRESULT hr;
-    {
-        std::lock_guard lock(*m_cameraAccessLock);
-        hr = m_negotiator->Camera()->StartAcquisition();
-    }
-    if (FAILED(hr)) {
-        // A graph that starts its filters asynchronously does not pass this result on to the host.
-        m_pFilter->NotifyEvent(EC_ERRORABORT, hr, 0);
-        return hr;
-    }
-    return CBaseOutputPin::Active();
+        HRESULT hr;
+        {
+            std::lock_guard lock(*m_cameraAccessLock);
+            hr = m_negotiator->Camera()->StartAcquisition();
+        }
+        // The pin still becomes active: a graph that cannot start one of its filters is left half
+        // paused (Wine's does not stop again what it paused before), and the host hears why no
+        // frame comes from the graph's events instead, as it would for a camera lost while running.
+        if (FAILED(hr))
+            ReportCameraFault(hr, "start");
+        return CBaseOutputPin::Active();
+    });
 }
 
 HRESULT CQuorinGenICamOutputPin::Inactive() {
-    HRESULT cameraResult;
-    {
-        std::lock_guard lock(*m_cameraAccessLock);
-        cameraResult = m_negotiator->Camera()->StopAcquisition();
-    }
-    if (FAILED(cameraResult) && CameraWasLost())
-        cameraResult = S_OK;  // nothing left to stop
-    // Even when the camera cannot be stopped (it may be gone), the thread ends and the allocator is
-    // decommitted: otherwise the thread would wait for frames for ever.
-    const HRESULT threadResult = StopStreamingThread();
-    const HRESULT allocatorResult = CBaseOutputPin::Inactive();
-    if (FAILED(cameraResult))
-        return cameraResult;
-    if (FAILED(threadResult))
-        return threadResult;
-    return allocatorResult;
+    return ComBoundary([&] {
+        HRESULT cameraResult;
+        {
+            std::lock_guard lock(*m_cameraAccessLock);
+            cameraResult = m_negotiator->Camera()->StopAcquisition();
+        }
+        // A camera that cannot be stopped does not keep the pin from stopping: the thread ends and
+        // the allocator is decommitted, and the stop is the pin's. A lost camera has nothing to stop.
+        if (FAILED(cameraResult) && !CameraWasLost())
+            ReportCameraFault(cameraResult, "stop");
+        const HRESULT threadResult = StopStreamingThread();
+        const HRESULT allocatorResult = CBaseOutputPin::Inactive();
+        if (FAILED(threadResult))
+            return threadResult;
+        return allocatorResult;
+    });
+}
+
+void CQuorinGenICamOutputPin::ReportCameraFault(HRESULT error, const char* what) {
+    LogAcquisition(LogLevel::Error, "Pin %p could not %hs the camera's acquisition, hr=0x%08lX",
+                   static_cast<void*>(this), what, static_cast<unsigned long>(error));
+    m_pFilter->NotifyEvent(EC_ERRORABORT, error, 0);
 }
 
 bool CQuorinGenICamOutputPin::CameraWasLost() {
@@ -158,7 +191,8 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
     std::unique_ptr<StreamingThreadStart> owned(static_cast<StreamingThreadStart*>(start));
-    owned->pin->StreamingLoop(*owned->frames);
+    // Nothing leaves a thread procedure.
+    ComBoundary([&] { owned->pin->StreamingLoop(*owned->frames); });
     return 0;  // `owned` lets go of the filter last: this may destroy it
 }
 
@@ -191,9 +225,9 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
             if (!frame)
                 continue;  // withdrawn, or the run ended, meanwhile
         }
-        FillSample(sample.Get(), *frame, discontinuity);
+        hr = FillSample(sample.Get(), *frame, discontinuity);
         frame.reset();  // read: the buffer goes back to the camera before delivery
-        if (SUCCEEDED(Deliver(sample.Get()))) {
+        if (SUCCEEDED(hr) && SUCCEEDED(Deliver(sample.Get()))) {
             discontinuity = false;
             CountDelivered();
         } else {
@@ -230,19 +264,23 @@ void CQuorinGenICamOutputPin::CountDelivered() {
     }
 }
 
-void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity) {
+HRESULT CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity) {
     BYTE* data = nullptr;
     const long size = sample->GetSize();
-    if (SUCCEEDED(sample->GetPointer(&data)) && data && size >= 1) {
-        ConvertFrame(frame, data, size);
-    }
+    HRESULT hr = sample->GetPointer(&data);
+    if (SUCCEEDED(hr))
+        hr = data && size >= 1 ? ConvertFrame(frame, data, size) : E_POINTER;
+    if (FAILED(hr))
+        return hr;
     // Every frame stands alone; hosts take the packet's length from the sample, not its buffer.
     sample->SetActualDataLength(std::min(size, m_outImageSize));
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
 
     std::lock_guard lock(m_timeLock);
-    REFERENCE_TIME startTime = m_streamTime;
+    REFERENCE_TIME startTime = 0;
+    if (!CaptureStreamTime(frame, startTime))
+        startTime = m_streamTime;
     REFERENCE_TIME endTime = startTime + static_cast<REFERENCE_TIME>(m_frameInterval * 10000);
     sample->SetTime(&startTime, &endTime);
     LONGLONG mediaStart = m_frameNumber;
@@ -250,17 +288,25 @@ void CQuorinGenICamOutputPin::FillSample(IMediaSample* sample, const CameraFrame
     sample->SetMediaTime(&mediaStart, &mediaEnd);
     m_streamTime += static_cast<REFERENCE_TIME>(m_currentInterval * 10000);
     ++m_frameNumber;
+    return S_OK;
 }
 
-void CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
+bool CQuorinGenICamOutputPin::CaptureStreamTime(const CameraFrame& frame, REFERENCE_TIME& time) {
+    REFERENCE_TIME now = 0;
+    if (!m_pFilter->IsRunning() || FAILED(m_pFilter->StreamTime(now)))
+        return false;
+    const int64_t age = frame.capturedAt ? HostTimeNow() - frame.capturedAt : 0;
+    time = now - std::max<int64_t>(age, 0);
+    return true;
+}
+
+HRESULT CQuorinGenICamOutputPin::ConvertFrame(const CameraFrame& frame, BYTE* data, long size) {
     // The frame's height carries its row order, the sample's height the one downstream asked for.
-    try {
-        m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()), static_cast<int32_t>(frame.width),
-                            frame.height, static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
-                            m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
-    } catch (...) {
-        // Delivered with whatever the converter wrote.
-    }
+    return OutOfMemoryAsResult([&] {
+        return m_converter.Convert(frame.data, static_cast<int32_t>(frame.Bytes()), static_cast<int32_t>(frame.width),
+                                   frame.height, static_cast<int32_t>(frame.RowBytes()), frame.formatIndex, data, size,
+                                   m_outWidth, m_outHeight, m_outStride, m_outFormatIndex);
+    });
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Notify(IBaseFilter*, Quality quality) {

@@ -55,6 +55,7 @@ public:
 
     bool IsActive() const { return m_State != State_Stopped; }
     bool IsStopped() const { return m_State == State_Stopped; }
+    bool IsRunning() const { return m_State == State_Running; }
     // Sends an event to the graph's event sink; EC_COMPLETE names this filter as the sender.
     HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
     void IncrementPinVersion() { InterlockedIncrement(&m_PinVersion); }

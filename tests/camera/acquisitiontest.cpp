@@ -299,6 +299,20 @@ TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce) 
     m_camera->ReleaseAcquisition();
 }
 
+TEST_F(AcquisitionTest, FramesThatKeepComingIncompleteAreLostFramesAndTheStreamGoesOn) {
+    Open({});
+    // Well over the second after which a failure that keeps repeating ends acquisition.
+    veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .count = 200, .status = Velto::Failed});
+    ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
+    EXPECT_TRUE(Eventually([&] { return m_first.lost == 200; }));
+    EXPECT_TRUE(m_first.WaitForFrames(3, 10000)) << "acquisition ended";
+    EXPECT_EQ(m_events.acquisitionFailures, 0);
+    EXPECT_EQ(m_events.framesFailing, 1) << "told once that the stream goes on without frames";
+    m_camera->StopAcquisition();
+    m_camera->ReleaseAcquisition();
+}
+
 TEST_F(AcquisitionTest, BuffersCirculateWithNoCallbackRegistered) {
     Load(Description({m_spec}));
     CQuorinCamera camera;
@@ -330,14 +344,18 @@ TEST_F(AcquisitionTest, OtherStatusesTakeBuffersOutOfCirculation) {
     veltotest::InjectGrabResultFault({.camera = FullName(m_spec), .count = 10, .status = Velto::Canceled});
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
-    // With no buffer left in the queue the sensor's frames are lost.
-    ASSERT_TRUE(Eventually([&] { return State().resultsFilled == 10 && State().framesLost >= 5; }));
+    // With no buffer left in the queue acquisition ends, and the camera stops before that is told.
+    ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures == 1; })) << "the dry queue is reported";
     EXPECT_TRUE(m_first.Frames().empty());
     EXPECT_EQ(State().resultsFilled, 10u);
-    EXPECT_TRUE(Eventually([&] { return m_events.acquisitionFailures == 1; })) << "the dry queue is reported";
+    EXPECT_FALSE(State().acquiring);
+    const uint64_t made = State().framesMade;
+    Sleep(300);
+    EXPECT_EQ(State().framesMade, made) << "frames made for nobody";
 
     m_camera->ReleaseAcquisition();
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
+    ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     EXPECT_TRUE(m_first.WaitForFrames(3, 5000)) << "a new preparation brings the buffers back";
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();

@@ -68,6 +68,9 @@ class RecordingSampleCallback : public ISampleOutputCallback {
 public:
     void OutputSample(const SharedFrame& frame) override;
     void WithdrawFrames() override {}
+    void FrameLost() override { ++lost; }
+
+    std::atomic<int> lost{0};  // frames the camera reported lost
 
     void ReadFrameCounterFrom(GenApi::INodeMap* nodeMap) { m_chunkNodeMap = nodeMap; }
     void KeepPixels() { m_keepPixels = true; }
@@ -91,9 +94,11 @@ private:
 class RecordingCameraEvents : public ICameraEventCallback {
 public:
     void OnAcquisitionFailed(HRESULT) override { ++acquisitionFailures; }
+    void OnFramesFailing(HRESULT) override { ++framesFailing; }
     void OnDeviceLost() override { ++devicesLost; }
 
     std::atomic<int> acquisitionFailures{0};
+    std::atomic<int> framesFailing{0};
     std::atomic<int> devicesLost{0};
 };
 

@@ -169,6 +169,45 @@ TEST_F(Streaming, ARateTheHostChoosesPassesThroughASampleGrabber) {
     EXPECT_EQ(m_graph.Stop(), S_OK);
 }
 
+// The graph runs on this clock; null: on none.
+void UseClock(TestGraph& graph, IReferenceClock* clock) {
+    ComPtr<IMediaFilter> mediaFilter;
+    ASSERT_EQ(graph.Graph()->QueryInterface(IID_PPV_ARGS(&mediaFilter)), S_OK);
+    ASSERT_EQ(mediaFilter->SetSyncSource(clock), S_OK);
+}
+
+ComPtr<IReferenceClock> SystemClock() {
+    ComPtr<IReferenceClock> clock;
+    EXPECT_EQ(CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&clock)), S_OK);
+    return clock;
+}
+
+// A renderer on the graph's clock holds each sample until its start time: samples stamped ahead of
+// the clock would keep the pin waiting while the camera's frames replace one another.
+TEST_F(Streaming, ARunOnTheSystemClockLosesNoFrameFromItsStart) {
+    EmulatedCamera camera("QC-64", {"Mono8"});
+    camera.frameRate = 200;
+    camera.extraJson = R"("exposure": {"min": 35, "max": 1000000, "value": 2000, "rawTimebaseUs": 1})";
+    LoadCameras({camera});
+    ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
+    ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
+    ASSERT_EQ(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&m_nullRenderer)), S_OK);
+    ASSERT_EQ(m_graph.Add(m_nullRenderer.Get(), L"Null renderer"), S_OK);
+    ASSERT_EQ(m_graph.ConnectDirect(m_source.Get(), m_nullRenderer.Get(), nullptr), S_OK);
+    ASSERT_NO_FATAL_FAILURE(UseClock(m_graph, SystemClock().Get()));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(m_graph.Run(), S_OK);
+        Sleep(1000);
+        long dropped = -1, delivered = -1;
+        ASSERT_EQ(DroppedFrames()->GetNumDropped(&dropped), S_OK);
+        ASSERT_EQ(DroppedFrames()->GetNumNotDropped(&delivered), S_OK);
+        ASSERT_EQ(m_graph.Stop(), S_OK);
+        EXPECT_EQ(dropped, 0);
+        EXPECT_GT(delivered, 100);
+    }
+}
+
 class StreamingToSink : public Streaming {
 protected:
     void Connect(SinkOptions options = {}) {
@@ -182,8 +221,29 @@ protected:
     ComPtr<CTestSinkFilter> m_sink;
 };
 
-TEST_F(StreamingToSink, SamplesCarrySyntheticTimesFromZero) {
+TEST_F(StreamingToSink, OnAClockSamplesCarryTheStreamTimeOfTheirCapture) {
     Connect();
+    ASSERT_NO_FATAL_FAILURE(UseClock(m_graph, SystemClock().Get()));
+    ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 5), S_OK);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    const auto samples = m_sink->Log().Samples();
+    for (size_t i = 1; i < samples.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(samples[i].timeResult, S_OK);
+        EXPECT_EQ(samples[i].stop - samples[i].start, kInterval);
+        // The camera's frames come a frame interval apart, give or take the host's scheduling.
+        EXPECT_GT(samples[i].start, samples[i - 1].start);
+        EXPECT_LT(samples[i].start - samples[i - 1].start, 10 * kInterval);
+        EXPECT_EQ(samples[i].mediaStart, static_cast<LONGLONG>(i));
+    }
+    // The first came right after the run began, which is less than a second before its start time.
+    EXPECT_GT(samples[0].start, -10000000);
+    EXPECT_LT(samples[0].start, 10 * kInterval);
+}
+
+TEST_F(StreamingToSink, WithoutAClockSamplesCarrySyntheticTimesFromZero) {
+    Connect();
+    ASSERT_NO_FATAL_FAILURE(UseClock(m_graph, nullptr));
     ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 3), S_OK);
     const auto samples = m_sink->Log().Samples();
     for (size_t i = 0; i < 3; ++i) {
@@ -346,8 +406,9 @@ TEST_F(StreamingToSink, AStopWhileAFormatChangeIsOnItsWayDoesNotHangAndTheNextRu
     EXPECT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
 }
 
-TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {
+TEST_F(StreamingToSink, WithoutAClockQualityMessagesStretchTheSpacingOfTheTimeStamps) {
     Connect();
+    ASSERT_NO_FATAL_FAILURE(UseClock(m_graph, nullptr));
     struct Case {
         long proportion;
         REFERENCE_TIME spacing;
@@ -369,30 +430,31 @@ TEST_F(StreamingToSink, QualityMessagesStretchTheSpacingOfTheTimeStamps) {
     }
 }
 
-TEST_F(StreamingToSink, DroppedFramesKeepCountingAcrossStopAndRunDeliveredOnesRestart) {
+TEST_F(StreamingToSink, DroppedAndDeliveredFramesBothCountEachRun) {
     SinkOptions options;
     options.ownAllocator = true;
     Connect(options);
     ComPtr<IAMDroppedFrames> frames = DroppedFrames();
-    long dropped = -1, delivered = -1;
+    long dropped = -1, delivered = -1, droppedInRun = 0;
     ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
     EXPECT_EQ(dropped, 0);
 
-    long droppedBefore = 0;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         m_sink->Log().Clear();
         ASSERT_EQ(m_graph.RunUntilSamples(m_sink->Log(), 2), S_OK);
+        ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
+        EXPECT_LT(dropped, std::max(droppedInRun, 1L)) << "counted from the run before";
         // Without buffers every frame is dropped.
         ASSERT_EQ(m_sink->Input().OwnAllocator()->Decommit(), S_OK);
-        for (int i = 0; i < 500 && dropped <= droppedBefore; ++i, Sleep(10)) {
+        for (int i = 0; i < 500 && dropped < 5; ++i, Sleep(10)) {
             ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
         }
-        EXPECT_GT(dropped, droppedBefore);
+        EXPECT_GE(dropped, 5);
         ASSERT_EQ(frames->GetNumNotDropped(&delivered), S_OK);
         EXPECT_EQ(static_cast<size_t>(delivered), m_sink->Log().Count());
         ASSERT_EQ(m_graph.Stop(), S_OK);
-        ASSERT_EQ(frames->GetNumDropped(&droppedBefore), S_OK);
+        ASSERT_EQ(frames->GetNumDropped(&droppedInRun), S_OK);
     }
 }
 

@@ -1,6 +1,6 @@
 // The pins' streaming thread seen from inside the process: a filter built directly on the camera
-// layer, fed with frames by the test (the camera's own are failed by the emulation), delivering to
-// a test sink that can hold samples.
+// layer, fed with frames by the test (the camera, waiting for triggers, makes none of its own),
+// delivering to a test sink that can hold samples.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -67,17 +67,14 @@ protected:
     void SetUp() override {
         EmulatedCamera camera("QC-64", {"Mono8"});
         LoadCameras({camera});
-        // The camera's own frames never arrive: the test hands over every frame itself.
-        veltotest::GrabResultFault fault;
-        fault.camera = camera.FullName();
-        fault.count = 1 << 30;
-        veltotest::InjectGrabResultFault(fault);
 
         HRESULT hr = S_OK;
         m_filter = new CQuorinGenICamSourceFilter(nullptr, &hr, CLSID_QuorinGenICamSource);
         ASSERT_EQ(hr, S_OK);
         m_filterReference = static_cast<IBaseFilter*>(m_filter);
         m_capture = static_cast<CQuorinGenICamCapturePin*>(m_filter->GetPin(0));
+        // The camera's own frames never come: the test hands over every frame itself.
+        ASSERT_EQ(m_filter->SetMode(m_capture, VideoControlFlag_ExternalTriggerEnable), S_OK);
 
         SinkOptions options;
         options.acceptedSubtypes = std::vector<GUID>{m_y800};
@@ -103,6 +100,17 @@ protected:
         long dropped = -1;
         EXPECT_EQ(m_capture->GetNumDropped(&dropped), S_OK);
         return dropped;
+    }
+
+    long Delivered() {
+        long delivered = -1;
+        EXPECT_EQ(m_capture->GetNumNotDropped(&delivered), S_OK);
+        return delivered;
+    }
+
+    static CFormatConverter& Converter() {
+        static CFormatConverter converter;
+        return converter;
     }
 
     const GUID m_y800 = {0x30303859, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -205,6 +213,46 @@ TEST_F(StreamingThread, FramesAreKeptOnlyWhileStreaming) {
     m_sink->Input().SetBlocking(false);
     ASSERT_EQ(m_graph.Stop(), S_OK);
     EXPECT_TRUE(waiting.expired());
+}
+
+TEST_F(StreamingThread, AFrameTheConverterRefusesIsDroppedAndNoSampleCarriesIt) {
+    m_sink->Input().SetBlocking(false);
+    // An I420 frame of an odd number of lines: no planar picture has one.
+    constexpr int kOddHeight = kHeight - 1;
+    std::vector<uint8_t> planes(kWidth * kOddHeight * 3 / 2, 0x44);
+    std::vector<uint8_t> out(kWidth * kHeight);
+    ASSERT_TRUE(FAILED(Converter().Convert(planes.data(), int32_t(planes.size()), kWidth, kOddHeight, kWidth,
+                                           FormatIndex::kI420, out.data(), int32_t(out.size()), kWidth, kHeight, kWidth,
+                                           FormatIndex::kY800)));
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    Hand(MakeFrame(planes, kOddHeight, kWidth, FormatIndex::kI420));
+    EXPECT_FALSE(m_sink->Log().WaitForCount(1, 500));
+    EXPECT_EQ(Dropped(), 1);
+    // The next frame is delivered as ever.
+    Hand(Frame(0x55));
+    ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));
+    EXPECT_TRUE(AllBytesAre(m_sink->Log().Samples()[0].data, 0x55));
+}
+
+TEST_F(StreamingThread, DroppedAndDeliveredFramesCountFromTheSameStart) {
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    Hand(Frame(0x11));
+    ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // now held in the sink
+    Hand(Frame(0x22));
+    Hand(Frame(0x33));  // replaces the one before
+    m_sink->Input().SetBlocking(false);
+    ASSERT_TRUE(m_sink->Log().WaitForCount(2, 10000));
+    EXPECT_EQ(Dropped(), 1);
+    EXPECT_EQ(Delivered(), 2);
+    ASSERT_EQ(m_graph.Stop(), S_OK);
+    // Both restart with the run.
+    ASSERT_EQ(m_graph.Run(), S_OK);
+    EXPECT_EQ(Dropped(), 0);
+    EXPECT_EQ(Delivered(), 0);
+    Hand(Frame(0x44));
+    ASSERT_TRUE(m_sink->Log().WaitForCount(3, 10000));
+    EXPECT_TRUE(Eventually([&] { return Delivered() == 1; }));
+    EXPECT_EQ(Dropped(), 0);
 }
 
 TEST_F(StreamingThread, TopDownRgbFramesAreDeliveredAsBottomUpBitmaps) {

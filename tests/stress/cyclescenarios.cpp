@@ -52,20 +52,7 @@ void RunOnce(StreamRig& rig, Tally& tally, bool throughPause) {
 
 void RunStopScenario(Tally& tally) {
     LoadCameras({kSmallCamera});
-    {
-        StreamRig rig;
-        if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK) {
-            tally.Failure("the graph cannot be built");
-            return;
-        }
-        for (int i = 0; i < tally.Count(); ++i) {
-            if (i == tally.WarmUp())
-                tally.MarkSteadyState();
-            RunOnce(rig, tally, i % 3 == 0);
-            tally.Iteration();
-        }
-        tally.MarkEnd();
-    }
+    RunCycles(tally, [&](StreamRig& rig, int i) { RunOnce(rig, tally, i % 3 == 0); });
     ResetCameras();
 }
 
@@ -256,5 +243,58 @@ void TwoGraphsScenario(Tally& tally) {
         tally.Iteration();
     if (failures)
         tally.Failure("%d failed cycles in the two graphs", failures.load());
+    ResetCameras();
+}
+
+namespace {
+
+// Runs the rig's graph to its first frame and stops it.
+void RunAndStop(StreamRig& rig, Tally& tally, const char* which) {
+    if (rig.RunUntilFrame() != S_OK)
+        tally.Failure("no frame in the %s graph", which);
+    if (rig.Graph().Stop() != S_OK)
+        tally.Failure("Stop of the %s graph failed", which);
+}
+
+// Cameras of a size at which a lost frame buffer shows above the heap's noise.
+EmulatedCamera VgaCamera(const char* model) {
+    EmulatedCamera camera(model, {"Mono8"});
+    camera.width = 640;
+    camera.height = 480;
+    return camera;
+}
+
+}  // namespace
+
+void UnplugTwoGraphsScenario(Tally& tally) {
+    const EmulatedCamera unpluggedCamera = VgaCamera("QC-640U");
+    LoadCameras({unpluggedCamera, VgaCamera("QC-640S")});
+    const std::string camera = unpluggedCamera.FullName();
+    {
+        // The first graph's filter takes the first camera, the second's the other one.
+        StreamRig unplugged, other;
+        if (unplugged.AddSource() != S_OK || unplugged.ConnectCapture() != S_OK || other.AddSource() != S_OK ||
+            other.ConnectCapture() != S_OK) {
+            tally.Failure("the graphs cannot be built");
+            return;
+        }
+        for (int i = 0; i < tally.Count(); ++i) {
+            if (i == tally.WarmUp())
+                tally.MarkSteadyState();
+            tally.Iteration();
+            if (unplugged.RunUntilFrame() != S_OK)
+                tally.Failure("no frame before the unplug");
+            veltotest::Unplug(camera);
+            if (!unplugged.WaitForEvent(EC_DEVICE_LOST, 3000))
+                tally.Failure("the loss was not reported");
+            unplugged.Graph().Stop();
+            veltotest::Replug(camera);
+            if (unplugged.TakeCameraAgain() != S_OK)
+                tally.Failure("the camera could not be taken again");
+            RunAndStop(unplugged, tally, "first");
+            RunAndStop(other, tally, "second");
+        }
+        tally.MarkEnd();
+    }
     ResetCameras();
 }

@@ -123,8 +123,11 @@ Verdict StreamsOrReports(StreamRig& rig, const char* after) {
         std::printf("    streams after %s\n", after);
         return kClean;
     }
-    if (rig.WaitForEvent(EC_ERRORABORT, kEventWaitMs)) {
-        std::printf("    EC_ERRORABORT after %s\n", after);
+    // The stream ended, or goes on without frames.
+    long event = 0;
+    if (rig.WaitForEvent({EC_ERRORABORT, EC_STREAM_ERROR_STILLPLAYING}, kEventWaitMs, nullptr, &event)) {
+        std::printf("    %s after %s\n", event == EC_ERRORABORT ? "EC_ERRORABORT" : "EC_STREAM_ERROR_STILLPLAYING",
+                    after);
         return kClean;
     }
     std::printf("    no frame and no error event after %s\n", after);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ const Scenario kScenarios[] = {
     {"two-graphs", "two threads start and stop two graphs on two cameras, preview and capture", 200, 24,
      TwoGraphsScenario},
     {"random-types", "random bytes as media-type format blocks", 100000, 3000, RandomFormatBlocksScenario},
+    {"unplug-graphs", "unplug while streaming, re-plug, then two graphs run and stop", 60, 40, UnplugTwoGraphsScenario},
+    {"gige-busy", "seconds of the fake GigE camera at 2048x2048 with every core busy", 30, 5, GigeBusyScenario, true},
+    {"stop-faults", "stops after an unplug and a run, with every AcquisitionStart or AcquisitionStop failing", 60, 6,
+     StopFaultsScenario},
     {"persist-load", "Load of random, truncated and other cameras' persistence records", 100000, 1100,
      PersistLoadScenario},
     {"descriptions", "mutated camera descriptions as node maps, every feature read and written back", 1000000, 3000,
@@ -91,6 +96,11 @@ int main(int argc, char** argv) {
             chosen.push_back(&scenario);
     }
 
+    const char* gigeSetting = std::getenv("VELTO_GIGE");
+    const std::string gigeTargets = gigeSetting ? gigeSetting : "";
+    const auto setGigeTargets = [](const std::string& targets) { _putenv(("VELTO_GIGE=" + targets).c_str()); };
+    setGigeTargets("");
+
     ScopedComInit com;
     std::vector<Tally> tallies;
     tallies.reserve(chosen.size());
@@ -98,7 +108,10 @@ int main(int argc, char** argv) {
         tallies.emplace_back(shortRun ? scenario->smallCount : scenario->fullCount);
         std::printf("== %s: %s, %d\n", scenario->name, scenario->what, tallies.back().Count());
         const DWORD start = GetTickCount();
+        if (scenario->gige)
+            setGigeTargets(gigeTargets);
         scenario->run(tallies.back());
+        setGigeTargets("");
         if (tallies.back().HandleGrowth() > 0)
             tallies.back().PrintHandleGrowth();
         std::printf("   %.1f s\n", (GetTickCount() - start) / 1000.0);

@@ -58,6 +58,9 @@ struct Scenario {
     int fullCount;
     int smallCount;
     void (*run)(Tally& tally);
+    // Asks the GigE transport for the fake camera (VELTO_GIGE); the others do not, as every
+    // camera list made then would wait for GigE answers.
+    bool gige = false;
 };
 
 // The scenarios (main.cpp lists them in its table).
@@ -71,3 +74,6 @@ void TwoGraphsScenario(Tally& tally);
 void RandomFormatBlocksScenario(Tally& tally);
 void PersistLoadScenario(Tally& tally);
 void DescriptionMutationsScenario(Tally& tally);
+void StopFaultsScenario(Tally& tally);
+void UnplugTwoGraphsScenario(Tally& tally);
+void GigeBusyScenario(Tally& tally);

@@ -1,9 +1,28 @@
 #include "tests/stress/streamrig.h"
 
 #include "platform/velto/vtlog.h"
+#include "quorin.h"
 #include "tests/module/sourcemodule.h"
 
 using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// The camera a filter of the module has open; empty when none (or another filter).
+std::wstring SelectedCamera(IBaseFilter* filter) {
+    ComPtr<IQuorinGenICamSource> selection;
+    BSTR identifier = nullptr;
+    std::wstring selected;
+    if (filter &&
+        SUCCEEDED(
+            filter->QueryInterface(IID_IQuorinGenICamSource, reinterpret_cast<void**>(selection.GetAddressOf()))) &&
+        SUCCEEDED(selection->GetSelectedCamera(&identifier)))
+        selected.assign(identifier, SysStringLen(identifier));
+    SysFreeString(identifier);
+    return selected;
+}
+
+}  // namespace
 
 StreamRig::StreamRig(bool keepSdkLog) : m_keepSdkLog(keepSdkLog) {
     if (m_graph.Result() != S_OK)
@@ -37,7 +56,22 @@ HRESULT StreamRig::AddSource() {
         hr = m_capture.As(&m_streamConfig);
     if (FAILED(hr))
         RemoveSource();
+    m_cameraId = SelectedCamera(m_source.Get());
     return hr;
+}
+
+HRESULT StreamRig::TakeCameraAgain() {
+    Disconnect();
+    ComPtr<IQuorinGenICamSource> selection;
+    HRESULT hr = m_source ? m_source->QueryInterface(IID_IQuorinGenICamSource,
+                                                     reinterpret_cast<void**>(selection.GetAddressOf()))
+                          : E_UNEXPECTED;
+    if (SUCCEEDED(hr)) {
+        BSTR identifier = SysAllocStringLen(m_cameraId.data(), UINT(m_cameraId.size()));
+        hr = identifier ? selection->SelectCamera(identifier) : E_OUTOFMEMORY;
+        SysFreeString(identifier);
+    }
+    return SUCCEEDED(hr) ? ConnectCapture() : hr;
 }
 
 HRESULT StreamRig::ConnectCapture() {
@@ -79,7 +113,7 @@ HRESULT StreamRig::RunUntilFrame(DWORD timeoutMs) {
     return m_captureSink->Log().WaitForCount(1, timeoutMs) ? S_OK : kStateChangeTimedOut;
 }
 
-bool StreamRig::WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1) {
+bool StreamRig::WaitForEvent(std::initializer_list<long> codes, DWORD timeoutMs, LONG_PTR* param1, long* which) {
     if (!m_events)
         return false;
     const DWORD start = GetTickCount();
@@ -92,9 +126,11 @@ bool StreamRig::WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1) {
         if (m_events->GetEvent(&received, &first, &second, timeoutMs - elapsed) != S_OK)
             return false;
         m_events->FreeEventParams(received, first, second);
-        if (received == code) {
+        if (std::find(codes.begin(), codes.end(), received) != codes.end()) {
             if (param1)
                 *param1 = first;
+            if (which)
+                *which = received;
             return true;
         }
     }

@@ -6,6 +6,11 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "tests/stress/scenario.h"
 #include "tests/support/testgraph.h"
 #include "tests/support/testsinkfilter.h"
 
@@ -31,6 +36,9 @@ public:
     void Disconnect();
     // The filter leaves the graph and is let go of.
     void RemoveSource();
+    // After the camera came back: the filter is disconnected, selects the camera it opened when it
+    // was added again (IQuorinGenICamSource) and connects its capture pin again.
+    HRESULT TakeCameraAgain();
 
     IPin* CapturePin() const { return m_capture.Get(); }
     IAMStreamConfig* StreamConfig() const { return m_streamConfig.Get(); }
@@ -40,7 +48,12 @@ public:
 
     // Waits for an event with that code (its first parameter in *param1), taking the others on
     // the way. False when it did not come in time.
-    bool WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1 = nullptr);
+    bool WaitForEvent(long code, DWORD timeoutMs, LONG_PTR* param1 = nullptr) {
+        return WaitForEvent({code}, timeoutMs, param1);
+    }
+    // The same for an event with any of those codes (the one that came in *received).
+    bool WaitForEvent(std::initializer_list<long> codes, DWORD timeoutMs, LONG_PTR* param1 = nullptr,
+                      long* received = nullptr);
     // Takes every queued event; true when one of them has that code.
     bool TakeEvents(long code);
 
@@ -54,4 +67,23 @@ private:
     Microsoft::WRL::ComPtr<IPin> m_capture;
     Microsoft::WRL::ComPtr<IPin> m_preview;
     Microsoft::WRL::ComPtr<IAMStreamConfig> m_streamConfig;
+    std::wstring m_cameraId;  // the camera the filter opened when it was added
 };
+
+// The loop of a scenario on one graph: a filter connected on its capture pin (on the camera that
+// was loaded), then cycle(rig, i) Count times, the steady state marked after the warm-up.
+template <class Cycle>
+void RunCycles(Tally& tally, Cycle cycle) {
+    StreamRig rig;
+    if (rig.AddSource() != S_OK || rig.ConnectCapture() != S_OK) {
+        tally.Failure("the graph cannot be built");
+        return;
+    }
+    for (int i = 0; i < tally.Count(); ++i) {
+        if (i == tally.WarmUp())
+            tally.MarkSteadyState();
+        cycle(rig, i);
+        tally.Iteration();
+    }
+    tally.MarkEnd();
+}
