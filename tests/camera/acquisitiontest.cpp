@@ -290,9 +290,8 @@ TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce) 
     ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures > 0; }));
     veltotest::ClearFaults();
     const size_t frames = m_first.Frames().size();
-    // A running thread would have retrieved and delivered the filled buffers within these frames.
-    const uint64_t made = State().framesMade;
-    ASSERT_TRUE(Eventually([&] { return State().framesMade >= made + 5; }));
+    // Giving up stops the camera too: no frame is made for nobody, and none reaches the callbacks.
+    ASSERT_TRUE(Eventually([&] { return !State().acquiring; })) << "the camera goes on acquiring";
     EXPECT_EQ(m_first.Frames().size(), frames) << "the thread ended";
     EXPECT_EQ(m_events.acquisitionFailures, 1);
     m_camera->StopAcquisition();
