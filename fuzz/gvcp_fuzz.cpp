@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sum = uint8_t(sum + answer.payload[i]);
     }
     if (const auto device = velto::gvcp::ReadDiscoveryAck(begin, length, id)) {
-        for (const std::string* text : {&device->manufacturer, &device->model, &device->version, &device->serial,
-                                        &device->userName})
+        for (const std::string* text :
+             {&device->manufacturer, &device->model, &device->version, &device->serial, &device->userName})
             checkName(*text);
     }
     return 0;

@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64 + packetPayload));
                 const bool otherAddress = foreign && in.ConsumeBool();
                 assembler.onPacket(otherAddress ? Device + 1 : Device,
-                                   foreign && !otherAddress ? StreamPort + 1 : StreamPort, packet.data(),
-                                   packet.size(), now);
+                                   foreign && !otherAddress ? StreamPort + 1 : StreamPort, packet.data(), packet.size(),
+                                   now);
                 break;
             }
         }

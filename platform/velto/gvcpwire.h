@@ -38,11 +38,11 @@ std::vector<uint8_t> CommandHeader(uint8_t flags, uint16_t command, size_t paylo
 // What one datagram from the device means to a command waiting for the answer `expected` to `id`.
 struct Answer {
     enum Kind { Other, Pending, Final };
-    Kind kind = Other;             // Other: not for this command (late, foreign or malformed)
-    uint16_t status = 0;           // of a Final answer
-    uint16_t pendingMs = 0;        // of a Pending one: the time the device says it needs
+    Kind kind = Other;       // Other: not for this command (late, foreign or malformed)
+    uint16_t status = 0;     // of a Final answer
+    uint16_t pendingMs = 0;  // of a Pending one: the time the device says it needs
     const uint8_t* payload = nullptr;
-    size_t length = 0;             // of the payload, within the datagram
+    size_t length = 0;  // of the payload, within the datagram
 };
 Answer ReadAnswer(const uint8_t* datagram, size_t size, uint16_t id, uint16_t expected);
 

@@ -77,8 +77,8 @@ public:
     static constexpr size_t MaxBlocksInFlight = 4;
 
     // `sourcePort` 0: the first packet from `deviceAddress` names the port.
-    GvspAssembler(GvspSink& sink, GvspStatistics& statistics, size_t packetPayload, bool resend,
-                  uint32_t deviceAddress, uint16_t sourcePort);
+    GvspAssembler(GvspSink& sink, GvspStatistics& statistics, size_t packetPayload, bool resend, uint32_t deviceAddress,
+                  uint16_t sourcePort);
 
     void onPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size, Clock::time_point now);
     // Decides the blocks whose time is up; for when no packet is waiting.
