@@ -23,8 +23,7 @@ std::vector<StreamCount> ReadStreamStatistics(IBaseFilter* filter) {
     std::vector<StreamCount> read;
     ComPtr<IQuorinGenICamConfigControl> control;
     INT_PTR active = 0;
-    if (FAILED(filter->QueryInterface(IID_PPV_ARGS(&control))) || control->GetActiveDevice(&active) != S_OK ||
-        !active)
+    if (FAILED(filter->QueryInterface(IID_PPV_ARGS(&control))) || control->GetActiveDevice(&active) != S_OK || !active)
         return read;
     // The camera SDK is loaded in this process by the filter; its libraries are reached only now.
     auto* device = reinterpret_cast<Velto::IVeltoDevice*>(active);
