@@ -19,9 +19,11 @@ constexpr uint16_t StreamPort = 20202;
 
 class Pool final : public velto::GvspSink {
 public:
+    static constexpr size_t Largest = 1 << 16;
+
     explicit Pool(FuzzedDataProvider& in) {
         for (auto& buffer : m_buffers) {
-            buffer.size = in.ConsumeIntegralInRange<size_t>(1, 1 << 16);
+            buffer.size = in.ConsumeIntegralInRange<size_t>(1, Largest);
             buffer.data = std::make_unique<uint8_t[]>(buffer.size);
         }
     }
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t packetPayload = in.ConsumeIntegralInRange<size_t>(1, 9000);
     const bool resend = in.ConsumeBool();
     const uint16_t sourcePort = in.ConsumeBool() ? StreamPort : 0;
-    velto::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort);
+    velto::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort, Pool::Largest);
     auto now = velto::GvspAssembler::Clock::time_point();
     uint64_t abandoned = 0;
     while (in.remaining_bytes() > 0) {

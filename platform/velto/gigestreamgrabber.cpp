@@ -175,9 +175,9 @@ void GigeStreamGrabber::PrepareGrab() {
     if (!m_open)
         GENICAM_THROW(LogicalErrorException, "PrepareGrab: the stream grabber is not open");
     m_statistics.clear();
-    m_assembler = std::make_unique<GvspAssembler>(static_cast<GvspSink&>(*this), m_statistics,
-                                                  packetSize - IpUdpHeaders - GvspHeader, resend,
-                                                  client.deviceAddress(), sourcePort);
+    m_assembler = std::make_unique<GvspAssembler>(
+        static_cast<GvspSink&>(*this), m_statistics, packetSize - IpUdpHeaders - GvspHeader, resend,
+        client.deviceAddress(), sourcePort, size_t(m_features.getInteger("MaxBufferSize")));
     m_socket = std::move(socket);
     m_stop = false;
     m_receiving = true;

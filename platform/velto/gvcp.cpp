@@ -214,8 +214,10 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
     };
 
     std::vector<uint8_t> datagram;
+    // Set when a wait ended at the deadline: a receive may return a moment before it.
+    bool cut = false;
     for (int attempt = 0; attempt <= m_timing.retries; ++attempt) {
-        if (deadline && Clock::now() >= deadline->at)
+        if (deadline && (cut || Clock::now() >= deadline->at))
             outOfTime();
         // A retry keeps the request id, so that the device can tell it from a new command.
         m_socket.sendTo(request, m_device.address, m_device.port);
@@ -223,13 +225,16 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
         int extensions = 0;
         // Bounded: late answers to earlier requests and pending notices cannot keep it here.
         for (int received = 0; received < 64; ++received) {
-            const auto end = deadline ? std::min(tryEnd, deadline->at) : tryEnd;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            const bool clamped = deadline && deadline->at <= tryEnd;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>((clamped ? deadline->at : tryEnd) - Clock::now());
             uint32_t from = 0;
             uint16_t fromPort = 0;
             const size_t size = left.count() > 0 ? m_socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
-            if (size == 0)
+            if (size == 0) {
+                cut = clamped;
                 break;
+            }
             if (from != m_device.address || fromPort != m_device.port)
                 continue;
             const Answer read = ReadAnswer(datagram.data(), size, id, answer);
@@ -253,7 +258,7 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
         vtlog::LogTrace(logCategory(), 64, "GigE Vision device %s: no answer to command 0x%04x (id %u, try %d)",
                         FormatAddress(m_device.address).c_str(), command, id, attempt + 1);
     }
-    if (deadline && Clock::now() >= deadline->at)
+    if (deadline && (cut || Clock::now() >= deadline->at))
         outOfTime();
     GENICAM_THROW(TimeoutException, "GigE Vision device %s does not answer", FormatAddress(m_device.address).c_str());
 }

@@ -24,13 +24,14 @@ uint32_t get32(const uint8_t* p) {
 }  // namespace
 
 GvspAssembler::GvspAssembler(GvspSink& sink, GvspStatistics& statistics, size_t packetPayload, bool resend,
-                             uint32_t deviceAddress, uint16_t sourcePort)
+                             uint32_t deviceAddress, uint16_t sourcePort, size_t largestBuffer)
     : m_sink(sink),
       m_statistics(statistics),
       m_packetPayload(std::max<size_t>(packetPayload, 1)),
       m_resend(resend),
       m_deviceAddress(deviceAddress),
-      m_sourcePort(sourcePort) {}
+      m_sourcePort(sourcePort),
+      m_largestBuffer(largestBuffer) {}
 
 void GvspAssembler::onPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size,
                              Clock::time_point now) {
@@ -107,13 +108,15 @@ void GvspAssembler::onLeader(uint16_t blockId, const uint8_t* data, size_t lengt
     const double bytes = (double(frame.sizeX) + frame.paddingX) * double(frame.sizeY) * bits / 8;
     frame.frameNumber = ++m_frameNumber;
     frame.target = m_sink.takeBuffer();
-    double packets = std::ceil(bytes / double(m_packetPayload));
-    if (!frame.target.owner) {
+    if (!frame.target.owner)
         ++m_statistics.bufferUnderruns;
-    } else if (bytes > double(frame.target.size)) {
-        // It cannot fit: known now, and nothing past the buffer is waited or asked for.
+    // An image larger than the buffer cannot fit: known now, and nothing past the buffer is waited
+    // or asked for; the leader's word costs no more than the buffer's size.
+    double packets = std::ceil(bytes / double(m_packetPayload));
+    if (const size_t room = frame.target.owner ? frame.target.size : m_largestBuffer;
+        room != 0 && bytes > double(room)) {
         block.overflow = true;
-        packets = std::ceil(double(frame.target.size) / double(m_packetPayload));
+        packets = std::ceil(double(room) / double(m_packetPayload));
     }
     block.packets = uint32_t(std::min(packets, double(MaxPackets)));
     block.received.assign(block.packets, false);

@@ -76,9 +76,10 @@ public:
     static constexpr std::chrono::milliseconds BlockTimeout{100};
     static constexpr size_t MaxBlocksInFlight = 4;
 
-    // `sourcePort` 0: the first packet from `deviceAddress` names the port.
+    // `sourcePort` 0: the first packet from `deviceAddress` names the port. `largestBuffer` (0:
+    // unknown) bounds what a block without a buffer keeps track of.
     GvspAssembler(GvspSink& sink, GvspStatistics& statistics, size_t packetPayload, bool resend, uint32_t deviceAddress,
-                  uint16_t sourcePort);
+                  uint16_t sourcePort, size_t largestBuffer);
 
     void onPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size, Clock::time_point now);
     // Decides the blocks whose time is up; for when no packet is waiting.
@@ -112,6 +113,7 @@ private:
     const bool m_resend;
     const uint32_t m_deviceAddress;
     uint16_t m_sourcePort;
+    const size_t m_largestBuffer;
     std::deque<Block> m_blocks;  // in flight, oldest first
     uint64_t m_frameNumber = 0;
 };

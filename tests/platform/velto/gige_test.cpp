@@ -103,10 +103,15 @@ constexpr uint32_t FireTestPacket = 1u << 31;
 
 // Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
 // packets of `packetSize` bytes (0: the grabber's choice); `stopped` runs once the camera stopped,
-// before the grab is cancelled.
+// before the grab is cancelled. Frames are `side` x `side`, the fake's 512 x 512 again after.
 std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0,
-                              const std::function<void(IStreamGrabber*)>& stopped = {}) {
+                              const std::function<void(IStreamGrabber*)>& stopped = {}, uint32_t side = 512) {
     GenApi::INodeMap* features = device->GetNodeMap();
+    const auto setSide = [&](int64_t pixels) {
+        GenApi::CIntegerPtr(features->GetNode("Width"))->SetValue(pixels);
+        GenApi::CIntegerPtr(features->GetNode("Height"))->SetValue(pixels);
+    };
+    setSide(side);
     GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
     GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(50.0);
     const size_t payload = size_t(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue());
@@ -133,8 +138,8 @@ std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packet
             frames.push_back({result.Status(), result.GetErrorDescription().c_str(),
                               std::vector<uint8_t>(data, data + result.GetPayloadSize())});
             EXPECT_EQ(result.GetPixelType(), PixelType_Mono8);
-            EXPECT_EQ(result.GetSizeX(), 512u);
-            EXPECT_EQ(result.GetSizeY(), 512u);
+            EXPECT_EQ(result.GetSizeX(), side);
+            EXPECT_EQ(result.GetSizeY(), side);
             grabber->QueueBuffer(result.Handle());
         }
     }
@@ -151,6 +156,7 @@ std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packet
         grabber->DeregisterBuffer(handle);
     grabber->FinishGrab();
     grabber->Close();
+    setSide(512);
     return frames;
 }
 
@@ -494,17 +500,18 @@ TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved) {
 }
 
 TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
-    // 512 x 512 Mono8 in 1400-byte packets: 191 payload packets a frame. Leaders and trailers are
-    // spared, so that every loss is one of the relay's.
+    // 128 x 128 Mono8 in 1400-byte packets: 13 payload packets a frame, a burst small enough that
+    // no socket on the way overflows, so that every loss is one of the relay's. Leaders and
+    // trailers are spared for the same reason.
     struct Case {
         const char* path;
         veltotests::UdpRelay::Faults faults;
     };
     const Case cases[] = {
         {"dropped, duplicated, reordered",
-         {.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89, .spareLeadersAndTrailers = true}},
-        {"dropped and resent", {.dropPacketEvery = 300, .resend = true, .spareLeadersAndTrailers = true}},
-        {"copies from another port", {.spareLeadersAndTrailers = true, .foreignPacketEvery = 50}},
+         {.dropPacketEvery = 37, .duplicatePacketEvery = 11, .swapPacketEvery = 17, .spareLeadersAndTrailers = true}},
+        {"dropped and resent", {.dropPacketEvery = 29, .resend = true, .spareLeadersAndTrailers = true}},
+        {"copies from another port", {.spareLeadersAndTrailers = true, .foreignPacketEvery = 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -515,12 +522,23 @@ TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
                    streamCount(grabber, "StreamIncompleteFrameCount") +
                    streamCount(grabber, "StreamBufferUnderrunCount");
         };
-        // Every block the relay passed is decided before the grab ends (bounded).
-        const std::vector<Frame> frames = grabFrames(device, 12, 1400, [&](IStreamGrabber* grabber) {
-            for (int i = 0; i < 100 && decided(grabber) < m_relay->blocksPassed(); ++i)
-                std::this_thread::sleep_for(50ms);
-        });
-        ASSERT_EQ(frames.size(), 12u);
+        // Once the relay has passed nothing for a while, what it passed is decided before the grab
+        // ends (bounded).
+        const std::vector<Frame> frames = grabFrames(
+            device, 30, 1400,
+            [&](IStreamGrabber* grabber) {
+                int quiet = 0;
+                for (int i = 0, before = -1; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+                    const int passed = m_relay->blocksPassed() + m_relay->packetsForeign();
+                    quiet = passed == before ? quiet + 1 : 0;
+                    before = passed;
+                    if (quiet >= 4 && decided(grabber) == m_relay->blocksPassed() &&
+                        streamCount(grabber, "StreamForeignPacketCount") == m_relay->packetsForeign())
+                        break;
+                }
+            },
+            128);
+        ASSERT_EQ(frames.size(), 30u);
         IStreamGrabber* grabber = device->GetStreamGrabber(0);
         const veltotests::UdpRelay& relay = *m_relay;
         EXPECT_EQ(decided(grabber), relay.blocksPassed());
@@ -539,9 +557,13 @@ TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
             if (frame.status != Grabbed)
                 ++failed;
             else
-                EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512)) << "a frame called whole is not";
+                EXPECT_TRUE(patternIsWhole(frame.pixels, 128, 128)) << "a frame called whole is not";
         }
         EXPECT_LE(failed, incomplete);
+        if (c.faults.dropPacketEvery) {
+            EXPECT_GT(relay.packetsDropped(), 0);
+            EXPECT_GT(c.faults.resend ? relay.packetsResent() : relay.blocksSpoiled(), 0);
+        }
         if (c.faults.foreignPacketEvery) {
             EXPECT_GT(relay.packetsForeign(), 0);
             EXPECT_EQ(failed, 0) << "packets from another port spoiled a frame";
