@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/genicam/gcbase.h"
@@ -39,17 +38,24 @@ DescriptionLocation ParseDescriptionUrl(const std::string& url) {
         GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
     DescriptionLocation location;
     location.fileName = url.substr(colon + 1, first - colon - 1);
+    // Hex digits only, and no more than 64 bits hold: no sign, no blanks, no "0x", no wrapping.
     const auto hex = [&](size_t from, size_t to, uint64_t& value) {
-        const char* begin = url.c_str() + from;
-        char* stop = nullptr;
-        value = std::strtoull(begin, &stop, 16);
-        return stop != begin && size_t(stop - url.c_str()) == to;
+        if (to <= from || to - from > 16)
+            return false;
+        value = 0;
+        for (size_t at = from; at < to; ++at) {
+            const char c = url[at];
+            if (!std::isxdigit(uint8_t(c)))
+                return false;
+            value = value << 4 | uint64_t(std::isdigit(uint8_t(c)) ? c - '0' : std::tolower(uint8_t(c)) - 'a' + 10);
+        }
+        return true;
     };
     const size_t query = url.find('?', second);
     if (!hex(first + 1, second, location.address) || !hex(second + 1, std::min(query, url.size()), location.length))
         GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
     if (location.length == 0 || location.length > MaxDescriptionSize ||
-        location.address + location.length > 0x100000000ull)
+        location.address > 0x100000000ull - location.length)
         GENICAM_THROW(RuntimeException, "'%s' names an implausible block", url.c_str());
     return location;
 }

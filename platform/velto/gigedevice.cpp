@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint32_t ExclusivePrivilege = 1;
 constexpr uint32_t ControlPrivilege = 2;
+// Whatever a device answers, opening it and reading its description end within these.
+constexpr std::chrono::seconds OpenLimit{10};
+constexpr std::chrono::seconds DescriptionLimit{30};
 
 }  // namespace
 
@@ -35,13 +38,16 @@ void GigeDevice::Open(Velto::AccessModeSet mode) {
     if (exclusive || mode.Contains(Velto::Control)) {
         // A device held by another controller denies the write, or (some do) ignores it while it
         // still answers reads: then the privilege register shows the other holder.
+        const GvcpDeadline deadline("opening it", OpenLimit);
         bool denied = false;
         try {
-            m_client.writeRegister(gvcp::ControlPrivilege, exclusive ? ExclusivePrivilege : ControlPrivilege);
+            m_client.writeRegister(gvcp::ControlPrivilege, exclusive ? ExclusivePrivilege : ControlPrivilege,
+                                   &deadline);
         } catch (const GenICam::AccessException&) {
             denied = true;
         } catch (const GenICam::TimeoutException&) {
-            if ((m_client.readRegister(gvcp::ControlPrivilege) & (ExclusivePrivilege | ControlPrivilege)) == 0)
+            if ((m_client.readRegister(gvcp::ControlPrivilege, &deadline) & (ExclusivePrivilege | ControlPrivilege)) ==
+                0)
                 throw;
             denied = true;
         }
@@ -49,7 +55,8 @@ void GigeDevice::Open(Velto::AccessModeSet mode) {
             GENICAM_THROW(AccessException, "The device %s is opened by another application",
                           m_info.GetFullName().c_str());
         // The device drops the privilege when it hears nothing for its heartbeat time-out.
-        const uint32_t timeoutMs = std::clamp<uint32_t>(m_client.readRegister(gvcp::HeartbeatTimeout), 500, 60000);
+        const uint32_t timeoutMs =
+            std::clamp<uint32_t>(m_client.readRegister(gvcp::HeartbeatTimeout, &deadline), 500, 60000);
         const auto interval = std::chrono::milliseconds(std::min<uint32_t>(timeoutMs / 3, 1000));
         m_stopHeartbeat = false;
         m_heartbeat = std::thread([this, interval] { keepPrivilege(interval); });
@@ -111,8 +118,10 @@ GenApi::INodeMap* GigeDevice::GetNodeMap() {
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
     if (!m_features) {
-        const std::string description = ReadDeviceDescription(
-            [this](uint32_t address, void* buffer, size_t length) { m_client.readMemory(address, buffer, length); });
+        const GvcpDeadline deadline("reading its description", DescriptionLimit);
+        const std::string description = ReadDeviceDescription([&](uint32_t address, void* buffer, size_t length) {
+            m_client.readMemory(address, buffer, length, &deadline);
+        });
         m_features = std::make_unique<GenApi::CXmlNodeMap>(description.data(), description.size(), m_port,
                                                            m_info.GetModelName(), LegacyFeatureNames());
     }

@@ -15,7 +15,9 @@ bool singleWord(int64_t address, int64_t length) {
 void GigePort::check(int64_t address, int64_t length) const {
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
-    if (address < 0 || length < 0 || address + length > 0x100000000ll)
+    // Compared without adding: a description may name any 64-bit address.
+    constexpr int64_t Space = 0x100000000ll;
+    if (address < 0 || length < 0 || address > Space || length > Space - address)
         GENICAM_THROW(OutOfRangeException, "Register block 0x%llx + %lld is outside the device's address space",
                       static_cast<unsigned long long>(address), static_cast<long long>(length));
 }

@@ -11,21 +11,14 @@ namespace velto {
 
 namespace {
 
-constexpr uint8_t FormatLeader = 1, FormatTrailer = 2, FormatPayload = 3;
 constexpr size_t GvspHeader = 8;
-constexpr size_t LeaderSize = 36;
 constexpr uint32_t MaxPacketSize = 16384;
 constexpr uint32_t FireTestPacket = 1u << 31;  // of the packet size register
-constexpr uint16_t PayloadTypeImage = 0x0001;
 // Large enough for several frames at line rate while the receiving thread is held up.
 constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
 
-uint16_t get16(const uint8_t* p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
-}
+constexpr const char* Incomplete = "The frame is incomplete: packets are missing";
+constexpr const char* TooLarge = "The frame is larger than the buffer";
 
 }  // namespace
 
@@ -39,6 +32,39 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
                            .value = 0,
                            .min = 0,
                            .max = MaxPacketSize});
+    addStatisticsFeatures();
+}
+
+void GigeStreamGrabber::addStatisticsFeatures() {
+    m_features.addCategory({.name = "Stream",
+                            .text = {.displayName = {},
+                                     .description = "What the stream received and lost since its grab was prepared.",
+                                     .toolTip = {}}});
+    const struct {
+        const char* name;
+        const char* description;
+        const std::atomic<uint64_t>& count;
+    } counters[] = {
+        {"StreamDeliveredFrameCount", "Frames handed over whole.", m_statistics.framesCompleted},
+        {"StreamIncompleteFrameCount", "Frames handed over with packets missing, or larger than their buffer.",
+         m_statistics.framesIncomplete},
+        {"StreamMissedPacketCount", "Packets that never arrived, after any resend.", m_statistics.packetsMissing},
+        {"StreamResentPacketCount", "Packets that arrived after they were asked for again.",
+         m_statistics.packetsResent},
+        {"StreamResendRequestCount", "Requests to the device to send packets again.", m_statistics.resendRequests},
+        {"StreamForeignPacketCount", "Packets from another sender than the device's stream channel, dropped.",
+         m_statistics.packetsForeign},
+        {"StreamBufferUnderrunCount", "Frames dropped because no buffer was queued.", m_statistics.bufferUnderruns},
+    };
+    for (const auto& counter : counters) {
+        const std::atomic<uint64_t>& count = counter.count;
+        m_features.addInteger({.name = counter.name,
+                               .category = "Stream",
+                               .accessMode = GenApi::RO,
+                               .text = {.displayName = {}, .description = counter.description, .toolTip = {}},
+                               .read = [&count] { return int64_t(count.load(std::memory_order_relaxed)); },
+                               .cached = false});
+    }
 }
 
 GigeStreamGrabber::~GigeStreamGrabber() {
@@ -74,7 +100,8 @@ void GigeStreamGrabber::shutdown() {
     if (!m_open)
         return;
     stopReceiving(lock);
-    cancelAll();
+    cancelAll(lock);
+    m_assembler.reset();
     m_results.clear();
     m_prepared = false;
     m_buffers.clear();
@@ -134,15 +161,26 @@ void GigeStreamGrabber::PrepareGrab() {
     if (packetSize <= IpUdpHeaders + GvspHeader)
         GENICAM_THROW(RuntimeException, "The device streams packets of %u bytes", packetSize);
     const bool resend = (client.readRegister(gvcp::Capability) & gvcp::CapabilityPacketResend) != 0;
+    // The port the device streams from, where it says; else the first packet of the stream names it.
+    uint16_t sourcePort = 0;
+    try {
+        sourcePort = uint16_t(client.readRegister(gvcp::StreamSourcePort0));
+    } catch (const GenICam::TimeoutException&) {
+        throw;
+    } catch (const GenICam::GenericException&) {
+        // a device without the register refuses the read
+    }
 
     std::unique_lock lock(m_mutex);
     if (!m_open)
         GENICAM_THROW(LogicalErrorException, "PrepareGrab: the stream grabber is not open");
-    m_packetPayload = packetSize - IpUdpHeaders - GvspHeader;
-    m_resend = resend;
+    m_statistics.clear();
+    m_assembler = std::make_unique<GvspAssembler>(
+        static_cast<GvspSink&>(*this), m_statistics, packetSize - IpUdpHeaders - GvspHeader, resend,
+        client.deviceAddress(), sourcePort, size_t(m_features.getInteger("MaxBufferSize")));
     m_socket = std::move(socket);
     m_stop = false;
-    m_blocks.clear();
+    m_receiving = true;
     m_prepared = true;
     m_features.setAccessMode("MaxBufferSize", GenApi::RO);
     m_features.setAccessMode("MaxNumBuffer", GenApi::RO);
@@ -204,7 +242,8 @@ void GigeStreamGrabber::FinishGrab() {
     if (!m_prepared)
         return;
     stopReceiving(lock);
-    cancelAll();
+    cancelAll(lock);
+    m_assembler.reset();
     m_results.clear();
     for (const auto& buffer : m_buffers)
         buffer->state = Buffer::Idle;
@@ -225,17 +264,15 @@ void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void
     m_queue.push_back(&buffer);
 }
 
-void GigeStreamGrabber::cancelAll() {
-    for (Block& block : m_blocks)
-        complete(block, Velto::Canceled, nullptr);
-    m_blocks.clear();
+void GigeStreamGrabber::cancelAll(std::unique_lock<slimsync::SlimMutex>& lock) {
+    abandonBlocks(lock, Velto::Canceled, nullptr);
     cancelQueuedBuffers(m_queue, m_results);
     m_resultsChanged.notify_all();
 }
 
 void GigeStreamGrabber::CancelGrab() {
-    std::lock_guard lock(m_mutex);
-    cancelAll();
+    std::unique_lock lock(m_mutex);
+    cancelAll(lock);
 }
 
 bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result) {
@@ -251,10 +288,26 @@ bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result) {
 }
 
 void GigeStreamGrabber::deviceLost() {
-    std::lock_guard lock(m_mutex);
-    for (Block& block : m_blocks)
-        complete(block, Velto::Failed, "The device has been removed");
-    m_blocks.clear();
+    std::unique_lock lock(m_mutex);
+    abandonBlocks(lock, Velto::Failed, "The device has been removed");
+}
+
+void GigeStreamGrabber::abandonBlocks(std::unique_lock<slimsync::SlimMutex>& lock, Velto::EGrabStatus status,
+                                      const char* error) {
+    // One request at a time; the receiver looks for it between packets, at least every 10 ms.
+    m_abandoned.wait(lock, [&] { return !m_abandonAsked || !m_receiving; });
+    if (m_receiving) {
+        m_abandonStatus = status;
+        m_abandonError = error;
+        m_abandonAsked = true;
+        m_abandoned.wait(lock, [&] { return !m_abandonAsked || !m_receiving; });
+        if (!m_abandonAsked)
+            return;
+        m_abandonAsked = false;  // it stopped first: the blocks are ours now
+    }
+    if (m_assembler)
+        for (const GvspFrame& frame : m_assembler->abandon())
+            complete(frame, status, error);
 }
 
 // ---- Receiving ----------------------------------------------------------------------------------
@@ -263,160 +316,83 @@ void GigeStreamGrabber::receiveLoop() {
     // Packets wait only in the socket's buffer: the receiver goes ahead of ordinary work.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     std::vector<uint8_t> packet;
-    for (;;) {
+    while (!m_stop) {
+        if (m_abandonAsked)
+            takeAbandonRequest();
         uint32_t from = 0;
+        uint16_t fromPort = 0;
         // Short waits, so that a block whose packets stopped is decided in time.
-        const size_t size = m_socket->receive(packet, from, 10);
-        std::lock_guard lock(m_mutex);
-        if (m_stop)
-            return;
-        if (size > 0 && from == m_device.client().deviceAddress())
-            onPacket(packet.data(), size);
+        const size_t size = m_socket->receive(packet, from, 10, &fromPort);
+        const auto now = GvspAssembler::Clock::now();
         // Time-outs count only once the socket is drained: a receiver that was held up finds the
         // packets it missed waiting, and its blocks are not incomplete for that.
-        if (size == 0)
-            checkBlocks(std::chrono::steady_clock::now());
+        if (size > 0)
+            m_assembler->onPacket(from, fromPort, packet.data(), size, now);
+        else
+            m_assembler->onIdle(now);
+    }
+    std::lock_guard lock(m_mutex);
+    m_receiving = false;
+    m_abandoned.notify_all();
+}
+
+void GigeStreamGrabber::takeAbandonRequest() {
+    const std::vector<GvspFrame> frames = m_assembler->abandon();
+    std::lock_guard lock(m_mutex);
+    for (const GvspFrame& frame : frames)
+        complete(frame, m_abandonStatus, m_abandonError);
+    m_abandonAsked = false;
+    m_abandoned.notify_all();
+}
+
+GvspTarget GigeStreamGrabber::takeBuffer() {
+    std::lock_guard lock(m_mutex);
+    if (m_queue.empty())
+        return {};
+    Buffer* buffer = m_queue.front();
+    m_queue.pop_front();
+    buffer->state = Buffer::Filling;
+    return {buffer->data, buffer->size, buffer};
+}
+
+void GigeStreamGrabber::deliver(const GvspFrame& frame) {
+    std::lock_guard lock(m_mutex);
+    switch (frame.outcome) {
+        case GvspFrame::Whole:
+            complete(frame, Velto::Grabbed, nullptr);
+            break;
+        case GvspFrame::Incomplete:
+            complete(frame, Velto::Failed, Incomplete);
+            break;
+        case GvspFrame::TooLarge:
+            complete(frame, Velto::Failed, TooLarge);
+            break;
     }
 }
 
-namespace {
-
-constexpr const char* Incomplete = "The frame is incomplete: packets are missing";
-
-}  // namespace
-
-void GigeStreamGrabber::onPacket(const uint8_t* packet, size_t size) {
-    if (size < GvspHeader || (packet[4] & 0x80) != 0)  // extended ids are not asked for
-        return;
-    const uint16_t blockId = get16(packet + 2);
-    const uint8_t format = packet[4] & 0x0F;
-    const uint32_t packetId = get32(packet + 4) & 0xFFFFFF;
-    const uint8_t* data = packet + GvspHeader;
-    const size_t length = size - GvspHeader;
-    if (blockId == 0)
-        return;
-    const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block& b) { return b.id == blockId; });
-    if (format == FormatLeader) {
-        if (block == m_blocks.end())  // else a resent or duplicated leader
-            onLeader(blockId, data, length);
-        return;
-    }
-    if (block == m_blocks.end())
-        return;  // a late packet of a block already decided
-    const auto now = std::chrono::steady_clock::now();
-    block->deadline = now + BlockTimeout;
-    if (format == FormatTrailer) {
-        block->trailer = true;
-    } else if (format == FormatPayload && packetId >= 1 && packetId <= block->packets) {
-        if (block->received[packetId - 1])
-            return;  // duplicate
-        block->received[packetId - 1] = true;
-        ++block->receivedCount;
-        if (block->buffer) {
-            const size_t offset = size_t(packetId - 1) * m_packetPayload;
-            if (offset + length > block->buffer->size || length > m_packetPayload)
-                block->overflow = true;
-            else {
-                std::memcpy(block->buffer->data + offset, data, length);
-                block->end = std::max(block->end, offset + length);
-            }
-        }
-    }
-    if (block->receivedCount == block->packets && block->trailer) {
-        complete(*block, block->overflow ? Velto::Failed : Velto::Grabbed,
-                 block->overflow ? "The frame is larger than the buffer" : nullptr);
-        m_blocks.erase(block);
-    } else if (format == FormatTrailer) {
-        askResend(*block, now);
-    }
+void GigeStreamGrabber::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
+    m_device.client().requestResend(blockId, firstPacket, lastPacket);
 }
 
-void GigeStreamGrabber::onLeader(uint16_t blockId, const uint8_t* data, size_t length) {
-    const auto now = std::chrono::steady_clock::now();
-    // The blocks before this one have had all their packets sent: those still missing some ask
-    // for them, or are incomplete when the device cannot resend.
-    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
-        if (it->resendAsked || askResend(*it, now)) {
-            ++it;
-            continue;
-        }
-        complete(*it, Velto::Failed, Incomplete);
-        it = m_blocks.erase(it);
-    }
-    if (m_blocks.size() == MaxBlocksInFlight) {
-        complete(m_blocks.front(), Velto::Failed, Incomplete);
-        m_blocks.pop_front();
-    }
-    if (length < LeaderSize || get16(data + 2) != PayloadTypeImage)
-        return;
-    Block block;
-    block.id = blockId;
-    block.fields.timeStamp = uint64_t(get32(data + 4)) << 32 | get32(data + 8);
-    block.fields.pixelType = Velto::EPixelType(get32(data + 12));
-    block.fields.sizeX = get32(data + 16);
-    block.fields.sizeY = get32(data + 20);
-    block.fields.paddingX = get16(data + 32);
-    const uint64_t bits = (uint64_t(block.fields.pixelType) >> 16) & 0xFF;
-    const uint64_t bytes = (uint64_t(block.fields.sizeX) + block.fields.paddingX) * block.fields.sizeY * bits / 8;
-    block.packets = uint32_t(std::min<uint64_t>((bytes + m_packetPayload - 1) / m_packetPayload, 0xFFFFFF));
-    block.received.assign(block.packets, false);
-    block.deadline = now + BlockTimeout;
-    block.fields.frameNumber = ++m_frameNumber;
-    if (!m_queue.empty()) {
-        block.buffer = m_queue.front();
-        m_queue.pop_front();
-        block.buffer->state = Buffer::Filling;
-    }
-    m_blocks.push_back(std::move(block));
-}
-
-bool GigeStreamGrabber::askResend(Block& block, std::chrono::steady_clock::time_point now) {
-    if (!m_resend || block.resendAsked || !block.buffer)
-        return false;
-    block.resendAsked = true;
-    // Each run of missing packets in one request.
-    for (uint32_t first = 0; first < block.packets;) {
-        if (block.received[first]) {
-            ++first;
-            continue;
-        }
-        uint32_t last = first;
-        while (last + 1 < block.packets && !block.received[last + 1])
-            ++last;
-        m_device.client().requestResend(block.id, first + 1, last + 1);
-        first = last + 1;
-    }
-    if (!block.trailer)
-        m_device.client().requestResend(block.id, block.packets + 1, block.packets + 1);
-    block.deadline = now + BlockTimeout;
-    return true;
-}
-
-void GigeStreamGrabber::checkBlocks(std::chrono::steady_clock::time_point now) {
-    for (auto it = m_blocks.begin(); it != m_blocks.end();) {
-        if (now < it->deadline || askResend(*it, now)) {
-            ++it;
-            continue;
-        }
-        complete(*it, Velto::Failed, Incomplete);
-        it = m_blocks.erase(it);
-    }
-}
-
-void GigeStreamGrabber::complete(Block& block, Velto::EGrabStatus status, const char* error) {
-    if (!block.buffer)
-        return;
-    Velto::GrabResult::Fields fields = block.fields;
-    fields.handle = block.buffer;
-    fields.buffer = block.buffer->data;
-    fields.context = block.buffer->context;
+void GigeStreamGrabber::complete(const GvspFrame& frame, Velto::EGrabStatus status, const char* error) {
+    auto* buffer = static_cast<Buffer*>(frame.target.owner);
+    Velto::GrabResult::Fields fields;
+    fields.handle = buffer;
+    fields.buffer = buffer->data;
+    fields.context = buffer->context;
     fields.status = status;
-    fields.payloadSize = block.end;
+    fields.pixelType = Velto::EPixelType(frame.pixelType);
+    fields.sizeX = frame.sizeX;
+    fields.sizeY = frame.sizeY;
+    fields.paddingX = frame.paddingX;
+    fields.payloadSize = frame.payloadSize;
+    fields.timeStamp = frame.timeStamp;
+    fields.frameNumber = frame.frameNumber;
     if (error) {
         fields.errorCode = 1;
         fields.errorDescription = error;
     }
-    block.buffer->state = Buffer::Done;
+    buffer->state = Buffer::Done;
     m_results.push_back(fields);
     m_resultsChanged.notify_all();
 }

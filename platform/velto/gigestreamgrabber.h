@@ -1,10 +1,10 @@
-// Stream grabber 0 of a GigE Vision device: GVSP received on a socket of our own and reassembled
-// into the registered buffers (leader, payload packets at (packet id - 1) x packet payload, trailer).
-// Where the device can resend, a block with packets missing is asked for them once (as soon as its
-// trailer or the next block's leader shows the gap) and waits for them beside the newer blocks;
-// a block still missing packets is handed over as Failed ("incomplete").
+// Stream grabber 0 of a GigE Vision device: GVSP received on a socket of our own by a thread that
+// owns the blocks it fills (GvspAssembler) and hands whole frames on; a block still missing
+// packets is handed over as Failed ("incomplete"). What the stream lost is counted in its
+// "Stream" features.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -15,6 +15,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/slimsync/slimsync.h"
 #include "platform/velto/gvcp.h"
+#include "platform/velto/gvspassembler.h"
 #include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 
@@ -22,7 +23,7 @@ namespace velto {
 
 class GigeDevice;
 
-class GigeStreamGrabber final : public Velto::IStreamGrabber {
+class GigeStreamGrabber final : public Velto::IStreamGrabber, private GvspSink {
 public:
     explicit GigeStreamGrabber(GigeDevice& device);
     ~GigeStreamGrabber() override;
@@ -44,28 +45,8 @@ public:
     // The camera is gone: the block being filled is handed over as failed.
     void deviceLost();
 
-    // How long a block may go without packets before it is decided, and the wait after a resend
-    // request.
-    static constexpr std::chrono::milliseconds BlockTimeout{100};
-    static constexpr size_t MaxBlocksInFlight = 4;
-
 private:
     using Buffer = StreamBuffer;
-
-    // The block being received.
-    struct Block {
-        uint16_t id = 0;
-        Buffer* buffer = nullptr;  // null: no buffer was queued, the block is dropped
-        Velto::GrabResult::Fields fields;
-        uint32_t packets = 0;  // payload packets the leader's image needs
-        std::vector<bool> received;
-        uint32_t receivedCount = 0;
-        size_t end = 0;  // highest byte written + 1
-        bool overflow = false;
-        bool trailer = false;
-        bool resendAsked = false;
-        std::chrono::steady_clock::time_point deadline;
-    };
 
     class GrabberWaitObject final : public Velto::WaitObject {
     public:
@@ -79,38 +60,47 @@ private:
     // With no size set: the largest the device keeps and the path to it carries, written to it; the
     // path is asked with test packets to `stream` where the device fires them.
     void negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress);
+    void addStatisticsFeatures();
     void receiveLoop();
-    // Under m_mutex.
-    void onPacket(const uint8_t* packet, size_t size);
-    void onLeader(uint16_t blockId, const uint8_t* data, size_t size);
-    void checkBlocks(std::chrono::steady_clock::time_point now);
-    // Asks for the block's missing packets; false when the device cannot resend or was asked once.
-    bool askResend(Block& block, std::chrono::steady_clock::time_point now);
-    // Hands the block's buffer over (if it has one); the caller drops the block.
-    void complete(Block& block, Velto::EGrabStatus status, const char* error);
+    // GvspSink, on the receiving thread.
+    GvspTarget takeBuffer() override;
+    void deliver(const GvspFrame& frame) override;
+    void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) override;
+    // Under m_mutex: the blocks in flight are handed over with this status, by the receiving thread
+    // where it runs (the caller waits for it), else here.
+    void abandonBlocks(std::unique_lock<slimsync::SlimMutex>& lock, Velto::EGrabStatus status, const char* error);
+    void takeAbandonRequest();
+    void complete(const GvspFrame& frame, Velto::EGrabStatus status, const char* error);
     Buffer& bufferOf(Velto::StreamBufferHandle handle);
     void stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock);
-    void cancelAll();
+    void cancelAll(std::unique_lock<slimsync::SlimMutex>& lock);
 
     GigeDevice& m_device;
     GenApi::CNodeMapBuilder m_features{"StreamGrabber"};
     GrabberWaitObject m_waitObject{*this};
 
-    // Slim: taken for every packet by the receiver, and waited on for every frame.
+    // Slim: taken for every frame by the receiver and by its consumer.
     mutable slimsync::SlimMutex m_mutex;
     mutable slimsync::SlimCondition m_resultsChanged;
     bool m_open = false;
     bool m_prepared = false;
-    bool m_resend = false;  // the device can resend packets
-    size_t m_packetPayload = 0;
     std::vector<std::unique_ptr<Buffer>> m_buffers;
     std::deque<Buffer*> m_queue;
     std::deque<Velto::GrabResult::Fields> m_results;
-    std::deque<Block> m_blocks;  // in flight, oldest first
-    uint64_t m_frameNumber = 0;
+
+    GvspStatistics m_statistics;
+    // The receiving thread's while it runs (m_receiving), else the grabber's under m_mutex.
+    std::unique_ptr<GvspAssembler> m_assembler;
+    bool m_receiving = false;
+    // A request to abandon the blocks in flight, for the receiving thread; under m_mutex but for
+    // the receiver's look at m_abandonAsked.
+    std::atomic<bool> m_abandonAsked{false};
+    Velto::EGrabStatus m_abandonStatus = Velto::Canceled;
+    const char* m_abandonError = nullptr;
+    slimsync::SlimCondition m_abandoned;
 
     std::unique_ptr<UdpSocket> m_socket;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     std::thread m_receiver;
 };
 

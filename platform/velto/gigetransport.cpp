@@ -35,16 +35,19 @@ GigeTransportLayer::~GigeTransportLayer() = default;
 std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover() {
     std::vector<Found> found;
     for (const DiscoveredDevice& device : Discover(ConfiguredTargets(), DiscoveryTimeoutMs)) {
-        std::string serial = device.serial;
+        // The device's words as names are made of them: escaped, so that no '#' in a model or
+        // serial makes two devices one name, and no control byte reaches a host's list.
+        std::string serial = gvcp::EscapeNamePart(device.serial);
         if (serial.empty())
             for (int shift = 44; shift >= 0; shift -= 4)
                 serial += hexDigit(unsigned(device.mac >> shift));
+        const std::string model = gvcp::EscapeNamePart(device.model);
         Velto::CDeviceInfo info;
-        info.SetFriendlyName((device.model + " (" + serial + ")").c_str());
-        info.SetFullName((std::string(DeviceClass) + "#" + device.model + "#" + serial).c_str());
+        info.SetFriendlyName((model + " (" + serial + ")").c_str());
+        info.SetFullName((std::string(DeviceClass) + "#" + model + "#" + serial).c_str());
         info.SetDeviceClass(DeviceClass);
-        info.SetVendorName(device.manufacturer.c_str());
-        info.SetModelName(device.model.c_str());
+        info.SetVendorName(gvcp::EscapeNamePart(device.manufacturer).c_str());
+        info.SetModelName(model.c_str());
         info.SetSerialNumber(serial.c_str());
         found.push_back({info, device.endpoint});
     }

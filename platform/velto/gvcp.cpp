@@ -9,84 +9,17 @@
 #include <set>
 
 #include "platform/genicam/gcbase.h"
+#include "platform/velto/gvcpwire.h"
 #include "platform/velto/vtlog.h"
 
 namespace velto {
 
+using namespace gvcp;
+
 namespace {
-
-constexpr uint8_t CommandKey = 0x42;
-constexpr uint8_t AcknowledgeRequired = 0x01;
-constexpr uint8_t DiscoveryBroadcastAck = 0x10;
-
-constexpr uint16_t DiscoveryCommand = 0x0002, DiscoveryAck = 0x0003;
-constexpr uint16_t ReadRegCommand = 0x0080, ReadRegAck = 0x0081;
-constexpr uint16_t WriteRegCommand = 0x0082, WriteRegAck = 0x0083;
-constexpr uint16_t ReadMemCommand = 0x0084, ReadMemAck = 0x0085;
-constexpr uint16_t WriteMemCommand = 0x0086, WriteMemAck = 0x0087;
-constexpr uint16_t PendingAck = 0x0089;
-constexpr uint16_t PacketResendCommand = 0x0040;
-
-constexpr uint16_t StatusAccessDenied = 0x8006;
-constexpr size_t DiscoveryAckSize = 248;
 
 vtlog::CatID logCategory() {
     return vtlog::LogGetCatID("velto.GigE");
-}
-
-void put16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(uint8_t(value >> 8));
-    out.push_back(uint8_t(value));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, uint16_t(value >> 16));
-    put16(out, uint16_t(value));
-}
-
-uint16_t get16(const uint8_t* p) {
-    return uint16_t(p[0] << 8 | p[1]);
-}
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
-}
-
-std::vector<uint8_t> commandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id) {
-    std::vector<uint8_t> datagram{CommandKey, flags};
-    put16(datagram, command);
-    put16(datagram, uint16_t(payloadLength));
-    put16(datagram, id);
-    return datagram;
-}
-
-// A text field of the device information: at most `size` bytes, up to the first zero.
-std::string field(const uint8_t* payload, size_t offset, size_t size) {
-    const char* text = reinterpret_cast<const char*>(payload + offset);
-    return std::string(text, strnlen(text, size));
-}
-
-std::string statusText(uint16_t status) {
-    switch (status) {
-        case 0x8001:
-            return "not implemented";
-        case 0x8002:
-            return "invalid parameter";
-        case 0x8003:
-            return "invalid address";
-        case 0x8004:
-            return "write protected";
-        case 0x8005:
-            return "bad alignment";
-        case 0x8006:
-            return "access denied";
-        case 0x8007:
-            return "busy";
-        default: {
-            char text[32];
-            std::snprintf(text, sizeof text, "status 0x%04x", status);
-            return text;
-        }
-    }
 }
 
 }  // namespace
@@ -225,7 +158,7 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
     const uint16_t id = 1;
     for (const GvcpEndpoint& target : targets)
         socket.sendTo(
-            commandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
+            CommandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
                           DiscoveryCommand, 0, id),
             target.address, target.port);
 
@@ -240,19 +173,11 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
         const size_t size = left.count() > 0 ? socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
         if (size == 0)
             break;
-        if (size < 8 + DiscoveryAckSize || get16(&datagram[0]) != 0 || get16(&datagram[2]) != DiscoveryAck ||
-            get16(&datagram[6]) != id)
+        std::optional<DeviceIdentity> identity = ReadDiscoveryAck(datagram.data(), size, id);
+        if (!identity)
             continue;
-        const uint8_t* info = &datagram[8];
-        DiscoveredDevice device;
-        device.mac = uint64_t(get16(info + 0x0A)) << 32 | get32(info + 0x0C);
         // The device is reached where it answered from; the address it states is its own view.
-        device.endpoint = {from, fromPort};
-        device.manufacturer = field(info, 0x48, 32);
-        device.model = field(info, 0x68, 32);
-        device.version = field(info, 0x88, 32);
-        device.serial = field(info, 0xD8, 16);
-        device.userName = field(info, 0xE8, 16);
+        DiscoveredDevice device{std::move(*identity), {from, fromPort}};
         if (seen.insert({device.mac, uint64_t(from) << 16 | fromPort}).second)
             found.push_back(device);
         // Unicast targets answer once each: no need to wait out the time.
@@ -275,66 +200,84 @@ uint16_t GvcpClient::nextId() {
     return next;
 }
 
-std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer) {
+std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
+                                          const GvcpDeadline* deadline) {
+    using Clock = std::chrono::steady_clock;
     std::lock_guard lock(m_mutex);
     const uint16_t id = nextId();
-    std::vector<uint8_t> request = commandHeader(AcknowledgeRequired, command, payload.size(), id);
+    std::vector<uint8_t> request = CommandHeader(AcknowledgeRequired, command, payload.size(), id);
     request.insert(request.end(), payload.begin(), payload.end());
+    const auto outOfTime = [&] {
+        GENICAM_THROW(TimeoutException, "GigE Vision device %s: %s took longer than %lld s",
+                      FormatAddress(m_device.address).c_str(), deadline->what,
+                      static_cast<long long>(deadline->seconds));
+    };
 
     std::vector<uint8_t> datagram;
+    // Set when a wait ended at the deadline: a receive may return a moment before it.
+    bool cut = false;
     for (int attempt = 0; attempt <= m_timing.retries; ++attempt) {
+        if (deadline && (cut || Clock::now() >= deadline->at))
+            outOfTime();
         // A retry keeps the request id, so that the device can tell it from a new command.
         m_socket.sendTo(request, m_device.address, m_device.port);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timing.timeoutMs);
+        auto tryEnd = Clock::now() + std::chrono::milliseconds(m_timing.timeoutMs);
+        int extensions = 0;
         // Bounded: late answers to earlier requests and pending notices cannot keep it here.
         for (int received = 0; received < 64; ++received) {
+            const bool clamped = deadline && deadline->at <= tryEnd;
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                std::chrono::ceil<std::chrono::milliseconds>((clamped ? deadline->at : tryEnd) - Clock::now());
             uint32_t from = 0;
             uint16_t fromPort = 0;
             const size_t size = left.count() > 0 ? m_socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
-            if (size == 0)
+            if (size == 0) {
+                cut = clamped;
                 break;
-            if (from != m_device.address || fromPort != m_device.port || size < 8 || get16(&datagram[6]) != id)
+            }
+            if (from != m_device.address || fromPort != m_device.port)
                 continue;
-            const uint16_t status = get16(&datagram[0]);
-            const uint16_t kind = get16(&datagram[2]);
-            const size_t length = std::min<size_t>(get16(&datagram[4]), size - 8);
-            if (kind == PendingAck && length >= 4) {
-                deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(get16(&datagram[10]));
+            const Answer read = ReadAnswer(datagram.data(), size, id, answer);
+            if (read.kind == Answer::Pending) {
+                // The device's word stretches the try, but only so far and so often.
+                if (extensions++ < m_timing.pendingExtensions)
+                    tryEnd =
+                        Clock::now() + std::chrono::milliseconds(std::min<int>(read.pendingMs, m_timing.pendingMs));
                 continue;
             }
-            if (kind != answer)
+            if (read.kind != Answer::Final)
                 continue;
-            if (status == StatusAccessDenied)
+            if (read.status == StatusAccessDenied)
                 GENICAM_THROW(AccessException, "GigE Vision device %s: access denied",
                               FormatAddress(m_device.address).c_str());
-            if (status != 0)
+            if (read.status != 0)
                 GENICAM_THROW(RuntimeException, "GigE Vision device %s: command 0x%04x failed: %s",
-                              FormatAddress(m_device.address).c_str(), command, statusText(status).c_str());
-            return std::vector<uint8_t>(datagram.begin() + 8, datagram.begin() + 8 + std::ptrdiff_t(length));
+                              FormatAddress(m_device.address).c_str(), command, StatusText(read.status).c_str());
+            return std::vector<uint8_t>(read.payload, read.payload + read.length);
         }
         vtlog::LogTrace(logCategory(), 64, "GigE Vision device %s: no answer to command 0x%04x (id %u, try %d)",
                         FormatAddress(m_device.address).c_str(), command, id, attempt + 1);
     }
+    if (deadline && (cut || Clock::now() >= deadline->at))
+        outOfTime();
     GENICAM_THROW(TimeoutException, "GigE Vision device %s does not answer", FormatAddress(m_device.address).c_str());
 }
 
-uint32_t GvcpClient::readRegister(uint32_t address) {
+uint32_t GvcpClient::readRegister(uint32_t address, const GvcpDeadline* deadline) {
     std::vector<uint8_t> payload;
     put32(payload, address);
-    const std::vector<uint8_t> answer = transact(ReadRegCommand, payload, ReadRegAck);
+    const std::vector<uint8_t> answer = transact(ReadRegCommand, payload, ReadRegAck, deadline);
     if (answer.size() < 4)
         GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer",
                       FormatAddress(m_device.address).c_str());
     return get32(answer.data());
 }
 
-void GvcpClient::writeRegister(uint32_t address, uint32_t value) {
+void GvcpClient::writeRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline) {
     std::vector<uint8_t> payload;
     put32(payload, address);
     put32(payload, value);
-    transact(WriteRegCommand, payload, WriteRegAck);
+    transact(WriteRegCommand, payload, WriteRegAck, deadline);
 }
 
 void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
@@ -343,7 +286,7 @@ void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t 
     put16(payload, blockId);
     put32(payload, firstPacket & 0xFFFFFF);
     put32(payload, lastPacket & 0xFFFFFF);
-    std::vector<uint8_t> request = commandHeader(0, PacketResendCommand, payload.size(), nextId());
+    std::vector<uint8_t> request = CommandHeader(0, PacketResendCommand, payload.size(), nextId());
     request.insert(request.end(), payload.begin(), payload.end());
     m_resendSocket.sendTo(request, m_device.address, m_device.port);
 }
@@ -366,7 +309,7 @@ uint32_t GvcpClient::localAddress() const {
 
 // READMEM and WRITEMEM move whole 32-bit words: an unaligned range goes through the words that
 // cover it, read first where a write leaves bytes of them unchanged.
-void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length) {
+void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline) {
     const uint32_t first = address & ~3u;
     const size_t covered = (size_t(address - first) + length + 3) & ~size_t(3);
     std::vector<uint8_t> words(covered);
@@ -376,7 +319,7 @@ void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length) {
         put32(payload, first + uint32_t(done));
         put16(payload, 0);
         put16(payload, count);
-        const std::vector<uint8_t> answer = transact(ReadMemCommand, payload, ReadMemAck);
+        const std::vector<uint8_t> answer = transact(ReadMemCommand, payload, ReadMemAck, deadline);
         if (answer.size() < 4 + size_t(count))
             GENICAM_THROW(RuntimeException, "GigE Vision device %s: short memory answer",
                           FormatAddress(m_device.address).c_str());

@@ -5,10 +5,13 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/velto/gvcpwire.h"
 
 namespace velto {
 
@@ -26,6 +29,7 @@ inline constexpr uint32_t ControlPrivilege = 0x0A00;    // CCP
 inline constexpr uint32_t StreamPort0 = 0x0D00;         // SCP0: host port
 inline constexpr uint32_t StreamPacketSize0 = 0x0D04;   // SCPS0
 inline constexpr uint32_t StreamDestination0 = 0x0D18;  // SCDA0: host address
+inline constexpr uint32_t StreamSourcePort0 = 0x0D1C;   // SCSP0: the device's port, where it has one
 
 // Bits of the capability register count from the most significant one: bit 29 is PACKETRESEND.
 inline constexpr uint32_t CapabilityPacketResend = 1u << (31 - 29);
@@ -73,14 +77,8 @@ struct GvcpEndpoint {
 };
 
 // What a device says of itself in its discovery acknowledgement, and where the answer came from.
-struct DiscoveredDevice {
+struct DiscoveredDevice : gvcp::DeviceIdentity {
     GvcpEndpoint endpoint;
-    uint64_t mac = 0;
-    std::string manufacturer;
-    std::string model;
-    std::string version;
-    std::string serial;
-    std::string userName;
 };
 
 // The targets VELTO_GIGE names: IPv4 addresses (with ":port" where a device answers on another
@@ -96,6 +94,21 @@ std::string FormatAddress(uint32_t address);
 struct GvcpTiming {
     int timeoutMs = 200;
     int retries = 3;  // sends after the first
+    // A PENDING_ACK extends the try it answers by the time it announces, but by at most pendingMs
+    // and at most pendingExtensions times: a device cannot hold a command for minutes.
+    int pendingMs = 2000;
+    int pendingExtensions = 3;
+};
+
+// When an operation of many commands (opening a device, reading its description) must be done,
+// and its name for the error: TimeoutException "GigE Vision device ADDRESS: WHAT took longer than
+// SECONDS s".
+struct GvcpDeadline {
+    GvcpDeadline(const char* what, std::chrono::seconds limit)
+        : what(what), seconds(limit.count()), at(std::chrono::steady_clock::now() + limit) {}
+    const char* what;
+    long long seconds;
+    std::chrono::steady_clock::time_point at;
 };
 
 class GvcpClient {
@@ -104,9 +117,10 @@ public:
 
     // Each throws TimeoutException when the device does not answer any try, AccessException when it
     // denies the access, RuntimeException for another status.
-    uint32_t readRegister(uint32_t address);
-    void writeRegister(uint32_t address, uint32_t value);
-    void readMemory(uint32_t address, void* buffer, size_t length);
+    // With a deadline, TimeoutException once it has passed.
+    uint32_t readRegister(uint32_t address, const GvcpDeadline* deadline = nullptr);
+    void writeRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline = nullptr);
+    void readMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline = nullptr);
     void writeMemory(uint32_t address, const void* data, size_t length);
 
     // Asks the device to send packets first..last of a block again; no answer is expected. It goes
@@ -119,7 +133,8 @@ public:
     uint32_t localAddress() const;
 
 private:
-    std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer);
+    std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
+                                  const GvcpDeadline* deadline = nullptr);
     uint16_t nextId();  // never 0
 
     const GvcpEndpoint m_device;

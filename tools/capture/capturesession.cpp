@@ -25,6 +25,7 @@
 #include "tools/capture/sinkfilter.h"
 #include "tools/capture/softwaretrigger.h"
 #include "tools/capture/sourcepins.h"
+#include "tools/capture/streamstatistics.h"
 #include "tools/capture/videoformat.h"
 
 using Microsoft::WRL::ComPtr;
@@ -205,7 +206,7 @@ Outcome RunUntilDone(CaptureGraph& graph, FrameTally& tally, const DroppedFrames
 }
 
 void PrintSummary(const ProgressState& progress, const Outcome& outcome, const VideoFormat& format,
-                  const FrameWriter* writer) {
+                  const FrameWriter* writer, const std::vector<StreamCount>& stream) {
     const wchar_t* ending = outcome.failure       ? L"stopped by a failure"
                             : outcome.interrupted ? L"stopped by Ctrl+C"
                             : outcome.streamEnded ? L"the device ended its stream"
@@ -219,6 +220,12 @@ void PrintSummary(const ProgressState& progress, const Outcome& outcome, const V
         wprintf(L"  dropped:       not reported by the device\n");
     }
     wprintf(L"  written to:    %ls\n", writer ? writer->Destination().c_str() : L"nothing (null renderer)");
+    if (!stream.empty()) {
+        std::wstring counts;
+        for (const StreamCount& count : stream)
+            counts += (counts.empty() ? L"" : L", ") + std::to_wstring(count.value) + L" " + count.what;
+        wprintf(L"  GigE stream:   %ls\n", counts.c_str());
+    }
     fflush(stdout);
 }
 
@@ -300,7 +307,7 @@ int RunCapture(const CaptureOptions& options) {
     progress.frames = tally.Frames();
     progress.dropped = dropped.SinceStart();
 
-    PrintSummary(progress, outcome, *format, writer.get());
+    PrintSummary(progress, outcome, *format, writer.get(), ReadStreamStatistics(source.Get()));
     if (outcome.failure) {
         fwprintf(stderr, L"quorin-capture: %ls\n", outcome.failure->c_str());
         return 1;

@@ -43,6 +43,14 @@ TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy) {
         {"Local:camera.xml;10000", "malformed"},
         {"Local:camera.xml;zz;100", "malformed"},
         {"Local:camera.xml;10000;100 junk", "malformed"},
+        // Addresses and lengths are unsigned hex digits, nothing else.
+        {"Local:file.xml;-100;200", "malformed"},
+        {"Local:file.xml;+100;200", "malformed"},
+        {"Local:file.xml; 100;200", "malformed"},
+        {"Local:file.xml;0x100;200", "malformed"},
+        {"Local:file.xml;100;-200", "malformed"},
+        {"Local:file.xml;10000000000000100;200", "malformed"},   // 17 digits: past 64 bits
+        {"Local:file.xml;FFFFFFFFFFFFFF00;200", "implausible"},  // wraps to a small end
         {"Local:camera.xml;10000;0", "implausible"},
         {"Local:camera.xml;FFFFFFF0;100", "implausible"},  // beyond the 32-bit address space
         {"Local:camera.xml;0;8000000", "implausible"},     // 128 MiB: no camera carries that

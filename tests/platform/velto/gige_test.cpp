@@ -21,6 +21,7 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"
+#include "tests/platform/velto/hostilegige.h"
 #include "tests/platform/velto/udprelay.h"
 
 namespace {
@@ -101,9 +102,16 @@ constexpr uint32_t StreamPacketSize0 = 0x0D04;
 constexpr uint32_t FireTestPacket = 1u << 31;
 
 // Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
-// packets of `packetSize` bytes (0: the grabber's choice).
-std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0) {
+// packets of `packetSize` bytes (0: the grabber's choice); `stopped` runs once the camera stopped,
+// before the grab is cancelled. Frames are `side` x `side`, the fake's 512 x 512 again after.
+std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0,
+                              const std::function<void(IStreamGrabber*)>& stopped = {}, uint32_t side = 512) {
     GenApi::INodeMap* features = device->GetNodeMap();
+    const auto setSide = [&](int64_t pixels) {
+        GenApi::CIntegerPtr(features->GetNode("Width"))->SetValue(pixels);
+        GenApi::CIntegerPtr(features->GetNode("Height"))->SetValue(pixels);
+    };
+    setSide(side);
     GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
     GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(50.0);
     const size_t payload = size_t(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue());
@@ -130,21 +138,32 @@ std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packet
             frames.push_back({result.Status(), result.GetErrorDescription().c_str(),
                               std::vector<uint8_t>(data, data + result.GetPayloadSize())});
             EXPECT_EQ(result.GetPixelType(), PixelType_Mono8);
-            EXPECT_EQ(result.GetSizeX(), 512u);
-            EXPECT_EQ(result.GetSizeY(), 512u);
+            EXPECT_EQ(result.GetSizeX(), side);
+            EXPECT_EQ(result.GetSizeY(), side);
             grabber->QueueBuffer(result.Handle());
         }
     }
     GenApi::CCommandPtr(features->GetNode("AcquisitionStop"))->Execute();
+    if (stopped)
+        stopped(grabber);
     grabber->CancelGrab();
     GrabResult result;
+    // Frames decided while `stopped` ran may have lost packets.
     while (grabber->RetrieveResult(result))
-        EXPECT_TRUE(result.Status() == Canceled || result.Status() == Grabbed) << int(result.Status());
+        EXPECT_TRUE(result.Status() == Canceled || result.Status() == Grabbed || (stopped && result.Status() == Failed))
+            << int(result.Status());
     for (StreamBufferHandle handle : handles)
         grabber->DeregisterBuffer(handle);
     grabber->FinishGrab();
     grabber->Close();
+    setSide(512);
     return frames;
+}
+
+int64_t streamCount(IStreamGrabber* grabber, const char* name) {
+    GenApi::CIntegerPtr count = grabber->GetNodeMap()->GetNode(name);
+    EXPECT_TRUE(count.IsValid()) << name;
+    return count.IsValid() ? count->GetValue() : -1;
 }
 
 class GigeTest : public ::testing::Test {
@@ -478,6 +497,171 @@ TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved) {
         EXPECT_STREQ(e.GetDescription(), "The device has been removed");
     }
     ASSERT_TRUE(controlFake("start", "started"));
+}
+
+TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
+    // 128 x 128 Mono8 in 1400-byte packets: 13 payload packets a frame, a burst small enough that
+    // no socket on the way overflows, so that every loss is one of the relay's. Leaders and
+    // trailers are spared for the same reason.
+    struct Case {
+        const char* path;
+        veltotests::UdpRelay::Faults faults;
+    };
+    const Case cases[] = {
+        {"dropped, duplicated, reordered",
+         {.dropPacketEvery = 37, .duplicatePacketEvery = 11, .swapPacketEvery = 17, .spareLeadersAndTrailers = true}},
+        {"dropped and resent", {.dropPacketEvery = 29, .resend = true, .spareLeadersAndTrailers = true}},
+        {"copies from another port", {.spareLeadersAndTrailers = true, .foreignPacketEvery = 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        closeDevices();
+        IVeltoDevice* device = openThroughRelay(c.faults);
+        const auto decided = [](IStreamGrabber* grabber) {
+            return streamCount(grabber, "StreamDeliveredFrameCount") +
+                   streamCount(grabber, "StreamIncompleteFrameCount") +
+                   streamCount(grabber, "StreamBufferUnderrunCount");
+        };
+        // Once the relay has passed nothing for a while, what it passed is decided before the grab
+        // ends (bounded).
+        const std::vector<Frame> frames = grabFrames(
+            device, 30, 1400,
+            [&](IStreamGrabber* grabber) {
+                int quiet = 0;
+                for (int i = 0, before = -1; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+                    const int passed = m_relay->blocksPassed() + m_relay->packetsForeign();
+                    quiet = passed == before ? quiet + 1 : 0;
+                    before = passed;
+                    if (quiet >= 4 && decided(grabber) == m_relay->blocksPassed() &&
+                        streamCount(grabber, "StreamForeignPacketCount") == m_relay->packetsForeign())
+                        break;
+                }
+            },
+            128);
+        ASSERT_EQ(frames.size(), 30u);
+        IStreamGrabber* grabber = device->GetStreamGrabber(0);
+        const veltotests::UdpRelay& relay = *m_relay;
+        EXPECT_EQ(decided(grabber), relay.blocksPassed());
+        EXPECT_EQ(streamCount(grabber, "StreamMissedPacketCount"), relay.packetsDropped() - relay.packetsResent());
+        EXPECT_EQ(streamCount(grabber, "StreamResentPacketCount"), relay.packetsResent());
+        EXPECT_EQ(streamCount(grabber, "StreamResendRequestCount"), relay.resendRequests());
+        EXPECT_EQ(streamCount(grabber, "StreamForeignPacketCount"), relay.packetsForeign());
+        const int64_t incomplete = streamCount(grabber, "StreamIncompleteFrameCount");
+        const int64_t underruns = streamCount(grabber, "StreamBufferUnderrunCount");
+        // A block that found no buffer is no incomplete frame, though it may have lost packets.
+        const int unrecovered = c.faults.resend ? 0 : relay.blocksSpoiled();
+        EXPECT_LE(incomplete, unrecovered);
+        EXPECT_GE(incomplete + underruns, unrecovered);
+        int failed = 0;
+        for (const Frame& frame : frames) {
+            if (frame.status != Grabbed)
+                ++failed;
+            else
+                EXPECT_TRUE(patternIsWhole(frame.pixels, 128, 128)) << "a frame called whole is not";
+        }
+        EXPECT_LE(failed, incomplete);
+        if (c.faults.dropPacketEvery) {
+            EXPECT_GT(relay.packetsDropped(), 0);
+            EXPECT_GT(c.faults.resend ? relay.packetsResent() : relay.blocksSpoiled(), 0);
+        }
+        if (c.faults.foreignPacketEvery) {
+            EXPECT_GT(relay.packetsForeign(), 0);
+            EXPECT_EQ(failed, 0) << "packets from another port spoiled a frame";
+        }
+    }
+}
+
+// Devices that answer late, never or with nonsense: each ends in its error within its bound, and
+// the good device opens after it. A description-borne case is a row whose device serves the
+// description it is given (HostileGige::Description(nodes) is the smallest that works).
+TEST_F(GigeTest, HostileDevicesEndInTheirErrorWithinTheirBoundAndTheNextGoodOneOpens) {
+    using Hostile = veltotests::HostileGige;
+    enum Step { Opening, ReadingTheDescription, ReadingTheFeature, Done };
+    struct Case {
+        const char* device;
+        Hostile::Behaviour behaviour;
+        Step failsAt;
+        const char* error;  // a part of the error's text
+        std::chrono::seconds within;
+        const char* feature = "Width";
+        const char* fullName = nullptr;  // where it matters
+    };
+    const std::string farRegister = R"(<IntReg Name="Far"><Address>0x7FFFFFFFFFFFFFFC</Address><Length>8</Length>
+        <AccessMode>RO</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>)";
+    const Case cases[] = {
+        {"a PENDING_ACK of 65 535 ms to every command, then nothing",
+         {.answers = Hostile::Answers::PendingForever},
+         Opening,
+         "opening it took longer than 10 s",
+         12s},
+        {"only every fourth try answered, a description of 64 MiB",
+         {.answers = Hostile::Answers::OnTheFourthTry, .url = "Local:big.xml;10000;4000000"},
+         ReadingTheDescription,
+         "reading its description took longer than 30 s",
+         33s},
+        {"a description address with a sign",
+         {.url = "Local:file.xml;-100;200"},
+         ReadingTheDescription,
+         "'Local:file.xml;-100;200' is malformed",
+         3s},
+        {"a register near 2^63",
+         {.description = Hostile::Description(farRegister)},
+         ReadingTheFeature,
+         "outside the device's address space",
+         3s,
+         "Far"},
+        {"'#' and control bytes in its names",
+         {.model = "A#B", .serial = "C\x01\xFF"},
+         Done,
+         nullptr,
+         3s,
+         "Width",
+         "GigEVision#A%23B#C%01%FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        {
+            Hostile hostile(c.behaviour);
+            _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(hostile.port())).c_str());
+            DeviceInfoList devices;
+            m_layer->EnumerateDevices(devices);
+            ASSERT_EQ(devices.size(), 1u);
+            if (c.fullName) {
+                EXPECT_EQ(devices[0].GetFullName(), c.fullName);
+            }
+            Step step = Opening;
+            std::string error;
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                IVeltoDevice* device = m_layer->CreateDevice(devices[0]);
+                ASSERT_NE(device, nullptr);
+                m_devices.push_back(device);
+                device->Open(Control | Stream);
+                step = ReadingTheDescription;
+                GenApi::INodeMap* features = device->GetNodeMap();
+                step = ReadingTheFeature;
+                GenApi::CIntegerPtr feature = features->GetNode(c.feature);
+                ASSERT_TRUE(feature.IsValid()) << c.feature;
+                feature->GetValue();
+                step = Done;
+            } catch (const GenICam::GenericException& e) {
+                error = e.GetDescription();
+            }
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(step, c.failsAt) << error;
+            if (c.error) {
+                EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            }
+            EXPECT_LE(took, c.within);
+            closeDevices();
+        }
+        // The good device, as before.
+        DeviceInfoList devices;
+        m_layer->EnumerateDevices(devices);
+        ASSERT_EQ(devices.size(), 1u);
+        EXPECT_EQ(GenApi::CIntegerPtr(openDevice()->GetNodeMap()->GetNode("Width"))->GetValue(), 512);
+        closeDevices();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr uint32_t FireTestPacket = 1u << 31;
 constexpr uint32_t IpUdpHeaders = 20 + 8;
 constexpr uint32_t CapabilityRegister = 0x0934;
 constexpr uint32_t PacketResendBit = 1u << 2;
+constexpr uint32_t SourcePortRegister = 0x0D1C;
 
 uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -43,7 +44,7 @@ uint16_t portOf(SOCKET s) {
 }
 
 bool every(long count, int n) {
-    return n > 0 && count % n == 0;
+    return n > 0 && count > 0 && count % n == 0;
 }
 
 }  // namespace
@@ -53,6 +54,7 @@ UdpRelay::UdpRelay(Faults faults, uint16_t devicePort) : m_faults(faults), m_dev
     WSAStartup(MAKEWORD(2, 2), &data);
     m_control = boundSocket();
     m_stream = boundSocket();
+    m_foreign = boundSocket();
     m_thread = std::thread([this] { loop(); });
 }
 
@@ -61,6 +63,7 @@ UdpRelay::~UdpRelay() {
     m_thread.join();
     closesocket(m_control);
     closesocket(m_stream);
+    closesocket(m_foreign);
     for (const auto& [port, upstream] : m_upstreamOf)
         closesocket(upstream);
     WSACleanup();
@@ -155,7 +158,10 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
     }
     if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == CapabilityRegister)
         m_capabilityReads.push_back(get16(&datagram[6]));
+    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == SourcePortRegister)
+        m_sourcePortReads.push_back(get16(&datagram[6]));
     if (m_faults.resend && datagram.size() >= 20 && get16(&datagram[2]) == 0x0040) {
+        ++m_resendRequests;
         resend(datagram);
         return;
     }
@@ -210,6 +216,17 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
         if (m_faults.resend)
             answer[11] |= uint8_t(PacketResendBit);
     }
+    // The stream comes from the relay's port, whatever the device says of its own.
+    const auto sourcePortRead = answer.size() >= 12 && get16(&answer[2]) == 0x0081
+                                    ? std::find(m_sourcePortReads.begin(), m_sourcePortReads.end(), get16(&answer[6]))
+                                    : m_sourcePortReads.end();
+    if (sourcePortRead != m_sourcePortReads.end()) {
+        m_sourcePortReads.erase(sourcePortRead);
+        const uint16_t relayPort = portOf(m_stream);
+        answer[8] = answer[9] = 0;
+        answer[10] = uint8_t(relayPort >> 8);
+        answer[11] = uint8_t(relayPort);
+    }
     const auto pending = answer.size() >= 8 ? std::find(m_pendingIds.begin(), m_pendingIds.end(), get16(&answer[6]))
                                             : m_pendingIds.end();
     if (pending != m_pendingIds.end()) {
@@ -237,18 +254,33 @@ void UdpRelay::streamPacket(std::vector<uint8_t> packet) {
         m_wrapped = true;
     m_lastBlockId = blockId;
     const long count = ++m_packets;
-    if (every(count, m_faults.dropPacketEvery)) {
+    const uint8_t format = packet[4] & 0x0F;
+    if (format == 1)
+        ++m_blocksPassed;
+    if (every(count, m_faults.foreignPacketEvery)) {
+        std::vector<uint8_t> spoiled = packet;
+        std::fill(spoiled.begin() + 8, spoiled.end(), uint8_t(0xA5));
+        sendTo(m_foreign, spoiled, m_sdkStreamPort);
+        ++m_packetsForeign;
+    }
+    // What the spoiling counts: every packet, or only payload packets.
+    const long spoilCount = !m_faults.spareLeadersAndTrailers ? count : format == 3 ? ++m_payloadPackets : 0;
+    if (every(spoilCount, m_faults.dropPacketEvery)) {
         ++m_packetsDropped;
+        if (m_lastSpoiledBlock != blockId) {
+            m_lastSpoiledBlock = blockId;
+            ++m_blocksSpoiled;
+        }
         if (m_faults.resend)
             m_dropped[uint64_t(blockId) << 32 | (get32(&packet[4]) & 0xFFFFFF)] = packet;
         return;
     }
-    if (every(count, m_faults.swapPacketEvery)) {
+    if (every(spoilCount, m_faults.swapPacketEvery)) {
         m_held = packet;  // goes after the next one
         return;
     }
     toStream(packet);
-    if (every(count, m_faults.duplicatePacketEvery))
+    if (every(spoilCount, m_faults.duplicatePacketEvery))
         toStream(packet);
     if (!m_held.empty()) {
         toStream(m_held);

@@ -5,7 +5,8 @@
 // rewriting the host port the SDK writes to the device's stream channel register. It can also
 // renumber the blocks (to see them wrap), stand in for a device that resends (it then says so in
 // the capability register and answers resend requests from the packets it dropped) or fires test
-// packets, and narrow the path to the SDK's stream socket.
+// packets, and narrow the path to the SDK's stream socket, and send copies of stream packets with
+// their pixels spoiled from a port of its own, as another process on the host could.
 #pragma once
 
 #include <winsock2.h>
@@ -38,6 +39,11 @@ public:
         // A write of the packet size register with its fire bit set sends a test packet of that size
         // to the SDK's stream socket, as the write passes.
         bool fireTestPackets = false;
+        // Only payload packets count for the drops, duplicates and swaps: every block keeps its
+        // leader and trailer, in their places.
+        bool spareLeadersAndTrailers = false;
+        // Every n-th stream packet also comes, spoiled, from another port.
+        int foreignPacketEvery = 0;
     };
 
     explicit UdpRelay(Faults faults, uint16_t devicePort = 3956);
@@ -49,6 +55,11 @@ public:
     int commandsDropped() const { return m_commandsDropped; }
     int packetsDropped() const { return m_packetsDropped; }
     int packetsResent() const { return m_packetsResent; }
+    int resendRequests() const { return m_resendRequests; }
+    int packetsForeign() const { return m_packetsForeign; }
+    // Blocks whose leader passed, and those of them with a packet dropped.
+    int blocksPassed() const { return m_blocksPassed; }
+    int blocksSpoiled() const { return m_blocksSpoiled; }
     // Commands that came again with a request id already seen: the SDK's retries.
     int commandsRepeated() const { return m_commandsRepeated; }
     // Whether block ids passed 65535 and began again at 1.
@@ -68,6 +79,7 @@ private:
     const uint16_t m_devicePort;
     SOCKET m_control;
     SOCKET m_stream;
+    SOCKET m_foreign;
     std::map<uint16_t, SOCKET> m_upstreamOf;  // by the client's port
     std::map<SOCKET, uint16_t> m_clientOf;
     uint16_t m_sdkStreamPort = 0;
@@ -77,10 +89,17 @@ private:
     std::vector<uint8_t> m_held;                         // a packet waiting to be swapped with the next
     std::map<uint64_t, std::vector<uint8_t>> m_dropped;  // by block id << 32 | packet id
     std::vector<uint16_t> m_capabilityReads;             // request ids of reads of the capability register
+    std::vector<uint16_t> m_sourcePortReads;             // and of the stream's source port register
+    long m_payloadPackets = 0;
+    int m_lastSpoiledBlock = -1;
     uint16_t m_lastBlockId = 0;
     int m_firstDeviceBlockId = -1;
     std::atomic<bool> m_wrapped{false};
     std::atomic<int> m_packetsResent{0};
+    std::atomic<int> m_resendRequests{0};
+    std::atomic<int> m_packetsForeign{0};
+    std::atomic<int> m_blocksPassed{0};
+    std::atomic<int> m_blocksSpoiled{0};
     std::atomic<int> m_commandsRepeated{0};
     std::vector<uint16_t> m_seenIds;     // of the last commands
     std::vector<uint16_t> m_pendingIds;  // answers to hold back

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The capture host and the unchanged filter with Debian's fake GigE Vision camera on 127.0.0.1
 # (run through with_fake_gige.sh): the camera listed, its formats and controls, frames of its
-# moving pattern in an AVI read back by ffprobe and ffmpeg, and the camera ended mid-capture.
+# moving pattern in an AVI read back by ffprobe and ffmpeg with the stream's counts in the summary,
+# and the camera ended mid-capture.
 #
 # usage: gige_capture_test.sh WINE_RUNNER HOST_EXE MODULE FFPROBE FFMPEG
 set -u
@@ -35,6 +36,9 @@ host_run capture --device "$device" --camera "$camera" --frames 10 --output fake
 got="$(avi_field fake.avi codec_name),$(avi_field fake.avi pix_fmt),$(avi_field fake.avi width)x$(avi_field fake.avi height)"
 got="$got,$(avi_field fake.avi nb_read_frames),$(reported_frames capture)"
 [ "$got" = "rawvideo,gray,512x512,10,10" ] || { fail "capture: ffprobe reads $got"; show capture; }
+# The summary's counts of the camera's stream: the frames came through it.
+grep -Eq "^  GigE stream: +([1-9][0-9]+) frames delivered, [0-9]+ incomplete, .* [0-9]+ foreign packets$" capture.out ||
+  { fail "capture: no stream statistics in the summary"; show capture; }
 distinct=$("$ffmpeg" -v error -i fake.avi -f framemd5 - | grep -v '^#' | awk -F, '{ print $NF }' | sort -u | wc -l)
 [ "$distinct" -ge 9 ] || fail "capture: only $distinct distinct frames of 10"
 
