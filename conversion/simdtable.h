@@ -84,7 +84,10 @@ constexpr PrimitiveTable VectorTable() {
         .BgraToYvyu = BgraToYvyu<Isa>,
         .BgrToGray = BgrToGray<Isa>,
         .BgraToGray = BgraToGray<Isa>,
-        .CopyPlane = CopyPlane<Isa>,
+        // A copy needs no kernel of ours: level 0's is the C library's memcpy, tuned to the
+        // processor (wide registers, its own cache-bypassing threshold), once for a whole frame
+        // whose rows are contiguous on both sides.
+        .CopyPlane = scalar::CopyPlane,
         .FillPlane = FillPlane<Isa>,
         .InterleaveGray3 = InterleaveGray3<Isa>,
         .InterleaveGray4 = InterleaveGray4<Isa>,
