@@ -488,7 +488,7 @@ TEST_P(Levels, DemosaicIsIdenticalToScalar) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorLevels, Levels, ::testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(VectorLevels, Levels, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return "Level" + std::to_string(info.param);
                          });
