@@ -6,6 +6,42 @@
 
 namespace prim::avx2 {
 
+// Colour (avx2colour.cpp).
+int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   uint8_t alpha);
+int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   uint8_t alpha);
+int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height);
+int32_t I420ToBgra(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                   int32_t height, uint8_t alpha);
+int32_t BgrToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                  int32_t height);
+int32_t BgraToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                   int32_t height);
+int32_t BgrToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                  int32_t height);
+int32_t BgraToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                   int32_t height);
+int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgrToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgrToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgrToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+
+// Demosaic (avx2bayer.cpp).
+int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     int32_t phase);
+int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                         int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
+
+// Byte movers (avx2repack.cpp).
+
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t YvyuToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
@@ -29,6 +65,26 @@ int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 
 // The level-3 table, recompiled for AVX2, with these kernels in their places.
 constexpr void Override(PrimitiveTable& table) {
+    table.UyvyToRgb = UyvyToRgb;
+    table.UyvyToBgra = UyvyToBgra;
+    table.Yuy2ToBgr = Yuy2ToBgr;
+    table.Yuy2ToBgra = Yuy2ToBgra;
+    table.I420ToBgr = I420ToBgr;
+    table.I420ToBgra = I420ToBgra;
+    table.BgrToI420 = BgrToI420;
+    table.BgraToI420 = BgraToI420;
+    table.BgrToYv12 = BgrToYv12;
+    table.BgraToYv12 = BgraToYv12;
+    table.BgrToYuy2 = BgrToYuy2;
+    table.BgraToYuy2 = BgraToYuy2;
+    table.BgrToUyvy = BgrToUyvy;
+    table.BgraToUyvy = BgraToUyvy;
+    table.BgrToYvyu = BgrToYvyu;
+    table.BgraToYvyu = BgraToYvyu;
+    table.BgrToGray = BgrToGray;
+    table.BgraToGray = BgraToGray;
+    table.BayerToBgr24 = BayerToBgr24;
+    table.BayerBandToBgr24 = BayerBandToBgr24;
     table.SwapPairs = SwapPairs;
     table.UyvyToYvyu = UyvyToYvyu;
     table.YvyuToUyvy = YvyuToUyvy;

@@ -53,5 +53,51 @@ inline void Interleave8(W a, W b, W& first, W& second) {
     second = _mm256_permute2x128_si256(lo, hi, 0x31);
 }
 
+// Two 16-byte blocks as the two lanes of one register.
+inline W LoadLanes(const uint8_t* low, const uint8_t* high) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high), reinterpret_cast<const __m128i*>(low));
+}
+inline W Shuffle(W v, const std::array<int8_t, 16>& control) {
+    return _mm256_shuffle_epi8(v, BothLanes(control));
+}
+
+// Three registers of 32 bytes (pixels 0..31 of three planes) stored as 96 bytes of 3-byte
+// pixels (c0, c1, c2). Each lane interleaves its 16 pixels, as level 3 does with one register.
+inline void StoreTriplets(uint8_t* d, W c0, W c1, W c2) {
+    static constexpr auto kControls = [] {
+        std::array<std::array<std::array<int8_t, 16>, 3>, 3> controls{};
+        for (int out = 0; out < 3; ++out) {
+            for (int half = 0; half < 2; ++half) {
+                controls[out][half] = simd::ShuffleControl(out, half, simd::PairedTripletSource);
+            }
+            controls[out][2] = simd::ShuffleControl(out, 0, [](int j) { return j % 3 == 2 ? j / 3 : -1; });
+        }
+        return controls;
+    }();
+    const W pairs[2] = {_mm256_unpacklo_epi8(c0, c1), _mm256_unpackhi_epi8(c0, c1)};
+    W out[3];
+    for (int o = 0; o < 3; ++o) {
+        out[o] = _mm256_or_si256(Shuffle(c2, kControls[o][2]), _mm256_or_si256(Shuffle(pairs[0], kControls[o][0]),
+                                                                               Shuffle(pairs[1], kControls[o][1])));
+    }
+    // Lane 0 of out[0..2] is pixels 0..15, lane 1 pixels 16..31.
+    Store(d, _mm256_permute2x128_si256(out[0], out[1], 0x20));
+    Store(d + 32, _mm256_permute2x128_si256(out[2], out[0], 0x30));
+    Store(d + 64, _mm256_permute2x128_si256(out[1], out[2], 0x31));
+}
+
+// Four registers of 32 bytes stored as 128 bytes of 4-byte pixels (c0, c1, c2, c3).
+inline void StoreQuads(uint8_t* d, W c0, W c1, W c2, W c3) {
+    const W lo01 = _mm256_unpacklo_epi8(c0, c1), hi01 = _mm256_unpackhi_epi8(c0, c1);
+    const W lo23 = _mm256_unpacklo_epi8(c2, c3), hi23 = _mm256_unpackhi_epi8(c2, c3);
+    const W q0 = _mm256_unpacklo_epi16(lo01, lo23), q1 = _mm256_unpackhi_epi16(lo01, lo23);
+    const W q2 = _mm256_unpacklo_epi16(hi01, hi23), q3 = _mm256_unpackhi_epi16(hi01, hi23);
+    // Lane 0 holds pixels 0..15 in q0..q3, lane 1 pixels 16..31.
+    Store(d, _mm256_permute2x128_si256(q0, q1, 0x20));
+    Store(d + 32, _mm256_permute2x128_si256(q2, q3, 0x20));
+    Store(d + 64, _mm256_permute2x128_si256(q0, q1, 0x31));
+    Store(d + 96, _mm256_permute2x128_si256(q2, q3, 0x31));
+}
+
 }  // namespace
 }  // namespace prim::avx2

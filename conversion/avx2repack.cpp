@@ -23,10 +23,9 @@ int32_t Reorder422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
         const int from = to == kTo.y0 ? kFrom.y0 : to == kTo.u ? kFrom.u : to == kTo.y1 ? kFrom.y1 : kFrom.v;
         return j - to + from;
     });
-    return simd::PackedRows<16, 16, 16>(src, srcStep, dst, dstStep, width, height, narrow,
-                                        [](const uint8_t* s, uint8_t* d) {
-                                            Store(d, _mm256_shuffle_epi8(Load(s), BothLanes(kControl)));
-                                        });
+    return simd::PackedRows<16, 16, 16>(
+        src, srcStep, dst, dstStep, width, height, narrow,
+        [](const uint8_t* s, uint8_t* d) { Store(d, _mm256_shuffle_epi8(Load(s), BothLanes(kControl))); });
 }
 
 // ---- 4:2:2 <-> 4:2:0 ------------------------------------------------------------------------
@@ -120,10 +119,9 @@ int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], ui
 template <bool kOdd>
 int32_t LumaOf422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                   PackedFn narrow) {
-    return simd::PackedRows<32, 16, 8>(src, srcStep, dst, dstStep, width, height, narrow,
-                                       [](const uint8_t* s, uint8_t* d) {
-                                           Store(d, PackBytes(Luma<kOdd>(Load(s)), Luma<kOdd>(Load(s + 32))));
-                                       });
+    return simd::PackedRows<32, 16, 8>(
+        src, srcStep, dst, dstStep, width, height, narrow,
+        [](const uint8_t* s, uint8_t* d) { Store(d, PackBytes(Luma<kOdd>(Load(s)), Luma<kOdd>(Load(s + 32)))); });
 }
 
 template <bool kLumaOdd>
@@ -145,8 +143,7 @@ int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 }  // namespace
 
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return Reorder422<layout::kUyvy, layout::kYuy2>(src, srcStep, dst, dstStep, width, height,
-                                                    simd::SwapPairs<Level3>);
+    return Reorder422<layout::kUyvy, layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::SwapPairs<Level3>);
 }
 int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return Reorder422<layout::kUyvy, layout::kYvyu>(src, srcStep, dst, dstStep, width, height,
