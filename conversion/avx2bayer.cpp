@@ -17,8 +17,8 @@ constexpr int32_t kMinWidth = 34;
 
 // The exact rounded average of four bytes from two pair averages, as level 3's Average4.
 W Average4(W ab, W cd, W abOdd, W cdOdd) {
-    const W overshoot = _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(ab, cd), _mm256_or_si256(abOdd, cdOdd)),
-                                         Splat8(1));
+    const W overshoot =
+        _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(ab, cd), _mm256_or_si256(abOdd, cdOdd)), Splat8(1));
     return _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), overshoot);
 }
 
@@ -76,8 +76,8 @@ int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int3
                       [&](const uint8_t* mid, uint8_t* out, int32_t y) {
                           const bool redRow = (y & 1) == redRowParity;
                           const bool greenAtEvenColumns = (redColumn == 0) != redRow;
-                          DemosaicRow(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out,
-                                      dstStep, width, redRow, greenAtEvenColumns);
+                          DemosaicRow(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out, dstStep,
+                                      width, redRow, greenAtEvenColumns);
                       });
     return 0;
 }

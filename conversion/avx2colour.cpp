@@ -28,25 +28,6 @@ W SwapBytePairs(W v) {
     return Shuffle(v, kSwap);
 }
 
-// 16 pixels of kBytes (3 or 4) bytes per lane, the lanes' blocks starting at s and at `high`,
-// as four registers of four (B, G, R, x) pixels per lane.
-template <int kBytes>
-void LoadQuads(const uint8_t* s, const uint8_t* high, W quads[4]) {
-    if constexpr (kBytes == 4) {
-        for (int i = 0; i < 4; ++i) {
-            quads[i] = LoadLanes(s + 16 * i, high + 16 * i);
-        }
-    } else {
-        static constexpr std::array<int8_t, 16> kSpread =
-            simd::ShuffleControl(0, 0, [](int j) { return j % 4 == 3 ? -1 : j / 4 * 3 + j % 4; });
-        const W a = LoadLanes(s, high), b = LoadLanes(s + 16, high + 16), c = LoadLanes(s + 32, high + 32);
-        quads[0] = Shuffle(a, kSpread);
-        quads[1] = Shuffle(_mm256_alignr_epi8(b, a, 12), kSpread);
-        quads[2] = Shuffle(_mm256_alignr_epi8(c, b, 8), kSpread);
-        quads[3] = Shuffle(_mm256_srli_si256(c, 4), kSpread);
-    }
-}
-
 // Level 3's byte multiply-adds on samples made signed, weights at a scale of 256.
 W WeighBytes(W q0, W q1, int weights, int bias) {
     const W sign = Splat8(0x80), w = _mm256_set1_epi32(weights);
@@ -80,8 +61,7 @@ W Chroma8(const W sums[4]) {
     const W bias = _mm256_set1_epi32((1 << (kShift - 3)) + (128 << kShift));
     W pairs[4];
     for (int k = 0; k < 4; ++k) {
-        const W dots =
-            _mm256_hadd_epi32(_mm256_madd_epi16(sums[k], cbWeights), _mm256_madd_epi16(sums[k], crWeights));
+        const W dots = _mm256_hadd_epi32(_mm256_madd_epi16(sums[k], cbWeights), _mm256_madd_epi16(sums[k], crWeights));
         pairs[k] = _mm256_srai_epi32(_mm256_add_epi32(dots, bias), kShift);
     }
     return _mm256_packus_epi16(_mm256_packs_epi32(pairs[0], pairs[1]), _mm256_packs_epi32(pairs[2], pairs[3]));
@@ -96,7 +76,9 @@ struct ChromaTerms {
 ChromaTerms DecodeChroma(W uv) {
     using simd::kBlueFromCb, simd::kRedFromCr, simd::kGreenFromCb, simd::kGreenFromCr;
     // Words (first, second) repeated: the Cb and the Cr factor of each pair.
-    const auto factors = [](int16_t first, int16_t second) { return _mm256_unpacklo_epi16(Splat16(first), Splat16(second)); };
+    const auto factors = [](int16_t first, int16_t second) {
+        return _mm256_unpacklo_epi16(Splat16(first), Splat16(second));
+    };
     const W blueRed = _mm256_mulhi_epi16(uv, factors(kBlueFromCb, kRedFromCr));
     const W green = _mm256_mulhi_epi16(uv, factors(kGreenFromCb, kGreenFromCr));
     return {WordShuffle<1, 1>(blueRed), _mm256_add_epi16(green, WordShuffle<1, 0>(green)), WordShuffle<0, 0>(blueRed)};

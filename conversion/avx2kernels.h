@@ -62,6 +62,15 @@ int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstS
 int32_t EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t GrayToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height);
+int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height);
+int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height);
+int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height);
 
 // The level-3 table, recompiled for AVX2, with these kernels in their places.
 constexpr void Override(PrimitiveTable& table) {
@@ -99,6 +108,11 @@ constexpr void Override(PrimitiveTable& table) {
     table.EvenBytes = EvenBytes;
     table.GrayToUyvy = GrayToUyvy;
     table.GrayToYuy2 = GrayToYuy2;
+    table.InterleaveGray3 = InterleaveGray3;
+    table.InterleaveGray4 = InterleaveGray4;
+    table.GrayToBgra32 = GrayToBgra32;
+    table.Bgr24ToBgra32 = Bgr24ToBgra32;
+    table.Bgra32ToBgr24 = Bgra32ToBgr24;
 }
 
 }  // namespace prim::avx2

@@ -61,6 +61,32 @@ inline W Shuffle(W v, const std::array<int8_t, 16>& control) {
     return _mm256_shuffle_epi8(v, BothLanes(control));
 }
 
+// 16 pixels of kBytes (3 or 4) bytes per lane, the lanes' blocks starting at s and at `high`,
+// as four registers of four (B, G, R, x) pixels per lane.
+template <int kBytes>
+void LoadQuads(const uint8_t* s, const uint8_t* high, W quads[4]) {
+    if constexpr (kBytes == 4) {
+        for (int i = 0; i < 4; ++i) {
+            quads[i] = LoadLanes(s + 16 * i, high + 16 * i);
+        }
+    } else {
+        static constexpr std::array<int8_t, 16> kSpread =
+            simd::ShuffleControl(0, 0, [](int j) { return j % 4 == 3 ? -1 : j / 4 * 3 + j % 4; });
+        const W a = LoadLanes(s, high), b = LoadLanes(s + 16, high + 16), c = LoadLanes(s + 32, high + 32);
+        quads[0] = Shuffle(a, kSpread);
+        quads[1] = Shuffle(_mm256_alignr_epi8(b, a, 12), kSpread);
+        quads[2] = Shuffle(_mm256_alignr_epi8(c, b, 8), kSpread);
+        quads[3] = Shuffle(_mm256_srli_si256(c, 4), kSpread);
+    }
+}
+
+// 96 bytes whose lanes hold 48 bytes each: lane 0 of out[0..2] the first 48, lane 1 the rest.
+inline void StoreLaneTriplets(uint8_t* d, const W out[3]) {
+    Store(d, _mm256_permute2x128_si256(out[0], out[1], 0x20));
+    Store(d + 32, _mm256_permute2x128_si256(out[2], out[0], 0x30));
+    Store(d + 64, _mm256_permute2x128_si256(out[1], out[2], 0x31));
+}
+
 // Three registers of 32 bytes (pixels 0..31 of three planes) stored as 96 bytes of 3-byte
 // pixels (c0, c1, c2). Each lane interleaves its 16 pixels, as level 3 does with one register.
 inline void StoreTriplets(uint8_t* d, W c0, W c1, W c2) {
@@ -80,10 +106,16 @@ inline void StoreTriplets(uint8_t* d, W c0, W c1, W c2) {
         out[o] = _mm256_or_si256(Shuffle(c2, kControls[o][2]), _mm256_or_si256(Shuffle(pairs[0], kControls[o][0]),
                                                                                Shuffle(pairs[1], kControls[o][1])));
     }
-    // Lane 0 of out[0..2] is pixels 0..15, lane 1 pixels 16..31.
-    Store(d, _mm256_permute2x128_si256(out[0], out[1], 0x20));
-    Store(d + 32, _mm256_permute2x128_si256(out[2], out[0], 0x30));
-    Store(d + 64, _mm256_permute2x128_si256(out[1], out[2], 0x31));
+    StoreLaneTriplets(d, out);
+}
+
+// 128 bytes of 4-byte pixels whose lanes hold 16 pixels each: lane 0 of quads[0..3] pixels 0..15,
+// lane 1 pixels 16..31.
+inline void StoreLaneQuads(uint8_t* d, const W quads[4]) {
+    Store(d, _mm256_permute2x128_si256(quads[0], quads[1], 0x20));
+    Store(d + 32, _mm256_permute2x128_si256(quads[2], quads[3], 0x20));
+    Store(d + 64, _mm256_permute2x128_si256(quads[0], quads[1], 0x31));
+    Store(d + 96, _mm256_permute2x128_si256(quads[2], quads[3], 0x31));
 }
 
 // Four registers of 32 bytes stored as 128 bytes of 4-byte pixels (c0, c1, c2, c3).
@@ -92,11 +124,8 @@ inline void StoreQuads(uint8_t* d, W c0, W c1, W c2, W c3) {
     const W lo23 = _mm256_unpacklo_epi8(c2, c3), hi23 = _mm256_unpackhi_epi8(c2, c3);
     const W q0 = _mm256_unpacklo_epi16(lo01, lo23), q1 = _mm256_unpackhi_epi16(lo01, lo23);
     const W q2 = _mm256_unpacklo_epi16(hi01, hi23), q3 = _mm256_unpackhi_epi16(hi01, hi23);
-    // Lane 0 holds pixels 0..15 in q0..q3, lane 1 pixels 16..31.
-    Store(d, _mm256_permute2x128_si256(q0, q1, 0x20));
-    Store(d + 32, _mm256_permute2x128_si256(q2, q3, 0x20));
-    Store(d + 64, _mm256_permute2x128_si256(q0, q1, 0x31));
-    Store(d + 96, _mm256_permute2x128_si256(q2, q3, 0x31));
+    const W quads[4] = {q0, q1, q2, q3};
+    StoreLaneQuads(d, quads);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, luma extraction and grey into 4:2:2,
-// 32 pixels a step. They give the same bytes as level 0; rows narrower than a block and the rest
-// of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
+// Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, luma extraction, grey into 4:2:2
+// and RGB, and 24 <-> 32-bit RGB, 32 pixels a step. They give the same bytes as level 0; rows narrower than a block and
+// the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
 #include "avx2kernels.h"
 #include "avx2ops.h"
 #include "pairlayout.h"
@@ -140,7 +140,114 @@ int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
                                        });
 }
 
+// ---- Grey into RGB, 24 <-> 32-bit RGB ---------------------------------------------------------
+
+// Each of 32 grey bytes three times over, as 96 bytes; every lane triples its own 16.
+void TripleBytes(uint8_t* d, W grey) {
+    static constexpr auto kControls = [] {
+        std::array<std::array<int8_t, 16>, 3> controls{};
+        for (int o = 0; o < 3; ++o) {
+            controls[o] = simd::ShuffleControl(o, 0, [](int j) { return j / 3; });
+        }
+        return controls;
+    }();
+    const W out[3] = {Shuffle(grey, kControls[0]), Shuffle(grey, kControls[1]), Shuffle(grey, kControls[2])};
+    StoreLaneTriplets(d, out);
+}
+
+W OpaqueAlpha() {
+    return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+}
+
 }  // namespace
+
+int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
+    if (!src || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 1) {
+        return simd::InterleaveGray3<Level3>(src, srcStep, dst, dstStep, width, height);
+    }
+    // The chains pass one grey plane three times, which needs a third of the shuffling.
+    const bool onePlane = src[0] == src[1] && src[1] == src[2];
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* p0 = rows::At(src[0], srcStep, row);
+        const uint8_t* p1 = rows::At(src[1], srcStep, row);
+        const uint8_t* p2 = rows::At(src[2], srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        simd::WalkRow<32>(static_cast<size_t>(width), simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchTwoRowsAhead(p0 + x, srcStep);
+            simd::PrefetchTwoRowsAhead(d + 3 * x, dstStep);
+            if (onePlane) {
+                TripleBytes(d + 3 * x, Load(p0 + x));
+            } else {
+                StoreTriplets(d + 3 * x, Load(p0 + x), Load(p1 + x), Load(p2 + x));
+            }
+        });
+    }
+    return kOk;
+}
+
+// Frames past the cache keep level 3's kernel with its aligned streaming stores.
+int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
+    if (!src || !src[0] || !src[1] || !src[2] || !src[3] || !dst || width < 32 || height < 1 ||
+        simd::StreamsPastCache(static_cast<size_t>(width) * 4 * static_cast<size_t>(height))) {
+        return simd::InterleaveGray4<Level3>(src, srcStep, dst, dstStep, width, height);
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* p[4];
+        for (int i = 0; i < 4; ++i) {
+            p[i] = rows::At(src[i], srcStep, row);
+        }
+        uint8_t* d = rows::At(dst, dstStep, row);
+        simd::WalkRow<32>(static_cast<size_t>(width), simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchTwoRowsAhead(p[0] + x, srcStep);
+            StoreQuads(d + 4 * x, Load(p[0] + x), Load(p[1] + x), Load(p[2] + x), Load(p[3] + x));
+        });
+    }
+    return kOk;
+}
+
+int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                     int32_t height) {
+    return simd::PackedRows<32, 8, 32>(src, srcStep, dst, dstStep, width, height, simd::GrayToBgra32<Level3>,
+                                       [](const uint8_t* s, uint8_t* d) {
+                                           const W grey = Load(s);
+                                           StoreQuads(d, grey, grey, grey, Splat8(255));
+                                       });
+}
+
+int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
+    return simd::PackedRows<32, 24, 32>(src, srcStep, dst, dstStep, width, height, simd::Bgr24ToBgra32<Level3>,
+                                        [](const uint8_t* s, uint8_t* d) {
+                                            W quads[4];
+                                            LoadQuads<3>(s, s + 48, quads);
+                                            for (W& quad : quads) {
+                                                quad = _mm256_or_si256(quad, OpaqueAlpha());
+                                            }
+                                            StoreLaneQuads(d, quads);
+                                        });
+}
+
+int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
+    // Per lane: each quad's first three bytes packed into bytes 0..11, then four twelves joined.
+    static constexpr std::array<int8_t, 16> kDrop =
+        simd::ShuffleControl(0, 0, [](int j) { return j < 12 ? j / 3 * 4 + j % 3 : -1; });
+    return simd::PackedRows<32, 32, 24>(
+        src, srcStep, dst, dstStep, width, height, simd::Bgra32ToBgr24<Level3>, [](const uint8_t* s, uint8_t* d) {
+            W packed[4];
+            for (int i = 0; i < 4; ++i) {
+                packed[i] = Shuffle(LoadLanes(s + 16 * i, s + 64 + 16 * i), kDrop);
+            }
+            const W out[3] = {
+                _mm256_or_si256(packed[0], _mm256_slli_si256(packed[1], 12)),
+                _mm256_or_si256(_mm256_srli_si256(packed[1], 4), _mm256_slli_si256(packed[2], 8)),
+                _mm256_or_si256(_mm256_srli_si256(packed[2], 8), _mm256_slli_si256(packed[3], 4)),
+            };
+            StoreLaneTriplets(d, out);
+        });
+}
 
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return Reorder422<layout::kUyvy, layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::SwapPairs<Level3>);

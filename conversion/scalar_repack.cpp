@@ -118,6 +118,10 @@ int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, i
     if (const int32_t status = CheckOperands(!dst, width, height, 1, 1); status != kOk) {
         return status;
     }
+    if (dstStep == width) {
+        std::memset(dst, value, static_cast<size_t>(width) * static_cast<size_t>(height));
+        return kOk;
+    }
     for (int32_t row = 0; row < height; ++row) {
         std::memset(rows::At(dst, dstStep, row), value, static_cast<size_t>(width));
     }

@@ -1,5 +1,5 @@
-// Vector forms of the byte-moving primitives: filling, grey interleaving and the 4:2:2 repacks
-// (copies are the C library's memcpy at every level). They give the same bytes as the scalar
+// Vector forms of the byte-moving primitives: grey interleaving and the 4:2:2 repacks (copies
+// and fills are the C library's memcpy and memset at every level). They give the same bytes as the scalar
 // forms; whatever the vector loop cannot take (too small, null pointers) goes to the scalar form
 // unchanged.
 #pragma once
@@ -58,39 +58,6 @@ inline void Put(uint8_t* p, V v, bool streaming) {
     } else {
         Store(p, v);
     }
-}
-
-inline void FillRow(uint8_t* dst, size_t n, V fill, bool streaming) {
-    if (n >= 64) {
-        WalkRow<64>(n, streaming ? StreamingStart<1>(dst) : kNoStreaming, [&](size_t i, bool stream) {
-            for (size_t k = i; k < i + 64; k += 16) {
-                Put(dst + k, fill, stream);
-            }
-        });
-    } else {
-        WalkRow<16>(n, kNoStreaming, [&](size_t i, bool) { Store(dst + i, fill); });
-    }
-}
-
-template <class Isa>
-int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!dst || width < 16 || height < 1) {
-        return scalar::FillPlane(value, dst, dstStep, width, height);
-    }
-    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const bool streaming = StreamsPastCache(frameBytes);
-    const V fill = Splat8(value);
-    if (dstStep == width) {
-        FillRow(dst, frameBytes, fill, streaming);
-    } else {
-        for (int32_t row = 0; row < height; ++row) {
-            FillRow(rows::At(dst, dstStep, row), static_cast<size_t>(width), fill, streaming);
-        }
-    }
-    if (streaming) {
-        _mm_sfence();
-    }
-    return kOk;
 }
 
 template <class Isa>

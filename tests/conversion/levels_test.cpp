@@ -331,7 +331,7 @@ TEST_P(Levels, SwapRedBlueMatchesLevel0InPlace) {
 
 // ---- Large frames: the cache-bypassing paths ------------------------------------------------
 
-// Above the streaming thresholds (memcpy's own for the copy; 512 KiB and the largest cache for fill,
+// Above the streaming thresholds (memcpy's and memset's own for copy and fill; 512 KiB and the largest cache for
 // interleave and demosaic), from several destination alignments, with and without row padding.
 TEST_P(Levels, LargeFramesMatchLevel0) {
     const uint32_t streamingBytes = std::max<uint32_t>(cpu::LargestCacheSize(), 524288) + 1;
