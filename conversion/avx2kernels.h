@@ -40,7 +40,18 @@ int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
 int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                          int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
 
+// Deeper and R-first layouts (avx2deep.cpp).
+int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t bits);
+int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   int32_t bits);
+int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+
 // Byte movers (avx2repack.cpp).
+int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]);
 
 int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
@@ -94,6 +105,13 @@ constexpr void Override(PrimitiveTable& table) {
     table.BgraToGray = BgraToGray;
     table.BayerToBgr24 = BayerToBgr24;
     table.BayerBandToBgr24 = BayerBandToBgr24;
+    table.NarrowWords = NarrowWords;
+    table.WidenWords = WidenWords;
+    table.RgbToBgr24 = RgbToBgr24;
+    table.RgbToBgra32 = RgbToBgra32;
+    table.RgbaToBgra32 = RgbaToBgra32;
+    table.RgbaToBgr24 = RgbaToBgr24;
+    table.SwapRedBlue = SwapRedBlue;
     table.SwapPairs = SwapPairs;
     table.UyvyToYvyu = UyvyToYvyu;
     table.YvyuToUyvy = YvyuToUyvy;

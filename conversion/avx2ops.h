@@ -87,6 +87,56 @@ inline void StoreLaneTriplets(uint8_t* d, const W out[3]) {
     Store(d + 64, _mm256_permute2x128_si256(out[1], out[2], 0x31));
 }
 
+// 32 three-byte pixels, lane-split: lane 0 of r[0..2] holds the first 48 bytes, lane 1 the rest
+// (as LoadLanes(p, p + 48), (p + 16, p + 64), (p + 32, p + 80) load them). Bytes 0 and 2 of
+// every pixel exchange places, as level 3's ReverseTriplets does per register.
+inline void ReverseLaneTriplets(W r[3]) {
+    static constexpr auto kControls = [] {
+        std::array<std::array<std::array<int8_t, 16>, 3>, 3> controls{};
+        for (int out = 0; out < 3; ++out) {
+            for (int in = 0; in < 3; ++in) {
+                controls[out][in] = simd::ShuffleControl(out, in, [](int j) { return j - j % 3 + 2 - j % 3; });
+            }
+        }
+        return controls;
+    }();
+    const W in[3] = {r[0], r[1], r[2]};
+    for (int out = 0; out < 3; ++out) {
+        W merged = _mm256_setzero_si256();
+        for (int from = out - 1; from <= out + 1; ++from) {
+            if (from >= 0 && from < 3) {
+                merged = _mm256_or_si256(merged, Shuffle(in[from], kControls[out][from]));
+            }
+        }
+        r[out] = merged;
+    }
+}
+
+inline void LoadLaneTriplets(const uint8_t* p, W r[3]) {
+    for (int k = 0; k < 3; ++k) {
+        r[k] = LoadLanes(p + 16 * k, p + 48 + 16 * k);
+    }
+}
+
+// 32 four-byte pixels from s (128 bytes) stored as 96 bytes of three at d: `keep` moves the three
+// bytes each pixel keeps, in their new order, to bytes 0..11 of every 16.
+inline void StoreThreeOfFour(const uint8_t* s, uint8_t* d, const std::array<int8_t, 16>& keep) {
+    W packed[4];
+    for (int i = 0; i < 4; ++i) {
+        packed[i] = Shuffle(LoadLanes(s + 16 * i, s + 64 + 16 * i), keep);
+    }
+    const W out[3] = {
+        _mm256_or_si256(packed[0], _mm256_slli_si256(packed[1], 12)),
+        _mm256_or_si256(_mm256_srli_si256(packed[1], 4), _mm256_slli_si256(packed[2], 8)),
+        _mm256_or_si256(_mm256_srli_si256(packed[2], 8), _mm256_slli_si256(packed[3], 4)),
+    };
+    StoreLaneTriplets(d, out);
+}
+
+inline W OpaqueAlpha() {
+    return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+}
+
 // Three registers of 32 bytes (pixels 0..31 of three planes) stored as 96 bytes of 3-byte
 // pixels (c0, c1, c2). Each lane interleaves its 16 pixels, as level 3 does with one register.
 inline void StoreTriplets(uint8_t* d, W c0, W c1, W c2) {

@@ -155,10 +155,6 @@ void TripleBytes(uint8_t* d, W grey) {
     StoreLaneTriplets(d, out);
 }
 
-W OpaqueAlpha() {
-    return _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-}
-
 }  // namespace
 
 int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -231,21 +227,27 @@ int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t
 
 int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                       int32_t height) {
-    // Per lane: each quad's first three bytes packed into bytes 0..11, then four twelves joined.
-    static constexpr std::array<int8_t, 16> kDrop =
+    static constexpr std::array<int8_t, 16> kKeep =
         simd::ShuffleControl(0, 0, [](int j) { return j < 12 ? j / 3 * 4 + j % 3 : -1; });
-    return simd::PackedRows<32, 32, 24>(
-        src, srcStep, dst, dstStep, width, height, simd::Bgra32ToBgr24<Level3>, [](const uint8_t* s, uint8_t* d) {
-            W packed[4];
-            for (int i = 0; i < 4; ++i) {
-                packed[i] = Shuffle(LoadLanes(s + 16 * i, s + 64 + 16 * i), kDrop);
-            }
-            const W out[3] = {
-                _mm256_or_si256(packed[0], _mm256_slli_si256(packed[1], 12)),
-                _mm256_or_si256(_mm256_srli_si256(packed[1], 4), _mm256_slli_si256(packed[2], 8)),
-                _mm256_or_si256(_mm256_srli_si256(packed[2], 8), _mm256_slli_si256(packed[3], 4)),
-            };
-            StoreLaneTriplets(d, out);
+    return simd::PackedRows<32, 32, 24>(src, srcStep, dst, dstStep, width, height, simd::Bgra32ToBgr24<Level3>,
+                                        [](const uint8_t* s, uint8_t* d) { StoreThreeOfFour(s, d, kKeep); });
+}
+
+// In place: each block reads and writes the same 96 bytes.
+int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]) {
+    if (!order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0) {
+        return simd::SwapRedBlue<Level3>(data, step, width, height, order);
+    }
+    return simd::PackedRows<32, 24, 24>(
+        data, step, data, step, width, height,
+        [order](const uint8_t*, int32_t, uint8_t* d, int32_t dStep, int32_t w, int32_t h) {
+            return simd::SwapRedBlue<Level3>(d, dStep, w, h, order);
+        },
+        [](const uint8_t*, uint8_t* p) {
+            W block[3];
+            LoadLaneTriplets(p, block);
+            ReverseLaneTriplets(block);
+            StoreLaneTriplets(p, block);
         });
 }
 
