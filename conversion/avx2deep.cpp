@@ -30,8 +30,8 @@ constexpr std::array<int8_t, 16> kSwapInQuads = simd::ShuffleControl(0, 0, [](in
 int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     int32_t bits) {
     const __m128i shift = _mm_cvtsi32_si128(bits - 8);
-    return simd::PackedRows<32, 16, 8>(src, srcStep, dst, dstStep, width, height, AtDepth<simd::NarrowWords<Level3>>(bits),
-                                       [shift](const uint8_t* s, uint8_t* d) {
+    return simd::PackedRows<32, 16, 8>(src, srcStep, dst, dstStep, width, height,
+                                       AtDepth<simd::NarrowWords<Level3>>(bits), [shift](const uint8_t* s, uint8_t* d) {
                                            const W a = _mm256_and_si256(_mm256_srl_epi16(Load(s), shift), LowBytes16());
                                            const W b =
                                                _mm256_and_si256(_mm256_srl_epi16(Load(s + 32), shift), LowBytes16());
@@ -44,12 +44,12 @@ int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
                    int32_t bits) {
     const W mask = Splat16((1 << bits) - 1);
     const __m128i up = _mm_cvtsi32_si128(16 - bits), down = _mm_cvtsi32_si128(2 * bits - 16);
-    return simd::PackedRows<16, 16, 16>(src, srcStep, dst, dstStep, width, height, AtDepth<simd::WidenWords<Level3>>(bits),
-                                        [=](const uint8_t* s, uint8_t* d) {
-                                            const W samples = _mm256_and_si256(Load(s), mask);
-                                            Store(d, _mm256_or_si256(_mm256_sll_epi16(samples, up),
-                                                                     _mm256_srl_epi16(samples, down)));
-                                        });
+    return simd::PackedRows<16, 16, 16>(
+        src, srcStep, dst, dstStep, width, height, AtDepth<simd::WidenWords<Level3>>(bits),
+        [=](const uint8_t* s, uint8_t* d) {
+            const W samples = _mm256_and_si256(Load(s), mask);
+            Store(d, _mm256_or_si256(_mm256_sll_epi16(samples, up), _mm256_srl_epi16(samples, down)));
+        });
 }
 
 int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
@@ -66,20 +66,20 @@ int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
     // Four R, G, B pixels from the 12 bytes at `offset` of a lane as B, G, R, 255; each output
     // lane's 12 source bytes lie in one 16-byte load: at 0, 12, 24 and (for 36..47) 32.
     static constexpr auto kControl = [](int offset) {
-        return simd::ShuffleControl(0, 0, [offset](int q) { return q % 4 == 3 ? -1 : offset + 3 * (q / 4) + 2 - q % 4; });
+        return simd::ShuffleControl(0, 0,
+                                    [offset](int q) { return q % 4 == 3 ? -1 : offset + 3 * (q / 4) + 2 - q % 4; });
     };
     static constexpr std::array<int8_t, 16> kAligned = kControl(0), kLast = kControl(4);
-    return simd::PackedRows<32, 24, 32>(src, srcStep, dst, dstStep, width, height, simd::RgbToBgra32<Level3>,
-                                        [](const uint8_t* s, uint8_t* d) {
-                                            constexpr int kStarts[4] = {0, 12, 24, 32};
-                                            W quads[4];
-                                            for (int k = 0; k < 4; ++k) {
-                                                const W block = LoadLanes(s + kStarts[k], s + 48 + kStarts[k]);
-                                                quads[k] = _mm256_or_si256(Shuffle(block, k < 3 ? kAligned : kLast),
-                                                                           OpaqueAlpha());
-                                            }
-                                            StoreLaneQuads(d, quads);
-                                        });
+    return simd::PackedRows<32, 24, 32>(
+        src, srcStep, dst, dstStep, width, height, simd::RgbToBgra32<Level3>, [](const uint8_t* s, uint8_t* d) {
+            constexpr int kStarts[4] = {0, 12, 24, 32};
+            W quads[4];
+            for (int k = 0; k < 4; ++k) {
+                const W block = LoadLanes(s + kStarts[k], s + 48 + kStarts[k]);
+                quads[k] = _mm256_or_si256(Shuffle(block, k < 3 ? kAligned : kLast), OpaqueAlpha());
+            }
+            StoreLaneQuads(d, quads);
+        });
 }
 
 int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
