@@ -29,7 +29,7 @@ void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int
     const W oddBlockSites = Splat16(greenAtEvenColumns ? 0x00FF : 0xFF00);
     const auto block = [&](int32_t x) {
         simd::PrefetchTwoRowsAhead(down + x, srcStep);
-        simd::PrefetchTwoRowsAhead(out + 3 * x, dstStep);
+        simd::PrefetchBlockTwoRowsAhead<96>(out + 3 * x, dstStep);
         const W u = Load(up + x), d = Load(down + x);
         const W left = Load(mid + x - 1), centre = Load(mid + x), right = Load(mid + x + 1);
         const W upLeft = Load(up + x - 1), upRight = Load(up + x + 1);

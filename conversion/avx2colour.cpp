@@ -174,7 +174,7 @@ int32_t Decode420(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
                 DecodeChroma(_mm256_xor_si256(_mm256_unpackhi_epi8(zero, chroma), Splat16(0x8000)));
             for (int i = 0; i < 2; ++i) {
                 simd::PrefetchTwoRowsAhead(luma[i] + x, srcStep[0]);
-                simd::PrefetchTwoRowsAhead(d[i] + Pixels::kBytes * x, dstStep);
+                simd::PrefetchBlockTwoRowsAhead<32 * Pixels::kBytes>(d[i] + Pixels::kBytes * x, dstStep);
                 const W y = Load(luma[i] + x);
                 Pixels::Put(d[i] + Pixels::kBytes * x,
                             Decode32(DecodeLuma(_mm256_unpacklo_epi8(zero, y), bias),
@@ -241,7 +241,7 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
         for (int32_t x = 0; x < vectorWidth; x += 32) {
             W top[4], bottom[4], sums[4];
             for (int i = 0; i < 2; ++i) {
-                simd::PrefetchTwoRowsAhead(s[i] + kBytes * x, srcStep);
+                simd::PrefetchBlockTwoRowsAhead<32 * kBytes>(s[i] + kBytes * x, srcStep);
                 simd::PrefetchTwoRowsAhead(luma[i] + x, dstStep[0]);
             }
             LoadQuads<kBytes>(s[0] + kBytes * x, s[0] + kBytes * (x + 16), top);

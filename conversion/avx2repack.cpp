@@ -171,7 +171,7 @@ int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* d
         uint8_t* d = rows::At(dst, dstStep, row);
         simd::WalkRow<32>(static_cast<size_t>(width), simd::kNoStreaming, [&](size_t x, bool) {
             simd::PrefetchTwoRowsAhead(p0 + x, srcStep);
-            simd::PrefetchTwoRowsAhead(d + 3 * x, dstStep);
+            simd::PrefetchBlockTwoRowsAhead<96>(d + 3 * x, dstStep);
             if (onePlane) {
                 TripleBytes(d + 3 * x, Load(p0 + x));
             } else {
@@ -197,6 +197,7 @@ int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* d
         uint8_t* d = rows::At(dst, dstStep, row);
         simd::WalkRow<32>(static_cast<size_t>(width), simd::kNoStreaming, [&](size_t x, bool) {
             simd::PrefetchTwoRowsAhead(p[0] + x, srcStep);
+            simd::PrefetchBlockTwoRowsAhead<128>(d + 4 * x, dstStep);
             StoreQuads(d + 4 * x, Load(p[0] + x), Load(p[1] + x), Load(p[2] + x), Load(p[3] + x));
         });
     }
