@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,17 +53,10 @@ const char* ModeName(Mode mode) {
 
 // ---- Frame memory -----------------------------------------------------------------------------
 
-// Largest cache the kernel reports (the probe of the library itself only knows Intel parts).
+// The largest cache as the library's own probe finds it (the processor's leaves, or the OS).
 size_t LastLevelCacheBytes() {
-    size_t largest = 0;
-    for (int index = 0; index < 8; ++index) {
-        std::ifstream file("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/size");
-        size_t kib = 0;
-        if (file >> kib) {
-            largest = std::max(largest, kib * 1024);
-        }
-    }
-    return largest ? largest : size_t{32} << 20;
+    const size_t probed = cpu::LargestCacheSize();
+    return probed ? probed : size_t{32} << 20;
 }
 
 // Page-aligned frames carved from one block of pseudo-random bytes.
@@ -490,6 +482,23 @@ private:
     std::map<std::string, double> m_seconds;
 };
 
+// The goal of one cell: which peer, the least ratio to it, and whether the chain is measured
+// against it at all. Warm, with the frame in cache, the level-4 goals; cold as before them.
+struct Goal {
+    const char* peer;
+    double ratio;
+};
+Goal GoalOf(const Chain& chain, Mode mode, bool libyuvHasIt) {
+    const bool warm = mode == Mode::kWarm;
+    if (IsBayer(chain.src) && chain.dst == kRgb24) {
+        return {"opencv", warm ? 2.0 : 1.5};
+    }
+    if (chain.colour) {
+        return libyuvHasIt ? Goal{warm ? "yuv" : "yuv4.1", 1.0} : Goal{nullptr, 0};
+    }
+    return {"memcpy", warm ? 0.85 : 0.70};
+}
+
 void PrintSummary(const Collector& results, const std::vector<Chain>& chains) {
     const int32_t topLevel = cpu::DispatchLevelFor(cpu::FeatureMask());
     const std::string top = LevelName(topLevel);
@@ -504,15 +513,17 @@ void PrintSummary(const Collector& results, const std::vector<Chain>& chains) {
     std::printf("\nMegapixels per second at %d x %d; ratios are the peer's time over ours at %s (above 1: faster).\n",
                 kWidth, kHeight, top.c_str());
     std::printf(
-        "Goals: byte-moving chains >= 0.70 x memcpy; colour chains >= 1.00 x libyuv SSE4.1 and >= 0.80 x\n"
-        "libyuv full; Bayer to RGB24 >= 1.50 x OpenCV. Last-level cache %zu MiB, cold rotation over %zu MiB.\n",
+        "Goals, warm: byte-moving chains >= 0.85 x memcpy, colour chains >= 1.00 x libyuv full, Bayer to RGB24\n"
+        ">= 2.00 x OpenCV; cold: bytes >= 0.70 x memcpy, colour >= 1.00 x libyuv SSE4.1 (and >= 0.80 x libyuv\n"
+        "full), Bayer to RGB24 >= 1.50 x OpenCV. Last-level cache %zu MiB, cold rotation over %zu MiB.\n",
         LastLevelCacheBytes() >> 20, RotationBytes() >> 20);
     for (const Mode mode : {Mode::kWarm, Mode::kCold}) {
         std::printf("\n%s\n%-12s %-6s", ModeName(mode), "chain", "kind");
         for (int32_t level = 0; level <= topLevel; ++level) {
             std::printf("  %6s", (LevelName(level)).c_str());
         }
-        std::printf("  %7s  %7s  %7s  %7s  %s\n", "memcpy", "yuv", "yuv4.1", "opencv", "goal");
+        std::printf("  %7s  %7s  %7s  %7s  %-18s\n", "memcpy", "yuv", "yuv4.1", "opencv", "goal");
+        int met = 0, cells = 0;
         for (const Chain& chain : chains) {
             const double ours = results.Seconds(Key("chain", chain.name, top, mode));
             if (ours == 0) {
@@ -528,17 +539,24 @@ void PrintSummary(const Collector& results, const std::vector<Chain>& chains) {
             const double opencv = results.Seconds(Key("opencv", chain.name, "-", mode));
             char a[16], b[16], c[16], d[16];
             ratio(memcpyTime, ours, a), ratio(yuvFull, ours, b), ratio(yuvSse41, ours, c), ratio(opencv, ours, d);
-            const char* goal = "-";
-            const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-            if (IsBayer(chain.src) && chain.dst == kRgb24) {
-                goal = verdict(opencv / ours >= 1.5);
-            } else if (chain.colour && yuvFull > 0) {
-                goal = verdict(yuvSse41 / ours >= 1.0 && yuvFull / ours >= 0.8);
-            } else if (!chain.colour) {
-                goal = verdict(memcpyTime / ours >= 0.7);
+            const Goal goal = GoalOf(chain, mode, yuvFull > 0);
+            char verdict[32] = "-";
+            if (goal.peer) {
+                const std::string peer = goal.peer;
+                const double peerTime = peer == "opencv"   ? opencv
+                                        : peer == "memcpy" ? memcpyTime
+                                        : peer == "yuv"    ? yuvFull
+                                                           : yuvSse41;
+                // Cold colour also keeps its floor against libyuv's full build.
+                const bool ok = peerTime / ours >= goal.ratio &&
+                                (mode == Mode::kWarm || !chain.colour || IsBayer(chain.src) || yuvFull / ours >= 0.8);
+                std::snprintf(verdict, sizeof verdict, "%s>=%.2f %s", goal.peer, goal.ratio, ok ? "met" : "MISSED");
+                met += ok;
+                ++cells;
             }
-            std::printf("  %s  %s  %s  %s  %s\n", a, b, c, d, goal);
+            std::printf("  %s  %s  %s  %s  %s\n", a, b, c, d, verdict);
         }
+        std::printf("%s: %d of %d cells met\n", ModeName(mode), met, cells);
     }
     const int32_t group = ConversionThreads::ForFramePath().count;
     std::printf("\nBYRG>RGB24 at %s, cold over %d frames, frames per second\n%-10s  %9s  %9s\n", top.c_str(),

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "oscaches.h"
+
 namespace cpu {
 
 namespace {
@@ -38,10 +40,17 @@ uint32_t DescriptorSize(uint8_t code) {
     return found == std::end(kCacheDescriptors) ? 0 : found->size;
 }
 
-CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf = 0) {
+CpuidRegs Cpuid(uint32_t leaf, uint32_t subleaf) {
     CpuidRegs r{};
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
+}
+
+// The processor's CPUID, all zero for leaves beyond its highest (some processors answer those
+// with the highest leaf's values) and everywhere when it has no CPUID.
+CpuidRegs ProcessorCpuid(uint32_t leaf, uint32_t subleaf) {
+    const uint32_t highest = __get_cpuid_max(leaf & 0x80000000u, nullptr);
+    return highest != 0 && leaf <= highest ? Cpuid(leaf, subleaf) : CpuidRegs{};
 }
 
 // Highest standard leaf, 0 when CPUID cannot be executed.
@@ -49,13 +58,45 @@ uint32_t MaxStandardLeaf() {
     return __get_cpuid_max(0, nullptr);
 }
 
-bool IsIntel() {
-    const CpuidRegs leaf0 = Cpuid(0);
+bool VendorIs(const CpuidRegs& leaf0, const char (&name)[13]) {
     char vendor[12];
     std::memcpy(vendor + 0, &leaf0.ebx, 4);
     std::memcpy(vendor + 4, &leaf0.edx, 4);
     std::memcpy(vendor + 8, &leaf0.ecx, 4);
-    return std::memcmp(vendor, "GenuineIntel", sizeof vendor) == 0;
+    return std::memcmp(vendor, name, sizeof vendor) == 0;
+}
+
+bool IsIntel() {
+    return VendorIs(Cpuid(0, 0), "GenuineIntel");
+}
+
+// The largest cache of the subleaves of a deterministic cache-parameter leaf, up to type 0.
+uint64_t WalkCacheParameters(const CpuidSource& cpuid, uint32_t leaf) {
+    uint64_t largest = 0;
+    for (uint32_t subleaf = 0; subleaf < 32; ++subleaf) {
+        const CpuidRegs regs = cpuid(leaf, subleaf);
+        if ((regs.eax & 0x1F) == 0) {
+            break;
+        }
+        largest = std::max(largest, CacheSizeFromLeaf4(regs));
+    }
+    return largest;
+}
+
+// AMD's legacy cache leaves: the second level in KiB (0x80000006 ECX 31..16), the third in
+// 512 KiB units for the whole package (EDX 31..18), the first-level data cache in KiB
+// (0x80000005 ECX 31..24).
+uint64_t LargestLegacyAmdCache(const CpuidSource& cpuid, uint32_t maxExtendedLeaf) {
+    uint64_t largest = 0;
+    if (maxExtendedLeaf >= 0x80000005u) {
+        largest = uint64_t{cpuid(0x80000005u, 0).ecx >> 24} * kKiB;
+    }
+    if (maxExtendedLeaf >= 0x80000006u) {
+        const CpuidRegs l2l3 = cpuid(0x80000006u, 0);
+        largest = std::max(largest, uint64_t{l2l3.ecx >> 16} * kKiB);
+        largest = std::max(largest, uint64_t{l2l3.edx >> 18} * 512 * kKiB);
+    }
+    return largest;
 }
 
 struct CacheProbe {
@@ -64,29 +105,27 @@ struct CacheProbe {
 };
 
 CacheProbe ProbeLargestCache() {
-    const uint32_t maxLeaf = MaxStandardLeaf();
-    if (maxLeaf < 2 || !IsIntel()) {
-        return {0, kCacheProbeUnsupported};
-    }
-    uint64_t largest = 0;
-    if (maxLeaf >= 4) {
-        for (uint32_t subleaf = 0; subleaf < 32; ++subleaf) {
-            const CpuidRegs regs = Cpuid(4, subleaf);
-            if ((regs.eax & 0x1F) == 0) {
-                break;
-            }
-            largest = std::max(largest, CacheSizeFromLeaf4(regs));
-        }
-    } else {
-        largest = CacheSizeFromLeaf2(Cpuid(2));
+    uint64_t largest = LargestCacheFromCpuid(ProcessorCpuid);
+    const bool described = largest != 0;
+    if (!described) {
+        largest = OsLargestCacheSize();
     }
     const uint32_t size = static_cast<uint32_t>(std::min<uint64_t>(largest, UINT32_MAX));
-    return {size, size == 0 ? kCacheSizeUnknown : kCacheSizeKnown};
+    if (size != 0) {
+        return {size, kCacheSizeKnown};
+    }
+    return {0, MaxStandardLeaf() >= 2 ? kCacheSizeUnknown : kCacheProbeUnsupported};
 }
 
 const CacheProbe& CachedCacheProbe() {
     static const CacheProbe probe = ProbeLargestCache();
     return probe;
+}
+
+uint64_t ReadXcr0() {
+    uint32_t low, high;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return uint64_t{high} << 32 | low;
 }
 
 }  // namespace
@@ -95,6 +134,13 @@ uint32_t FeatureMaskFromLeaf1(const CpuidRegs& leaf1) {
     const auto bit = [](uint32_t reg, int n) { return (reg >> n) & 1u; };
     return bit(leaf1.edx, 23) << 0 | bit(leaf1.edx, 25) << 1 | bit(leaf1.edx, 26) << 2 | bit(leaf1.ecx, 0) << 3 |
            bit(leaf1.ecx, 9) << 4 | bit(leaf1.ecx, 22) << 5 | bit(leaf1.ecx, 19) << 6 | bit(leaf1.ecx, 20) << 7;
+}
+
+bool Avx2Usable(const CpuidRegs& leaf1, const CpuidRegs& leaf7, uint64_t xcr0) {
+    constexpr uint32_t kOsxsave = 1u << 27, kAvx = 1u << 28, kAvx2 = 1u << 5;
+    constexpr uint64_t kXmmAndYmmState = 0x6;
+    return (leaf1.ecx & kOsxsave) && (leaf1.ecx & kAvx) && (leaf7.ebx & kAvx2) &&
+           (xcr0 & kXmmAndYmmState) == kXmmAndYmmState;
 }
 
 uint64_t CacheSizeFromLeaf4(const CpuidRegs& subleaf) {
@@ -129,12 +175,44 @@ uint32_t CacheSizeFromLeaf2(const CpuidRegs& leaf2) {
     return largest;
 }
 
+uint64_t LargestCacheFromCpuid(const CpuidSource& cpuid) {
+    const CpuidRegs leaf0 = cpuid(0, 0);
+    const uint32_t maxLeaf = leaf0.eax;
+    if (VendorIs(leaf0, "AuthenticAMD") || VendorIs(leaf0, "HygonGenuine")) {
+        const uint32_t maxExtendedLeaf = cpuid(0x80000000u, 0).eax;
+        constexpr uint32_t kTopologyExtensions = 1u << 22;
+        if (maxExtendedLeaf >= 0x8000001Du && (cpuid(0x80000001u, 0).ecx & kTopologyExtensions)) {
+            if (const uint64_t size = WalkCacheParameters(cpuid, 0x8000001Du); size != 0) {
+                return size;
+            }
+        }
+        return LargestLegacyAmdCache(cpuid, maxExtendedLeaf);
+    }
+    if (!VendorIs(leaf0, "GenuineIntel") || maxLeaf < 2) {
+        return 0;
+    }
+    return maxLeaf >= 4 ? WalkCacheParameters(cpuid, 4) : CacheSizeFromLeaf2(cpuid(2, 0));
+}
+
 uint32_t FeatureMask() {
-    static const uint32_t mask = MaxStandardLeaf() >= 1 ? FeatureMaskFromLeaf1(Cpuid(1)) : 0;
+    static const uint32_t mask = [] {
+        if (MaxStandardLeaf() < 1) {
+            return 0u;
+        }
+        const CpuidRegs leaf1 = Cpuid(1, 0);
+        const CpuidRegs leaf7 = ProcessorCpuid(7, 0);
+        constexpr uint32_t kOsxsave = 1u << 27;
+        // XGETBV faults unless the OS enabled it, which OSXSAVE says.
+        const uint64_t xcr0 = (leaf1.ecx & kOsxsave) ? ReadXcr0() : 0;
+        return FeatureMaskFromLeaf1(leaf1) | (Avx2Usable(leaf1, leaf7, xcr0) ? kAvx2 : 0u);
+    }();
     return mask;
 }
 
 int32_t DispatchLevelFor(uint32_t featureMask) {
+    if ((featureMask & kAvx2) && (featureMask & kSse41)) {
+        return 4;
+    }
     if (featureMask & kSse41) {
         return 3;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace cpu {
 
@@ -16,6 +17,9 @@ enum FeatureBit : uint32_t {
     kMovbe = 1u << 5,  // ECX 22
     kSse41 = 1u << 6,  // ECX 19
     kSse42 = 1u << 7,  // ECX 20
+    // Beyond the leaf-1 bits: AVX2 (leaf 7 EBX 5) with the wide registers saved by the operating
+    // system (leaf 1 ECX 27 OSXSAVE and ECX 28 AVX, XCR0 bits 1 and 2).
+    kAvx2 = 1u << 8,
 };
 
 // Vendor status of the probe: Init ignores it, the level applies to every vendor.
@@ -28,7 +32,7 @@ enum : int32_t {
 // clang-format off
 enum : int32_t {
     kCacheSizeKnown = 0,
-    kCacheProbeUnsupported = 36,  // no CPUID, maximum leaf below 2, or not an Intel processor
+    kCacheProbeUnsupported = 36,  // no leaf describes the caches and the operating system says nothing
     kCacheSizeUnknown = 37,       // probed, but no cache was described
 };
 // clang-format on
@@ -38,9 +42,12 @@ struct CpuidRegs {
     uint32_t eax, ebx, ecx, edx;
 };
 
+// One CPUID query (leaf, subleaf): the processor itself, or a recording in tests.
+using CpuidSource = std::function<CpuidRegs(uint32_t leaf, uint32_t subleaf)>;
+
 uint32_t FeatureMask();
 
-// 3 with SSE4.1, 2 with SSSE3, 1 with SSE3, else 0.
+// 4 with AVX2 and SSE4.1, 3 with SSE4.1, 2 with SSSE3, 1 with SSE3, else 0.
 int32_t DispatchLevelFor(uint32_t featureMask);
 
 struct ProcessorProbe {
@@ -49,13 +56,20 @@ struct ProcessorProbe {
 };
 ProcessorProbe ProbeProcessor();
 
-// Largest data or unified cache in bytes, 0 when unknown; the status says why.
+// Largest data or unified cache in bytes, 0 when unknown; the status says why. The processor's own
+// description comes first; the operating system's only where it says nothing.
 uint32_t LargestCacheSize();
 int32_t LargestCacheSizeStatus();
 
 // Decoding steps, exposed for tests with recorded register values.
 uint32_t FeatureMaskFromLeaf1(const CpuidRegs& leaf1);
-uint64_t CacheSizeFromLeaf4(const CpuidRegs& subleaf);  // 0 for type 0 (end) and type 2 (instruction)
-uint32_t CacheSizeFromLeaf2(const CpuidRegs& leaf2);    // largest descriptor found, 0 if none
+// Whether AVX2 instructions may run: the processor has them and the OS saves their registers.
+bool Avx2Usable(const CpuidRegs& leaf1, const CpuidRegs& leaf7, uint64_t xcr0);
+// The deterministic cache parameters (Intel leaf 4, AMD leaf 0x8000001D share the layout): the
+// size of one subleaf, 0 for type 0 (end) and type 2 (instruction).
+uint64_t CacheSizeFromLeaf4(const CpuidRegs& subleaf);
+uint32_t CacheSizeFromLeaf2(const CpuidRegs& leaf2);  // largest descriptor found, 0 if none
+// The largest data or unified cache the CPUID leaves describe, 0 when they describe none.
+uint64_t LargestCacheFromCpuid(const CpuidSource& cpuid);
 
 }  // namespace cpu

@@ -1,5 +1,6 @@
 // Which primitive table runs: the processor's level, probed once on first use, or the level a
 // test or benchmark holds with ScopedDispatchLevel.
+#include <algorithm>
 #include <atomic>
 
 #include "cpuinfo.h"
@@ -9,31 +10,39 @@ namespace prim {
 
 namespace {
 
-const PrimitiveTable* const kTables[] = {&kLevel0, &kLevel1, &kLevel2, &kLevel3};
-
-const PrimitiveTable& ProcessorTable() {
-    static const PrimitiveTable& table = *kTables[ProcessorLevel()];
-    return table;
-}
+const PrimitiveTable* const kTables[] = {&kLevel0, &kLevel1, &kLevel2, &kLevel3, &kLevel4};
+static_assert(std::size(kTables) == kTopLevel + 1);
 
 std::atomic<const PrimitiveTable*> g_override{nullptr};
+std::atomic<int32_t> g_highestLevel{kTopLevel};
 
-}  // namespace
-
-int32_t ProcessorLevel() {
+int32_t ProbedLevel() {
     static const int32_t level = cpu::DispatchLevelFor(cpu::FeatureMask());
     return level;
 }
 
-const PrimitiveTable& Active() {
-    const PrimitiveTable* forced = g_override.load(std::memory_order_relaxed);
-    return forced ? *forced : ProcessorTable();
+}  // namespace
+
+int32_t ProcessorLevel() {
+    return std::min(ProbedLevel(), g_highestLevel.load(std::memory_order_relaxed));
 }
 
-ScopedDispatchLevel::ScopedDispatchLevel(int32_t level)
-    : m_previous(g_override.exchange(kTables[level < 0   ? 0
-                                             : level > 3 ? 3
-                                                         : level])) {}
+void LimitProcessorLevel(int32_t highest) {
+    g_highestLevel.store(std::clamp(highest, 0, kTopLevel));
+}
+
+const PrimitiveTable& Active() {
+    const PrimitiveTable* forced = g_override.load(std::memory_order_relaxed);
+    return forced ? *forced : *kTables[ProcessorLevel()];
+}
+
+const PrimitiveTable& AtLevel(int32_t level) {
+    return *kTables[std::clamp(level, 0, kTopLevel)];
+}
+
+ScopedDispatchLevel::ScopedDispatchLevel(int32_t level) : ScopedDispatchLevel(AtLevel(level)) {}
+
+ScopedDispatchLevel::ScopedDispatchLevel(const PrimitiveTable& table) : m_previous(g_override.exchange(&table)) {}
 
 ScopedDispatchLevel::~ScopedDispatchLevel() {
     g_override.store(m_previous);

@@ -1,6 +1,6 @@
 // The dispatched pixel primitives: one table of implementations per processor level.
-// Level 0 is plain scalar code and defines every result; levels 1 to 3 (SSE2/SSE3, +SSSE3,
-// +SSE4.1) must move bytes identically and may differ by at most one per colour channel.
+// Level 0 is plain scalar code and defines every result; levels 1 to 4 (SSE2/SSE3, +SSSE3,
+// +SSE4.1, +AVX2) must move bytes identically and may differ by at most one per colour channel.
 // No Windows type may appear here: the library also builds natively.
 #pragma once
 
@@ -127,17 +127,28 @@ extern const PrimitiveTable kLevel0;  // scalar
 extern const PrimitiveTable kLevel1;  // SSE2 + SSE3
 extern const PrimitiveTable kLevel2;  // + SSSE3
 extern const PrimitiveTable kLevel3;  // + SSE4.1
+extern const PrimitiveTable kLevel4;  // + AVX2, only where the OS saves the 256-bit registers
+constexpr int32_t kTopLevel = 4;
+// Level 4 before its own kernels replace entries: the level-3 kernels encoded with VEX. What an
+// entry of kLevel4 is not taken from here is a 256-bit kernel of its own.
+extern const PrimitiveTable kLevel4Inherited;
 
 // The table of the processor's level, probed once on first use, unless a ScopedDispatchLevel
 // holds another.
 const PrimitiveTable& Active();
 int32_t ProcessorLevel();
+const PrimitiveTable& AtLevel(int32_t level);  // clamped to 0..kTopLevel
 
-// Tests and benchmarks: every primitive runs at `level` (clamped to 0..3) while this lives; the
-// level in force before comes back with its end.
+// Tests only: from now on the processor's level is at most `highest`, as on a processor without
+// the instruction sets above it (the conversion tests run once so at level 3, as without AVX2).
+void LimitProcessorLevel(int32_t highest);
+
+// Tests and benchmarks: every primitive runs at `level` (clamped to 0..kTopLevel) while this
+// lives; the level in force before comes back with its end.
 class ScopedDispatchLevel {
 public:
     explicit ScopedDispatchLevel(int32_t level);
+    explicit ScopedDispatchLevel(const PrimitiveTable& table);  // one of the caller's own, which outlives this
     ~ScopedDispatchLevel();
     ScopedDispatchLevel(const ScopedDispatchLevel&) = delete;
     ScopedDispatchLevel& operator=(const ScopedDispatchLevel&) = delete;

@@ -11,7 +11,7 @@ namespace prim::scalar {
 
 namespace {
 
-bool Overlap(const uint8_t* a, const uint8_t* b, int32_t length) {
+bool Overlap(const uint8_t* a, const uint8_t* b, size_t length) {
     const auto x = reinterpret_cast<uintptr_t>(a);
     const auto y = reinterpret_cast<uintptr_t>(b);
     return x < y + length && y < x + length;
@@ -94,10 +94,16 @@ int32_t CopyPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
     if (const int32_t status = CheckOperands(!src || !dst, width, height, 1, 1); status != kOk) {
         return status;
     }
+    // Rows contiguous on both sides: the frame is one row.
+    if (const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+        srcStep == width && dstStep == width && !Overlap(src, dst, frameBytes)) {
+        std::memcpy(dst, src, frameBytes);
+        return kOk;
+    }
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
-        if (Overlap(s, d, width)) {
+        if (Overlap(s, d, static_cast<size_t>(width))) {
             for (int32_t x = 0; x < width; ++x) {
                 d[x] = s[x];
             }
@@ -111,6 +117,10 @@ int32_t CopyPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     if (const int32_t status = CheckOperands(!dst, width, height, 1, 1); status != kOk) {
         return status;
+    }
+    if (dstStep == width) {
+        std::memset(dst, value, static_cast<size_t>(width) * static_cast<size_t>(height));
+        return kOk;
     }
     for (int32_t row = 0; row < height; ++row) {
         std::memset(rows::At(dst, dstStep, row), value, static_cast<size_t>(width));

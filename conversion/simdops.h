@@ -88,6 +88,15 @@ inline void PrefetchTwoRowsAhead(const uint8_t* block, int32_t step) {
     _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
 }
 
+// The same for consecutive blocks of kBytes, more than 64 too: one prefetch per 64 bytes of each
+// block leaves no gap of more than a cache line between two.
+template <size_t kBytes>
+void PrefetchBlockTwoRowsAhead(const uint8_t* block, int32_t step) {
+    for (size_t offset = 0; offset < kBytes; offset += 64) {
+        PrefetchTwoRowsAhead(block + offset, step);
+    }
+}
+
 // The exact rounded average of four bytes, (a + b + c + d + 2) >> 2, from the two pair averages
 // pavg(a, b) and pavg(c, d) and the low bits of a ^ b and c ^ d: averaging the pair averages once
 // more rounds up one time too many exactly when those bits say a half was dropped.
@@ -525,8 +534,8 @@ int32_t PackedRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
         const uint8_t* s = rows::At(src, srcStep, row);
         uint8_t* d = rows::At(dst, dstStep, row);
         for (int32_t x = 0; x < vectorWidth; x += kBlock) {
-            PrefetchTwoRowsAhead(s + srcBytes(x), srcStep);
-            PrefetchTwoRowsAhead(d + dstBytes(x), dstStep);
+            PrefetchBlockTwoRowsAhead<kBlock * kSrcBytesPer8 / 8>(s + srcBytes(x), srcStep);
+            PrefetchBlockTwoRowsAhead<kBlock * kDstBytesPer8 / 8>(d + dstBytes(x), dstStep);
             block(s + srcBytes(x), d + dstBytes(x));
         }
         if (restStart < width) {

@@ -1,6 +1,7 @@
-// Vector forms of the byte-moving primitives: copying, filling, grey interleaving and the 4:2:2
-// repacks. They give the same bytes as the scalar forms; whatever the vector loop cannot take
-// (too small, null pointers, overlapping copies) goes to the scalar form unchanged.
+// Vector forms of the byte-moving primitives: grey interleaving and the 4:2:2 repacks (copies
+// and fills are the C library's memcpy and memset at every level). They give the same bytes as the scalar
+// forms; whatever the vector loop cannot take (too small, null pointers) goes to the scalar form
+// unchanged.
 #pragma once
 
 #include <cstddef>
@@ -13,24 +14,8 @@
 namespace prim::simd {
 namespace {
 
-constexpr size_t kStreamingCopyBytes = 1048576;
-
 inline uintptr_t Address(const uint8_t* p) {
     return reinterpret_cast<uintptr_t>(p);
-}
-
-// Whether the bytes of two row sets share any address range (rows walked with either sign).
-inline bool SpansOverlap(const uint8_t* a, int32_t aStep, const uint8_t* b, int32_t bStep, size_t rowBytes,
-                         int32_t height) {
-    const auto span = [&](const uint8_t* p, int32_t step, uintptr_t& low, uintptr_t& high) {
-        const uint8_t* last = rows::At(p, step, height - 1);
-        low = Address(step < 0 ? last : p);
-        high = Address(step < 0 ? p : last) + rowBytes;
-    };
-    uintptr_t aLow, aHigh, bLow, bHigh;
-    span(a, aStep, aLow, aHigh);
-    span(b, bStep, bLow, bHigh);
-    return aLow < bHigh && bLow < aHigh;
 }
 
 constexpr size_t kNoStreaming = SIZE_MAX;
@@ -73,77 +58,6 @@ inline void Put(uint8_t* p, V v, bool streaming) {
     } else {
         Store(p, v);
     }
-}
-
-template <class Isa>
-void CopyRow(const uint8_t* src, uint8_t* dst, size_t n, bool streaming) {
-    const size_t streamFrom = streaming ? StreamingStart<1>(dst) : kNoStreaming;
-    if (n >= 64) {
-        WalkRow<64>(n, streamFrom, [&](size_t i, bool stream) {
-            for (size_t k = i; k < i + 64; k += 16) {
-                Put(dst + k, Isa::Load(src + k), stream);
-            }
-        });
-    } else if (n >= 16) {
-        WalkRow<16>(n, kNoStreaming, [&](size_t i, bool) { Store(dst + i, Isa::Load(src + i)); });
-    } else {
-        std::memcpy(dst, src, n);
-    }
-}
-
-inline void FillRow(uint8_t* dst, size_t n, V fill, bool streaming) {
-    if (n >= 64) {
-        WalkRow<64>(n, streaming ? StreamingStart<1>(dst) : kNoStreaming, [&](size_t i, bool stream) {
-            for (size_t k = i; k < i + 64; k += 16) {
-                Put(dst + k, fill, stream);
-            }
-        });
-    } else {
-        WalkRow<16>(n, kNoStreaming, [&](size_t i, bool) { Store(dst + i, fill); });
-    }
-}
-
-template <class Isa>
-int32_t CopyPlane(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!src || !dst || width < 1 || height < 1 ||
-        SpansOverlap(src, srcStep, dst, dstStep, static_cast<size_t>(width), height)) {
-        return scalar::CopyPlane(src, srcStep, dst, dstStep, width, height);
-    }
-    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const bool streaming = frameBytes > kStreamingCopyBytes;
-    if (srcStep == width && dstStep == width) {
-        CopyRow<Isa>(src, dst, frameBytes, streaming);
-    } else {
-        for (int32_t row = 0; row < height; ++row) {
-            CopyRow<Isa>(rows::At(src, srcStep, row), rows::At(dst, dstStep, row), static_cast<size_t>(width),
-                         streaming);
-        }
-    }
-    if (streaming) {
-        _mm_sfence();
-    }
-    return kOk;
-}
-
-template <class Isa>
-int32_t FillPlane(uint8_t value, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    if (!dst || width < 16 || height < 1) {
-        return scalar::FillPlane(value, dst, dstStep, width, height);
-    }
-    const size_t frameBytes = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const bool streaming = StreamsPastCache(frameBytes);
-    const V fill = Splat8(value);
-    if (dstStep == width) {
-        FillRow(dst, frameBytes, fill, streaming);
-    } else {
-        for (int32_t row = 0; row < height; ++row) {
-            FillRow(rows::At(dst, dstStep, row), static_cast<size_t>(width), fill, streaming);
-        }
-    }
-    if (streaming) {
-        _mm_sfence();
-    }
-    return kOk;
 }
 
 template <class Isa>

@@ -84,8 +84,11 @@ constexpr PrimitiveTable VectorTable() {
         .BgraToYvyu = BgraToYvyu<Isa>,
         .BgrToGray = BgrToGray<Isa>,
         .BgraToGray = BgraToGray<Isa>,
-        .CopyPlane = CopyPlane<Isa>,
-        .FillPlane = FillPlane<Isa>,
+        // Copies and fills need no kernel of ours: level 0's are the C library's memcpy and
+        // memset, tuned to the processor (wide registers, their own cache-bypassing threshold),
+        // once for a whole frame whose rows are contiguous.
+        .CopyPlane = scalar::CopyPlane,
+        .FillPlane = scalar::FillPlane,
         .InterleaveGray3 = InterleaveGray3<Isa>,
         .InterleaveGray4 = InterleaveGray4<Isa>,
         .SwapRedBlue = SwapRedBlue<Isa>,

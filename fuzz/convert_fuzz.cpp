@@ -17,7 +17,8 @@ namespace {
 
 // Frames above this are not allocated; a request that claims a larger buffer is skipped, as
 // passing a smaller block than claimed would break Convert's contract, not test it. It leaves
-// room for the frames above 1 MiB that the copy writes with cache-bypassing stores.
+// room for rows far wider than the 32-pixel blocks of level 4, which the levels run up to the
+// processor's own.
 constexpr int64_t kMaxFrameBytes = int64_t{4} << 20;
 
 // Mostly values near the interesting edges, now and then those of large frames or anything.

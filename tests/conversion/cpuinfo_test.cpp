@@ -2,6 +2,9 @@
 // fed with recorded CPUID register values.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include "conversion/cpuinfo.h"
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
@@ -32,6 +35,8 @@ TEST(ProcessorProbe, FeatureMaskTakesEachBitFromItsRegister) {
 }
 
 TEST(ProcessorProbe, DispatchLevelFollowsTheHighestInstructionSet) {
+    EXPECT_EQ(cpu::DispatchLevelFor(cpu::kSse41 | cpu::kAvx2), 4);
+    EXPECT_EQ(cpu::DispatchLevelFor(cpu::kSsse3 | cpu::kAvx2), 2);  // AVX2 alone lifts nothing
     EXPECT_EQ(cpu::DispatchLevelFor(0), 0);
     EXPECT_EQ(cpu::DispatchLevelFor(cpu::kMmx | cpu::kSse | cpu::kSse2), 0);
     EXPECT_EQ(cpu::DispatchLevelFor(cpu::kSse2 | cpu::kSse3), 1);
@@ -41,10 +46,25 @@ TEST(ProcessorProbe, DispatchLevelFollowsTheHighestInstructionSet) {
     EXPECT_EQ(cpu::DispatchLevelFor(0xFF), 3);
 }
 
+// AVX2 counts only when the OS saves the wide registers: OSXSAVE set and XCR0 holding the XMM
+// and YMM state, as a kernel or a Wine without AVX state support would not report.
+TEST(ProcessorProbe, Avx2NeedsTheProcessorAndTheOperatingSystem) {
+    const cpu::CpuidRegs leaf1 = {0, 0, (1u << 27) | (1u << 28), 0};
+    const cpu::CpuidRegs leaf7 = {0, 1u << 5, 0, 0};
+    EXPECT_TRUE(cpu::Avx2Usable(leaf1, leaf7, 0x7));
+    EXPECT_TRUE(cpu::Avx2Usable(leaf1, leaf7, 0xE7));  // AVX-512 state as well
+    EXPECT_FALSE(cpu::Avx2Usable(leaf1, leaf7, 0x3));  // YMM state not saved
+    EXPECT_FALSE(cpu::Avx2Usable(leaf1, {0, 0, 0, 0}, 0x7));
+    EXPECT_FALSE(cpu::Avx2Usable({0, 0, 1u << 28, 0}, leaf7, 0x7));  // no OSXSAVE
+    EXPECT_FALSE(cpu::Avx2Usable({0, 0, 1u << 27, 0}, leaf7, 0x7));  // no AVX
+}
+
 // The processor's level runs unless a test holds another; building a converter changes neither.
 TEST(ProcessorProbe, TheProcessorLevelRunsUnlessOverridden) {
-    const prim::PrimitiveTable* const tables[] = {&prim::kLevel0, &prim::kLevel1, &prim::kLevel2, &prim::kLevel3};
-    EXPECT_EQ(prim::ProcessorLevel(), cpu::DispatchLevelFor(cpu::FeatureMask()));
+    const prim::PrimitiveTable* const tables[] = {&prim::kLevel0, &prim::kLevel1, &prim::kLevel2, &prim::kLevel3,
+                                                  &prim::kLevel4};
+    // At most the probed level: the tests' --max-level may hold it lower.
+    EXPECT_LE(prim::ProcessorLevel(), cpu::DispatchLevelFor(cpu::FeatureMask()));
     EXPECT_EQ(&prim::Active(), tables[prim::ProcessorLevel()]);
     {
         const prim::ScopedDispatchLevel scalar(0);
@@ -52,7 +72,7 @@ TEST(ProcessorProbe, TheProcessorLevelRunsUnlessOverridden) {
         EXPECT_EQ(&prim::Active(), &prim::kLevel0);
         {
             const prim::ScopedDispatchLevel nested(7);
-            EXPECT_EQ(&prim::Active(), &prim::kLevel3);
+            EXPECT_EQ(&prim::Active(), &prim::kLevel4);
         }
         EXPECT_EQ(&prim::Active(), &prim::kLevel0);
     }
@@ -81,6 +101,87 @@ TEST(CacheProbe, Leaf2TakesTheLargestKnownDescriptor) {
     EXPECT_EQ(cpu::CacheSizeFromLeaf2({0x00000001, 0x0000FF40, 0, 0}), 0u);
 }
 
+// CPUID answers recorded from one processor; leaves it was not asked about are zero.
+class RecordedCpuid {
+public:
+    RecordedCpuid(std::initializer_list<std::pair<const std::pair<uint32_t, uint32_t>, cpu::CpuidRegs>> leaves)
+        : m_leaves(leaves) {}
+    cpu::CpuidSource Source() const {
+        return [this](uint32_t leaf, uint32_t subleaf) {
+            const auto it = m_leaves.find({leaf, subleaf});
+            return it == m_leaves.end() ? cpu::CpuidRegs{} : it->second;
+        };
+    }
+
+private:
+    std::map<std::pair<uint32_t, uint32_t>, cpu::CpuidRegs> m_leaves;
+};
+
+// "AuthenticAMD", "GenuineIntel" as leaf 0 spells them in EBX, EDX, ECX.
+constexpr cpu::CpuidRegs kAmdLeaf0 = {0x1C, 0x68747541, 0x444D4163, 0x69746E65};
+constexpr cpu::CpuidRegs kIntelLeaf0 = {0x16, 0x756E6547, 0x6C65746E, 0x49656E69};
+
+// An AMD EPYC (family 19h): 48 KiB L1D, 32 KiB L1I, 1 MiB L2 and a 32 MiB L3 per core complex
+// in leaf 0x8000001D; the legacy leaf 0x80000006 reports the whole package's 384 MiB of L3.
+const RecordedCpuid kEpyc = {
+    {{0, 0}, kAmdLeaf0},
+    {{0x80000000, 0}, {0x80000021, 0x68747541, 0x444D4163, 0x69746E65}},
+    {{0x80000001, 0}, {0x00B00F21, 0x40000000, 0x004003F3, 0x2FD3FBFD}},
+    {{0x80000005, 0}, {0xFF60FF40, 0xFF60FF40, 0x300C0140, 0x20080140}},
+    {{0x80000006, 0}, {0x40802040, 0x60804040, 0x04008140, 0x0C009140}},
+    {{0x8000001D, 0}, {0x00000121, 0x02C0003F, 0x0000003F, 0}},
+    {{0x8000001D, 1}, {0x00000122, 0x01C0003F, 0x0000003F, 0}},
+    {{0x8000001D, 2}, {0x00000143, 0x03C0003F, 0x000003FF, 2}},
+    {{0x8000001D, 3}, {0x00038163, 0x03C0003F, 0x00007FFF, 1}},
+};
+
+// An Intel desktop part: 32 KiB L1D and L1I, 256 KiB L2 and a 12 MiB L3 in leaf 4.
+const RecordedCpuid kIntelDesktop = {
+    {{0, 0}, kIntelLeaf0},
+    {{4, 0}, {0x1C004121, 0x01C0003F, 0x0000003F, 0}},
+    {{4, 1}, {0x1C004122, 0x01C0003F, 0x0000003F, 0}},
+    {{4, 2}, {0x1C004143, 0x00C0003F, 0x000003FF, 0}},
+    {{4, 3}, {0x1C03C163, 0x03C0003F, 0x00002FFF, 6}},
+};
+
+TEST(CacheProbe, ReadsTheLastLevelOfIntelAndAmdProcessors) {
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(kEpyc.Source()), 32ull << 20);
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(kIntelDesktop.Source()), 12ull << 20);
+}
+
+TEST(CacheProbe, OlderAmdProcessorsFallBackToTheLegacyLeaves) {
+    // Without topology extensions (0x80000001 ECX 22) leaf 0x8000001D is not asked.
+    const RecordedCpuid noTopology = {
+        {{0, 0}, kAmdLeaf0},
+        {{0x80000000, 0}, {0x8000001F, 0, 0, 0}},
+        {{0x80000001, 0}, {0, 0, 0, 0}},
+        {{0x80000005, 0}, {0, 0, 0x40020140, 0}},           // 64 KiB L1D
+        {{0x80000006, 0}, {0, 0, 0x02006140, 0x00208140}},  // 512 KiB L2, 4 MiB L3
+        {{0x8000001D, 3}, {0x00000163, 0x03C0003F, 0x0001FFFF, 0}},
+    };
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(noTopology.Source()), 4ull << 20);
+    const RecordedCpuid l2Only = {
+        {{0, 0}, kAmdLeaf0},
+        {{0x80000000, 0}, {0x80000006, 0, 0, 0}},
+        {{0x80000006, 0}, {0, 0, 0x01006140, 0}},  // 256 KiB L2, no L3
+    };
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(l2Only.Source()), 256ull << 10);
+}
+
+TEST(CacheProbe, OtherProcessorsDescribeNothing) {
+    const RecordedCpuid other = {{{0, 0}, {0x10, 0x746E6543, 0x48727561, 0x736C7561}}};  // "CentaurHauls"
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(other.Source()), 0u);
+    const RecordedCpuid oldIntel = {{{0, 0}, {1, kIntelLeaf0.ebx, kIntelLeaf0.ecx, kIntelLeaf0.edx}}};
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(oldIntel.Source()), 0u);  // maximum leaf below 2
+    const RecordedCpuid leaf2Intel = {
+        {{0, 0}, {2, kIntelLeaf0.ebx, kIntelLeaf0.ecx, kIntelLeaf0.edx}},
+        {{2, 0}, {0x00000001, 0x004D7D2C, 0, 0}},
+    };
+    EXPECT_EQ(cpu::LargestCacheFromCpuid(leaf2Intel.Source()), 16ull << 20);
+}
+
+// The processor's own answer: its leaves, or the operating system's account where they say
+// nothing; a size always comes with the status that says it is known.
 TEST(CacheProbe, StatusAgreesWithTheSize) {
     const uint32_t size = cpu::LargestCacheSize();
     switch (cpu::LargestCacheSizeStatus()) {
@@ -94,8 +195,6 @@ TEST(CacheProbe, StatusAgreesWithTheSize) {
         default:
             ADD_FAILURE() << "unexpected status " << cpu::LargestCacheSizeStatus();
     }
-    EXPECT_EQ(cpu::ProbeProcessor().vendorStatus == cpu::kVendorIntel,
-              cpu::LargestCacheSizeStatus() != cpu::kCacheProbeUnsupported);
 }
 
 }  // namespace

@@ -187,9 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Sweep{"PaddedSourceLevel1", 32, 4, 8, false, 1}, Sweep{"TopDownRgbLevel1", 40, 6, 0, true, 1},
                       Sweep{"PaddedSourceLevel2", 48, 4, 4, false, 2}, Sweep{"TopDownRgbLevel2", 56, 6, 0, true, 2},
                       Sweep{"PaddedSourceLevel3", 64, 4, 12, false, 3}, Sweep{"TopDownRgbLevel3", 72, 6, 0, true, 3},
+                      Sweep{"PaddedSourceLevel4", 80, 4, 8, false, 4}, Sweep{"TopDownRgbLevel4", 88, 6, 0, true, 4},
                       // Wide enough for the two-step chains to run in several bands of rows.
                       Sweep{"SeveralBandsLevel0", 1032, 22, 4, false, 0},
-                      Sweep{"SeveralBandsTopDownLevel3", 1040, 22, 0, true, 3}),
+                      Sweep{"SeveralBandsTopDownLevel3", 1040, 22, 0, true, 3},
+                      Sweep{"SeveralBandsTopDownLevel4", 1048, 22, 0, true, 4}),
     [](const ::testing::TestParamInfo<Sweep>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -331,7 +331,7 @@ TEST_P(Levels, SwapRedBlueMatchesLevel0InPlace) {
 
 // ---- Large frames: the cache-bypassing paths ------------------------------------------------
 
-// Above the streaming thresholds (1 MiB for the copy; 512 KiB and the largest cache for fill,
+// Above the streaming thresholds (memcpy's and memset's own for copy and fill; 512 KiB and the largest cache for
 // interleave and demosaic), from several destination alignments, with and without row padding.
 TEST_P(Levels, LargeFramesMatchLevel0) {
     const uint32_t streamingBytes = std::max<uint32_t>(cpu::LargestCacheSize(), 524288) + 1;
@@ -488,7 +488,7 @@ TEST_P(Levels, DemosaicIsIdenticalToScalar) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(VectorLevels, Levels, ::testing::Values(1, 2, 3),
+INSTANTIATE_TEST_SUITE_P(VectorLevels, Levels, ::testing::Values(1, 2, 3, 4),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return "Level" + std::to_string(info.param);
                          });

@@ -1,0 +1,136 @@
+// The 256-bit kernels of level 4, defined in the avx2*.cpp files (the only ones compiled for
+// AVX2), and the entries of the level's table they take.
+#pragma once
+
+#include "primitives.h"
+
+namespace prim::avx2 {
+
+// Colour (avx2colour.cpp).
+int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   uint8_t alpha);
+int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   uint8_t alpha);
+int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                  int32_t height);
+int32_t I420ToBgra(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
+                   int32_t height, uint8_t alpha);
+int32_t BgrToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                  int32_t height);
+int32_t BgraToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                   int32_t height);
+int32_t BgrToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                  int32_t height);
+int32_t BgraToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
+                   int32_t height);
+int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgrToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgrToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgrToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t BgraToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+
+// Demosaic (avx2bayer.cpp).
+int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     int32_t phase);
+int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                         int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
+
+// Deeper and R-first layouts (avx2deep.cpp).
+int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t bits);
+int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   int32_t bits);
+int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+
+// Byte movers (avx2repack.cpp).
+int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]);
+
+int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t YvyuToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t SwapChroma(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t UyvyToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height);
+int32_t Yuy2ToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height);
+int32_t YvyuToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height);
+int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height);
+int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height);
+int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height);
+int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t GrayToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height);
+int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height);
+int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height);
+int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height);
+
+// The level-3 table, recompiled for AVX2, with these kernels in their places.
+constexpr void Override(PrimitiveTable& table) {
+    table.UyvyToRgb = UyvyToRgb;
+    table.UyvyToBgra = UyvyToBgra;
+    table.Yuy2ToBgr = Yuy2ToBgr;
+    table.Yuy2ToBgra = Yuy2ToBgra;
+    table.I420ToBgr = I420ToBgr;
+    table.I420ToBgra = I420ToBgra;
+    table.BgrToI420 = BgrToI420;
+    table.BgraToI420 = BgraToI420;
+    table.BgrToYv12 = BgrToYv12;
+    table.BgraToYv12 = BgraToYv12;
+    table.BgrToYuy2 = BgrToYuy2;
+    table.BgraToYuy2 = BgraToYuy2;
+    table.BgrToUyvy = BgrToUyvy;
+    table.BgraToUyvy = BgraToUyvy;
+    table.BgrToYvyu = BgrToYvyu;
+    table.BgraToYvyu = BgraToYvyu;
+    table.BgrToGray = BgrToGray;
+    table.BgraToGray = BgraToGray;
+    table.BayerToBgr24 = BayerToBgr24;
+    table.BayerBandToBgr24 = BayerBandToBgr24;
+    table.NarrowWords = NarrowWords;
+    table.WidenWords = WidenWords;
+    table.RgbToBgr24 = RgbToBgr24;
+    table.RgbToBgra32 = RgbToBgra32;
+    table.RgbaToBgra32 = RgbaToBgra32;
+    table.RgbaToBgr24 = RgbaToBgr24;
+    table.SwapRedBlue = SwapRedBlue;
+    table.SwapPairs = SwapPairs;
+    table.UyvyToYvyu = UyvyToYvyu;
+    table.YvyuToUyvy = YvyuToUyvy;
+    table.SwapChroma = SwapChroma;
+    table.UyvyToPlanar = UyvyToPlanar;
+    table.Yuy2ToPlanar = Yuy2ToPlanar;
+    table.YvyuToPlanar = YvyuToPlanar;
+    table.PlanarToUyvy = PlanarToUyvy;
+    table.PlanarToYuy2 = PlanarToYuy2;
+    table.PlanarToYvyu = PlanarToYvyu;
+    table.OddBytes = OddBytes;
+    table.EvenBytes = EvenBytes;
+    table.GrayToUyvy = GrayToUyvy;
+    table.GrayToYuy2 = GrayToYuy2;
+    table.InterleaveGray3 = InterleaveGray3;
+    table.InterleaveGray4 = InterleaveGray4;
+    table.GrayToBgra32 = GrayToBgra32;
+    table.Bgr24ToBgra32 = Bgr24ToBgra32;
+    table.Bgra32ToBgr24 = Bgra32ToBgr24;
+}
+
+}  // namespace prim::avx2

@@ -1,0 +1,309 @@
+// Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, luma extraction, grey into 4:2:2
+// and RGB, and 24 <-> 32-bit RGB, 32 pixels a step. They give the same bytes as level 0; rows narrower than a block and
+// the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
+#include "avx2kernels.h"
+#include "avx2ops.h"
+#include "pairlayout.h"
+#include "repack.h"
+#include "simdtable.h"
+
+namespace prim::avx2 {
+
+namespace {
+
+using Level3 = simd::Sse41;
+
+// ---- 4:2:2 reorders -------------------------------------------------------------------------
+
+template <layout::Pair kFrom, layout::Pair kTo>
+int32_t Reorder422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   PackedFn narrow) {
+    static constexpr std::array<int8_t, 16> kControl = simd::ShuffleControl(0, 0, [](int j) {
+        const int to = j % 4;
+        const int from = to == kTo.y0 ? kFrom.y0 : to == kTo.u ? kFrom.u : to == kTo.y1 ? kFrom.y1 : kFrom.v;
+        return j - to + from;
+    });
+    return simd::PackedRows<16, 16, 16>(
+        src, srcStep, dst, dstStep, width, height, narrow,
+        [](const uint8_t* s, uint8_t* d) { Store(d, _mm256_shuffle_epi8(Load(s), BothLanes(kControl))); });
+}
+
+// ---- 4:2:2 <-> 4:2:0 ------------------------------------------------------------------------
+
+// Luma and chroma of 4:2:2 bytes as 16-bit lanes; the chroma alternates U, V or V, U.
+template <bool kLumaOdd>
+W Luma(W v) {
+    return kLumaOdd ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, LowBytes16());
+}
+template <bool kLumaOdd>
+W Chroma(W v) {
+    return kLumaOdd ? _mm256_and_si256(v, LowBytes16()) : _mm256_srli_epi16(v, 8);
+}
+
+// 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first.
+template <layout::Pair kPair>
+int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                       int32_t width, int32_t height, PackedToPlanarFn narrow) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
+        return narrow(src, srcStep, dst, dstStep, width, height);
+    }
+    constexpr bool kLumaOdd = kPair.y0 == 1;
+    constexpr bool kVFirst = kPair.v < kPair.u;
+    const size_t evenWidth = static_cast<size_t>(width & ~1);
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        const uint8_t* first = rows::At(src, srcStep, 2 * pair);
+        const uint8_t* second = rows::At(src, srcStep, 2 * pair + 1);
+        uint8_t* lumaFirst = rows::At(dst[0], dstStep[0], 2 * pair);
+        uint8_t* lumaSecond = rows::At(dst[0], dstStep[0], 2 * pair + 1);
+        uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
+        uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
+        simd::WalkRow<32>(evenWidth, simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchTwoRowsAhead(first + 2 * x, srcStep);
+            simd::PrefetchTwoRowsAhead(second + 2 * x, srcStep);
+            const W a = Load(first + 2 * x), b = Load(first + 2 * x + 32);
+            Store(lumaFirst + x, PackBytes(Luma<kLumaOdd>(a), Luma<kLumaOdd>(b)));
+            const W chroma = PackBytes(Chroma<kLumaOdd>(a), Chroma<kLumaOdd>(b));  // 16 chroma pairs
+            const W split = InOrder(_mm256_packus_epi16(_mm256_and_si256(chroma, LowBytes16()),
+                                                        _mm256_srli_epi16(chroma, 8)));  // 16 first, 16 second
+            const __m128i firsts = _mm256_castsi256_si128(split), seconds = _mm256_extracti128_si256(split, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), kVFirst ? seconds : firsts);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), kVFirst ? firsts : seconds);
+            const W c = Load(second + 2 * x), d = Load(second + 2 * x + 32);
+            Store(lumaSecond + x, PackBytes(Luma<kLumaOdd>(c), Luma<kLumaOdd>(d)));
+        });
+    }
+    return kOk;
+}
+
+// Planes (Y, Cr, Cb) to 4:2:2: each chroma row serves two output rows.
+template <layout::Pair kPair>
+int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                       int32_t width, int32_t height, PlanarToPackedFn narrow) {
+    if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 2) {
+        return narrow(src, srcStep, dst, dstStep, width, height);
+    }
+    constexpr bool kLumaOdd = kPair.y0 == 1;
+    constexpr bool kVFirst = kPair.v < kPair.u;
+    const size_t evenWidth = static_cast<size_t>(width & ~1);
+    for (int32_t row = 0; row < height / 2 * 2; ++row) {
+        const uint8_t* luma = rows::At(src[0], srcStep[0], row);
+        const uint8_t* cr = rows::At(src[1], srcStep[1], row / 2);
+        const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        simd::WalkRow<32>(evenWidth, simd::kNoStreaming, [&](size_t x, bool) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x / 2));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x / 2));
+            // 16 chroma pairs; lane k holds pairs 8k..8k+7, those of luma lane k.
+            const __m128i pairsLow = kVFirst ? _mm_unpacklo_epi8(v, u) : _mm_unpacklo_epi8(u, v);
+            const __m128i pairsHigh = kVFirst ? _mm_unpackhi_epi8(v, u) : _mm_unpackhi_epi8(u, v);
+            const W chroma = _mm256_set_m128i(pairsHigh, pairsLow);
+            const W y = Load(luma + x);
+            W first, second;
+            if constexpr (kLumaOdd) {
+                first = _mm256_unpacklo_epi8(chroma, y);
+                second = _mm256_unpackhi_epi8(chroma, y);
+            } else {
+                first = _mm256_unpacklo_epi8(y, chroma);
+                second = _mm256_unpackhi_epi8(y, chroma);
+            }
+            // first: pixels 0..7 | 16..23, second: 8..15 | 24..31.
+            Store(d + 2 * x, _mm256_permute2x128_si256(first, second, 0x20));
+            Store(d + 2 * x + 32, _mm256_permute2x128_si256(first, second, 0x31));
+        });
+    }
+    return kOk;
+}
+
+// ---- Luma and grey --------------------------------------------------------------------------
+
+template <bool kOdd>
+int32_t LumaOf422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                  PackedFn narrow) {
+    return simd::PackedRows<32, 16, 8>(
+        src, srcStep, dst, dstStep, width, height, narrow,
+        [](const uint8_t* s, uint8_t* d) { Store(d, PackBytes(Luma<kOdd>(Load(s)), Luma<kOdd>(Load(s + 32)))); });
+}
+
+template <bool kLumaOdd>
+int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                  PackedFn narrow) {
+    return simd::PackedRows<32, 8, 16>(src, srcStep, dst, dstStep, width, height, narrow,
+                                       [](const uint8_t* s, uint8_t* d) {
+                                           const W grey = Load(s), neutral = Splat8(128);
+                                           W first, second;
+                                           if constexpr (kLumaOdd) {
+                                               Interleave8(neutral, grey, first, second);
+                                           } else {
+                                               Interleave8(grey, neutral, first, second);
+                                           }
+                                           Store(d, first), Store(d + 32, second);
+                                       });
+}
+
+// ---- Grey into RGB, 24 <-> 32-bit RGB ---------------------------------------------------------
+
+// Each of 32 grey bytes three times over, as 96 bytes; every lane triples its own 16.
+void TripleBytes(uint8_t* d, W grey) {
+    static constexpr auto kControls = [] {
+        std::array<std::array<int8_t, 16>, 3> controls{};
+        for (int o = 0; o < 3; ++o) {
+            controls[o] = simd::ShuffleControl(o, 0, [](int j) { return j / 3; });
+        }
+        return controls;
+    }();
+    const W out[3] = {Shuffle(grey, kControls[0]), Shuffle(grey, kControls[1]), Shuffle(grey, kControls[2])};
+    StoreLaneTriplets(d, out);
+}
+
+}  // namespace
+
+int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
+    if (!src || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 1) {
+        return simd::InterleaveGray3<Level3>(src, srcStep, dst, dstStep, width, height);
+    }
+    // The chains pass one grey plane three times, which needs a third of the shuffling.
+    const bool onePlane = src[0] == src[1] && src[1] == src[2];
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* p0 = rows::At(src[0], srcStep, row);
+        const uint8_t* p1 = rows::At(src[1], srcStep, row);
+        const uint8_t* p2 = rows::At(src[2], srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        simd::WalkRow<32>(static_cast<size_t>(width), simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchTwoRowsAhead(p0 + x, srcStep);
+            simd::PrefetchBlockTwoRowsAhead<96>(d + 3 * x, dstStep);
+            if (onePlane) {
+                TripleBytes(d + 3 * x, Load(p0 + x));
+            } else {
+                StoreTriplets(d + 3 * x, Load(p0 + x), Load(p1 + x), Load(p2 + x));
+            }
+        });
+    }
+    return kOk;
+}
+
+// Frames past the cache keep level 3's kernel with its aligned streaming stores.
+int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height) {
+    if (!src || !src[0] || !src[1] || !src[2] || !src[3] || !dst || width < 32 || height < 1 ||
+        simd::StreamsPastCache(static_cast<size_t>(width) * 4 * static_cast<size_t>(height))) {
+        return simd::InterleaveGray4<Level3>(src, srcStep, dst, dstStep, width, height);
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* p[4];
+        for (int i = 0; i < 4; ++i) {
+            p[i] = rows::At(src[i], srcStep, row);
+        }
+        uint8_t* d = rows::At(dst, dstStep, row);
+        simd::WalkRow<32>(static_cast<size_t>(width), simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchTwoRowsAhead(p[0] + x, srcStep);
+            simd::PrefetchBlockTwoRowsAhead<128>(d + 4 * x, dstStep);
+            StoreQuads(d + 4 * x, Load(p[0] + x), Load(p[1] + x), Load(p[2] + x), Load(p[3] + x));
+        });
+    }
+    return kOk;
+}
+
+int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                     int32_t height) {
+    return simd::PackedRows<32, 8, 32>(src, srcStep, dst, dstStep, width, height, simd::GrayToBgra32<Level3>,
+                                       [](const uint8_t* s, uint8_t* d) {
+                                           const W grey = Load(s);
+                                           StoreQuads(d, grey, grey, grey, Splat8(255));
+                                       });
+}
+
+int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
+    return simd::PackedRows<32, 24, 32>(src, srcStep, dst, dstStep, width, height, simd::Bgr24ToBgra32<Level3>,
+                                        [](const uint8_t* s, uint8_t* d) {
+                                            W quads[4];
+                                            LoadQuads<3>(s, s + 48, quads);
+                                            for (W& quad : quads) {
+                                                quad = _mm256_or_si256(quad, OpaqueAlpha());
+                                            }
+                                            StoreLaneQuads(d, quads);
+                                        });
+}
+
+int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                      int32_t height) {
+    static constexpr std::array<int8_t, 16> kKeep =
+        simd::ShuffleControl(0, 0, [](int j) { return j < 12 ? j / 3 * 4 + j % 3 : -1; });
+    return simd::PackedRows<32, 32, 24>(src, srcStep, dst, dstStep, width, height, simd::Bgra32ToBgr24<Level3>,
+                                        [](const uint8_t* s, uint8_t* d) { StoreThreeOfFour(s, d, kKeep); });
+}
+
+// In place: each block reads and writes the same 96 bytes.
+int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]) {
+    if (!order || order[0] != 2 || order[1] != 1 || order[2] != 0 || step <= 0) {
+        return simd::SwapRedBlue<Level3>(data, step, width, height, order);
+    }
+    return simd::PackedRows<32, 24, 24>(
+        data, step, data, step, width, height,
+        [order](const uint8_t*, int32_t, uint8_t* d, int32_t dStep, int32_t w, int32_t h) {
+            return simd::SwapRedBlue<Level3>(d, dStep, w, h, order);
+        },
+        [](const uint8_t*, uint8_t* p) {
+            W block[3];
+            LoadLaneTriplets(p, block);
+            ReverseLaneTriplets(block);
+            StoreLaneTriplets(p, block);
+        });
+}
+
+int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Reorder422<layout::kUyvy, layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::SwapPairs<Level3>);
+}
+int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Reorder422<layout::kUyvy, layout::kYvyu>(src, srcStep, dst, dstStep, width, height,
+                                                    simd::UyvyToYvyu<Level3>);
+}
+int32_t YvyuToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Reorder422<layout::kYvyu, layout::kUyvy>(src, srcStep, dst, dstStep, width, height,
+                                                    simd::YvyuToUyvy<Level3>);
+}
+int32_t SwapChroma(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Reorder422<layout::kYuy2, layout::kYvyu>(src, srcStep, dst, dstStep, width, height,
+                                                    simd::SwapChroma<Level3>);
+}
+
+int32_t UyvyToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    return PackedToPlanar<layout::kUyvy>(src, srcStep, dst, dstStep, width, height, simd::UyvyToPlanar<Level3>);
+}
+int32_t Yuy2ToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    return PackedToPlanar<layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::Yuy2ToPlanar<Level3>);
+}
+int32_t YvyuToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    return PackedToPlanar<layout::kYvyu>(src, srcStep, dst, dstStep, width, height, simd::YvyuToPlanar<Level3>);
+}
+int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    return PlanarToPacked<layout::kUyvy>(src, srcStep, dst, dstStep, width, height, simd::PlanarToUyvy<Level3>);
+}
+int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    return PlanarToPacked<layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::PlanarToYuy2<Level3>);
+}
+int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    return PlanarToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height, simd::PlanarToYvyu<Level3>);
+}
+
+int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return LumaOf422<true>(src, srcStep, dst, dstStep, width, height, simd::OddBytes<Level3>);
+}
+int32_t EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return LumaOf422<false>(src, srcStep, dst, dstStep, width, height, simd::EvenBytes<Level3>);
+}
+int32_t GrayToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return GrayTo422<true>(src, srcStep, dst, dstStep, width, height, simd::GrayToUyvy<Level3>);
+}
+int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return GrayTo422<false>(src, srcStep, dst, dstStep, width, height, simd::GrayToYuy2<Level3>);
+}
+
+}  // namespace prim::avx2
