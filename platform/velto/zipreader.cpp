@@ -37,17 +37,18 @@ std::string UnzipFirstFile(const std::string& archive) {
         }
     if (end == std::string::npos)
         damaged("no end record");
-    const size_t directory = little32(archive, end + 16);
-    if (directory + 46 > archive.size() || little32(archive, directory) != 0x02014b50)
+    // Offsets are summed in 64 bits, so that no sum of a 32-bit build wraps past the bounds checks.
+    const uint64_t directory = little32(archive, end + 16);
+    if (directory + 46 > archive.size() || little32(archive, size_t(directory)) != 0x02014b50)
         damaged("no central directory");
-    const uint32_t method = little16(archive, directory + 10);
-    const uint32_t crc = little32(archive, directory + 16);
-    const uint64_t packedSize = little32(archive, directory + 20);
-    const uint64_t size = little32(archive, directory + 24);
-    const size_t local = little32(archive, directory + 42);
-    if (local + 30 > archive.size() || little32(archive, local) != 0x04034b50)
+    const uint32_t method = little16(archive, size_t(directory + 10));
+    const uint32_t crc = little32(archive, size_t(directory + 16));
+    const uint64_t packedSize = little32(archive, size_t(directory + 20));
+    const uint64_t size = little32(archive, size_t(directory + 24));
+    const uint64_t local = little32(archive, size_t(directory + 42));
+    if (local + 30 > archive.size() || little32(archive, size_t(local)) != 0x04034b50)
         damaged("no local header");
-    const size_t data = local + 30 + little16(archive, local + 26) + little16(archive, local + 28);
+    const uint64_t data = local + 30 + little16(archive, size_t(local + 26)) + little16(archive, size_t(local + 28));
     if (data + packedSize > archive.size() || size > MaxDescriptionSize)
         damaged("sizes outside the archive");
 
@@ -57,14 +58,14 @@ std::string UnzipFirstFile(const std::string& archive) {
         return text;
     };
     if (method == 0)
-        return checked(archive.substr(data, size_t(packedSize)));
+        return checked(archive.substr(size_t(data), size_t(packedSize)));
     if (method != 8)
         damaged("unknown compression method");
     std::string text(size_t(size), '\0');
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         damaged("zlib cannot start");
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data() + data));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.data() + size_t(data)));
     stream.avail_in = uInt(packedSize);
     stream.next_out = reinterpret_cast<Bytef*>(text.data());
     stream.avail_out = uInt(text.size());
