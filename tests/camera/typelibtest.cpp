@@ -101,7 +101,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
     EXPECT_EQ(attributes->wMajorVerNum, 1);
     EXPECT_EQ(attributes->wMinorVerNum, 0);
     EXPECT_EQ(attributes->lcid, 0u);
-    EXPECT_EQ(attributes->syskind, SYS_WIN64);
+    EXPECT_EQ(attributes->syskind, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
     m_library->ReleaseTLibAttr(attributes);
     BSTR name = nullptr;
     BSTR help = nullptr;

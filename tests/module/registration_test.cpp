@@ -258,7 +258,7 @@ TEST(Registration, UnregistrationCountsWhatWasAlreadyGone) {
         ASSERT_EQ(LoadRegisteredLibrary(&library), S_OK);
         library.Reset();
         if (c.removeTypeLibraryFirst) {
-            ASSERT_EQ(UnRegisterTypeLib(kLibraryId, 1, 0, 0, SYS_WIN64), S_OK);
+            ASSERT_EQ(UnRegisterTypeLib(kLibraryId, 1, 0, 0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32), S_OK);
         }
         if (c.unregisterTwice) {
             ASSERT_EQ(CallRegistrationEntry(modulePath, true), S_OK);
