@@ -3,9 +3,9 @@
 
 The registration is harvested, not run at install time: the driver registers each staged module in
 a scratch Wine prefix of its architecture and hands over the prefix's system.reg before and after.
-The keys and values the module added under HKEY_CLASSES_ROOT become rows of Windows Installer's
-Registry table, so the installer writes them, in the view of the component's architecture, and
-removes them again; the folder the module was staged in becomes the install folder's property.
+The values the module added under HKEY_CLASSES_ROOT become rows of Windows Installer's Registry
+table, so the installer writes them, in the view of the component's architecture, and removes them
+again; the folder the module was staged in becomes the install folder's property.
 
 usage: makemsi.py OUT.wxs VERSION README
          (ARCH STAGE_DIR WINDOWS_STAGE_DIR BEFORE.reg AFTER.reg)...   ARCH: win64 or win32
@@ -56,27 +56,31 @@ def parse_value(text):
         return ("integer", str(int(text[6:], 16)))
     if text.startswith("hex:"):
         return ("binary", text[4:].replace(",", "").upper())
-    raise SystemExit(f"makemsi: a registry value of a kind not handled: {text[:40]}")
+    return ("unhandled", text)
 
 
 def added(before, after):
-    """The values registration added or changed, by key, and the keys it created."""
+    """The values registration added or changed, by key. Every key it created holds values, so the
+    installer creates it with them and, once they are removed again, removes it as an empty key; a
+    key shared with others (a category's instance list) keeps what is not ours."""
     values = {}
     for key, entries in after.items():
         old = before.get(key, {})
         changed = {name: value for name, value in entries.items() if old.get(name) != value}
         if changed:
             values[key] = changed
-    created = [key for key in after if key not in before]
-    # Only the top of each created tree: removing it removes everything below.
-    tops = [key for key in created if key.rsplit("\\", 1)[0] not in created]
-    return values, sorted(tops)
+    created_empty = [key for key, entries in after.items() if key not in before and not entries]
+    if created_empty:
+        raise SystemExit(f"makemsi: registration created keys without values: {created_empty}")
+    return values
 
 
 def installed(value, stage_dir, directory):
     """A harvested string with the staging folder replaced by the install folder's property."""
     kind, text = value
     if kind in ("string", "expandable"):
+        # Wine names the module with the long-path prefix; the install folder needs none.
+        text = text.replace("\\\\?\\", "")
         prefix = stage_dir.rstrip("\\") + "\\"
         pattern = re.compile(re.escape(prefix), re.IGNORECASE)
         text = pattern.sub(f"[{directory}]", text)
@@ -85,14 +89,13 @@ def installed(value, stage_dir, directory):
     return kind, text
 
 
-def registry_rows(values, tops, stage_dir, directory):
+def registry_rows(values, stage_dir, directory):
     rows = []
-    for key in tops:
-        # Created on installation, removed with everything below it on removal.
-        rows.append(f'<RegistryKey Root="HKCR" Key={quoteattr(key)} Action="createAndRemoveOnUninstall"/>')
     for key in sorted(values):
         for name, value in sorted(values[key].items()):
             kind, text = installed(value, stage_dir, directory)
+            if kind == "unhandled":
+                raise SystemExit(f"makemsi: {key}\\{name}: a registry value of a kind not handled: {text[:40]}")
             if kind == "binary":
                 # wixl writes no binary values: the row is written as a string here and its
                 # escaped "##x" prefix made the binary "#x" afterwards (the driver, with msibuild).
@@ -117,22 +120,24 @@ def main(argv):
     rest = argv[4:]
     if not rest or len(rest) % 5:
         raise SystemExit(__doc__)
+    # wixl takes sources relative to the folder of the .wxs.
+    base = os.path.dirname(os.path.abspath(out))
     folders = {"win64": ("ProgramFiles64Folder", "INSTALLDIR64"), "win32": ("ProgramFilesFolder", "INSTALLDIR32")}
     directories, refs = [], []
     for i in range(0, len(rest), 5):
         arch, stage, windows_stage, before, after = rest[i:i + 5]
         root, directory = folders[arch]
-        values, tops = added(parse_reg(before), parse_reg(after))
+        values = added(parse_reg(before), parse_reg(after))
         if not values:
             raise SystemExit(f"makemsi: registering the {arch} module added nothing to the registry")
         components = []
         for name in sorted(os.listdir(stage)):
-            extra = registry_rows(values, tops, windows_stage, directory) if name.endswith(".ax") else ()
-            ident, xml = component(arch, name, os.path.join(stage, name), extra)
+            extra = registry_rows(values, windows_stage, directory) if name.endswith(".ax") else ()
+            ident, xml = component(arch, name, os.path.relpath(os.path.join(stage, name), base), extra)
             refs.append(ident)
             components.append(xml)
         if arch == "win64":
-            ident, xml = component(arch, "README.md", readme)
+            ident, xml = component(arch, "README.md", os.path.relpath(readme, base))
             refs.append(ident)
             components.append(xml)
         directories.append(f'<Directory Id="{root}"><Directory Id="{directory}" Name="Quorin GenICam Source">\n'

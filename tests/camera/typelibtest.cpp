@@ -140,7 +140,7 @@ TEST_F(TypeLibraryTest, TypesInOrder) {
         ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
         EXPECT_EQ(attributes->typekind, expected[i].kind);
         if (expected[i].kind == TKIND_ALIAS) {
-            EXPECT_EQ(attributes->tdescAlias.vt, VT_I8) << "a 64-bit signed integer";
+            EXPECT_EQ(attributes->tdescAlias.vt, sizeof(void*) == 8 ? VT_I8 : VT_I4) << "a pointer-sized integer";
         } else {
             EXPECT_EQ(attributes->guid, expected[i].guid);
         }

@@ -161,7 +161,7 @@ TEST(Registration, TypeLibraryFromTheModuleDescribesTheCustomInterfaces) {
     ASSERT_EQ(library->GetTypeInfo(2, &alias), S_OK);
     TYPEATTR* aliasAttributes = nullptr;
     ASSERT_EQ(alias->GetTypeAttr(&aliasAttributes), S_OK);
-    EXPECT_EQ(aliasAttributes->tdescAlias.vt, VT_I8);
+    EXPECT_EQ(aliasAttributes->tdescAlias.vt, sizeof(void*) == 8 ? VT_I8 : VT_I4);
     alias->ReleaseTypeAttr(aliasAttributes);
 
     // The creatable class is the filter's, with the camera-selection interface as its default.
