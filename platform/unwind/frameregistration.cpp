@@ -1,9 +1,10 @@
 // Makes sure the unwind tables of the module this object is linked into are registered with
 // QuorinUnwind_v6_1.dll, the unwinder that its throws and those of our other modules use. GCC's
-// start-up code registers them there (its fallback binds to our import library), except in a process
-// that has loaded libgcc_s_dw2-1.dll: it prefers that copy, and our throws would then find no table.
-// Only in that case does this object register them itself. The loader lock, held from GCC's
-// start-up code to here, keeps the answer the same for both.
+// start-up code registers them there: its weak reference to __register_frame_info binds to our
+// import library through this object's own reference. Except in a process that has loaded
+// libgcc_s_dw2-1.dll: the start-up code prefers that copy, and our throws would find no table. Only
+// then does this object register them itself. In a DLL the loader lock, held from the start-up code
+// to here, keeps the answer the same for both.
 #include <windows.h>
 
 extern "C" {
