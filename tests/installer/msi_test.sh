@@ -91,6 +91,14 @@ sh "$buildmsi" "$wxs" "$work/newer.msi" "$newer" >/dev/null || fail "building th
 
 msiexec /i "$msi"
 check_installed "installed"
+[ "$(installed_versions)" = "$version" ] || fail "installed: $(installed_versions | tr '\n' ' '), not $version"
+# The modules' version resources carry the same version.
+for dir in "Program Files" "Program Files (x86)"; do
+  # The string table's FileVersion, its value aligned to four bytes after the name.
+  python3 -c 'import re, sys; u = lambda t: re.escape(t.encode("utf-16-le"))
+sys.exit(not re.search(u("FileVersion\0") + b"(\0\0)?" + u(sys.argv[2] + "\0"), open(sys.argv[1], "rb").read()))' \
+    "$drive/$dir/$folder/QuorinGenICamSource_v6_1.ax" "$version" || fail "the module in $dir has no FileVersion $version"
+done
 # Each architecture's capture host, as the README tells a user to check the installation.
 for host in "$wine64|Program Files|64" "$wine32|Program Files (x86)|32"; do
   IFS='|' read -r wine dir bits <<<"$host"
