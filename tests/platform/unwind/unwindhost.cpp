@@ -17,7 +17,8 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     auto throwAcross = reinterpret_cast<void (*)()>(GetProcAddress(thrower, "ThrowAcross"));
-    auto catchFrom = reinterpret_cast<int (*)(void (*)())>(GetProcAddress(catcher, "CatchFrom"));
+    auto catchFrom =
+        reinterpret_cast<int (*)(void (*)())>(reinterpret_cast<void*>(GetProcAddress(catcher, "CatchFrom")));
     if (!throwAcross || !catchFrom)
         return 1;
     const int caught = catchFrom(throwAcross);
