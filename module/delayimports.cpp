@@ -6,19 +6,18 @@ extern "C" {
 FARPROC WINAPI __delayLoadHelper2(PCImgDelayDescr descriptor, FARPROC* importSlot);
 extern IMAGE_DOS_HEADER __ImageBase;
 
-// One descriptor per delay-import library, named after the library file it came from.
-extern const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_GenApi_MD_VC141_v3_1_Quorin_velto_delay_a;
-extern const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_GCBase_MD_VC141_v3_1_Quorin_velto_delay_a;
-extern const ImgDelayDescr __DELAY_IMPORT_DESCRIPTOR_VeltoBase_v6_1_delay_a;
+// One descriptor per delay-import library, named after the library file it came from. The
+// assembler names are dlltool's on both architectures (i686 would prefix a C name with '_').
+extern const ImgDelayDescr kGenApiDescriptor __asm__(
+    "__DELAY_IMPORT_DESCRIPTOR_GenApi_MD_VC141_v3_1_Quorin_velto_delay_a");
+extern const ImgDelayDescr kGCBaseDescriptor __asm__(
+    "__DELAY_IMPORT_DESCRIPTOR_GCBase_MD_VC141_v3_1_Quorin_velto_delay_a");
+extern const ImgDelayDescr kVeltoDescriptor __asm__("__DELAY_IMPORT_DESCRIPTOR_VeltoBase_v6_1_delay_a");
 }
 
 namespace {
 
-const ImgDelayDescr* const kDescriptors[] = {
-    &__DELAY_IMPORT_DESCRIPTOR_GenApi_MD_VC141_v3_1_Quorin_velto_delay_a,
-    &__DELAY_IMPORT_DESCRIPTOR_GCBase_MD_VC141_v3_1_Quorin_velto_delay_a,
-    &__DELAY_IMPORT_DESCRIPTOR_VeltoBase_v6_1_delay_a,
-};
+const ImgDelayDescr* const kDescriptors[] = {&kGenApiDescriptor, &kGCBaseDescriptor, &kVeltoDescriptor};
 
 template <class T>
 T* AtRva(RVA rva) {

@@ -36,17 +36,23 @@ interface IUnknown
 }
 ]=])
 
-find_file(QUORIN_STDOLE2_TLB stdole2.tlb
-  PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
-  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+# The type library of each architecture is generated against that architecture's stdole2.tlb.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(quorin_wine_dirs /usr/lib/i386-linux-gnu/wine/i386-windows /usr/lib/wine/i386-windows)
+  set(quorin_widl_target -m32)
+else()
+  set(quorin_wine_dirs /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows)
+  set(quorin_widl_target -m64)
+endif()
+find_file(QUORIN_STDOLE2_TLB stdole2.tlb PATHS ${quorin_wine_dirs} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT QUORIN_STDOLE2_TLB)
-  message(FATAL_ERROR "stdole2.tlb not found: the wine64 package provides it")
+  message(FATAL_ERROR "stdole2.tlb not found: the wine64 and wine32 packages provide it")
 endif()
 get_filename_component(quorin_stdole2_dir ${QUORIN_STDOLE2_TLB} DIRECTORY)
 
 add_custom_command(
   OUTPUT ${quorin_idl_header} ${quorin_idl_guids} ${QUORIN_TYPELIB}
-  COMMAND ${QUORIN_WIDL} -W -m64 --nostdinc -I ${quorin_idl_stub_dir} -L ${quorin_stdole2_dir}
+  COMMAND ${QUORIN_WIDL} -W ${quorin_widl_target} --nostdinc -I ${quorin_idl_stub_dir} -L ${quorin_stdole2_dir}
           -h -H ${quorin_idl_header} -u -U ${quorin_idl_guids} -t -T ${QUORIN_TYPELIB}
           ${CMAKE_CURRENT_LIST_DIR}/quorin.idl
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/quorin.idl ${quorin_idl_stub_dir}/unknwn.idl

@@ -22,6 +22,9 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+// Each architecture's module registers, and removes, its own half of the type library's keys.
+constexpr SYSKIND kTypeLibraryPlatform = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+
 void LogRegistration(const char* format, ...) {
     char message[2048];
     va_list arguments;
@@ -150,7 +153,8 @@ STDAPI DllUnregisterServer() {
         return com.Result();
     }
     int failures = 0;
-    const HRESULT typeLibrary = UnRegisterTypeLib(LIBID_QuorinGenICamSource, 1, 0, LOCALE_NEUTRAL, SYS_WIN64);
+    const HRESULT typeLibrary =
+        UnRegisterTypeLib(LIBID_QuorinGenICamSource, 1, 0, LOCALE_NEUTRAL, kTypeLibraryPlatform);
     if (FAILED(typeLibrary)) {
         LogRegistration("UnregisterTypeLib failed with Error %#x!\n", typeLibrary);
         ++failures;

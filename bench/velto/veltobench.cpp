@@ -173,7 +173,7 @@ int main() {
         std::printf(
             "memcpy of the same frames:                 %.0f fps, %.3f ms per frame (camera at %.0f %% of it)\n",
             copy.fps, copy.cpuMsPerFrame, camera.fps / copy.fps * 100.0);
-        SetProcessAffinityMask(GetCurrentProcess(), ~DWORD_PTR(0) >> (64 - 8 * sizeof(DWORD_PTR)));
+        SetProcessAffinityMask(GetCurrentProcess(), ~DWORD_PTR(0));
         Throttled(30.0, 90);
         Throttled(200.0, 600);
         veltotest::ResetEmulation();

@@ -22,7 +22,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE library, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateConfigTreeControl(ConfigTreeControl** control) {
+// Exported by ordinal through configtree.def, under the undecorated name on both architectures.
+extern "C" HRESULT STDMETHODCALLTYPE CreateConfigTreeControl(ConfigTreeControl** control) {
     if (!control)
         return E_POINTER;
     *control = nullptr;
@@ -36,7 +37,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateConfigTreeContr
     return S_OK;
 }
 
-extern "C" __declspec(dllexport) void STDMETHODCALLTYPE DestroyConfigTreeControl(ConfigTreeControl* control) {
+extern "C" void STDMETHODCALLTYPE DestroyConfigTreeControl(ConfigTreeControl* control) {
     if (!control)
         return;
     delete static_cast<FeatureTree*>(control);

@@ -10,7 +10,7 @@ class CUnknown;
 
 // Creates an object with no reference yet. `result` is preset to S_OK; a function that returns
 // no object may leave a failure code in it.
-using LPFNNewCOMObject = CUnknown* (*)(IUnknown* outer, HRESULT* result);
+using LPFNNewCOMObject = CUnknown*(WINAPI*)(IUnknown* outer, HRESULT* result);
 // Called with TRUE at process attach and FALSE at detach.
 using LPFNInitRoutine = void (*)(BOOL loading, const CLSID* clsid);
 

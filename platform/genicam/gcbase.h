@@ -18,8 +18,12 @@
 #define GCBASE_API  // the native build of the formulas and the zip reader, for their fuzz targets
 #elif defined(QUORIN_GCBASE_BUILD)
 #define GCBASE_API __declspec(dllexport)
-#else
+#elif defined(_WIN64)
 #define GCBASE_API __declspec(dllimport)
+#else
+// i686 binutils leaves a dllimport slot bound through a delay-import library empty until the
+// library is loaded; plain declarations call through the library's own loading thunks instead.
+#define GCBASE_API
 #endif
 
 namespace GenICam {

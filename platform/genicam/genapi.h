@@ -29,8 +29,12 @@
 
 #if defined(QUORIN_GENAPI_BUILD)
 #define GENAPI_API __declspec(dllexport)
-#else
+#elif defined(_WIN64)
 #define GENAPI_API __declspec(dllimport)
+#else
+// i686 binutils leaves a dllimport slot bound through a delay-import library empty until the
+// library is loaded; plain declarations call through the library's own loading thunks instead.
+#define GENAPI_API
 #endif
 
 namespace GenApi {

@@ -28,8 +28,12 @@
 
 #if defined(QUORIN_VELTO_BUILD)
 #define VELTO_API __declspec(dllexport)
-#else
+#elif defined(_WIN64)
 #define VELTO_API __declspec(dllimport)
+#else
+// i686 binutils leaves a dllimport slot bound through a delay-import library empty until the
+// library is loaded; plain declarations call through the library's own loading thunks instead.
+#define VELTO_API
 #endif
 
 namespace Velto {

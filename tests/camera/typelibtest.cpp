@@ -101,7 +101,7 @@ TEST_F(TypeLibraryTest, LibraryAttributes) {
     EXPECT_EQ(attributes->wMajorVerNum, 1);
     EXPECT_EQ(attributes->wMinorVerNum, 0);
     EXPECT_EQ(attributes->lcid, 0u);
-    EXPECT_EQ(attributes->syskind, SYS_WIN64);
+    EXPECT_EQ(attributes->syskind, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
     m_library->ReleaseTLibAttr(attributes);
     BSTR name = nullptr;
     BSTR help = nullptr;
@@ -140,7 +140,7 @@ TEST_F(TypeLibraryTest, TypesInOrder) {
         ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
         EXPECT_EQ(attributes->typekind, expected[i].kind);
         if (expected[i].kind == TKIND_ALIAS) {
-            EXPECT_EQ(attributes->tdescAlias.vt, VT_I8) << "a 64-bit signed integer";
+            EXPECT_EQ(attributes->tdescAlias.vt, sizeof(void*) == 8 ? VT_I8 : VT_I4) << "a pointer-sized integer";
         } else {
             EXPECT_EQ(attributes->guid, expected[i].guid);
         }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The module's import table holds system DLLs only: the camera SDK and the GenICam libraries are
 # reached through its delay imports (their names stand in the descriptors), and no mingw runtime
-# DLL is needed.
+# DLL is needed. The 32-bit module also imports QuorinUnwind_v6_1.dll, our private copy of GCC's
+# unwinder (platform/unwind), shipped beside it.
 # usage: check_module_imports.sh OBJDUMP MODULE
 set -u
 objdump=$1

@@ -161,7 +161,7 @@ TEST(Registration, TypeLibraryFromTheModuleDescribesTheCustomInterfaces) {
     ASSERT_EQ(library->GetTypeInfo(2, &alias), S_OK);
     TYPEATTR* aliasAttributes = nullptr;
     ASSERT_EQ(alias->GetTypeAttr(&aliasAttributes), S_OK);
-    EXPECT_EQ(aliasAttributes->tdescAlias.vt, VT_I8);
+    EXPECT_EQ(aliasAttributes->tdescAlias.vt, sizeof(void*) == 8 ? VT_I8 : VT_I4);
     alias->ReleaseTypeAttr(aliasAttributes);
 
     // The creatable class is the filter's, with the camera-selection interface as its default.
@@ -258,7 +258,7 @@ TEST(Registration, UnregistrationCountsWhatWasAlreadyGone) {
         ASSERT_EQ(LoadRegisteredLibrary(&library), S_OK);
         library.Reset();
         if (c.removeTypeLibraryFirst) {
-            ASSERT_EQ(UnRegisterTypeLib(kLibraryId, 1, 0, 0, SYS_WIN64), S_OK);
+            ASSERT_EQ(UnRegisterTypeLib(kLibraryId, 1, 0, 0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32), S_OK);
         }
         if (c.unregisterTwice) {
             ASSERT_EQ(CallRegistrationEntry(modulePath, true), S_OK);

@@ -47,14 +47,23 @@ protected:
         fs::create_directories(HostFolder());
         Place(bin, kSourceModuleFile, ModuleFolder());
         Place(bin, kHost, HostFolder());
+#if !defined(_WIN64)
+        // The 32-bit tree's own unwinder (platform/unwind) is imported by both, like a system DLL.
+        Place(bin, L"QuorinUnwind_v6_1.dll", ModuleFolder());
+        Place(bin, L"QuorinUnwind_v6_1.dll", HostFolder());
+#endif
         for (const wchar_t* file : GetParam().besideModule)
             Place(bin, file, ModuleFolder());
         for (const wchar_t* file : GetParam().besideHost)
             Place(bin, file, HostFolder());
     }
 
-    fs::path ModuleFolder() const { return m_root / L"module"; }
-    fs::path HostFolder() const { return m_root / L"host"; }
+    fs::path ModuleFolder() const {
+        return m_root / L"module";
+    }
+    fs::path HostFolder() const {
+        return m_root / L"host";
+    }
 
     static void Place(const fs::path& from, const wchar_t* file, const fs::path& folder) {
         fs::copy_file(from / file, folder / file, fs::copy_options::overwrite_existing);

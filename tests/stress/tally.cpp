@@ -5,8 +5,9 @@
 namespace {
 
 // Heap noise: fragmentation and Wine's own caches move private memory by a few pages now and
-// then; a leak grows it on every iteration.
-constexpr int64_t kNoiseBytes = 1024 * 1024;
+// then; a leak grows it on every iteration. The 32-bit process's heap moves by more in a short run
+// (up to about 1.1 MB in 16 build-destroy iterations, 0.6 MB in 200: not a growth per iteration).
+constexpr int64_t kNoiseBytes = (sizeof(void*) == 8 ? 1 : 2) * 1024 * 1024;
 constexpr int64_t kNoiseBytesPerIteration = 2 * 1024;
 // A leak holds one handle or more per iteration; one-time objects add a few in all.
 constexpr int kNoiseHandles = 8;

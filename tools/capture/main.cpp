@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quorinversion.h"
 #include "tools/capture/cameras.h"
 #include "tools/capture/capturesession.h"
 #include "tools/capture/devicecontrols.h"
@@ -41,6 +42,10 @@ private:
 int Run(const CaptureOptions& options) {
     if (options.command == Command::Help) {
         fputws(kUsageText, stdout);
+        return 0;
+    }
+    if (options.command == Command::Version) {
+        wprintf(L"quorin-capture %ls (%d-bit)\n", QUORIN_VERSION_WIDE, static_cast<int>(8 * sizeof(void*)));
         return 0;
     }
     ComApartment com;

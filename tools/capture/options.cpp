@@ -34,6 +34,7 @@ const wchar_t kUsageText[] =
     L"  --save-state FILE    save the device's state (its camera choice) to FILE\n"
     L"  --load-state FILE    capture from the device saved in FILE, in its saved state\n"
     L"  --setup              show the device's property pages first, then capture\n"
+    L"  --version            the release this host belongs to\n"
     L"  --help               this text\n";
 
 namespace {
@@ -125,6 +126,9 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
         if (option == L"--help" || option == L"-h" || option == L"/?") {
             flag();
             options.command = Command::Help;
+        } else if (option == L"--version") {
+            flag();
+            options.command = Command::Version;
         } else if (option == L"--list") {
             flag();
             options.command = Command::ListDevices;
@@ -206,6 +210,7 @@ CaptureOptions ParseOptions(const std::vector<std::wstring>& arguments) {
         throw UsageError(L"--load-state and --device exclude each other: the file names the device");
     }
     if (options.command != Command::Capture && options.command != Command::Help &&
+        options.command != Command::Version &&
         (softwareTrigger || !options.saveStatePath.empty() || !options.loadStatePath.empty())) {
         throw UsageError(L"--trigger, --save-state and --load-state go with a capture");
     }

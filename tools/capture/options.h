@@ -17,7 +17,7 @@ public:
     using CaptureError::CaptureError;
 };
 
-enum class Command { Capture, ListDevices, ListFormats, ListControls, Help };
+enum class Command { Capture, ListDevices, ListFormats, ListControls, Help, Version };
 enum class OutputKind { Avi, Png, Null };
 
 struct FrameSize {

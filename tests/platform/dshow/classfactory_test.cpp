@@ -36,17 +36,17 @@ public:
     }
 };
 
-CUnknown* CreateThing(IUnknown* outer, HRESULT*) {
+CUnknown* WINAPI CreateThing(IUnknown* outer, HRESULT*) {
     return new CPersistentThing(outer);
 }
-CUnknown* FailWithResult(IUnknown*, HRESULT* result) {
+CUnknown* WINAPI FailWithResult(IUnknown*, HRESULT* result) {
     *result = E_ACCESSDENIED;
     return nullptr;
 }
-CUnknown* FailSilently(IUnknown*, HRESULT*) {
+CUnknown* WINAPI FailSilently(IUnknown*, HRESULT*) {
     return nullptr;
 }
-CUnknown* ObjectWithFailure(IUnknown* outer, HRESULT* result) {
+CUnknown* WINAPI ObjectWithFailure(IUnknown* outer, HRESULT* result) {
     *result = E_FAIL;
     return new CPersistentThing(outer);
 }

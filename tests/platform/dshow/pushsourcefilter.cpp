@@ -6,7 +6,7 @@ CPushSourceFilter::CPushSourceFilter(IUnknown* outer, HRESULT* result)
     : CBaseFilter(kKitTestSourceName, outer, this, CLSID_KitTestSource),
       m_output(std::make_unique<CPushSourcePin>(this, this, result)) {}
 
-CUnknown* CPushSourceFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
+CUnknown* WINAPI CPushSourceFilter::CreateInstance(IUnknown* outer, HRESULT* result) {
     return new CPushSourceFilter(outer, result);
 }
 

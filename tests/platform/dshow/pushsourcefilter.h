@@ -12,7 +12,7 @@
 class CPushSourceFilter : public CCritSec, public CBaseFilter {
 public:
     // The creation function of the test source's factory template.
-    static CUnknown* CreateInstance(IUnknown* outer, HRESULT* result);
+    static CUnknown* WINAPI CreateInstance(IUnknown* outer, HRESULT* result);
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override;

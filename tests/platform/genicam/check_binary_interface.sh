@@ -1,5 +1,6 @@
 #!/bin/sh
-# The GenICam DLLs must load without any mingw runtime DLL and export code only: the module reaches
+# The GenICam DLLs must load without any mingw runtime DLL (in the 32-bit tree: with our own
+# unwinder, QuorinUnwind_v6_1.dll, only) and export code only: the module reaches
 # them through delay loading, which cannot bind data (vtables, type information, variables).
 # usage: check_binary_interface.sh OBJDUMP DLL...
 set -u
@@ -13,6 +14,7 @@ for dll in "$@"; do
     for import in $(printf '%s\n' "$headers" | sed -n 's/^\s*DLL Name: //p'); do
         case $(printf '%s' "$import" | tr 'A-Z' 'a-z') in
             kernel32.dll | msvcrt.dll | gcbase_md_vc141_v3_1_quorin_velto.dll) ;;
+            quorinunwind_v6_1.dll) ;; # the 32-bit tree's unwinder (platform/unwind), none of the runtime's
             *) echo "$name imports $import"; status=1 ;;
         esac
     done

@@ -1,4 +1,5 @@
-# VeltoBase must load without any mingw runtime DLL (Winsock, the IP helper and ntdll are the system's own), and export what the module imports through
+# VeltoBase must load without any mingw runtime DLL (Winsock, the IP helper and ntdll are the system's own;
+# the 32-bit tree's QuorinUnwind_v6_1.dll is our own unwinder, platform/unwind), and export what the module imports through
 # delay loading, which binds functions only: no class (its vtable or type information) is exported.
 # usage: cmake -DOBJDUMP=... -DDLL=... -P check_binary_interface.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
@@ -10,7 +11,7 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 foreach(line IN LISTS imports)
   string(REPLACE "DLL Name: " "" name "${line}")
   string(TOLOWER "${name}" name)
-  if(NOT name MATCHES "^(kernel32|ntdll|msvcrt|ws2_32|iphlpapi|gcbase_md_vc141_v3_1_quorin_velto|genapi_md_vc141_v3_1_quorin_velto)\\.dll$")
+  if(NOT name MATCHES "^(kernel32|ntdll|msvcrt|ws2_32|iphlpapi|gcbase_md_vc141_v3_1_quorin_velto|genapi_md_vc141_v3_1_quorin_velto|quorinunwind_v6_1)\\.dll$")
     message(SEND_ERROR "VeltoBase imports ${name}")
   endif()
 endforeach()

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/velto/vtlog.h"
 #include "tests/platform/velto/veltofixture.h"
@@ -32,8 +33,10 @@ TEST_F(VtlogTest, FormatsFollowTheCRuntime) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].category, "velto.Test");
     EXPECT_EQ(records[0].level, 256u);
+    // %p as the C runtime writes it: all the pointer's hex digits.
+    const std::string pointer = sizeof(void*) == 8 ? "000000000000ABCD" : "0000ABCD";
     EXPECT_EQ(records[0].text,
-              "Failed to select camera: busy (000000000000ABCD) -1234567890123, hr=0x80004005, 640x480@30");
+              "Failed to select camera: busy (" + pointer + ") -1234567890123, hr=0x80004005, 640x480@30");
     EXPECT_EQ(records[0].threadId, GetCurrentThreadId());
 }
 
