@@ -75,8 +75,14 @@ GCBASE_API gcstring operator+(const char* a, const gcstring& b);
 
 using gcstring_vector = std::vector<gcstring>;
 
-// printf-style text for exception descriptions.
-__attribute__((format(gnu_printf, 1, 2))) inline std::string FormatDescription(const char* format, ...) {
+// printf-style text for exception descriptions (checked as GNU printf: mingw's plain printf is the
+// Microsoft one, and clang's native builds know only printf).
+#if defined(__MINGW32__)
+#define GENICAM_DESCRIPTION_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define GENICAM_DESCRIPTION_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+GENICAM_DESCRIPTION_FORMAT inline std::string FormatDescription(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list measure;
