@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <cstdarg>
 
 #include "tests/stress/scenario.h"
@@ -31,10 +33,11 @@ void Tally::Hang(const char* what) {
 }
 
 void Tally::MarkEnd() {
-    // Threads on their way out still hold their handles for a moment: a few looks, the lowest
-    // count kept.
+    // Threads on their way out still hold their handles for a moment (longer on a loaded machine):
+    // a few looks over a quarter of a second, the lowest count kept.
     m_end = MeasureProcess();
-    for (int look = 1; look < 5 && m_end.handles > m_begin.handles; ++look) {
+    for (int look = 1; look < 6 && m_end.handles > m_begin.handles; ++look) {
+        Sleep(50);
         const ProcessUsage again = MeasureProcess();
         if (again.handles < m_end.handles)
             m_end = again;
