@@ -280,6 +280,7 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
         [&](GenApi::INodeMap* nodeMap) {
             if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
                 return E_FAIL;
+            // Raised only where the camera then reports the rate it keeps at that size.
             double highestRate = 0.0;
             if (nodeMap->GetNode("ResultingFrameRateAbs") &&
                 SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
