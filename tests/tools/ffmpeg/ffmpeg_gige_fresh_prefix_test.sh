@@ -3,7 +3,8 @@
 # the camera's full size (2048 x 2048 Mono8, about 256 packets a frame) and the rate the pin offers
 # for it, which is the rate the camera keeps (the fake reports no resulting rate: the one it is
 # set to, 25 frames a second): it must end with its 10 frames. Offered the highest rate the camera
-# accepts (1000), almost every frame came incomplete and FFmpeg waited on. Run through
+# accepts (1000), almost every frame came incomplete and FFmpeg waited on, or made its frames up
+# by repeating the few that came: here it writes only the frames it got. Run through
 # with_fake_gige.sh.
 #
 # usage: ffmpeg_gige_fresh_prefix_test.sh WINE_RUNNER MODULE FFMPEG_EXE
@@ -33,7 +34,7 @@ mkdir -p "$WINEPREFIX"
 echo '{"transportLayers": []}' >no_cameras.json
 export VELTO_EMULATION=$work/no_cameras.json
 timeout 120 "$run" "$ffmpeg" -hide_banner -nostdin -f dshow -pixel_format gray -video_size 2048x2048 \
-  -i video="Quorin GenICam Source" -frames:v 10 \
+  -i video="Quorin GenICam Source" -vsync passthrough -frames:v 10 \
   -f rawvideo -y "$(winpath "$work/frames.raw")" >ffmpeg.raw 2>&1
 status=$?
 tr -d '\r' <ffmpeg.raw >ffmpeg.log
