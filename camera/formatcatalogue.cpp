@@ -87,6 +87,13 @@ const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& na
     return nullptr;
 }
 
+// The rate the camera reports it runs at with its present settings. One that reports none keeps
+// the rate it is set to, and no more: the highest it accepts is a setting, not a rate it delivers.
+HRESULT GetKeptFrameRate(GenApi::INodeMap* nodeMap, double* rate) {
+    const bool reportsOne = nodeMap->GetNode("ResultingFrameRateAbs") != nullptr;
+    return GetNodeFloat(nodeMap, reportsOne ? "ResultingFrameRateAbs" : "AcquisitionFrameRateAbs", rate);
+}
+
 }  // namespace
 
 bool CQuorinCamera::IsEightBitFormat(FormatIndex formatIndex) {
@@ -273,8 +280,10 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
         [&](GenApi::INodeMap* nodeMap) {
             if (FAILED(SetNodeInteger(nodeMap, "Width", width)) || FAILED(SetNodeInteger(nodeMap, "Height", height)))
                 return E_FAIL;
+            // Raised only where the camera then reports the rate it keeps at that size.
             double highestRate = 0.0;
-            if (SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
+            if (nodeMap->GetNode("ResultingFrameRateAbs") &&
+                SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRate", nullptr, nullptr, &highestRate)) &&
                 FAILED(SetNodeFloat(nodeMap, "AcquisitionFrameRate", highestRate)))
                 LogFormat(LogLevel::LifeCycle, "Failed to set maximum framerate of %f fps", highestRate);
             int64_t actualWidth = 0;
@@ -282,7 +291,7 @@ HRESULT CQuorinCamera::ProbeMaxFrameRate(int64_t width, int64_t height, double& 
             double resultingRate = 0.0;
             if (FAILED(GetNodeInteger(nodeMap, "Width", &actualWidth)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", &actualHeight)) ||
-                FAILED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resultingRate)))
+                FAILED(GetKeptFrameRate(nodeMap, &resultingRate)))
                 return E_FAIL;
             frameRate = resultingRate;
             return actualWidth == width && actualHeight == height && resultingRate >= 0.0 ? S_OK : E_FAIL;
@@ -387,7 +396,7 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
                     SUCCEEDED(GetNodeBoolean(nodeMap, "AcquisitionFrameRateEnable", &limited)) && limited &&
                     SUCCEEDED(GetNodeFloat(nodeMap, "AcquisitionFrameRateAbs", &rate)) && rate > 0;
                 double resulting = 0.0;
-                if (!limitApplies && FAILED(hr = GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &rate)))
+                if (!limitApplies && FAILED(hr = GetKeptFrameRate(nodeMap, &rate)))
                     return hr;
                 // A limit above what the exposure and readout allow is not the rate that streams.
                 if (limitApplies && SUCCEEDED(GetNodeFloat(nodeMap, "ResultingFrameRateAbs", &resulting)) &&

@@ -4,15 +4,25 @@
 
 namespace {
 
-// The device's feature map; null when it cannot give one (closed, lost).
-GenApi::INodeMap* NodeMapOf(INT_PTR device) {
+// The device's feature map and its stream grabber's; null where it cannot give one (closed, lost,
+// no stream channel).
+DeviceLink::Maps MapsOf(INT_PTR device) {
     if (!device)
-        return nullptr;
+        return {};
+    auto* veltoDevice = reinterpret_cast<Velto::IVeltoDevice*>(device);
+    DeviceLink::Maps maps;
     try {
-        return reinterpret_cast<Velto::IVeltoDevice*>(device)->GetNodeMap();
+        maps.device = veltoDevice->GetNodeMap();
     } catch (const GenICam::GenericException&) {
-        return nullptr;
+        return {};
     }
+    try {
+        if (Velto::IStreamGrabber* grabber = veltoDevice->GetStreamGrabber(0))
+            maps.stream = grabber->GetNodeMap();
+    } catch (const GenICam::GenericException&) {
+        maps.stream = nullptr;
+    }
+    return maps;
 }
 
 }  // namespace
@@ -41,12 +51,12 @@ STDMETHODIMP_(ULONG) DeviceLink::Release() {
 }
 
 STDMETHODIMP DeviceLink::DeviceValid(INT_PTR device) {
-    SetNodeMap(NodeMapOf(device));
+    SetMaps(MapsOf(device));
     return S_OK;
 }
 
 STDMETHODIMP DeviceLink::DeviceInvalid() {
-    SetNodeMap(nullptr);
+    SetMaps({});
     return S_OK;
 }
 
@@ -61,26 +71,26 @@ uint64_t DeviceLink::Generation() {
 }
 
 void DeviceLink::UseDevice(INT_PTR device, uint64_t generation) {
-    GenApi::INodeMap* nodeMap = NodeMapOf(device);
+    const Maps maps = MapsOf(device);
     const std::lock_guard lock(m_lock);
     if (generation != m_generation)
         return;
-    m_nodeMap = nodeMap;
+    m_maps = maps;
     ++m_generation;
 }
 
 DeviceLink::Locked DeviceLink::Lock() {
     std::unique_lock lock(m_lock);
-    GenApi::INodeMap* nodeMap = m_nodeMap;
+    const Maps maps = m_maps;
     const uint64_t generation = m_generation;
-    return {std::move(lock), nodeMap, generation};
+    return {std::move(lock), maps.device, maps.stream, generation};
 }
 
-void DeviceLink::SetNodeMap(GenApi::INodeMap* nodeMap) {
+void DeviceLink::SetMaps(const Maps& maps) {
     HWND notify = nullptr;
     {
         const std::lock_guard lock(m_lock);
-        m_nodeMap = nodeMap;
+        m_maps = maps;
         ++m_generation;
         notify = m_notify;
     }

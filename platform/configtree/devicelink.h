@@ -35,22 +35,27 @@ public:
     uint64_t Generation();
     void UseDevice(INT_PTR device, uint64_t generation);
 
-    // The node map of the valid device (null when there is none), usable while the lock is held,
-    // and the count of changes that it belongs to.
+    struct Maps {
+        GenApi::INodeMap* device = nullptr;
+        GenApi::INodeMap* stream = nullptr;  // of stream grabber 0
+    };
+    // The node maps of the valid device (null when there is none), usable while the lock is held,
+    // and the count of changes that they belong to.
     struct Locked {
         std::unique_lock<std::mutex> lock;
         GenApi::INodeMap* nodeMap;
+        GenApi::INodeMap* streamMap;  // null also for a device without one
         uint64_t generation;
     };
     Locked Lock();
 
 private:
     ~DeviceLink() = default;
-    void SetNodeMap(GenApi::INodeMap* nodeMap);
+    void SetMaps(const Maps& maps);
 
     std::atomic<ULONG> m_references{1};
     std::mutex m_lock;
-    GenApi::INodeMap* m_nodeMap = nullptr;
+    Maps m_maps;
     uint64_t m_generation = 0;
     HWND m_notify = nullptr;
 };

@@ -124,16 +124,16 @@ LRESULT FeatureTree::HandleNotify(NMHDR* header) {
         return 0;
     switch (header->code) {
         case TVN_SELCHANGEDW: {
-            const auto [lock, nodeMap, generation] = LockShownDevice();
+            const auto [lock, nodeMap, streamMap, generation] = LockShownDevice();
             if (nodeMap)
-                RefreshLocked(nodeMap);
+                RefreshLocked(nodeMap, streamMap);
             m_editor.Show(SelectedNode(nodeMap));
             return 0;
         }
         case TVN_GETINFOTIPW: {
             auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(header);
             const size_t index = size_t(tip->lParam);
-            const auto [lock, nodeMap, generation] = LockShownDevice();
+            const auto [lock, nodeMap, streamMap, generation] = LockShownDevice();
             if (nodeMap && index < m_shown.size() && tip->cchTextMax > 0) {
                 const std::wstring text = Widen(m_shown[index].node->GetToolTip().str());
                 lstrcpynW(tip->pszText, text.c_str(), tip->cchTextMax);
@@ -165,11 +165,16 @@ void FeatureTree::Rebuild() {
     bool filled = false;
     std::string status = "No camera";
     {
-        const auto [lock, nodeMap, generation] = m_link->Lock();
+        const auto [lock, nodeMap, streamMap, generation] = m_link->Lock();
         m_shownGeneration = generation;
         if (nodeMap) {
             try {
                 filled = AddFeatures(nodeMap->GetNode(RootCategoryName), TVI_ROOT);
+                // What the stream received and lost, after the device's own features.
+                if (streamMap) {
+                    if (INode* stream = streamMap->GetNode("Stream"))
+                        filled = AddFeature(stream, TVI_ROOT) || filled;
+                }
                 status = "Select a feature to see or change it.";
             } catch (const GenICam::GenericException& error) {
                 status = error.GetDescription();
@@ -194,29 +199,32 @@ bool FeatureTree::AddFeatures(INode* category, HTREEITEM parent) {
     NodeList_t children;
     features->GetFeatures(children);
     bool added = false;
-    for (INode* child : children) {
-        if (!IsShown(child))
-            continue;
-        TVINSERTSTRUCTW insert{};
-        insert.hParent = parent;
-        insert.hInsertAfter = TVI_LAST;
-        insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-        insert.item.pszText = const_cast<wchar_t*>(L"");
-        insert.item.lParam = LPARAM(m_shown.size());
-        const HTREEITEM item = TreeView_InsertItem(m_tree, &insert);
-        m_shown.push_back({child, item, false});
-        UpdateItem(m_shown.back());
-        if (child->GetPrincipalInterfaceType() == intfICategory) {
-            // An empty category at this level is left out.
-            if (!AddFeatures(child, item)) {
-                TreeView_DeleteItem(m_tree, item);
-                continue;
-            }
-            TreeView_Expand(m_tree, item, TVE_EXPAND);
-        }
-        added = true;
-    }
+    for (INode* child : children)
+        added = AddFeature(child, parent) || added;
     return added;
+}
+
+bool FeatureTree::AddFeature(INode* feature, HTREEITEM parent) {
+    if (!IsShown(feature))
+        return false;
+    TVINSERTSTRUCTW insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(L"");
+    insert.item.lParam = LPARAM(m_shown.size());
+    const HTREEITEM item = TreeView_InsertItem(m_tree, &insert);
+    m_shown.push_back({feature, item, false});
+    UpdateItem(m_shown.back());
+    if (feature->GetPrincipalInterfaceType() == intfICategory) {
+        // An empty category at this level is left out.
+        if (!AddFeatures(feature, item)) {
+            TreeView_DeleteItem(m_tree, item);
+            return false;
+        }
+        TreeView_Expand(m_tree, item, TVE_EXPAND);
+    }
+    return true;
 }
 
 void FeatureTree::UpdateItem(ShownNode& shown) {
@@ -241,16 +249,18 @@ void FeatureTree::UpdateItem(ShownNode& shown) {
 HRESULT FeatureTree::Refresh() {
     if (!m_view)
         return E_UNEXPECTED;
-    const auto [lock, nodeMap, generation] = LockShownDevice();
+    const auto [lock, nodeMap, streamMap, generation] = LockShownDevice();
     if (!nodeMap)
         return E_FAIL;
-    RefreshLocked(nodeMap);
+    RefreshLocked(nodeMap, streamMap);
     m_editor.ShowValue(SelectedNode(nodeMap));
     return S_OK;
 }
 
-void FeatureTree::RefreshLocked(INodeMap* nodeMap) {
+void FeatureTree::RefreshLocked(INodeMap* nodeMap, INodeMap* streamMap) {
     nodeMap->InvalidateNodes();
+    if (streamMap)
+        streamMap->InvalidateNodes();
     for (ShownNode& shown : m_shown)
         UpdateItem(shown);
 }
@@ -258,7 +268,7 @@ void FeatureTree::RefreshLocked(INodeMap* nodeMap) {
 DeviceLink::Locked FeatureTree::LockShownDevice() {
     DeviceLink::Locked locked = m_link->Lock();
     if (locked.generation != m_shownGeneration)
-        locked.nodeMap = nullptr;
+        locked.nodeMap = locked.streamMap = nullptr;
     return locked;
 }
 
@@ -277,12 +287,12 @@ INode* FeatureTree::SelectedNode(INodeMap* nodeMap) const {
 }
 
 void FeatureTree::WriteSelected() {
-    const auto [lock, nodeMap, generation] = LockShownDevice();
+    const auto [lock, nodeMap, streamMap, generation] = LockShownDevice();
     INode* node = SelectedNode(nodeMap);
     if (!node)
         return;
     const std::string refused = m_editor.Write(node);
-    RefreshLocked(nodeMap);
+    RefreshLocked(nodeMap, streamMap);
     m_editor.ShowValue(node);
     m_editor.SetStatus(refused.empty() ? node->GetToolTip().str() : refused);
 }

@@ -1,5 +1,6 @@
 // The feature-tree control: a window inside the host's window with a tree of the open camera's
-// categories and features, each with its value, and the editor strip of the selected feature.
+// categories and features (and its stream grabber's, under "Stream"), each with its value, and
+// the editor strip of the selected feature.
 // Features above the visibility level and those not implemented are left out; read-only and
 // unavailable ones are drawn greyed. Every write is followed by reading all shown values again,
 // since a write may change others (ResultingFrameRateAbs after Width). Without a device the tree
@@ -46,12 +47,15 @@ private:
     void CreateView(HWND host);
     void Layout();
 
-    // Fills the tree from the device's root category; empties and disables it without a device.
+    // Fills the tree from the device's root category, then the stream grabber's "Stream" category
+    // where it has one; empties and disables it without a device.
     void Rebuild();
+    // Each gives whether anything was added: a feature not shown and an empty category are not.
     bool AddFeatures(GenApi::INode* category, HTREEITEM parent);
+    bool AddFeature(GenApi::INode* feature, HTREEITEM parent);
     bool IsShown(GenApi::INode* node) const;
     void UpdateItem(ShownNode& shown);
-    void RefreshLocked(GenApi::INodeMap* nodeMap);
+    void RefreshLocked(GenApi::INodeMap* nodeMap, GenApi::INodeMap* streamMap);
     // The device lock, with the node map only while it is the one the tree shows: a change not yet
     // handled leaves the shown nodes to a device that may be gone.
     DeviceLink::Locked LockShownDevice();

@@ -68,6 +68,13 @@ const std::vector<std::vector<Binary>> binaryLevels = {
     {{"*", Op::Multiply}, {"/", Op::Divide}, {"%", Op::Remainder}},
 };
 
+// A formula that cannot be evaluated at the values it reads is the description's fault, said as
+// the description's other faults are.
+[[noreturn]] void throwEvaluationFault(const std::string& owner, const char* what) {
+    GENICAM_THROW(RuntimeException, "the camera's description is not usable: the formula of %s %s", owner.c_str(),
+                  what);
+}
+
 unsigned char uchar(char c) {
     return static_cast<unsigned char>(c);
 }
@@ -75,7 +82,7 @@ unsigned char uchar(char c) {
 // The floating value as an integer, truncated and saturated at the 64-bit limits.
 int64_t saturated(double value, const std::string& owner) {
     if (std::isnan(value))
-        GENICAM_THROW(RuntimeException, "the formula of %s gives no number", owner.c_str());
+        throwEvaluationFault(owner, "gives no number");
     if (value >= 9223372036854775808.0)
         return INT64_MAX;
     if (value < -9223372036854775808.0)
@@ -433,7 +440,7 @@ private:
     T divide(T a, T b, bool remainder) const {
         if constexpr (integral) {
             if (b == 0)
-                GENICAM_THROW(RuntimeException, "the formula of %s divides by zero", m_owner.c_str());
+                throwEvaluationFault(m_owner, "divides by zero");
             if (a == INT64_MIN && b == -1)
                 return remainder ? 0 : a;
             return remainder ? a % b : a / b;
@@ -513,7 +520,7 @@ T run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
     const T result = stack.back();
     if constexpr (!Arithmetic<T>::integral)
         if (std::isnan(result))
-            GENICAM_THROW(RuntimeException, "the formula of %s gives no number", owner.c_str());
+            throwEvaluationFault(owner, "gives no number");
     return result;
 }
 

@@ -10,7 +10,6 @@ const char* LegacyFeatureNames() {
   <Float Name="AcquisitionFrameRateAbs"><pValue>AcquisitionFrameRate</pValue></Float>
   <Float Name="AcquisitionFrameRate"><pValue>AcquisitionFrameRateAbs</pValue></Float>
   <SwissKnife Name="ResultingFrameRateAbs"><pVariable Name="R">ResultingFrameRate</pVariable><Formula>R</Formula></SwissKnife>
-  <SwissKnife Name="ResultingFrameRateAbs"><pVariable Name="R">AcquisitionFrameRateAbs</pVariable><Formula>R</Formula></SwissKnife>
   <Float Name="ExposureTimeAbs"><pValue>ExposureTime</pValue></Float>
   <Float Name="ExposureTime"><pValue>ExposureTimeAbs</pValue></Float>
   <IntConverter Name="ExposureTimeRaw"><FormulaTo>FROM</FormulaTo><FormulaFrom>TO</FormulaFrom><pValue>ExposureTimeAbs</pValue></IntConverter>

@@ -1,6 +1,7 @@
 // The feature-tree control inside the Camera Setup page on Debian's fake GigE Vision camera
 // (with_fake_gige.sh runs it on 127.0.0.1): the categories and features of the description the
-// camera serves, edits that reach its registers, and the camera ended while the page is open.
+// camera serves, the stream's counters, edits that reach its registers, and the camera ended
+// while the page is open.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -18,6 +19,8 @@
 #include "tests/proppage/featuretreepage.h"
 #include "tests/support/fakegige.h"
 #include "tests/support/screenshot.h"
+#include "tests/support/testgraph.h"
+#include "tests/support/testsinkfilter.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace configtreetest;
@@ -64,7 +67,7 @@ protected:
 TEST_F(FeatureTreeOnFakeGige, ShowsTheCategoriesAndFeaturesOfTheCamerasDescription) {
     EXPECT_TRUE(IsWindowEnabled(Tree()));
     EXPECT_EQ(TopLevel(), (std::vector<std::wstring>{L"DeviceControl", L"ImageFormatControl", L"AcquisitionControl",
-                                                     L"TransportLayerControl", L"Debug"}));
+                                                     L"TransportLayerControl", L"Debug", L"Stream"}));
     // Features by their display names, where the description gives one.
     EXPECT_EQ(TextOf(L"Vendor Name"), L"Vendor Name: Aravis");
     EXPECT_EQ(TextOf(L"Model Name"), L"Model Name: Fake");
@@ -87,6 +90,40 @@ TEST_F(FeatureTreeOnFakeGige, ShowsTheCategoriesAndFeaturesOfTheCamerasDescripti
     Click(L"ExposureTimeAbs");
     PumpMessages();
     EXPECT_EQ(SaveWindowPicture(m_host.Window(), L"..\\..\\gige-feature-tree.png"), S_OK);  // build/
+}
+
+// The stream grabber's counters, read-only, after the device's own categories; they count what a
+// capture received once the tree reads its values again.
+TEST_F(FeatureTreeOnFakeGige, ShowsTheStreamsCountersUnderStream) {
+    const auto stream = Find(L"Stream");
+    const auto delivered = Find(L"StreamDeliveredFrameCount");
+    ASSERT_TRUE(stream && delivered);
+    EXPECT_EQ(TreeView_GetParent(Tree(), delivered->handle), stream->handle);
+    for (const wchar_t* counter :
+         {L"StreamIncompleteFrameCount", L"StreamMissedPacketCount", L"StreamResentPacketCount",
+          L"StreamResendRequestCount", L"StreamForeignPacketCount", L"StreamBufferUnderrunCount"}) {
+        EXPECT_TRUE(Find(counter)) << counter;
+    }
+    EXPECT_EQ(TextOf(L"StreamDeliveredFrameCount"), L"StreamDeliveredFrameCount: 0");
+
+    {
+        TestGraph graph;
+        ASSERT_EQ(graph.Result(), S_OK);
+        const ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
+        ASSERT_EQ(graph.Add(m_filter.Get(), L"Source"), S_OK);
+        ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
+        ASSERT_EQ(graph.ConnectDirect(m_filter.Get(), sink.Get(), nullptr), S_OK);
+        ASSERT_EQ(graph.RunUntilSamples(sink->Log(), 5), S_OK);
+        ASSERT_EQ(graph.Stop(), S_OK);
+    }
+    Click(L"StreamDeliveredFrameCount");
+    const std::wstring text = TextOf(L"StreamDeliveredFrameCount");
+    const std::wstring prefix = L"StreamDeliveredFrameCount: ";
+    ASSERT_EQ(text.compare(0, prefix.size(), prefix), 0) << text;
+    EXPECT_GE(std::stoll(text.substr(prefix.size())), 5) << text;
+    EXPECT_TRUE(GetWindowLongW(Child(kEditorId), GWL_STYLE) & ES_READONLY);
+    PumpMessages();
+    EXPECT_EQ(SaveWindowPicture(m_host.Window(), L"..\\..\\gige-stream-counters.png"), S_OK);  // build/
 }
 
 TEST_F(FeatureTreeOnFakeGige, EditsReachTheCamerasRegisters) {

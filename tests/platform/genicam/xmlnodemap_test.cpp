@@ -534,7 +534,7 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
         {"300 powers", knife("W" + repeated("**W", 300)), "PayloadSize", "nests too deep"},
         {"a hexadecimal number beyond 64 bits", knife("0x10000000000000000"), "PayloadSize", "beyond 64 bits"},
         {"the root of a negative number", knife("SQRT(0-W)"), "PayloadSize",
-         "the formula of PayloadSize gives no number"},
+         "the camera's description is not usable: the formula of PayloadSize gives no number"},
         {"each node reading the next twice", twiceEach, "K0",
          "the camera's description is not usable: using K0 takes more work than 100000 node reads"},
         {"each range reading the next twice", rangeTwice, "C0", "using C0 takes more work"},

@@ -247,12 +247,13 @@ TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived) 
     width->SetValue(512);
     EXPECT_TRUE(GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->GetEntryByName("BayerRG8"));
 
-    // The fake has ExposureTimeAbs, AcquisitionFrameRate and GainRaw but lacks these.
+    // The fake has ExposureTimeAbs, AcquisitionFrameRate and GainRaw but lacks these. It reports no
+    // resulting rate, and none is made up from the rate it is set to.
     GenApi::CFloatPtr rateAbs = features->GetNode("AcquisitionFrameRateAbs");
     ASSERT_TRUE(rateAbs.IsValid());
     rateAbs->SetValue(20.0);
     EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->GetValue(false, true), 20.0);
-    EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("ResultingFrameRateAbs"))->GetValue(), 20.0);
+    EXPECT_EQ(features->GetNode("ResultingFrameRateAbs"), nullptr);
     GenApi::CIntegerPtr exposureRaw = features->GetNode("ExposureTimeRaw");
     ASSERT_TRUE(exposureRaw.IsValid());
     exposureRaw->SetValue(5000);
@@ -588,6 +589,17 @@ TEST_F(GigeTest, HostileDevicesEndInTheirErrorWithinTheirBoundAndTheNextGoodOneO
     };
     const std::string farRegister = R"(<IntReg Name="Far"><Address>0x7FFFFFFFFFFFFFFC</Address><Length>8</Length>
         <AccessMode>RO</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>)";
+    const auto knife = [](const std::string& formula) {
+        return Hostile::Description(R"(<IntSwissKnife Name="PayloadSize"><pVariable Name="W">Width</pVariable>
+            <Formula>)" + formula + "</Formula></IntSwissKnife>");
+    };
+    // The range of Limited reads K0, and each K reads the next twice: 2^24 reads without a bound
+    // on the work of one access.
+    std::string twiceEach = R"(<Integer Name="Limited"><Value>1</Value><pMax>K0</pMax></Integer>)";
+    for (int i = 0; i < 24; ++i)
+        twiceEach += "<IntSwissKnife Name=\"K" + std::to_string(i) + "\"><pVariable Name=\"A\">K" +
+                     std::to_string(i + 1) + "</pVariable><Formula>A + A</Formula></IntSwissKnife>";
+    twiceEach += R"(<Integer Name="K24"><Value>1</Value></Integer>)";
     const Case cases[] = {
         {"a PENDING_ACK of 65 535 ms to every command, then nothing",
          {.answers = Hostile::Answers::PendingForever},
@@ -617,6 +629,38 @@ TEST_F(GigeTest, HostileDevicesEndInTheirErrorWithinTheirBoundAndTheNextGoodOneO
          3s,
          "Width",
          "GigEVision#A%23B#C%01%FF"},
+        {"a formula nesting too deep",
+         {.description = knife(std::string(2000, '(') + "W" + std::string(2000, ')'))},
+         ReadingTheDescription,
+         "the camera's description is not usable: the formula of PayloadSize nests too deep",
+         3s,
+         "PayloadSize"},
+        {"400 000 unary minus signs",
+         {.description = knife(std::string(400000, '-') + "W")},
+         ReadingTheDescription,
+         "the camera's description is not usable: the formula of PayloadSize is longer than",
+         10s,
+         "PayloadSize"},
+        {"a node available only when it is itself",
+         {.description = Hostile::Description(R"(<Integer Name="Loop"><Value>1</Value>
+             <pIsAvailable>Loop</pIsAvailable></Integer>)")},
+         ReadingTheFeature,
+         "Loop",
+         3s,
+         "Loop"},
+        {"24 nodes each reading the next twice, through pMax",
+         {.description = Hostile::Description(twiceEach)},
+         ReadingTheFeature,
+         "the camera's description is not usable: using Limited takes more work than",
+         3s,
+         "Limited"},
+        {"2**200, saturated", {.description = knife("2**200")}, Done, nullptr, 3s, "PayloadSize"},
+        {"the root of a negative number",
+         {.description = knife("SQRT(0-W)")},
+         ReadingTheFeature,
+         "the camera's description is not usable: the formula of PayloadSize gives no number",
+         3s,
+         "PayloadSize"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -643,6 +687,7 @@ TEST_F(GigeTest, HostileDevicesEndInTheirErrorWithinTheirBoundAndTheNextGoodOneO
                 GenApi::CIntegerPtr feature = features->GetNode(c.feature);
                 ASSERT_TRUE(feature.IsValid()) << c.feature;
                 feature->GetValue();
+                feature->GetMax();
                 step = Done;
             } catch (const GenICam::GenericException& e) {
                 error = e.GetDescription();

@@ -13,8 +13,9 @@ namespace {
 constexpr uint32_t Loopback = 0x7F000001;
 constexpr uint32_t UrlRegister = 0x0200;
 constexpr uint32_t HeartbeatTimeout = 0x0938;
+// Width before the description, which may then be of any length.
+constexpr uint32_t WidthAddress = 0xF000;
 constexpr uint32_t DescriptionAddress = 0x10000;
-constexpr uint32_t WidthAddress = 0x20000;
 
 uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -42,7 +43,7 @@ std::string HostileGige::Description(const std::string& nodes) {
     return R"(<?xml version="1.0"?>
 <RegisterDescription ModelName="Hostile" VendorName="Quorin" xmlns="http://www.genicam.org/GenApi/Version_1_0">
   <Category Name="Root"><pFeature>Width</pFeature></Category>
-  <IntReg Name="Width"><Address>0x20000</Address><Length>4</Length><AccessMode>RW</AccessMode>
+  <IntReg Name="Width"><Address>0xF000</Address><Length>4</Length><AccessMode>RW</AccessMode>
     <pPort>Device</pPort><Endianess>BigEndian</Endianess></IntReg>
   <Port Name="Device"/>)" +
            nodes + "</RegisterDescription>";
