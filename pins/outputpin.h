@@ -34,6 +34,7 @@
 #include "pins/latestframe.h"
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
+#include "platform/slimsync/slimsync.h"
 
 class CQuorinGenICamOutputPin : public CBaseOutputPin, public IKsPropertySet, public ISampleOutputCallback {
 public:
@@ -91,7 +92,7 @@ protected:
     CriticalSection* const m_cameraAccessLock;
 
     // Both counters from the same start, the last Active.
-    CriticalSection m_statsLock;
+    slimsync::SlimMutex m_statsLock;
     double m_averageFrameRate = 0.0;
     int64_t m_framesDelivered = 0;
     int64_t m_framesDropped = 0;
@@ -132,13 +133,13 @@ private:
     ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
     long m_outImageSize = 0;              // a sample's actual data length
 
-    CriticalSection m_timeLock;
+    slimsync::SlimMutex m_timeLock;
     int64_t m_frameNumber = 0;
     int64_t m_streamTime = 0;
     double m_currentInterval = 40.0;
     double m_frameInterval = 40.0;
 
-    CriticalSection m_bufferLock;
+    slimsync::SlimMutex m_bufferLock;
     // The running streaming thread's frames, between Active and Inactive; shared with the thread.
     std::shared_ptr<LatestFrame> m_run;
 
