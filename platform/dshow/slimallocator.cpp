@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 
-#include "platform/dshow/mediatypes.h"
+#include "platform/dshow/mediatype.h"
 
 namespace {
 
@@ -24,7 +26,6 @@ class CSlimAllocator::Sample final : public IMediaSample {
 public:
     Sample(CSlimAllocator& allocator, BYTE* buffer, long size)
         : m_allocator(allocator), m_buffer(buffer), m_size(size) {}
-    ~Sample() { SetMediaType(nullptr); }
 
     // Handed out again: one reference, the whole buffer as data, nothing else set.
     void Reset() {
@@ -32,7 +33,7 @@ public:
         m_actual = m_size;
         m_timeValid = m_stopValid = m_mediaTimeValid = false;
         m_syncPoint = m_preroll = m_discontinuity = false;
-        SetMediaType(nullptr);
+        m_mediaType.reset();
     }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
@@ -103,17 +104,20 @@ public:
         *type = nullptr;
         if (!m_mediaType)
             return S_FALSE;
-        *type = CreateMediaType(m_mediaType);
-        return *type ? S_OK : E_OUTOFMEMORY;
+        CMediaType copy;
+        if (FAILED(copy.Set(*m_mediaType)))
+            return E_OUTOFMEMORY;
+        return HandOutMediaType(copy, type);
     }
     STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* type) override {
-        if (m_mediaType)
-            DeleteMediaType(m_mediaType);
-        m_mediaType = nullptr;
+        m_mediaType.reset();
         if (!type)
             return S_OK;
-        m_mediaType = CreateMediaType(type);
-        return m_mediaType ? S_OK : E_OUTOFMEMORY;
+        CMediaType copy;
+        if (FAILED(copy.Set(*type)))
+            return E_OUTOFMEMORY;
+        m_mediaType = std::move(copy);
+        return S_OK;
     }
     STDMETHODIMP IsDiscontinuity() override { return m_discontinuity ? S_OK : S_FALSE; }
     STDMETHODIMP SetDiscontinuity(BOOL value) override {
@@ -150,7 +154,7 @@ private:
     LONGLONG m_mediaStart = 0, m_mediaStop = 0;
     bool m_timeValid = false, m_stopValid = false, m_mediaTimeValid = false;
     bool m_syncPoint = false, m_preroll = false, m_discontinuity = false;
-    AM_MEDIA_TYPE* m_mediaType = nullptr;
+    std::optional<CMediaType> m_mediaType;
 };
 
 HRESULT CSlimAllocator::Create(IMemAllocator** allocator) {
