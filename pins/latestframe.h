@@ -100,11 +100,6 @@ public:
         return frames;
     }
 
-    bool IsClosed() {
-        std::lock_guard lock(m_lock);
-        return m_closed;
-    }
-
 private:
     slimsync::SlimMutex m_lock;
     slimsync::SlimCondition m_changed;
