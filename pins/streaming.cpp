@@ -23,7 +23,6 @@
 #include "common/log.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/basefilter.h"
-#include "platform/dshow/mediatypes.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -231,7 +230,7 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
 
 void CQuorinGenICamOutputPin::AdoptFormatChange(IMediaSample* sample) {
     // Downstream asks for a new format with this sample: it is the connection's from this sample
-    // on. A type that cannot be copied leaves the format as it was.
+    // on. A type the sample cannot hand out leaves the format as it was.
     AM_MEDIA_TYPE* attached = nullptr;
     if (sample->GetMediaType(&attached) != S_OK || !attached)
         return;
