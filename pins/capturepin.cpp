@@ -78,7 +78,7 @@ STDMETHODIMP CQuorinGenICamCapturePin::GetAverageFrameSize(long* averageSize) {
     if (!averageSize)
         return E_POINTER;
     return ComBoundary([&] {
-        CAutoLock lock(m_pLock);  // the streaming thread may change the format
+        std::lock_guard lock(m_typeLock);  // the streaming thread may change the format
         const BITMAPINFOHEADER* header = BitmapHeaderOf(m_mt);
         if (!header)
             return E_UNEXPECTED;

@@ -9,6 +9,7 @@
 #include "camera/camera.h"
 #include "common/log.h"
 #include "pins/mediatypevalidation.h"
+#include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
 
 namespace {
@@ -210,9 +211,8 @@ HRESULT CFormatNegotiator::ApplyMediaType(const AM_MEDIA_TYPE* mediaType, bool p
         hr = m_camera->GetSize(defaultIndex, 0, &defaultWidth, &defaultHeight, &defaultRate);
     if (FAILED(hr))
         return hr;
-    AM_MEDIA_TYPE check = {};
+    CMediaType check;
     hr = m_converter.BuildMediaType(defaultIndex, defaultWidth, defaultHeight, defaultRate, &check, FALSE);
-    FreeMediaType(check);
     if (FAILED(hr))
         return hr;
     return m_camera->SetCameraFormat(defaultIndex, static_cast<int32_t>(defaultWidth),

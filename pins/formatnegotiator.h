@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "camera/camera.h"
-#include "common/criticalsection.h"
 #include "conversion/formatconverter.h"
+#include "platform/slimsync/slimsync.h"
 
 enum class OutputPinKind { Capture, Preview };
 
@@ -98,7 +98,7 @@ private:
     HRESULT SetCameraFromMediaType(const AM_MEDIA_TYPE* mediaType, FormatIndex currentIndex, double currentRate,
                                    bool pixelFormatChangeAllowed);
 
-    CriticalSection m_lock;
+    slimsync::SlimMutex m_lock;
     CFormatConverter m_converter;
     CQuorinCamera* const m_camera;
     bool m_captureConnected = false;

@@ -9,11 +9,11 @@
 // (a slim lock and a condition variable).
 #pragma once
 
-#include <windows.h>
-
+#include <mutex>
 #include <utility>
 
 #include "camera/cameraframe.h"
+#include "platform/slimsync/slimsync.h"
 
 class LatestFrame {
 public:
@@ -24,27 +24,27 @@ public:
     // Keeps frame and returns the one it replaced (null when none waited). Once closed, nothing is
     // kept.
     SharedFrame Put(SharedFrame frame) {
-        AcquireSRWLockExclusive(&m_lock);
-        if (m_closed) {
-            ReleaseSRWLockExclusive(&m_lock);
-            return nullptr;
+        bool handOver;
+        {
+            std::lock_guard lock(m_lock);
+            if (m_closed)
+                return nullptr;
+            handOver = m_threadWaits && !m_handed;
+            if (handOver) {
+                m_handed = std::move(frame);
+                m_threadWaits = false;
+            } else {
+                frame = std::exchange(m_waiting, std::move(frame));
+            }
         }
-        const bool handOver = m_threadWaits && !m_handed;
-        if (handOver) {
-            m_handed = std::move(frame);
-            m_threadWaits = false;
-        } else {
-            frame = std::exchange(m_waiting, std::move(frame));
-        }
-        ReleaseSRWLockExclusive(&m_lock);
         if (handOver)
-            WakeConditionVariable(&m_changed);
+            m_changed.notify_one();
         return frame;
     }
 
     // Waits for a frame and returns it, now the caller's; null once closed.
     SharedFrame Wait() {
-        AcquireSRWLockExclusive(&m_lock);
+        std::unique_lock lock(m_lock);
         SharedFrame frame;
         while (!m_closed) {
             if (m_handed || m_waiting) {
@@ -52,10 +52,9 @@ public:
                 break;
             }
             m_threadWaits = true;
-            SleepConditionVariableSRW(&m_changed, &m_lock, INFINITE, 0);
+            m_changed.wait(lock);
         }
         m_threadWaits = false;
-        ReleaseSRWLockExclusive(&m_lock);
         return frame;
     }
 
@@ -63,22 +62,19 @@ public:
     // which case it is returned to be let go (null otherwise). Once closed, it is let go here.
     SharedFrame PutBack(SharedFrame frame) {
         SharedFrame older;
-        AcquireSRWLockExclusive(&m_lock);
+        std::lock_guard lock(m_lock);
         if (m_waiting) {
             older = std::move(frame);
         } else if (!m_closed) {
             m_waiting = std::move(frame);
         }
-        ReleaseSRWLockExclusive(&m_lock);
         return older;
     }
 
     // The waiting frame, now the caller's; null when none waits.
     SharedFrame Take() {
-        AcquireSRWLockExclusive(&m_lock);
-        SharedFrame frame = std::move(m_waiting);
-        ReleaseSRWLockExclusive(&m_lock);
-        return frame;
+        std::lock_guard lock(m_lock);
+        return std::move(m_waiting);
     }
 
     // The frames kept and not yet being read, taken back: the one handed to the thread and the one
@@ -88,32 +84,25 @@ public:
         int Count() const { return (handed ? 1 : 0) + (waiting ? 1 : 0); }
     };
     Unstarted Withdraw() {
-        AcquireSRWLockExclusive(&m_lock);
-        Unstarted frames{std::move(m_handed), std::move(m_waiting)};
-        ReleaseSRWLockExclusive(&m_lock);
-        return frames;
+        std::lock_guard lock(m_lock);
+        return {std::move(m_handed), std::move(m_waiting)};
     }
 
     // Ends the run: Wait returns null from now on. Returns the frames not yet being read.
     Unstarted Close() {
-        AcquireSRWLockExclusive(&m_lock);
-        m_closed = true;
-        Unstarted frames{std::move(m_handed), std::move(m_waiting)};
-        ReleaseSRWLockExclusive(&m_lock);
-        WakeAllConditionVariable(&m_changed);
+        Unstarted frames;
+        {
+            std::lock_guard lock(m_lock);
+            m_closed = true;
+            frames = {std::move(m_handed), std::move(m_waiting)};
+        }
+        m_changed.notify_all();
         return frames;
     }
 
-    bool IsClosed() {
-        AcquireSRWLockShared(&m_lock);
-        const bool closed = m_closed;
-        ReleaseSRWLockShared(&m_lock);
-        return closed;
-    }
-
 private:
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE m_changed = CONDITION_VARIABLE_INIT;
+    slimsync::SlimMutex m_lock;
+    slimsync::SlimCondition m_changed;
     SharedFrame m_handed;   // handed to the thread while it waited, not yet picked up
     SharedFrame m_waiting;  // the newest frame behind it
     bool m_threadWaits = false;

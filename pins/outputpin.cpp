@@ -76,6 +76,7 @@ HRESULT CQuorinGenICamOutputPin::CheckMediaType(const CMediaType* mediaType) {
                 return VFW_E_TYPE_NOT_ACCEPTED;
             return m_negotiator->TestMediaType(mediaType, false);
         }
+        std::lock_guard lock(m_typeLock);
         return *mediaType == m_mt ? S_OK : E_INVALIDARG;
     });
 }
@@ -211,6 +212,14 @@ STDMETHODIMP CQuorinGenICamOutputPin::QueryId(LPWSTR* id) {
         return E_OUTOFMEMORY;
     wcsncpy_s(*id, kPinIdBytes / sizeof(wchar_t), Name().c_str(), _TRUNCATE);
     return S_OK;
+}
+
+STDMETHODIMP CQuorinGenICamOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* mediaType) {
+    if (!mediaType)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    std::lock_guard typeLock(m_typeLock);
+    return CBaseOutputPin::ConnectionMediaType(mediaType);
 }
 
 STDMETHODIMP CQuorinGenICamOutputPin::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD) {

@@ -11,11 +11,11 @@
 //
 // Threads that meet here: the camera's acquisition thread (OutputSample, WithdrawFrames also on
 // the removal path), the pin's streaming thread, and graph threads. Locks: the filter lock before
-// the filter's camera-access lock (around the camera's acquisition calls) and m_bufferLock; the
-// camera-access lock before the negotiator's, both before the camera's lock, which the removal
-// path holds when it reaches m_bufferLock; m_bufferLock before the run's LatestFrame lock;
-// m_timeLock and m_statsLock alone. The streaming thread holds no pin lock while it waits,
-// converts or delivers.
+// the filter's camera-access lock (around the camera's acquisition calls), m_bufferLock and
+// m_typeLock; the camera-access lock before the negotiator's, both before the camera's lock, which
+// the removal path holds when it reaches m_bufferLock; m_bufferLock before the run's LatestFrame
+// lock; m_typeLock, m_timeLock and m_statsLock are leaves. The streaming thread never takes the
+// filter lock, and holds no pin lock while it waits, converts or delivers.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +34,7 @@
 #include "pins/latestframe.h"
 #include "platform/dshow/baseoutputpin.h"
 #include "platform/dshow/critsec.h"
+#include "platform/slimsync/slimsync.h"
 
 class CQuorinGenICamOutputPin : public CBaseOutputPin, public IKsPropertySet, public ISampleOutputCallback {
 public:
@@ -61,6 +62,8 @@ public:
     void FrameLost() override;
 
     STDMETHODIMP QueryId(LPWSTR* id) override;
+    // The kit's, under m_typeLock as well: the streaming thread may change the type meanwhile.
+    STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* mediaType) override;
 
     // True from a completed connection until it breaks: the camera's acquisition is prepared.
     bool HasCompletedConnection() const { return m_connected; }
@@ -90,8 +93,14 @@ protected:
     CFormatNegotiator* const m_negotiator;
     CriticalSection* const m_cameraAccessLock;
 
+    // The connection type m_mt is the filter lock's while the pin is stopped. While a run goes on,
+    // its streaming thread changes it when downstream asks for a new format, under this lock
+    // rather than the filter lock, which a stop holds while it waits for that thread; the graph's
+    // threads that may read it meanwhile take this lock too.
+    slimsync::SlimMutex m_typeLock;
+
     // Both counters from the same start, the last Active.
-    CriticalSection m_statsLock;
+    slimsync::SlimMutex m_statsLock;
     double m_averageFrameRate = 0.0;
     int64_t m_framesDelivered = 0;
     int64_t m_framesDropped = 0;
@@ -105,7 +114,8 @@ private:
 
     static unsigned __stdcall StreamingThreadProc(void* start);
     void StreamingLoop(LatestFrame& frames);
-    bool AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames);  // frees changed
+    // The type downstream attached to the sample, if any, becomes the connection's.
+    void AdoptFormatChange(IMediaSample* sample);
     // A frame the converter refuses fills no sample: the result says so.
     HRESULT FillSample(IMediaSample* sample, const CameraFrame& frame, bool discontinuity);
     HRESULT ConvertFrame(const CameraFrame& frame, BYTE* data, long size);
@@ -120,7 +130,7 @@ private:
     const OutputPinKind m_kind;
     const GUID m_category;
 
-    // Negotiated output, derived from m_mt under the filter lock: by the graph's threads while the
+    // Negotiated output, derived from m_mt: by the graph's threads under the filter lock while the
     // pin is stopped, by the streaming thread (its only reader) when downstream changes the format.
     // Its threads share the large frames' conversion with the streaming thread.
     CFormatConverter m_converter{ConversionThreads::ForFramePath()};
@@ -132,13 +142,13 @@ private:
     ULONGLONG m_preparationFailedAt = 0;  // GetTickCount64 of the last failed preparation
     long m_outImageSize = 0;              // a sample's actual data length
 
-    CriticalSection m_timeLock;
+    slimsync::SlimMutex m_timeLock;
     int64_t m_frameNumber = 0;
     int64_t m_streamTime = 0;
     double m_currentInterval = 40.0;
     double m_frameInterval = 40.0;
 
-    CriticalSection m_bufferLock;
+    slimsync::SlimMutex m_bufferLock;
     // The running streaming thread's frames, between Active and Inactive; shared with the thread.
     std::shared_ptr<LatestFrame> m_run;
 

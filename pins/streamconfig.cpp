@@ -20,20 +20,15 @@ namespace {
 constexpr DWORD kStateWaitMs = 100;
 constexpr LONGLONG kLongestFrameInterval = 10000000;  // one second
 
-// A zeroed media type from the task allocator, filled by `fill`; freed again when that fails.
+// The type `fill` builds, handed to the caller at `out` when it succeeds.
 template <class Fill>
 HRESULT NewMediaType(AM_MEDIA_TYPE** out, Fill fill) {
-    auto* mediaType = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!mediaType)
-        return E_OUTOFMEMORY;
-    ZeroMemory(mediaType, sizeof(*mediaType));
-    const HRESULT hr = fill(mediaType);
-    if (FAILED(hr)) {
-        DeleteMediaType(mediaType);
+    CMediaType mediaType;
+    const HRESULT hr = fill(&mediaType);
+    if (FAILED(hr))
         return hr;
-    }
-    *out = mediaType;
-    return hr;
+    const HRESULT handed = HandOutMediaType(mediaType, out);
+    return FAILED(handed) ? handed : hr;
 }
 
 // A fixed entry names one size; one that spans the camera's grid names every size from its

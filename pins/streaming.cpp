@@ -23,7 +23,6 @@
 #include "common/log.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/basefilter.h"
-#include "platform/dshow/mediatypes.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -201,30 +200,23 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
     while (SharedFrame frame = frames.Wait()) {
         ComPtr<IMediaSample> sample;
         HRESULT hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, AM_GBF_NOWAIT);
-        AM_MEDIA_TYPE* changed = nullptr;
-        if (SUCCEEDED(hr) && sample)
-            sample->GetMediaType(&changed);
-        if (FAILED(hr) || !sample || changed) {
-            // The thread is about to wait (for the allocator, or for the filter lock to adopt a new
-            // format): the frame waits meanwhile where a newer one may replace it, so that the camera
-            // keeps its buffers and a release never waits on downstream.
+        if (FAILED(hr) || !sample) {
+            // The thread is about to wait for the allocator: the frame waits meanwhile where a newer
+            // one may replace it, so that the camera keeps its buffers and a release never waits on
+            // downstream.
             if (frames.PutBack(std::move(frame)))
                 OnFrameDropped();
-            if (!sample) {
-                hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
-                if (FAILED(hr) || !sample) {
-                    if (frames.Take())
-                        OnFrameDropped();
-                    continue;
-                }
-                sample->GetMediaType(&changed);
+            hr = GetDeliveryBuffer(sample.GetAddressOf(), nullptr, nullptr, 0);
+            if (FAILED(hr) || !sample) {
+                if (frames.Take())
+                    OnFrameDropped();
+                continue;
             }
-            if (changed && !AdoptFormatChange(changed, frames))
-                return;
             frame = frames.Take();
             if (!frame)
                 continue;  // withdrawn, or the run ended, meanwhile
         }
+        AdoptFormatChange(sample.Get());
         hr = FillSample(sample.Get(), *frame, discontinuity);
         frame.reset();  // read: the buffer goes back to the camera before delivery
         if (SUCCEEDED(hr) && SUCCEEDED(Deliver(sample.Get()))) {
@@ -236,23 +228,19 @@ void CQuorinGenICamOutputPin::StreamingLoop(LatestFrame& frames) {
     }
 }
 
-bool CQuorinGenICamOutputPin::AdoptFormatChange(AM_MEDIA_TYPE* changed, LatestFrame& frames) {
-    // Downstream asks for a new format with this sample. m_mt is the filter lock's, and a stop
-    // holds that lock while it waits for this thread: the lock is waited for only while the run
-    // goes on.
-    bool adopted = false;
-    while (!frames.IsClosed()) {
-        if (m_pLock->TryLock()) {
-            if (SUCCEEDED(m_mt.Set(*changed)))
-                UpdateOutputFormat(false);
-            m_pLock->Unlock();
-            adopted = true;
-            break;
-        }
-        Sleep(1);
+void CQuorinGenICamOutputPin::AdoptFormatChange(IMediaSample* sample) {
+    // Downstream asks for a new format with this sample: it is the connection's from this sample
+    // on. A type the sample cannot hand out leaves the format as it was.
+    AM_MEDIA_TYPE* attached = nullptr;
+    if (sample->GetMediaType(&attached) != S_OK || !attached)
+        return;
+    CMediaType changed = AdoptMediaType(attached);
+    {
+        std::lock_guard lock(m_typeLock);
+        m_mt = std::move(changed);
     }
-    DeleteMediaType(changed);
-    return adopted;
+    // This thread is the only writer of the connection type while the run goes on.
+    UpdateOutputFormat(false);
 }
 
 void CQuorinGenICamOutputPin::CountDelivered() {

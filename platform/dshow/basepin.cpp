@@ -112,14 +112,11 @@ HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const AM_MEDIA_TYPE* partial, 
     for (;;) {
         AM_MEDIA_TYPE* next = nullptr;
         ULONG fetched = 0;
-        if (candidates->Next(1, &next, &fetched) != S_OK || fetched != 1 || !next) {
+        const HRESULT hr = candidates->Next(1, &next, &fetched);
+        const bool got = next != nullptr;
+        const CMediaType candidate = AdoptMediaType(next);
+        if (hr != S_OK || fetched != 1 || !got)
             return VFW_E_NO_ACCEPTABLE_TYPES;
-        }
-        CMediaType candidate;
-        const HRESULT copied = candidate.Set(*next);
-        DeleteMediaType(next);
-        if (FAILED(copied))
-            return copied;
         if (partial && !candidate.MatchesPartial(*partial))
             continue;
         if (SUCCEEDED(AttemptConnection(receivePin, candidate)))

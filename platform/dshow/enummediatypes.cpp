@@ -5,7 +5,7 @@
 #include <vfwmsgs.h>
 
 #include "platform/dshow/basepin.h"
-#include "platform/dshow/mediatypes.h"
+#include "platform/dshow/mediatype.h"
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, const CEnumMediaTypes* position)
     : CUnknown(L"Media type enumerator", nullptr), m_pPin(pin), m_pinReference(pin) {
@@ -45,10 +45,9 @@ STDMETHODIMP CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fe
         CMediaType mediaType;
         if (m_pPin->GetMediaType(m_position, &mediaType) != S_OK)
             break;
-        types[done] = CreateMediaType(&mediaType);
-        if (!types[done]) {
+        if (FAILED(HandOutMediaType(mediaType, &types[done]))) {
             while (done > 0)
-                DeleteMediaType(types[--done]);
+                AdoptMediaType(types[--done]);  // taken back, and let go
             return E_OUTOFMEMORY;
         }
         ++m_position;

@@ -145,3 +145,25 @@ bool CMediaType::MatchesPartial(const AM_MEDIA_TYPE& partial) const {
 bool CMediaType::IsPartiallySpecified() const {
     return majortype == GUID_NULL || subtype == GUID_NULL || formattype == GUID_NULL;
 }
+
+CMediaType AdoptMediaType(AM_MEDIA_TYPE* handedOut) noexcept {
+    CMediaType value;
+    if (handedOut) {
+        static_cast<AM_MEDIA_TYPE&>(value) = *handedOut;
+        CoTaskMemFree(handedOut);
+    }
+    return value;
+}
+
+HRESULT HandOutMediaType(CMediaType& value, AM_MEDIA_TYPE** out) {
+    *out = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+    if (!*out)
+        return E_OUTOFMEMORY;
+    **out = value;
+    // The block and the reference are the record's now.
+    value.pbFormat = nullptr;
+    value.cbFormat = 0;
+    value.pUnk = nullptr;
+    value.InitMediaType();
+    return S_OK;
+}

@@ -55,3 +55,16 @@ public:
     // A major type, subtype or format type is GUID_NULL.
     bool IsPartiallySpecified() const;
 };
+
+// Where a COM contract hands a task-allocated record across (IEnumMediaTypes::Next,
+// IMediaSample::GetMediaType, IAMStreamConfig::GetFormat and GetStreamCaps), these two move a
+// type's contents across it, so that no path frees a record by hand.
+
+// Takes over a record handed to us: its format block and pUnk become the value's, the record
+// itself is freed. Null gives the empty type.
+CMediaType AdoptMediaType(AM_MEDIA_TYPE* handedOut) noexcept;
+
+// Hands `value` to a caller as a new task-allocated record at `*out`, which the caller frees with
+// DeleteMediaType; `value` is left empty. E_OUTOFMEMORY when there is no room for the record:
+// `value` keeps its contents and `*out` is null.
+HRESULT HandOutMediaType(CMediaType& value, AM_MEDIA_TYPE** out);

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 
-#include "platform/dshow/mediatypes.h"
+#include "platform/dshow/mediatype.h"
 
 namespace {
 
@@ -23,7 +26,6 @@ class CSlimAllocator::Sample final : public IMediaSample {
 public:
     Sample(CSlimAllocator& allocator, BYTE* buffer, long size)
         : m_allocator(allocator), m_buffer(buffer), m_size(size) {}
-    ~Sample() { SetMediaType(nullptr); }
 
     // Handed out again: one reference, the whole buffer as data, nothing else set.
     void Reset() {
@@ -31,7 +33,7 @@ public:
         m_actual = m_size;
         m_timeValid = m_stopValid = m_mediaTimeValid = false;
         m_syncPoint = m_preroll = m_discontinuity = false;
-        SetMediaType(nullptr);
+        m_mediaType.reset();
     }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
@@ -102,17 +104,20 @@ public:
         *type = nullptr;
         if (!m_mediaType)
             return S_FALSE;
-        *type = CreateMediaType(m_mediaType);
-        return *type ? S_OK : E_OUTOFMEMORY;
+        CMediaType copy;
+        if (FAILED(copy.Set(*m_mediaType)))
+            return E_OUTOFMEMORY;
+        return HandOutMediaType(copy, type);
     }
     STDMETHODIMP SetMediaType(AM_MEDIA_TYPE* type) override {
-        if (m_mediaType)
-            DeleteMediaType(m_mediaType);
-        m_mediaType = nullptr;
+        m_mediaType.reset();
         if (!type)
             return S_OK;
-        m_mediaType = CreateMediaType(type);
-        return m_mediaType ? S_OK : E_OUTOFMEMORY;
+        CMediaType copy;
+        if (FAILED(copy.Set(*type)))
+            return E_OUTOFMEMORY;
+        m_mediaType = std::move(copy);
+        return S_OK;
     }
     STDMETHODIMP IsDiscontinuity() override { return m_discontinuity ? S_OK : S_FALSE; }
     STDMETHODIMP SetDiscontinuity(BOOL value) override {
@@ -149,7 +154,7 @@ private:
     LONGLONG m_mediaStart = 0, m_mediaStop = 0;
     bool m_timeValid = false, m_stopValid = false, m_mediaTimeValid = false;
     bool m_syncPoint = false, m_preroll = false, m_discontinuity = false;
-    AM_MEDIA_TYPE* m_mediaType = nullptr;
+    std::optional<CMediaType> m_mediaType;
 };
 
 HRESULT CSlimAllocator::Create(IMemAllocator** allocator) {
@@ -197,34 +202,29 @@ STDMETHODIMP CSlimAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCA
     }
     if (request->cbBuffer < 0 || request->cbPrefix < 0)
         return E_INVALIDARG;
-    AcquireSRWLockExclusive(&m_lock);
-    HRESULT hr = S_OK;
-    if (m_committed) {
-        hr = VFW_E_ALREADY_COMMITTED;
-    } else if (m_out > 0) {
-        hr = VFW_E_BUFFERS_OUTSTANDING;
-    } else {
-        FreeMemoryIfIdle();  // sized for the old properties
-        m_properties = *request;
-        m_properties.cBuffers = std::max(request->cBuffers, 1L);
-        m_propertiesSet = true;
-        *actual = m_properties;
-    }
-    ReleaseSRWLockExclusive(&m_lock);
-    return hr;
+    std::lock_guard lock(m_lock);
+    if (m_committed)
+        return VFW_E_ALREADY_COMMITTED;
+    if (m_out > 0)
+        return VFW_E_BUFFERS_OUTSTANDING;
+    FreeMemoryIfIdle();  // sized for the old properties
+    m_properties = *request;
+    m_properties.cBuffers = std::max(request->cBuffers, 1L);
+    m_propertiesSet = true;
+    *actual = m_properties;
+    return S_OK;
 }
 
 STDMETHODIMP CSlimAllocator::GetProperties(ALLOCATOR_PROPERTIES* properties) {
     if (!properties)
         return E_POINTER;
-    AcquireSRWLockExclusive(&m_lock);
+    std::lock_guard lock(m_lock);
     *properties = m_properties;
-    ReleaseSRWLockExclusive(&m_lock);
     return S_OK;
 }
 
 STDMETHODIMP CSlimAllocator::Commit() {
-    AcquireSRWLockExclusive(&m_lock);
+    std::lock_guard lock(m_lock);
     HRESULT hr = S_OK;
     if (!m_propertiesSet) {
         hr = VFW_E_SIZENOTSET;
@@ -262,16 +262,16 @@ STDMETHODIMP CSlimAllocator::Commit() {
     }
     if (SUCCEEDED(hr))
         m_committed = true;
-    ReleaseSRWLockExclusive(&m_lock);
     return hr;
 }
 
 STDMETHODIMP CSlimAllocator::Decommit() {
-    AcquireSRWLockExclusive(&m_lock);
-    m_committed = false;
-    FreeMemoryIfIdle();
-    ReleaseSRWLockExclusive(&m_lock);
-    WakeAllConditionVariable(&m_sampleFree);
+    {
+        std::lock_guard lock(m_lock);
+        m_committed = false;
+        FreeMemoryIfIdle();
+    }
+    m_sampleFree.notify_all();
     return S_OK;
 }
 
@@ -279,43 +279,37 @@ STDMETHODIMP CSlimAllocator::GetBuffer(IMediaSample** sample, REFERENCE_TIME*, R
     if (!sample)
         return E_POINTER;
     *sample = nullptr;
-    AcquireSRWLockExclusive(&m_lock);
-    while (m_committed && m_free.empty() && !(flags & AM_GBF_NOWAIT)) {
-        SleepConditionVariableSRW(&m_sampleFree, &m_lock, INFINITE, 0);
-    }
-    HRESULT hr = S_OK;
-    if (!m_committed) {
-        hr = VFW_E_NOT_COMMITTED;
-    } else if (m_free.empty()) {
-        hr = VFW_E_TIMEOUT;
-    } else {
+    {
+        std::unique_lock lock(m_lock);
+        if (!(flags & AM_GBF_NOWAIT))
+            m_sampleFree.wait(lock, [&] { return !m_committed || !m_free.empty(); });
+        if (!m_committed)
+            return VFW_E_NOT_COMMITTED;
+        if (m_free.empty())
+            return VFW_E_TIMEOUT;
         Sample* free = m_free.back();
         m_free.pop_back();
         ++m_out;
         free->Reset();
         *sample = free;
     }
-    ReleaseSRWLockExclusive(&m_lock);
-    if (SUCCEEDED(hr))
-        AddRef();  // the sample's, until it is back
-    return hr;
+    AddRef();  // the sample's, until it is back
+    return S_OK;
 }
 
 STDMETHODIMP CSlimAllocator::ReleaseBuffer(IMediaSample* sample) {
-    AcquireSRWLockExclusive(&m_lock);
-    const auto owned =
-        std::find_if(m_samples.begin(), m_samples.end(), [sample](const auto& own) { return own.get() == sample; });
-    const bool out = owned != m_samples.end() && std::find(m_free.begin(), m_free.end(), owned->get()) == m_free.end();
-    if (out) {
+    {
+        std::lock_guard lock(m_lock);
+        const auto owned =
+            std::find_if(m_samples.begin(), m_samples.end(), [sample](const auto& own) { return own.get() == sample; });
+        if (owned == m_samples.end() || std::find(m_free.begin(), m_free.end(), owned->get()) != m_free.end())
+            return E_INVALIDARG;
         m_free.push_back(owned->get());
         --m_out;
         if (!m_committed)
             FreeMemoryIfIdle();
     }
-    ReleaseSRWLockExclusive(&m_lock);
-    if (!out)
-        return E_INVALIDARG;
-    WakeConditionVariable(&m_sampleFree);
+    m_sampleFree.notify_one();
     Release();
     return S_OK;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A memory allocator whose GetBuffer and sample release stay in the process: the free samples are
-// a list under an SRW lock, and only a GetBuffer that must wait sleeps on a condition variable.
+// a list under a slim lock, and only a GetBuffer that must wait sleeps on a condition variable.
 // (The system's memory allocator counts free samples with a semaphore, which under Wine is a
 // wineserver round trip for every GetBuffer and every release.) An output pin offers it first;
 // a downstream pin that refuses it keeps its own.
@@ -14,6 +14,8 @@
 
 #include <memory>
 #include <vector>
+
+#include "platform/slimsync/slimsync.h"
 
 class CSlimAllocator final : public IMemAllocator {
 public:
@@ -41,8 +43,8 @@ private:
     void FreeMemoryIfIdle();
 
     volatile LONG m_references = 1;
-    SRWLOCK m_lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE m_sampleFree = CONDITION_VARIABLE_INIT;
+    slimsync::SlimMutex m_lock;
+    slimsync::SlimCondition m_sampleFree;
     ALLOCATOR_PROPERTIES m_properties{};
     bool m_propertiesSet = false;
     bool m_committed = false;

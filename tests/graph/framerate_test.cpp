@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "conversion/formatdescriptors.h"
+#include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -65,14 +66,14 @@ TEST_F(OfferedFrameRate, IsWhatTheCameraKeepsAtItsExposure) {
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(capture.As(&config), S_OK);
 
-    AM_MEDIA_TYPE* type = nullptr;
+    AM_MEDIA_TYPE* handedOut = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps = {};
-    ASSERT_EQ(config->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
-    ASSERT_EQ(BitmapHeaderOf(*type)->biWidth, 640);
+    ASSERT_EQ(config->GetStreamCaps(0, &handedOut, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    CMediaType type = AdoptMediaType(handedOut);
+    ASSERT_EQ(BitmapHeaderOf(type)->biWidth, 640);
     const double offered = 1e7 / double(caps.MinFrameInterval);
     EXPECT_NEAR(offered, kExposureRate, 0.1) << "the readout alone would give 260";
-    ASSERT_EQ(config->SetFormat(type), S_OK);
-    DeleteMediaType(type);
+    ASSERT_EQ(config->SetFormat(&type), S_OK);
 
     SinkOptions options;
     options.acceptedSubtypes = std::vector<GUID>{reinterpret_cast<const GUID&>(Descriptor(FormatIndex::kY800).subtype)};

@@ -36,9 +36,8 @@ constexpr REFERENCE_TIME kInterval = 100000;  // 100 frames per second
 // The subtype of a format index, as the conversion library's table gives it.
 GUID SubtypeOf(FormatIndex formatIndex) {
     CFormatConverter converter;
-    AM_MEDIA_TYPE mediaType = {};
+    CMediaType mediaType;
     EXPECT_EQ(converter.BuildMediaType(formatIndex, kWidth, kHeight, kFrameRate, &mediaType, FALSE), S_OK);
-    converter.FreeMediaTypeFormat(&mediaType);
     return mediaType.subtype;
 }
 
@@ -156,12 +155,10 @@ TEST_F(Streaming, ARateTheHostChoosesPassesThroughASampleGrabber) {
 
     constexpr REFERENCE_TIME kHostInterval = 833333;
     CFormatConverter converter;
-    AM_MEDIA_TYPE wanted = {};
+    CMediaType wanted;
     ASSERT_EQ(converter.BuildMediaType(FormatIndex::kYuy2, kWidth, kHeight, 12.0, &wanted, FALSE), S_OK);
     ASSERT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(wanted.pbFormat)->AvgTimePerFrame, kHostInterval);
-    const HRESULT upstream = m_graph.ConnectDirect(m_source.Get(), m_grabberFilter.Get(), &wanted);
-    converter.FreeMediaTypeFormat(&wanted);
-    ASSERT_EQ(upstream, S_OK);
+    ASSERT_EQ(m_graph.ConnectDirect(m_source.Get(), m_grabberFilter.Get(), &wanted), S_OK);
     ASSERT_EQ(m_graph.ConnectDirect(m_grabberFilter.Get(), m_nullRenderer.Get(), nullptr), S_OK);
     ASSERT_EQ(m_graph.Run(), S_OK);
     std::vector<uint8_t> bytes;
@@ -328,10 +325,8 @@ TEST_F(StreamingToSink, UnpluggingWhileStreamingDeliversTheUnpluggedPictureLast)
 // camera's picture in it.
 CMediaType VideoTypeOf(FormatIndex formatIndex, int width) {
     CFormatConverter converter;
-    AM_MEDIA_TYPE built = {};
-    EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &built, FALSE), S_OK);
-    CMediaType type(built);
-    converter.FreeMediaTypeFormat(&built);
+    CMediaType type;
+    EXPECT_EQ(converter.BuildMediaType(formatIndex, width, kHeight, kFrameRate, &type, FALSE), S_OK);
     auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat);
     info->rcSource = info->rcTarget = RECT{0, 0, kWidth, kHeight};
     return type;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/graph/emulatedpattern.h"
 #include "tests/pins/pinfixture.h"
@@ -38,15 +39,15 @@ std::vector<Capability> CapabilitiesOf(IAMStreamConfig* config) {
     int count = 0, size = 0;
     EXPECT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
     for (int i = 0; i < count; ++i) {
-        AM_MEDIA_TYPE* type = nullptr;
+        AM_MEDIA_TYPE* handedOut = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps = {};
-        EXPECT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
-        if (!type)
+        EXPECT_EQ(config->GetStreamCaps(i, &handedOut, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        if (!handedOut)
             break;
-        const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
-        capabilities.push_back({IndexOf(*type), header->biWidth, header->biHeight, CMediaType(*type),
-                                caps.MinOutputSize.cx != caps.MaxOutputSize.cx});
-        DeleteMediaType(type);
+        const CMediaType type = AdoptMediaType(handedOut);
+        const BITMAPINFOHEADER* header = BitmapHeaderOf(type);
+        capabilities.push_back(
+            {IndexOf(type), header->biWidth, header->biHeight, type, caps.MinOutputSize.cx != caps.MaxOutputSize.cx});
     }
     return capabilities;
 }
@@ -88,9 +89,7 @@ protected:
         EXPECT_EQ(StreamConfig()->GetFormat(&type), S_OK);
         if (!type)
             return {};
-        const Format format = DescribedBy(*type);
-        DeleteMediaType(type);
-        return format;
+        return DescribedBy(AdoptMediaType(type));
     }
 
     // A sink that takes the first type it is offered, as FFmpeg's does, or one of `subtypes`.

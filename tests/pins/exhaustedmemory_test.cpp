@@ -15,6 +15,7 @@
 
 #include "common/classids.h"
 #include "filter/sourcefilter.h"
+#include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/support/cominit.h"
@@ -105,12 +106,9 @@ protected:
     CMediaType FirstCapability() {
         AM_MEDIA_TYPE* type = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps;
-        CMediaType capability;
-        if (SUCCEEDED(m_capture->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps)))) {
-            capability = *type;
-            DeleteMediaType(type);
-        }
-        return capability;
+        if (FAILED(m_capture->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps))))
+            return {};
+        return AdoptMediaType(type);
     }
 
     ScopedComInit m_com;
@@ -136,16 +134,14 @@ TEST_F(ExhaustedMemory, EveryPinMethodGivesAResult) {
              AM_MEDIA_TYPE* type = nullptr;
              VIDEO_STREAM_CONFIG_CAPS caps;
              const HRESULT hr = m_capture->GetStreamCaps(1, &type, reinterpret_cast<BYTE*>(&caps));
-             if (SUCCEEDED(hr))
-                 DeleteMediaType(type);
+             AdoptMediaType(type);  // let go
              return hr;
          }},
         {"GetFormat",
          [&] {
              AM_MEDIA_TYPE* type = nullptr;
              const HRESULT hr = m_capture->GetFormat(&type);
-             if (SUCCEEDED(hr))
-                 DeleteMediaType(type);
+             AdoptMediaType(type);  // let go
              return hr;
          }},
         {"SetFormat", [&] { return m_capture->SetFormat(const_cast<CMediaType*>(&capability)); }},
@@ -158,8 +154,7 @@ TEST_F(ExhaustedMemory, EveryPinMethodGivesAResult) {
                  return hr;
              AM_MEDIA_TYPE* type = nullptr;
              hr = types->Next(1, &type, nullptr);
-             if (hr == S_OK)
-                 DeleteMediaType(type);
+             AdoptMediaType(type);  // let go
              types->Release();
              return hr;
          }},

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/pins/pinfixture.h"
 
@@ -148,8 +149,9 @@ TEST_F(PinTest, UnconnectedPinAcceptsWhatTheCameraCanBeSetTo) {
     };
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(m_capture.As(&config), S_OK);
-    AM_MEDIA_TYPE* before = nullptr;
-    ASSERT_EQ(config->GetFormat(&before), S_OK);
+    AM_MEDIA_TYPE* handedOut = nullptr;
+    ASSERT_EQ(config->GetFormat(&handedOut), S_OK);
+    const CMediaType before = AdoptMediaType(handedOut);
     for (const Case& c : cases) {
         EXPECT_EQ(m_capture->QueryAccept(&c.type), c.accepted) << c.what;
     }
@@ -159,11 +161,8 @@ TEST_F(PinTest, UnconnectedPinAcceptsWhatTheCameraCanBeSetTo) {
     CMediaType larger = VideoType(kY800, 2 * kCameraWidth, 2 * kCameraHeight);
     EXPECT_TRUE(FAILED(m_graph.Graph()->ConnectDirect(m_capture.Get(), &sink->Input(), &larger)));
     // Testing a type leaves the camera as it was.
-    AM_MEDIA_TYPE* after = nullptr;
-    ASSERT_EQ(config->GetFormat(&after), S_OK);
-    EXPECT_TRUE(CMediaType(*before) == CMediaType(*after));
-    DeleteMediaType(before);
-    DeleteMediaType(after);
+    ASSERT_EQ(config->GetFormat(&handedOut), S_OK);
+    EXPECT_TRUE(before == AdoptMediaType(handedOut));
 }
 
 TEST_F(PinTest, ConnectedPinAcceptsOnlyItsConnectionTypeAndTheOtherOnlyConversions) {
@@ -209,11 +208,11 @@ TEST_F(PinTest, StreamConfigDescribesTheCameraNotTheConnection) {
     auto sink = ConnectSink(m_capture.Get(), MEDIASUBTYPE_RGB24);
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(m_capture.As(&config), S_OK);
-    AM_MEDIA_TYPE* format = nullptr;
-    ASSERT_EQ(config->GetFormat(&format), S_OK);
-    EXPECT_EQ(IndexOf(*format), kY800);
-    EXPECT_EQ(format->formattype, FORMAT_VideoInfo);
-    DeleteMediaType(format);
+    AM_MEDIA_TYPE* handedOut = nullptr;
+    ASSERT_EQ(config->GetFormat(&handedOut), S_OK);
+    const CMediaType format = AdoptMediaType(handedOut);
+    EXPECT_EQ(IndexOf(format), kY800);
+    EXPECT_EQ(format.formattype, FORMAT_VideoInfo);
     EXPECT_EQ(config->GetFormat(nullptr), E_INVALIDARG);
 }
 
@@ -270,14 +269,15 @@ TEST_P(CapabilityOrder, DecodableFirstThenOwnThenRegisteredBeforeAliasesThenTheG
     std::vector<CapsEntry> listed;
     for (int i = 0; i < count; ++i) {
         SCOPED_TRACE(i);
-        AM_MEDIA_TYPE* type = nullptr;
+        AM_MEDIA_TYPE* handedOut = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps = {};
-        ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
-        const BITMAPINFOHEADER* header = BitmapHeaderOf(*type);
+        ASSERT_EQ(config->GetStreamCaps(i, &handedOut, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        const CMediaType type = AdoptMediaType(handedOut);
+        const BITMAPINFOHEADER* header = BitmapHeaderOf(type);
         ASSERT_NE(header, nullptr);
         const bool spansGrid = caps.MinOutputSize.cx != caps.MaxOutputSize.cx;
-        listed.push_back({IndexOf(*type), header->biWidth, header->biHeight, spansGrid});
-        EXPECT_EQ(type->formattype, FORMAT_VideoInfo);
+        listed.push_back({IndexOf(type), header->biWidth, header->biHeight, spansGrid});
+        EXPECT_EQ(type.formattype, FORMAT_VideoInfo);
         EXPECT_EQ(caps.guid, FORMAT_VideoInfo);
         EXPECT_EQ(caps.InputSize.cx, header->biWidth);
         EXPECT_EQ(caps.MaxOutputSize.cx, header->biWidth);
@@ -292,9 +292,8 @@ TEST_P(CapabilityOrder, DecodableFirstThenOwnThenRegisteredBeforeAliasesThenTheG
             EXPECT_EQ(caps.MinOutputSize.cy, header->biHeight);
             EXPECT_EQ(caps.OutputGranularityX, header->biWidth);
         }
-        EXPECT_EQ(caps.MinFrameInterval, AvgTimePerFrameOf(*type));
+        EXPECT_EQ(caps.MinFrameInterval, AvgTimePerFrameOf(type));
         EXPECT_EQ(caps.MaxFrameInterval, 10000000);
-        DeleteMediaType(type);
     }
     EXPECT_EQ(listed, GetParam().expected);
 
@@ -358,17 +357,16 @@ TEST_F(PinTest, SetFormatWhileUnconnectedMayChangeThePixelFormatAndNullResets) {
 
     // Null: the first catalogue format at its largest size.
     ASSERT_EQ(config->SetFormat(nullptr), S_OK);
-    AM_MEDIA_TYPE* current = nullptr;
-    AM_MEDIA_TYPE* first = nullptr;
+    AM_MEDIA_TYPE* handedOut = nullptr;
     VIDEO_STREAM_CONFIG_CAPS caps;
-    ASSERT_EQ(config->GetFormat(&current), S_OK);
-    ASSERT_EQ(config->GetStreamCaps(0, &first, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    ASSERT_EQ(config->GetFormat(&handedOut), S_OK);
+    const CMediaType current = AdoptMediaType(handedOut);
+    ASSERT_EQ(config->GetStreamCaps(0, &handedOut, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    const CMediaType first = AdoptMediaType(handedOut);
     // (The frame rate it then reaches is the camera's business.)
-    EXPECT_EQ(IndexOf(*current), IndexOf(*first));
-    EXPECT_EQ(BitmapHeaderOf(*current)->biWidth, BitmapHeaderOf(*first)->biWidth);
-    EXPECT_EQ(BitmapHeaderOf(*current)->biHeight, BitmapHeaderOf(*first)->biHeight);
-    DeleteMediaType(current);
-    DeleteMediaType(first);
+    EXPECT_EQ(IndexOf(current), IndexOf(first));
+    EXPECT_EQ(BitmapHeaderOf(current)->biWidth, BitmapHeaderOf(first)->biWidth);
+    EXPECT_EQ(BitmapHeaderOf(current)->biHeight, BitmapHeaderOf(first)->biHeight);
 }
 
 TEST_F(PinTest, SetFormatIsRefusedWhileRunning) {
@@ -437,8 +435,7 @@ TEST_F(PinTest, SetFormatWhileConnectedMayChangeThePixelFormatWhenEveryPeerTakes
     EXPECT_EQ(IndexOf(connection), kByrg);
     AM_MEDIA_TYPE* camera = nullptr;
     ASSERT_EQ(config->GetFormat(&camera), S_OK);
-    EXPECT_EQ(IndexOf(*camera), kByrg);
-    DeleteMediaType(camera);
+    EXPECT_EQ(IndexOf(AdoptMediaType(camera)), kByrg);
     sink->Log().Clear();
     ASSERT_EQ(m_graph.RunUntilSamples(sink->Log(), 1), S_OK);
     EXPECT_EQ(sink->Log().Samples()[0].actualLength, kCameraWidth * kCameraHeight);

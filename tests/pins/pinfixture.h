@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
+#include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -56,10 +57,8 @@ protected:
         Microsoft::WRL::ComPtr<IEnumMediaTypes> enumerator;
         EXPECT_EQ(pin->EnumMediaTypes(&enumerator), S_OK);
         AM_MEDIA_TYPE* type = nullptr;
-        while (enumerator && enumerator->Next(1, &type, nullptr) == S_OK) {
-            types.emplace_back(*type);
-            DeleteMediaType(type);
-        }
+        while (enumerator && enumerator->Next(1, &type, nullptr) == S_OK)
+            types.push_back(AdoptMediaType(type));
         return types;
     }
 
