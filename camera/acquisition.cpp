@@ -43,7 +43,7 @@ void CQuorinCamera::AddSampleCallback(ISampleOutputCallback* callback) {
 HRESULT CQuorinCamera::PrepareAcquisition() {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
-        LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device));
+        LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device.get()));
         if (m_thread && m_stopThread == 0)
             return S_OK;
         if (!m_streamGrabber || !m_device)
@@ -61,18 +61,19 @@ HRESULT CQuorinCamera::PrepareAcquisition() {
         const HRESULT continuous = SdkStep(
             AcquisitionLogCategory(),
             [&] { return SetNodeEnumString(m_device->GetNodeMap(), "AcquisitionMode", "Continuous"); },
-            "Failed to prepare acquisition (acquistion mode continuous) on %p: %hs", static_cast<void*>(m_device));
+            "Failed to prepare acquisition (acquistion mode continuous) on %p: %hs",
+            static_cast<void*>(m_device.get()));
         if (FAILED(continuous))
             return E_FAIL;
 
         if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { m_streamGrabber->PrepareGrab(); },
-                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device))))
+                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device.get()))))
             return E_FAIL;
         // From here on a failure gives back what was set up, so that the next preparation starts clean.
         if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { CreateGrabBuffers(); },
-                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device)))) {
+                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device.get())))) {
             TearDownGrab();
             return E_FAIL;
         }
@@ -85,7 +86,7 @@ HRESULT CQuorinCamera::PrepareAcquisition() {
             TearDownGrab();
             return E_FAIL;
         }
-        LogAcquisition(LogLevel::LifeCycle, "Prepared acquisition on %p.", static_cast<void*>(m_device));
+        LogAcquisition(LogLevel::LifeCycle, "Prepared acquisition on %p.", static_cast<void*>(m_device.get()));
         return S_OK;
     });
 }
@@ -106,11 +107,11 @@ HRESULT CQuorinCamera::ReadAcquisitionSettings() {
                 return;
             LogAcquisition(LogLevel::Settings,
                            "Apply settings on %p: MaxBuffersize %I64d, Width=%I64d, Height=%I64d, Pixelformat=%hs",
-                           static_cast<void*>(m_device), m_payloadSize, m_width, m_height, m_pixelFormat.c_str());
+                           static_cast<void*>(m_device.get()), m_payloadSize, m_width, m_height, m_pixelFormat.c_str());
             if (m_payloadSize >= 1 && m_width >= 1 && m_height >= 1 && !m_pixelFormat.empty())
                 hr = S_OK;
         },
-        "Failed to prepare acquisition on %p: %hs", static_cast<void*>(m_device));
+        "Failed to prepare acquisition on %p: %hs", static_cast<void*>(m_device.get()));
     return hr;
 }
 
@@ -122,12 +123,12 @@ void CQuorinCamera::ReadTriggerMode() {
             if (SUCCEEDED(GetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", mode)) && mode == "On")
                 m_triggerMode = true;
         },
-        "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device));
+        "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device.get()));
 }
 
 void CQuorinCamera::ReleaseAcquisition() {
     std::lock_guard guard(m_cameraLock);
-    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
+    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device.get()));
     if (!m_thread || !m_streamGrabber)
         return;
     m_stopThread = 1;
@@ -135,7 +136,7 @@ void CQuorinCamera::ReleaseAcquisition() {
     // before that, however long a sample callback keeps it.
     if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
         LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
-                       static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
+                       static_cast<void*>(m_device.get()), unsigned(ThreadEndTimeoutMs));
         WaitForSingleObject(m_thread.get(), INFINITE);
     }
     m_thread.reset();
@@ -145,11 +146,11 @@ void CQuorinCamera::ReleaseAcquisition() {
         ComBoundary([&] { callback->WithdrawFrames(); });
     m_lending.Close();
     TearDownGrab();
-    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
+    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device.get()));
 }
 
 void CQuorinCamera::TearDownGrab() {
-    void* device = m_device;
+    void* device = m_device.get();
     SdkStep(
         AcquisitionLogCategory(), [&] { m_streamGrabber->CancelGrab(); }, "Failed to cancel grab on %p: %hs", device);
     SdkStep(
@@ -177,7 +178,7 @@ unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
 void CQuorinCamera::RunAcquisitionLoop() {
     // Reads the stream grabber, the chunk parser, the frame size and the sample callbacks without
     // the camera lock: they do not change while this thread runs.
-    void* device = m_device;
+    void* device = m_device.get();
     const unsigned threadId = unsigned(GetCurrentThreadId());
     LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
     const FormatIndex formatIndex = FormatIndexFromName(m_pixelFormat);
@@ -236,7 +237,7 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
     Velto::GrabResult result;
     const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
     // The stream grabber is this thread's alone: buffers the pins let go are queued here.
-    m_lending.QueueReturned(*m_streamGrabber);
+    m_lending.QueueReturned(*m_streamGrabber.get());
     if (!filled || !m_streamGrabber->RetrieveResult(result))
         return GrabPoll::Nothing;
     switch (result.Status()) {
@@ -255,13 +256,14 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
             // Any other status takes the buffer out of circulation.
             ++buffersOut;
             LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
-                           int(result.Status()), static_cast<void*>(m_device), buffersOut, GrabBufferCount);
+                           int(result.Status()), static_cast<void*>(m_device.get()), buffersOut, GrabBufferCount);
             return GrabPoll::Lost;
     }
 }
 
 void CQuorinCamera::ReportAcquisitionFailure(HRESULT error) {
-    LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device), unsigned(error));
+    LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device.get()),
+                   unsigned(error));
     // No frame is made for nobody: the camera stops before the owner hears of the end. A release
     // that waits for this thread holds the camera lock, so the lock is waited for only while none
     // has asked the thread to end (the release's own stop follows then).
@@ -290,10 +292,10 @@ HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char
                 if (FAILED(GetNodeCommand(m_device->GetNodeMap(), command, node)) || !node.IsValid())
                     return E_FAIL;
                 node->Execute(true);
-                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
+                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device.get()));
                 return S_OK;
             },
-            failureMessage, static_cast<void*>(m_device));
+            failureMessage, static_cast<void*>(m_device.get()));
     });
 }
 
@@ -327,7 +329,7 @@ HRESULT CQuorinCamera::ExecuteSoftwareTrigger() {
         std::lock_guard guard(m_cameraLock);
         if (!m_triggerMode || !m_device)
             return E_UNEXPECTED;
-        void* device = m_device;
+        void* device = m_device.get();
         GenApi::INodeMap* nodeMap = nullptr;
         int64_t source = 0;
         HRESULT hr = SdkStep(
@@ -381,7 +383,7 @@ void CQuorinCamera::DeregisterGrabBuffers() {
     for (const GrabBuffer& buffer : m_grabBuffers) {
         SdkStep(
             AcquisitionLogCategory(), [&] { m_streamGrabber->DeregisterBuffer(buffer.handle); },
-            "Failed to deregister buffer on %p: %hs", static_cast<void*>(m_device));
+            "Failed to deregister buffer on %p: %hs", static_cast<void*>(m_device.get()));
     }
 }
 
@@ -408,14 +410,14 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
             stride = uint32_t(
                 PackedRowBytes(Velto::BitPerPixel(result.GetPixelType()), uint64_t(width) + result.GetPaddingX()));
         },
-        "Frame on %p of a pixel type of unknown size; not delivered: %hs", static_cast<void*>(m_device)));
+        "Frame on %p of a pixel type of unknown size; not delivered: %hs", static_cast<void*>(m_device.get())));
     // The callbacks read stride x height bytes: never more than the block holds.
     const uint64_t frameBytes = uint64_t(stride) * uint64_t(m_height);
     if (deliverable && frameBytes > uint64_t(m_payloadSize)) {
         LogAcquisition(
             LogLevel::Error,
             "Frame on %p needs %I64u bytes (stride %u, height %d), more than its buffer of %I64d; not delivered",
-            static_cast<void*>(m_device), frameBytes, stride, height, m_payloadSize);
+            static_cast<void*>(m_device.get()), frameBytes, stride, height, m_payloadSize);
         deliverable = false;
     }
     if (!deliverable) {

@@ -37,6 +37,7 @@
 #include "camera/cameraevents.h"
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
+#include "camera/sdkowners.h"
 #include "common/bstr.h"
 #include "common/criticalsection.h"
 #include "common/uniquehandle.h"
@@ -196,23 +197,28 @@ private:
 
     // Camera list
     HRESULT EnumerateCameras();
-    void ReleaseTransportLayers();
+    // Gives the transport layers back to the factory, or, when other camera objects live, leaves
+    // them to the SDK's guard.
+    void ReleaseTransportLayers(bool lastCameraObject);
     HRESULT CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field);
-    std::vector<Velto::ITransportLayer*> m_transportLayers;
+    // Declared before every device: they go after the devices they made.
+    std::vector<UniqueTransportLayer> m_transportLayers;
     std::vector<CameraEntry> m_cameras;
 
     // Open device
     HRESULT OpenCamera(int32_t index);
     bool CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier);
-    void SetDevice(Velto::IVeltoDevice* device);
+    // Puts device in m_device and gives back the one held before, to be destroyed outside the lock.
+    [[nodiscard]] UniqueDevice ExchangeDevice(UniqueDevice device);
     void DestroyDevice();
     bool IsUsbDevice() const;
     int32_t m_selectedIndex = -1;
-    Velto::IVeltoDevice* m_device = nullptr;
-    Velto::IStreamGrabber* m_streamGrabber = nullptr;
-    Velto::IChunkParser* m_chunkParser = nullptr;
+    // The open device's SDK objects in the order they are made, given back in the reverse one.
+    UniqueDevice m_device;
+    UniqueStreamGrabber m_streamGrabber;           // stream grabber 0, closed before the device goes
+    Velto::IChunkParser* m_chunkParser = nullptr;  // the device's own, valid as long as it
     bool m_chunkModeActive = false;
-    Velto::DeviceCallbackHandle m_removalCallback = 0;
+    UniqueRemovalCallback m_removalCallback;
 
     // Format catalogue
     void HideUnsupportedPixelFormats();
@@ -254,11 +260,12 @@ private:
 
     // Removal: unplugged devices, destroyed at the next release.
     void DeliverUnpluggedFrame();
-    void DestroyDroppedDevices();
+    // Keeps the open device and its removal callback aside; without memory for that, leaves them
+    // to the SDK's guard.
+    HRESULT DropDevice();
     struct DroppedDevice {
-        Velto::ITransportLayer* transportLayer;
-        Velto::IVeltoDevice* device;
-        Velto::DeviceCallbackHandle removalCallback;
+        UniqueDevice device;
+        UniqueRemovalCallback removalCallback;  // deregistered before the device goes
     };
     std::vector<DroppedDevice> m_droppedDevices;
 
