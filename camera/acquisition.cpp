@@ -44,7 +44,7 @@ HRESULT CQuorinCamera::PrepareAcquisition() {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
         LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device.get()));
-        if (m_thread && m_stopThread == 0)
+        if (m_acquisition)
             return S_OK;
         if (!m_streamGrabber || !m_device)
             return E_UNEXPECTED;
@@ -66,24 +66,28 @@ HRESULT CQuorinCamera::PrepareAcquisition() {
         if (FAILED(continuous))
             return E_FAIL;
 
+        // Made before the grab is prepared: should it not be made, there is nothing to give back.
+        Acquisition& acquisition = m_acquisition.emplace();
         if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { m_streamGrabber->PrepareGrab(); },
-                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device.get()))))
+                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device.get())))) {
+            m_acquisition.reset();
             return E_FAIL;
+        }
         // From here on a failure gives back what was set up, so that the next preparation starts clean.
         if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { CreateGrabBuffers(); },
                 "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device.get())))) {
-            TearDownGrab();
+            EndGrab();
             return E_FAIL;
         }
 
-        m_stopThread = 0;
-        m_lending.Open();
-        m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
-        if (!m_thread) {
-            m_lending.Close();
-            TearDownGrab();
+        acquisition.lending.Open();
+        acquisition.thread.reset(
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
+        if (!acquisition.thread) {
+            acquisition.lending.Close();
+            EndGrab();
             return E_FAIL;
         }
         LogAcquisition(LogLevel::LifeCycle, "Prepared acquisition on %p.", static_cast<void*>(m_device.get()));
@@ -129,27 +133,28 @@ void CQuorinCamera::ReadTriggerMode() {
 void CQuorinCamera::ReleaseAcquisition() {
     std::lock_guard guard(m_cameraLock);
     LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device.get()));
-    if (!m_thread || !m_streamGrabber)
+    if (!m_acquisition || !m_streamGrabber)
         return;
-    m_stopThread = 1;
+    Acquisition& acquisition = *m_acquisition;
+    acquisition.stopThread = 1;
     // The thread reads the buffers and the stream grabber until it ends: nothing is given back
     // before that, however long a sample callback keeps it.
-    if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(acquisition.thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
         LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
                        static_cast<void*>(m_device.get()), unsigned(ThreadEndTimeoutMs));
-        WaitForSingleObject(m_thread.get(), INFINITE);
+        WaitForSingleObject(acquisition.thread.get(), INFINITE);
     }
-    m_thread.reset();
+    acquisition.thread.reset();
     // Frames kept but not started come back now, those being read once they are read: no block
     // is freed under a reader.
     for (ISampleOutputCallback* callback : m_sampleCallbacks)
         ComBoundary([&] { callback->WithdrawFrames(); });
-    m_lending.Close();
-    TearDownGrab();
+    acquisition.lending.Close();
+    EndGrab();
     LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device.get()));
 }
 
-void CQuorinCamera::TearDownGrab() {
+void CQuorinCamera::EndGrab() {
     void* device = m_device.get();
     SdkStep(
         AcquisitionLogCategory(), [&] { m_streamGrabber->CancelGrab(); }, "Failed to cancel grab on %p: %hs", device);
@@ -166,7 +171,7 @@ void CQuorinCamera::TearDownGrab() {
         AcquisitionLogCategory(), [&] { m_streamGrabber->FinishGrab(); }, "Failed to finish grab %p : %hs", device);
     // The grab is over and no thread runs: no one writes into the blocks any more, also not those
     // whose deregistration failed.
-    m_grabBuffers.clear();
+    m_acquisition.reset();
 }
 
 unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
@@ -176,8 +181,9 @@ unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
 }
 
 void CQuorinCamera::RunAcquisitionLoop() {
-    // Reads the stream grabber, the chunk parser, the frame size and the sample callbacks without
-    // the camera lock: they do not change while this thread runs.
+    // Reads the acquisition object, the stream grabber, the chunk parser, the frame size and the
+    // sample callbacks without the camera lock: they do not change while this thread runs.
+    const std::atomic<uint32_t>& stopThread = m_acquisition->stopThread;
     void* device = m_device.get();
     const unsigned threadId = unsigned(GetCurrentThreadId());
     LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
@@ -186,7 +192,7 @@ void CQuorinCamera::RunAcquisitionLoop() {
     ULONGLONG failingSince = 0;
     ULONGLONG losingSince = 0;  // since the first of the frames lost since the last delivered one
     bool losingTold = false;
-    while (m_stopThread == 0) {
+    while (stopThread == 0) {
         GrabPoll poll = GrabPoll::Nothing;
         const bool polled = SUCCEEDED(ComBoundary([&] {
             return SdkStep(
@@ -237,7 +243,7 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
     Velto::GrabResult result;
     const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
     // The stream grabber is this thread's alone: buffers the pins let go are queued here.
-    m_lending.QueueReturned(*m_streamGrabber.get());
+    m_acquisition->lending.QueueReturned(*m_streamGrabber.get());
     if (!filled || !m_streamGrabber->RetrieveResult(result))
         return GrabPoll::Nothing;
     switch (result.Status()) {
@@ -267,7 +273,7 @@ void CQuorinCamera::ReportAcquisitionFailure(HRESULT error) {
     // No frame is made for nobody: the camera stops before the owner hears of the end. A release
     // that waits for this thread holds the camera lock, so the lock is waited for only while none
     // has asked the thread to end (the release's own stop follows then).
-    while (m_stopThread == 0) {
+    while (m_acquisition->stopThread == 0) {
         std::unique_lock guard(m_cameraLock, std::try_to_lock);
         if (guard.owns_lock()) {
             StopAcquisition();
@@ -363,7 +369,8 @@ bool CQuorinCamera::IsTriggerModeOn() {
 }
 
 void CQuorinCamera::CreateGrabBuffers() {
-    if (FAILED(OutOfMemoryAsResult([&] { m_grabBuffers.reserve(GrabBufferCount); })))
+    std::vector<GrabBuffer>& grabBuffers = m_acquisition->grabBuffers;
+    if (FAILED(OutOfMemoryAsResult([&] { grabBuffers.reserve(GrabBufferCount); })))
         ThrowNoImageMemory(__LINE__);
     const size_t size = size_t(m_payloadSize);
     for (int i = 0; i < GrabBufferCount; ++i) {
@@ -373,14 +380,14 @@ void CQuorinCamera::CreateGrabBuffers() {
             ThrowNoImageMemory(__LINE__);
         buffer.handle = m_streamGrabber->RegisterBuffer(buffer.data.get(), size);
         // Listed as soon as it is registered, so that a failure from here on deregisters it.
-        m_grabBuffers.push_back(std::move(buffer));
-        m_streamGrabber->QueueBuffer(m_grabBuffers.back().handle, nullptr);
+        grabBuffers.push_back(std::move(buffer));
+        m_streamGrabber->QueueBuffer(grabBuffers.back().handle, nullptr);
     }
 }
 
 void CQuorinCamera::DeregisterGrabBuffers() {
     // Every buffer is tried: one that fails does not keep the others registered.
-    for (const GrabBuffer& buffer : m_grabBuffers) {
+    for (const GrabBuffer& buffer : m_acquisition->grabBuffers) {
         SdkStep(
             AcquisitionLogCategory(), [&] { m_streamGrabber->DeregisterBuffer(buffer.handle); },
             "Failed to deregister buffer on %p: %hs", static_cast<void*>(m_device.get()));
@@ -427,9 +434,9 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
 
     SharedFrame frame;
     if (FAILED(OutOfMemoryAsResult([&] {
-            frame = m_lending.Lend(result.Handle(),
-                                   {static_cast<const uint8_t*>(result.Buffer()), width,
-                                    HandOverHeight(formatIndex, height), int32_t(stride), formatIndex, capturedAt});
+            frame = m_acquisition->lending.Lend(
+                result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
+                                  HandOverHeight(formatIndex, height), int32_t(stride), formatIndex, capturedAt});
         })))
         return;  // the buffer is queued again
     // A failing callback keeps neither the others nor the next frames from being delivered.

@@ -15,6 +15,13 @@
 // lock. The acquisition thread takes neither. The grab-buffer lending's lock (grabbuffer.h) is a
 // leaf, taken on whichever thread lets go of a frame.
 //
+// Ownership: the SDK objects are held by owners (sdkowners.h) declared in the order they are made,
+// so that they go in the reverse one: the transport layers after every device, a device's removal
+// callback and stream grabber before the device. What lives from preparing acquisition to releasing
+// it (the thread, the grab buffers, their lending) is one acquisition object, engaged and reset under
+// the camera lock; its thread starts after it is made and ends before it goes, and reads it without
+// the lock.
+//
 // Errors, one rule: a failure is the HRESULT an operation returns, and no exception leaves one. An
 // SDK or GenApi exception becomes E_FAIL (logged with its description) at the step that called the
 // SDK (SdkStep, common/comerror.h); a missing node map is a failure like any other (nodeaccess.h);
@@ -30,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <wrl/client.h>
@@ -234,7 +242,8 @@ private:
     HRESULT ReadAcquisitionSettings();
     void ReadTriggerMode();
     HRESULT ExecuteAcquisitionCommand(const char* command, const char* doneMessage, const char* failureMessage);
-    void TearDownGrab();
+    // Gives back the grab and its buffers, and with them the acquisition object.
+    void EndGrab();
     static unsigned __stdcall AcquisitionThread(void* camera);
     void RunAcquisitionLoop();
     // One poll: waits for a result and delivers or requeues it; an SDK failure throws. Lost: a
@@ -246,17 +255,23 @@ private:
     void DeregisterGrabBuffers();
     // Lends a filled buffer to the callbacks; it is queued again when they are done with it.
     void DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex);
-    std::vector<GrabBuffer> m_grabBuffers;
-    GrabBufferLending m_lending;
     std::vector<ISampleOutputCallback*> m_sampleCallbacks;
     ICameraEventCallback* m_eventCallback = nullptr;
     int64_t m_payloadSize = 0;
     int64_t m_width = 0;
     int64_t m_height = 0;
     GenICam::gcstring m_pixelFormat;
-    std::atomic<uint32_t> m_stopThread{0};
-    UniqueHandle m_thread;
     bool m_triggerMode = false;
+    // What lives from PrepareAcquisition to ReleaseAcquisition: engaged by the one and reset by the
+    // other, under the camera lock. The settings above stay until the camera is released (the
+    // unplugged picture has the last frame size).
+    struct Acquisition {
+        std::vector<GrabBuffer> grabBuffers;  // registered with the stream grabber
+        GrabBufferLending lending;
+        std::atomic<uint32_t> stopThread{0};
+        UniqueHandle thread;
+    };
+    std::optional<Acquisition> m_acquisition;
 
     // Removal: unplugged devices, destroyed at the next release.
     void DeliverUnpluggedFrame();
