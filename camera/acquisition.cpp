@@ -43,8 +43,8 @@ void CQuorinCamera::AddSampleCallback(ISampleOutputCallback* callback) {
 HRESULT CQuorinCamera::PrepareAcquisition() {
     return OutOfMemoryAsResult([&] {
         std::lock_guard guard(m_cameraLock);
-        LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device));
-        if (m_thread && m_stopThread == 0)
+        LogAcquisition(LogLevel::LifeCycle, "Preparing acquisition on %p.", static_cast<void*>(m_device.get()));
+        if (m_acquisition)
             return S_OK;
         if (!m_streamGrabber || !m_device)
             return E_UNEXPECTED;
@@ -61,31 +61,36 @@ HRESULT CQuorinCamera::PrepareAcquisition() {
         const HRESULT continuous = SdkStep(
             AcquisitionLogCategory(),
             [&] { return SetNodeEnumString(m_device->GetNodeMap(), "AcquisitionMode", "Continuous"); },
-            "Failed to prepare acquisition (acquistion mode continuous) on %p: %hs", static_cast<void*>(m_device));
+            "Failed to prepare acquisition (acquistion mode continuous) on %p: %hs",
+            static_cast<void*>(m_device.get()));
         if (FAILED(continuous))
             return E_FAIL;
 
+        // Made before the grab is prepared: should it not be made, there is nothing to give back.
+        Acquisition& acquisition = m_acquisition.emplace();
         if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { m_streamGrabber->PrepareGrab(); },
-                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device))))
+                "Failed to prepare acquisition (prepare grab) on %p: %hs", static_cast<void*>(m_device.get())))) {
+            m_acquisition.reset();
             return E_FAIL;
+        }
         // From here on a failure gives back what was set up, so that the next preparation starts clean.
         if (FAILED(SdkStep(
                 AcquisitionLogCategory(), [&] { CreateGrabBuffers(); },
-                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device)))) {
-            TearDownGrab();
+                "Failed to prepare acquisition (queue buffer) on %p: %hs", static_cast<void*>(m_device.get())))) {
+            EndGrab();
             return E_FAIL;
         }
 
-        m_stopThread = 0;
-        m_lending.Open();
-        m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
-        if (!m_thread) {
-            m_lending.Close();
-            TearDownGrab();
+        acquisition.lending.Open();
+        acquisition.thread.reset(
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &AcquisitionThread, this, 0, nullptr)));
+        if (!acquisition.thread) {
+            acquisition.lending.Close();
+            EndGrab();
             return E_FAIL;
         }
-        LogAcquisition(LogLevel::LifeCycle, "Prepared acquisition on %p.", static_cast<void*>(m_device));
+        LogAcquisition(LogLevel::LifeCycle, "Prepared acquisition on %p.", static_cast<void*>(m_device.get()));
         return S_OK;
     });
 }
@@ -106,11 +111,11 @@ HRESULT CQuorinCamera::ReadAcquisitionSettings() {
                 return;
             LogAcquisition(LogLevel::Settings,
                            "Apply settings on %p: MaxBuffersize %I64d, Width=%I64d, Height=%I64d, Pixelformat=%hs",
-                           static_cast<void*>(m_device), m_payloadSize, m_width, m_height, m_pixelFormat.c_str());
+                           static_cast<void*>(m_device.get()), m_payloadSize, m_width, m_height, m_pixelFormat.c_str());
             if (m_payloadSize >= 1 && m_width >= 1 && m_height >= 1 && !m_pixelFormat.empty())
                 hr = S_OK;
         },
-        "Failed to prepare acquisition on %p: %hs", static_cast<void*>(m_device));
+        "Failed to prepare acquisition on %p: %hs", static_cast<void*>(m_device.get()));
     return hr;
 }
 
@@ -122,34 +127,35 @@ void CQuorinCamera::ReadTriggerMode() {
             if (SUCCEEDED(GetNodeEnumString(m_device->GetNodeMap(), "TriggerMode", mode)) && mode == "On")
                 m_triggerMode = true;
         },
-        "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device));
+        "Failed to prepare acquisition (trigger mode) on %p: %hs", static_cast<void*>(m_device.get()));
 }
 
 void CQuorinCamera::ReleaseAcquisition() {
     std::lock_guard guard(m_cameraLock);
-    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device));
-    if (!m_thread || !m_streamGrabber)
+    LogAcquisition(LogLevel::LifeCycle, "Stopping/releasing acquisition on %p", static_cast<void*>(m_device.get()));
+    if (!m_acquisition || !m_streamGrabber)
         return;
-    m_stopThread = 1;
+    Acquisition& acquisition = *m_acquisition;
+    acquisition.stopThread = 1;
     // The thread reads the buffers and the stream grabber until it ends: nothing is given back
     // before that, however long a sample callback keeps it.
-    if (WaitForSingleObject(m_thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(acquisition.thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
         LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
-                       static_cast<void*>(m_device), unsigned(ThreadEndTimeoutMs));
-        WaitForSingleObject(m_thread.get(), INFINITE);
+                       static_cast<void*>(m_device.get()), unsigned(ThreadEndTimeoutMs));
+        WaitForSingleObject(acquisition.thread.get(), INFINITE);
     }
-    m_thread.reset();
+    acquisition.thread.reset();
     // Frames kept but not started come back now, those being read once they are read: no block
     // is freed under a reader.
     for (ISampleOutputCallback* callback : m_sampleCallbacks)
         ComBoundary([&] { callback->WithdrawFrames(); });
-    m_lending.Close();
-    TearDownGrab();
-    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device));
+    acquisition.lending.Close();
+    EndGrab();
+    LogAcquisition(LogLevel::LifeCycle, "Stopped/released acquisition on %p.", static_cast<void*>(m_device.get()));
 }
 
-void CQuorinCamera::TearDownGrab() {
-    void* device = m_device;
+void CQuorinCamera::EndGrab() {
+    void* device = m_device.get();
     SdkStep(
         AcquisitionLogCategory(), [&] { m_streamGrabber->CancelGrab(); }, "Failed to cancel grab on %p: %hs", device);
     SdkStep(
@@ -165,7 +171,7 @@ void CQuorinCamera::TearDownGrab() {
         AcquisitionLogCategory(), [&] { m_streamGrabber->FinishGrab(); }, "Failed to finish grab %p : %hs", device);
     // The grab is over and no thread runs: no one writes into the blocks any more, also not those
     // whose deregistration failed.
-    m_grabBuffers.clear();
+    m_acquisition.reset();
 }
 
 unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
@@ -175,9 +181,10 @@ unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
 }
 
 void CQuorinCamera::RunAcquisitionLoop() {
-    // Reads the stream grabber, the chunk parser, the frame size and the sample callbacks without
-    // the camera lock: they do not change while this thread runs.
-    void* device = m_device;
+    // Reads the acquisition object, the stream grabber, the chunk parser, the frame size and the
+    // sample callbacks without the camera lock: they do not change while this thread runs.
+    const std::atomic<uint32_t>& stopThread = m_acquisition->stopThread;
+    void* device = m_device.get();
     const unsigned threadId = unsigned(GetCurrentThreadId());
     LogAcquisition(LogLevel::LifeCycle, "Starting AcquisitionThread for %p, id=0x%X", device, threadId);
     const FormatIndex formatIndex = FormatIndexFromName(m_pixelFormat);
@@ -185,7 +192,7 @@ void CQuorinCamera::RunAcquisitionLoop() {
     ULONGLONG failingSince = 0;
     ULONGLONG losingSince = 0;  // since the first of the frames lost since the last delivered one
     bool losingTold = false;
-    while (m_stopThread == 0) {
+    while (stopThread == 0) {
         GrabPoll poll = GrabPoll::Nothing;
         const bool polled = SUCCEEDED(ComBoundary([&] {
             return SdkStep(
@@ -236,7 +243,7 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
     Velto::GrabResult result;
     const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
     // The stream grabber is this thread's alone: buffers the pins let go are queued here.
-    m_lending.QueueReturned(*m_streamGrabber);
+    m_acquisition->lending.QueueReturned(*m_streamGrabber.get());
     if (!filled || !m_streamGrabber->RetrieveResult(result))
         return GrabPoll::Nothing;
     switch (result.Status()) {
@@ -255,17 +262,18 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
             // Any other status takes the buffer out of circulation.
             ++buffersOut;
             LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
-                           int(result.Status()), static_cast<void*>(m_device), buffersOut, GrabBufferCount);
+                           int(result.Status()), static_cast<void*>(m_device.get()), buffersOut, GrabBufferCount);
             return GrabPoll::Lost;
     }
 }
 
 void CQuorinCamera::ReportAcquisitionFailure(HRESULT error) {
-    LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device), unsigned(error));
+    LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device.get()),
+                   unsigned(error));
     // No frame is made for nobody: the camera stops before the owner hears of the end. A release
     // that waits for this thread holds the camera lock, so the lock is waited for only while none
     // has asked the thread to end (the release's own stop follows then).
-    while (m_stopThread == 0) {
+    while (m_acquisition->stopThread == 0) {
         std::unique_lock guard(m_cameraLock, std::try_to_lock);
         if (guard.owns_lock()) {
             StopAcquisition();
@@ -290,10 +298,10 @@ HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char
                 if (FAILED(GetNodeCommand(m_device->GetNodeMap(), command, node)) || !node.IsValid())
                     return E_FAIL;
                 node->Execute(true);
-                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device));
+                LogAcquisition(LogLevel::LifeCycle, doneMessage, static_cast<void*>(m_device.get()));
                 return S_OK;
             },
-            failureMessage, static_cast<void*>(m_device));
+            failureMessage, static_cast<void*>(m_device.get()));
     });
 }
 
@@ -327,7 +335,7 @@ HRESULT CQuorinCamera::ExecuteSoftwareTrigger() {
         std::lock_guard guard(m_cameraLock);
         if (!m_triggerMode || !m_device)
             return E_UNEXPECTED;
-        void* device = m_device;
+        void* device = m_device.get();
         GenApi::INodeMap* nodeMap = nullptr;
         int64_t source = 0;
         HRESULT hr = SdkStep(
@@ -361,7 +369,8 @@ bool CQuorinCamera::IsTriggerModeOn() {
 }
 
 void CQuorinCamera::CreateGrabBuffers() {
-    if (FAILED(OutOfMemoryAsResult([&] { m_grabBuffers.reserve(GrabBufferCount); })))
+    std::vector<GrabBuffer>& grabBuffers = m_acquisition->grabBuffers;
+    if (FAILED(OutOfMemoryAsResult([&] { grabBuffers.reserve(GrabBufferCount); })))
         ThrowNoImageMemory(__LINE__);
     const size_t size = size_t(m_payloadSize);
     for (int i = 0; i < GrabBufferCount; ++i) {
@@ -371,17 +380,17 @@ void CQuorinCamera::CreateGrabBuffers() {
             ThrowNoImageMemory(__LINE__);
         buffer.handle = m_streamGrabber->RegisterBuffer(buffer.data.get(), size);
         // Listed as soon as it is registered, so that a failure from here on deregisters it.
-        m_grabBuffers.push_back(std::move(buffer));
-        m_streamGrabber->QueueBuffer(m_grabBuffers.back().handle, nullptr);
+        grabBuffers.push_back(std::move(buffer));
+        m_streamGrabber->QueueBuffer(grabBuffers.back().handle, nullptr);
     }
 }
 
 void CQuorinCamera::DeregisterGrabBuffers() {
     // Every buffer is tried: one that fails does not keep the others registered.
-    for (const GrabBuffer& buffer : m_grabBuffers) {
+    for (const GrabBuffer& buffer : m_acquisition->grabBuffers) {
         SdkStep(
             AcquisitionLogCategory(), [&] { m_streamGrabber->DeregisterBuffer(buffer.handle); },
-            "Failed to deregister buffer on %p: %hs", static_cast<void*>(m_device));
+            "Failed to deregister buffer on %p: %hs", static_cast<void*>(m_device.get()));
     }
 }
 
@@ -408,14 +417,14 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
             stride = uint32_t(
                 PackedRowBytes(Velto::BitPerPixel(result.GetPixelType()), uint64_t(width) + result.GetPaddingX()));
         },
-        "Frame on %p of a pixel type of unknown size; not delivered: %hs", static_cast<void*>(m_device)));
+        "Frame on %p of a pixel type of unknown size; not delivered: %hs", static_cast<void*>(m_device.get())));
     // The callbacks read stride x height bytes: never more than the block holds.
     const uint64_t frameBytes = uint64_t(stride) * uint64_t(m_height);
     if (deliverable && frameBytes > uint64_t(m_payloadSize)) {
         LogAcquisition(
             LogLevel::Error,
             "Frame on %p needs %I64u bytes (stride %u, height %d), more than its buffer of %I64d; not delivered",
-            static_cast<void*>(m_device), frameBytes, stride, height, m_payloadSize);
+            static_cast<void*>(m_device.get()), frameBytes, stride, height, m_payloadSize);
         deliverable = false;
     }
     if (!deliverable) {
@@ -425,9 +434,9 @@ void CQuorinCamera::DeliverFrame(const Velto::GrabResult& result, FormatIndex fo
 
     SharedFrame frame;
     if (FAILED(OutOfMemoryAsResult([&] {
-            frame = m_lending.Lend(result.Handle(),
-                                   {static_cast<const uint8_t*>(result.Buffer()), width,
-                                    HandOverHeight(formatIndex, height), int32_t(stride), formatIndex, capturedAt});
+            frame = m_acquisition->lending.Lend(
+                result.Handle(), {static_cast<const uint8_t*>(result.Buffer()), width,
+                                  HandOverHeight(formatIndex, height), int32_t(stride), formatIndex, capturedAt});
         })))
         return;  // the buffer is queued again
     // A failing callback keeps neither the others nor the next frames from being delivered.

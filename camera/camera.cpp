@@ -36,8 +36,7 @@ CQuorinCamera::~CQuorinCamera() {
         std::lock_guard guard(LiveCameraObjects().lock);
         if (LiveCameraObjects().count > 0)
             --LiveCameraObjects().count;
-        if (LiveCameraObjects().count == 0)
-            ReleaseTransportLayers();
+        ReleaseTransportLayers(LiveCameraObjects().count == 0);
     }
     // The references go back outside the lock: a client's last release may call into us.
     std::vector<ConfigCallbackEntry> registered;

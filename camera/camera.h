@@ -15,6 +15,13 @@
 // lock. The acquisition thread takes neither. The grab-buffer lending's lock (grabbuffer.h) is a
 // leaf, taken on whichever thread lets go of a frame.
 //
+// Ownership: the SDK objects are held by owners (sdkowners.h) declared in the order they are made,
+// so that they go in the reverse one: the transport layers after every device, a device's removal
+// callback and stream grabber before the device. What lives from preparing acquisition to releasing
+// it (the thread, the grab buffers, their lending) is one acquisition object, engaged and reset under
+// the camera lock; its thread starts after it is made and ends before it goes, and reads it without
+// the lock.
+//
 // Errors, one rule: a failure is the HRESULT an operation returns, and no exception leaves one. An
 // SDK or GenApi exception becomes E_FAIL (logged with its description) at the step that called the
 // SDK (SdkStep, common/comerror.h); a missing node map is a failure like any other (nodeaccess.h);
@@ -30,6 +37,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <wrl/client.h>
@@ -37,6 +45,7 @@
 #include "camera/cameraevents.h"
 #include "camera/grabbuffer.h"
 #include "camera/samplecallback.h"
+#include "camera/sdkowners.h"
 #include "common/bstr.h"
 #include "common/criticalsection.h"
 #include "common/uniquehandle.h"
@@ -196,23 +205,28 @@ private:
 
     // Camera list
     HRESULT EnumerateCameras();
-    void ReleaseTransportLayers();
+    // Gives the transport layers back to the factory, or, when other camera objects live, leaves
+    // them to the SDK's guard.
+    void ReleaseTransportLayers(bool lastCameraObject);
     HRESULT CopyEntryText(int32_t index, BSTR* text, UniqueBstr CameraEntry::*field);
-    std::vector<Velto::ITransportLayer*> m_transportLayers;
+    // Declared before every device: they go after the devices they made.
+    std::vector<UniqueTransportLayer> m_transportLayers;
     std::vector<CameraEntry> m_cameras;
 
     // Open device
     HRESULT OpenCamera(int32_t index);
     bool CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier);
-    void SetDevice(Velto::IVeltoDevice* device);
+    // Puts device in m_device and gives back the one held before, to be destroyed outside the lock.
+    [[nodiscard]] UniqueDevice ExchangeDevice(UniqueDevice device);
     void DestroyDevice();
     bool IsUsbDevice() const;
     int32_t m_selectedIndex = -1;
-    Velto::IVeltoDevice* m_device = nullptr;
-    Velto::IStreamGrabber* m_streamGrabber = nullptr;
-    Velto::IChunkParser* m_chunkParser = nullptr;
+    // The open device's SDK objects in the order they are made, given back in the reverse one.
+    UniqueDevice m_device;
+    UniqueStreamGrabber m_streamGrabber;           // stream grabber 0, closed before the device goes
+    Velto::IChunkParser* m_chunkParser = nullptr;  // the device's own, valid as long as it
     bool m_chunkModeActive = false;
-    Velto::DeviceCallbackHandle m_removalCallback = 0;
+    UniqueRemovalCallback m_removalCallback;
 
     // Format catalogue
     void HideUnsupportedPixelFormats();
@@ -228,7 +242,8 @@ private:
     HRESULT ReadAcquisitionSettings();
     void ReadTriggerMode();
     HRESULT ExecuteAcquisitionCommand(const char* command, const char* doneMessage, const char* failureMessage);
-    void TearDownGrab();
+    // Gives back the grab and its buffers, and with them the acquisition object.
+    void EndGrab();
     static unsigned __stdcall AcquisitionThread(void* camera);
     void RunAcquisitionLoop();
     // One poll: waits for a result and delivers or requeues it; an SDK failure throws. Lost: a
@@ -240,25 +255,32 @@ private:
     void DeregisterGrabBuffers();
     // Lends a filled buffer to the callbacks; it is queued again when they are done with it.
     void DeliverFrame(const Velto::GrabResult& result, FormatIndex formatIndex);
-    std::vector<GrabBuffer> m_grabBuffers;
-    GrabBufferLending m_lending;
     std::vector<ISampleOutputCallback*> m_sampleCallbacks;
     ICameraEventCallback* m_eventCallback = nullptr;
     int64_t m_payloadSize = 0;
     int64_t m_width = 0;
     int64_t m_height = 0;
     GenICam::gcstring m_pixelFormat;
-    std::atomic<uint32_t> m_stopThread{0};
-    UniqueHandle m_thread;
     bool m_triggerMode = false;
+    // What lives from PrepareAcquisition to ReleaseAcquisition: engaged by the one and reset by the
+    // other, under the camera lock. The settings above stay until the camera is released (the
+    // unplugged picture has the last frame size).
+    struct Acquisition {
+        std::vector<GrabBuffer> grabBuffers;  // registered with the stream grabber
+        GrabBufferLending lending;
+        std::atomic<uint32_t> stopThread{0};
+        UniqueHandle thread;
+    };
+    std::optional<Acquisition> m_acquisition;
 
     // Removal: unplugged devices, destroyed at the next release.
     void DeliverUnpluggedFrame();
-    void DestroyDroppedDevices();
+    // Keeps the open device and its removal callback aside; without memory for that, leaves them
+    // to the SDK's guard.
+    HRESULT DropDevice();
     struct DroppedDevice {
-        Velto::ITransportLayer* transportLayer;
-        Velto::IVeltoDevice* device;
-        Velto::DeviceCallbackHandle removalCallback;
+        UniqueDevice device;
+        UniqueRemovalCallback removalCallback;  // deregistered before the device goes
     };
     std::vector<DroppedDevice> m_droppedDevices;
 

@@ -18,10 +18,12 @@ HRESULT CQuorinCamera::EnumerateCameras() {
                 SdkStep(
                     CameraLogCategory(),
                     [&] {
-                        Velto::ITransportLayer* transportLayer = factory.CreateTl(info);
-                        if (!transportLayer)
+                        // Owned from here on: without room in the list it goes back at once.
+                        UniqueTransportLayer owned(factory.CreateTl(info), {});
+                        if (!owned)
                             return;
-                        m_transportLayers.push_back(transportLayer);
+                        m_transportLayers.push_back(std::move(owned));
+                        Velto::ITransportLayer* transportLayer = m_transportLayers.back().get();
                         const int32_t position = int32_t(m_transportLayers.size() - 1);
                         LogCamera(LogLevel::Enumeration, "Enumerating %hs cameras.",
                                   transportLayer->GetTlInfo().GetFriendlyName().c_str());
@@ -39,19 +41,13 @@ HRESULT CQuorinCamera::EnumerateCameras() {
     return hr;
 }
 
-void CQuorinCamera::ReleaseTransportLayers() {
-    Velto::CTlFactory* factory = nullptr;
-    if (FAILED(SdkStep(
-            CameraLogCategory(), [&] { factory = &Velto::CTlFactory::GetInstance(); },
-            "Failed to iterate over the transport layer list: %hs")))
-        return;
-    // One transport layer that cannot be released does not keep the others.
-    for (Velto::ITransportLayer* transportLayer : m_transportLayers) {
-        if (transportLayer)
-            SdkStep(
-                CameraLogCategory(), [&] { factory->ReleaseTl(transportLayer); },
-                "Failed to release a transport layer: %hs");
+void CQuorinCamera::ReleaseTransportLayers(bool lastCameraObject) {
+    if (!lastCameraObject) {
+        for (UniqueTransportLayer& transportLayer : m_transportLayers)
+            transportLayer.release();
     }
+    // One transport layer that cannot be released does not keep the others.
+    m_transportLayers.clear();
 }
 
 int32_t CQuorinCamera::GetCameraCount() {

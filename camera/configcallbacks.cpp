@@ -20,8 +20,9 @@ void CQuorinCamera::NotifyConfigCallbacks(Call call) {
 }
 
 void CQuorinCamera::NotifyDeviceValid() {
-    NotifyConfigCallbacks(
-        [this](IQuorinGenICamConfigCallback& callback) { callback.DeviceValid(reinterpret_cast<INT_PTR>(m_device)); });
+    NotifyConfigCallbacks([this](IQuorinGenICamConfigCallback& callback) {
+        callback.DeviceValid(reinterpret_cast<INT_PTR>(m_device.get()));
+    });
 }
 
 void CQuorinCamera::NotifyDeviceInvalid() {

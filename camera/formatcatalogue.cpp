@@ -182,7 +182,7 @@ HRESULT CQuorinCamera::BuildFormatList() {
     GenApi::INodeMap* nodeMap = nullptr;
     if (FAILED(SdkStep(
             FormatLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
-            static_cast<void*>(m_device))) ||
+            static_cast<void*>(m_device.get()))) ||
         !nodeMap)
         return E_FAIL;
 
@@ -236,7 +236,8 @@ HRESULT CQuorinCamera::FormatStep(Step step, const char* failureFormat) {
     if (!m_device)
         return E_UNEXPECTED;
     return SdkStep(
-        FormatLogCategory(), [&] { return step(m_device->GetNodeMap()); }, failureFormat, static_cast<void*>(m_device));
+        FormatLogCategory(), [&] { return step(m_device->GetNodeMap()); }, failureFormat,
+        static_cast<void*>(m_device.get()));
 }
 
 HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format) {
@@ -307,8 +308,8 @@ HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, i
         if (formatIndex == kNone || width < 1 || height < 1 || frameRate < 0)
             return E_INVALIDARG;
         const char* name = ListedPixelFormatName(formatIndex);
-        LogFormat(LogLevel::Settings, "Setting format on %p %hs (%u), (%dx%d)@%.0f", static_cast<void*>(m_device), name,
-                  RowOf(formatIndex), width, height, frameRate);
+        LogFormat(LogLevel::Settings, "Setting format on %p %hs (%u), (%dx%d)@%.0f", static_cast<void*>(m_device.get()),
+                  name, RowOf(formatIndex), width, height, frameRate);
         if (std::none_of(m_formats.begin(), m_formats.end(),
                          [&](const CameraFormat& format) { return format.formatIndex == formatIndex; }))
             return E_INVALIDARG;
@@ -339,7 +340,7 @@ HRESULT CQuorinCamera::SetCameraFormat(FormatIndex formatIndex, int32_t width, i
                     return;
                 hr = S_OK;
             },
-            "Failed to set format on %p: %hs", static_cast<void*>(m_device));
+            "Failed to set format on %p: %hs", static_cast<void*>(m_device.get()));
         if (FAILED(formatSet) || hr != S_OK)
             return hr;
 
@@ -409,11 +410,11 @@ HRESULT CQuorinCamera::GetCurrentFormat(FormatIndex* formatIndex, int32_t* width
                 *height = int32_t(currentHeight);
                 *frameRate = rate;
                 LogFormat(LogLevel::Settings, "Current format on %p %hs (%u), (%lldx%lld)@%.0f",
-                          static_cast<void*>(m_device), ListedPixelFormatName(index), RowOf(index),
+                          static_cast<void*>(m_device.get()), ListedPixelFormatName(index), RowOf(index),
                           static_cast<long long>(currentWidth), static_cast<long long>(currentHeight), rate);
                 return S_OK;
             },
-            "Failed to read the current format on %p: %hs", static_cast<void*>(m_device));
+            "Failed to read the current format on %p: %hs", static_cast<void*>(m_device.get()));
     });
 }
 

@@ -14,13 +14,12 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "camera/cameraframe.h"
-#include "common/criticalsection.h"
+#include "platform/slimsync/slimsync.h"
 #include "platform/velto/velto.h"
 
 inline constexpr int GrabBufferCount = 10;
@@ -64,8 +63,10 @@ public:
 private:
     void GiveBack(Velto::StreamBufferHandle handle) noexcept;
 
-    CriticalSection m_lock;  // a leaf
-    std::condition_variable_any m_allBack;
+    // A leaf, taken once per frame lent and once per frame let go: the slim lock, which waits in the
+    // process.
+    slimsync::SlimMutex m_lock;
+    slimsync::SlimCondition m_allBack;
     bool m_open = false;
     int m_lent = 0;
     std::vector<Velto::StreamBufferHandle> m_returned;  // with room for every buffer

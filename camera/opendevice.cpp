@@ -47,21 +47,20 @@ HRESULT CQuorinCamera::OpenCamera(int32_t index) {
     HideUnsupportedPixelFormats();
     BuildFormatList();
     if (m_formats.empty()) {
-        m_streamGrabber->Close();
-        m_device->Close();
         DestroyDevice();
         LogCamera(LogLevel::Error, "No pixel format found");
         return E_FAIL;
     }
 
     NotifyDeviceValid();
-    m_removalCallback = Velto::RegisterRemovalCallback(m_device, *this, &CQuorinCamera::OnDeviceRemoved);
+    m_removalCallback = UniqueRemovalCallback(
+        Velto::RegisterRemovalCallback(m_device.get(), *this, &CQuorinCamera::OnDeviceRemoved), {m_device.get()});
     LogCamera(LogLevel::LifeCycle, "Selected camera %d (%hs)", index, identifier.c_str());
     return S_OK;
 }
 
 bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, const GenICam::gcstring& identifier) {
-    Velto::ITransportLayer* transportLayer = m_transportLayers[size_t(entry.transportLayer)];
+    Velto::ITransportLayer* transportLayer = m_transportLayers[size_t(entry.transportLayer)].get();
     Velto::DeviceInfoList devices;
     transportLayer->EnumerateDevices(devices, false);
     for (const Velto::CDeviceInfo& info : devices) {
@@ -72,14 +71,14 @@ bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, con
         if (!device)
             continue;
         // Held from here on, so that a failure below destroys it with the release.
-        SetDevice(device);
+        (void)ExchangeDevice(UniqueDevice(device, {transportLayer}));
         LogCamera(LogLevel::LifeCycle, "Created device %p : %hs", static_cast<void*>(device), identifier.c_str());
         if (GenApi::INodeMap* transportNodeMap = device->GetTLNodeMap()) {
             GenApi::CBooleanPtr migrationMode(transportNodeMap->GetNode("MigrationModeEnable"));
             if (migrationMode.IsValid() && GenApi::IsWritable(migrationMode))
                 migrationMode->SetValue(true, true);
         }
-        m_streamGrabber = device->GetStreamGrabber(0);
+        m_streamGrabber = UniqueStreamGrabber(device->GetStreamGrabber(0), {});
         m_chunkParser = device->CreateChunkParser();
         if (m_streamGrabber)
             return true;
@@ -89,18 +88,18 @@ bool CQuorinCamera::CreateDeviceFor(const CameraEntry& entry, int32_t index, con
     return false;
 }
 
-void CQuorinCamera::SetDevice(Velto::IVeltoDevice* device) {
-    // Also under the configuration-callback lock: GetActiveDevice reads it under that lock alone.
+UniqueDevice CQuorinCamera::ExchangeDevice(UniqueDevice device) {
+    // Under the configuration-callback lock: GetActiveDevice reads it under that lock alone.
     std::lock_guard guard(m_configCallbackLock);
-    m_device = device;
+    std::swap(m_device, device);
+    return device;
 }
 
 void CQuorinCamera::DestroyDevice() {
-    Velto::IVeltoDevice* device = m_device;
-    m_streamGrabber = nullptr;
+    m_removalCallback.reset();
     m_chunkParser = nullptr;
-    SetDevice(nullptr);
-    m_transportLayers[size_t(m_cameras[size_t(m_selectedIndex)].transportLayer)]->DestroyDevice(device);
+    m_streamGrabber.reset();
+    ExchangeDevice({}).reset();
     m_selectedIndex = -1;
 }
 
@@ -148,41 +147,18 @@ HRESULT CQuorinCamera::ReleaseCamera(bool unplugged) {
 
     NotifyDeviceInvalid();
 
-    if (!unplugged && m_removalCallback && m_device) {
-        SdkStep(
-            CameraLogCategory(), [&] { m_device->DeregisterRemovalCallback(m_removalCallback); },
-            "Failed to deregister removal callback: %hs");
-    }
-    if (m_streamGrabber)
-        SdkStep(
-            CameraLogCategory(), [&] { m_streamGrabber->Close(); }, "Failed to close stream grabber: %hs");
-    if (!unplugged && m_device) {
-        SdkStep(
-            CameraLogCategory(), [&] { m_device->Close(); }, "Failed to close device : %hs");
-        SdkStep(
-            CameraLogCategory(), [&] { DestroyDevice(); }, "Failed to destroy device: %hs");
-    }
-
     // An unplugged device is not destroyed on the SDK's removal thread, but kept for the next
-    // release on a host thread; without memory to keep it, it is left to the SDK's guard.
+    // release on a host thread; only its stream grabber is closed now.
     HRESULT hr = S_OK;
-    if (unplugged && m_device && m_selectedIndex >= 0) {
-        hr = OutOfMemoryAsResult([&] {
-            m_droppedDevices.push_back({m_transportLayers[size_t(m_cameras[size_t(m_selectedIndex)].transportLayer)],
-                                        m_device, m_removalCallback});
-        });
-    }
+    if (unplugged && m_device)
+        hr = DropDevice();
+    DestroyDevice();
     if (!unplugged)
-        DestroyDroppedDevices();
-    m_streamGrabber = nullptr;
-    m_chunkParser = nullptr;
+        m_droppedDevices.clear();
     m_chunkModeActive = false;
-    SetDevice(nullptr);
     m_payloadSize = 0;
     m_width = 0;
     m_height = 0;
-    m_selectedIndex = -1;
-    m_removalCallback = 0;
     m_formats.clear();
     LogCamera(LogLevel::LifeCycle, "Released camera %hs", name.c_str());
     return hr;
@@ -204,7 +180,7 @@ HRESULT CQuorinCamera::GetActiveDevice(Velto::IVeltoDevice** device) {
     if (!device)
         return E_POINTER;
     std::lock_guard guard(m_configCallbackLock);
-    *device = m_device;
+    *device = m_device.get();
     return m_device ? S_OK : E_FAIL;
 }
 
@@ -214,7 +190,7 @@ GenApi::INodeMap* CQuorinCamera::GetDeviceNodeMap() {
     GenApi::INodeMap* nodeMap = nullptr;
     SdkStep(
         CameraLogCategory(), [&] { nodeMap = m_device->GetNodeMap(); }, "Failed to get node map on %p: %hs",
-        static_cast<void*>(m_device));
+        static_cast<void*>(m_device.get()));
     return nodeMap;
 }
 

@@ -10,7 +10,7 @@
 
 void CQuorinCamera::OnDeviceRemoved(Velto::IVeltoDevice* device) {
     std::lock_guard guard(m_cameraLock);
-    if (device != m_device || !m_device)
+    if (device != m_device.get() || !m_device)
         return;
     // Runs on the SDK's thread: nothing may escape into it. The device is gone whatever a step gives.
     ComBoundary([&] {
@@ -50,16 +50,13 @@ void CQuorinCamera::DeliverUnpluggedFrame() {
         ComBoundary([&] { callback->OutputSample(frame); });
 }
 
-void CQuorinCamera::DestroyDroppedDevices() {
-    for (const DroppedDevice& dropped : m_droppedDevices) {
-        SdkStep(
-            CameraLogCategory(), [&] { dropped.device->DeregisterRemovalCallback(dropped.removalCallback); },
-            "Failed to deregister removal callback: %hs");
-        SdkStep(
-            CameraLogCategory(), [&] { dropped.device->Close(); }, "Failed to close device : %hs");
-        SdkStep(
-            CameraLogCategory(), [&] { dropped.transportLayer->DestroyDevice(dropped.device); },
-            "Failed to destroy device: %hs");
+HRESULT CQuorinCamera::DropDevice() {
+    // The room first: a device taken out of its owner is never lost to a failed append.
+    if (FAILED(OutOfMemoryAsResult([&] { m_droppedDevices.reserve(m_droppedDevices.size() + 1); }))) {
+        m_removalCallback.release();
+        (void)ExchangeDevice({}).release();
+        return E_OUTOFMEMORY;
     }
-    m_droppedDevices.clear();
+    m_droppedDevices.push_back({ExchangeDevice({}), std::move(m_removalCallback)});
+    return S_OK;
 }
