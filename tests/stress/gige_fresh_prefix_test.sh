@@ -2,8 +2,9 @@
 # The capture host takes frames of the fake GigE Vision camera's full size (2048 x 2048 Mono8,
 # about 256 packets each) in a Wine prefix made for this test alone: a new prefix's first seconds
 # are slow enough for frames to come incomplete, which are lost frames and no reason to end the
-# stream. Run through with_fake_gige.sh. The capture ends only when its frames are there. At 40
-# frames a second the stream is just above what the loopback link carries.
+# stream. Run through with_fake_gige.sh. The capture ends only when its frames are there. At the
+# fake's own 25 frames a second some frames still come incomplete under Wine; at 40 a loaded
+# machine's 32-bit run got none whole for the host's 10 seconds.
 #
 # usage: gige_fresh_prefix_test.sh WINE_RUNNER HOST_EXE MODULE
 set -u
@@ -20,7 +21,7 @@ mkdir -p "$WINEPREFIX"
 "$run" wineboot --init >/dev/null 2>&1
 "$run" regsvr32 /s "$("$run" winepath -w "$module" | tr -d '\r')" || fail "regsvr32 of the module"
 
-host_run full --camera "Fake (GV01)" --subtype Y800 --size 2048x2048 --fps 40 --frames 10 --null
+host_run full --camera "Fake (GV01)" --subtype Y800 --size 2048x2048 --fps 25 --frames 10 --null
 if [ "$(status_of full)" != 0 ] || [ "$(reported_frames full)" != 10 ]; then
   fail "10 frames of 2048x2048: exit $(status_of full), $(reported_frames full) frames"; show full
 fi
