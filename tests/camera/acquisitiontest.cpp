@@ -409,9 +409,9 @@ TEST_F(AcquisitionTest, FailedPreparationLeavesNothingBehind) {
 }
 
 TEST_F(AcquisitionTest, ReleaseWaitsForACallbackHoweverLongItKeepsTheThread) {
-    const CameraSpec spec;
-    HeldFirstFrame held(FullName(spec));
-    Load(Description({spec}));
+    const CameraSpec described;
+    HeldFirstFrame held(FullName(described));
+    Load(Description({described}));
     CQuorinCamera camera;
     ASSERT_EQ(Select(camera, 0), S_OK);
     camera.AddSampleCallback(&held);
@@ -432,7 +432,7 @@ TEST_F(AcquisitionTest, ReleaseWaitsForACallbackHoweverLongItKeepsTheThread) {
     EXPECT_TRUE(held.m_returned);
     EXPECT_EQ(held.m_registeredAfterHold, GrabBufferCount);
     EXPECT_EQ(held.m_copy.size(), 640u * 480u);
-    EXPECT_EQ(veltotest::GetCameraState(FullName(spec)).buffersRegistered, 0);
+    EXPECT_EQ(veltotest::GetCameraState(FullName(described)).buffersRegistered, 0);
 }
 
 TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo) {

@@ -141,11 +141,11 @@ TEST_F(CameraManagerTest, CameraWithoutSupportedPixelFormatIsClosedAgain) {
 // The SDK's reason goes to the caller as the thread's error information: a camera whose description
 // cannot be used says so, not that it cannot be opened alone.
 TEST_F(CameraManagerTest, WhyACameraCannotBeOpenedReachesTheCaller) {
-    const CameraSpec spec{.model = "QT-A"};
-    Load(Description({spec}));
+    const CameraSpec described{.model = "QT-A"};
+    Load(Description({described}));
     const char* reason = "the camera's description is not usable: the formula of PayloadSize nests too deep";
     veltotest::InjectFault({.target = "IVeltoDevice::GetNodeMap",
-                            .scope = FullName(spec),
+                            .scope = FullName(described),
                             .description = reason,
                             .kind = GenApi::FaultKind::Runtime});
     CQuorinCamera camera;
@@ -156,7 +156,7 @@ TEST_F(CameraManagerTest, WhyACameraCannotBeOpenedReachesTheCaller) {
     BSTR description = nullptr;
     ASSERT_EQ(info->GetDescription(&description), S_OK);
     EXPECT_EQ(std::wstring(UniqueBstr(description).get()), Wide(reason));
-    EXPECT_EQ(veltotest::GetCameraState(FullName(spec)).openDevices, 0);
+    EXPECT_EQ(veltotest::GetCameraState(FullName(described)).openDevices, 0);
 
     veltotest::ClearFaults();
     EXPECT_EQ(Select(camera, 0), S_OK);
