@@ -1,9 +1,9 @@
 // Level 4 demosaic: level 3's byte averages on 32 pixels a block, bit-identical to BayerToBgr24.
 // Frames that go past the cache keep level 3's kernel with its aligned streaming stores.
-#include "avx2kernels.h"
-#include "avx2ops.h"
-#include "bayer.h"
-#include "simdtable.h"
+#include "conversion/avx2kernels.h"
+#include "conversion/avx2ops.h"
+#include "conversion/bayer.h"
+#include "conversion/simdtable.h"
 
 namespace prim::avx2 {
 

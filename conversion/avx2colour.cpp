@@ -2,9 +2,9 @@
 // each 128-bit lane, so every lane computes what level 3 computes for its block (within one of
 // level 0 per channel, the same as level 3). Rows narrower than 32 pixels and the rest of each
 // row go to the level-3 kernel.
-#include "avx2kernels.h"
-#include "avx2ops.h"
-#include "simdtable.h"
+#include "conversion/avx2kernels.h"
+#include "conversion/avx2ops.h"
+#include "conversion/simdtable.h"
 
 namespace prim::avx2 {
 

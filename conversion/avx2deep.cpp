@@ -1,9 +1,9 @@
 // Level 4 forms of the deeper and R-first layouts' simplest primitives: 16-bit words narrowed to
 // bytes or widened to 16 bits, and R, G, B order into B, G, R. The same bytes as level 0; rows
 // narrower than a block and the rest of each row go to the level-3 kernel.
-#include "avx2kernels.h"
-#include "avx2ops.h"
-#include "simdtable.h"
+#include "conversion/avx2kernels.h"
+#include "conversion/avx2ops.h"
+#include "conversion/simdtable.h"
 
 namespace prim::avx2 {
 

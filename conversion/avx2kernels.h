@@ -2,7 +2,7 @@
 // AVX2), and the entries of the level's table they take.
 #pragma once
 
-#include "primitives.h"
+#include "conversion/primitives.h"
 
 namespace prim::avx2 {
 

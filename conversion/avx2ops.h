@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "simdops.h"
+#include "conversion/simdops.h"
 
 namespace prim::avx2 {
 namespace {

@@ -1,4 +1,4 @@
-#include "bandworkers.h"
+#include "conversion/bandworkers.h"
 
 BandWorkers::BandWorkers(int32_t bands) {
     try {

@@ -1,4 +1,4 @@
-#include "bayer.h"
+#include "conversion/bayer.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rowaccess.h"
+#include "conversion/rowaccess.h"
 
 // Colours of the frame's top-left 2 x 2 block, row 0 first.
 // clang-format off

@@ -1,4 +1,4 @@
-#include "chains.h"
+#include "conversion/chains.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,11 @@
 #include <span>
 #include <utility>
 
-#include "bayer.h"
-#include "formatdescriptors.h"
-#include "planes.h"
-#include "primitives.h"
-#include "rowaccess.h"
+#include "conversion/bayer.h"
+#include "conversion/formatdescriptors.h"
+#include "conversion/planes.h"
+#include "conversion/primitives.h"
+#include "conversion/rowaccess.h"
 
 namespace chains {
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "formatdescriptors.h"
-#include "scratch.h"
-#include "status.h"
+#include "conversion/formatdescriptors.h"
+#include "conversion/scratch.h"
+#include "conversion/status.h"
 
 // The rows one call converts: `rows` rows from row `first` of a frame of `frameRows` rows, in the
 // order the function walks them. For a three-plane format `first` is even.

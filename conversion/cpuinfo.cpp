@@ -1,11 +1,11 @@
-#include "cpuinfo.h"
+#include "conversion/cpuinfo.h"
 
 #include <algorithm>
 #include <cpuid.h>
 #include <cstring>
 #include <iterator>
 
-#include "oscaches.h"
+#include "conversion/oscaches.h"
 
 namespace cpu {
 

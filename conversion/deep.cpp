@@ -1,7 +1,7 @@
-#include "deep.h"
+#include "conversion/deep.h"
 
-#include "primitives.h"
-#include "rowaccess.h"
+#include "conversion/primitives.h"
+#include "conversion/rowaccess.h"
 
 namespace deep {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "cpuinfo.h"
-#include "primitives.h"
+#include "conversion/cpuinfo.h"
+#include "conversion/primitives.h"
 
 namespace prim {
 

@@ -1,4 +1,4 @@
-#include "formatconverter.h"
+#include "conversion/formatconverter.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,10 +6,10 @@
 #include <exception>
 #include <thread>
 
-#include "bandworkers.h"
-#include "planes.h"
-#include "primitives.h"
-#include "rowaccess.h"
+#include "conversion/bandworkers.h"
+#include "conversion/planes.h"
+#include "conversion/primitives.h"
+#include "conversion/rowaccess.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "chains.h"
-#include "formatdescriptors.h"
-#include "status.h"
+#include "conversion/chains.h"
+#include "conversion/formatdescriptors.h"
+#include "conversion/status.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "formatdescriptors.h"
+#include "conversion/formatdescriptors.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Level 0 primitive table: the scalar implementations that define every result.
-#include "bayer.h"
-#include "deep.h"
-#include "primitives.h"
-#include "repack.h"
-#include "scalar.h"
+#include "conversion/bayer.h"
+#include "conversion/deep.h"
+#include "conversion/primitives.h"
+#include "conversion/repack.h"
+#include "conversion/scalar.h"
 
 namespace prim {
 

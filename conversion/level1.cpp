@@ -1,5 +1,5 @@
 // Level 1 primitives: SSE2 and SSE3.
-#include "simdtable.h"
+#include "conversion/simdtable.h"
 
 namespace prim {
 

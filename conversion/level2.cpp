@@ -1,5 +1,5 @@
 // Level 2 primitives: SSE2 to SSSE3.
-#include "simdtable.h"
+#include "conversion/simdtable.h"
 
 namespace prim {
 

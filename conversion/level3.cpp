@@ -1,5 +1,5 @@
 // Level 3 primitives: SSE2 to SSE4.1.
-#include "simdtable.h"
+#include "conversion/simdtable.h"
 
 namespace prim {
 

@@ -1,7 +1,7 @@
 // Level 4 primitives: AVX2, 256-bit registers. Every primitive without a 256-bit form of its own
 // runs the level-3 kernel, which this file's flags encode with VEX (three operands, no moves).
-#include "avx2kernels.h"
-#include "simdtable.h"
+#include "conversion/avx2kernels.h"
+#include "conversion/simdtable.h"
 
 namespace prim {
 

@@ -1,5 +1,5 @@
 // The DirectShow side of the format table: media types to format indices and back.
-#include "formatconverter.h"
+#include "conversion/formatconverter.h"
 
 #include <amvideo.h>
 #include <dvdmedia.h>

@@ -1,4 +1,4 @@
-#include "oscaches.h"
+#include "conversion/oscaches.h"
 
 #include <algorithm>
 

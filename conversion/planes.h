@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "rowaccess.h"
+#include "conversion/rowaccess.h"
 
 namespace planes {
 

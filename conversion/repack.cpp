@@ -1,10 +1,10 @@
-#include "repack.h"
+#include "conversion/repack.h"
 
 #include <cstring>
 
-#include "pairlayout.h"
-#include "primitives.h"
-#include "rowaccess.h"
+#include "conversion/pairlayout.h"
+#include "conversion/primitives.h"
+#include "conversion/rowaccess.h"
 
 namespace repack {
 

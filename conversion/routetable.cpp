@@ -1,12 +1,12 @@
-#include "routetable.h"
+#include "conversion/routetable.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <vector>
 
-#include "formatconverter.h"
-#include "primitives.h"
+#include "conversion/formatconverter.h"
+#include "conversion/primitives.h"
 
 namespace routes {
 

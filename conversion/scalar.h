@@ -2,7 +2,7 @@
 // every vector level is checked against, and vector levels fall back to them for edge columns.
 #pragma once
 
-#include "primitives.h"
+#include "conversion/primitives.h"
 
 namespace prim::scalar {
 

@@ -1,4 +1,4 @@
-#include "scratch.h"
+#include "conversion/scratch.h"
 
 #include <limits>
 #include <new>

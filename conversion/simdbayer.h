@@ -5,9 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
-#include "bayer.h"
-#include "rowaccess.h"
-#include "simdops.h"
+#include "conversion/bayer.h"
+#include "conversion/rowaccess.h"
+#include "conversion/simdops.h"
 
 namespace prim::simd {
 namespace {

@@ -6,9 +6,9 @@
 // loop cannot take, goes to the scalar form.
 #pragma once
 
-#include "rowaccess.h"
-#include "scalar.h"
-#include "simdops.h"
+#include "conversion/rowaccess.h"
+#include "conversion/scalar.h"
+#include "conversion/simdops.h"
 
 namespace prim::simd {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "deep.h"
-#include "simdops.h"
-#include "simdreorder.h"
+#include "conversion/deep.h"
+#include "conversion/simdops.h"
+#include "conversion/simdreorder.h"
 
 namespace prim::simd {
 namespace {

@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpuinfo.h"
-#include "rowaccess.h"
+#include "conversion/cpuinfo.h"
+#include "conversion/rowaccess.h"
 
 namespace prim::simd {
 namespace {

@@ -3,11 +3,11 @@
 // level 0; the rest of a row and rows narrower than a block go to the level-0 routine.
 #pragma once
 
-#include "pairlayout.h"
-#include "repack.h"
-#include "rowaccess.h"
-#include "scalar.h"
-#include "simdops.h"
+#include "conversion/pairlayout.h"
+#include "conversion/repack.h"
+#include "conversion/rowaccess.h"
+#include "conversion/scalar.h"
+#include "conversion/simdops.h"
 
 namespace prim::simd {
 namespace {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "rowaccess.h"
-#include "scalar.h"
-#include "simdops.h"
+#include "conversion/rowaccess.h"
+#include "conversion/scalar.h"
+#include "conversion/simdops.h"
 
 namespace prim::simd {
 namespace {

@@ -2,12 +2,12 @@
 // instruction set.
 #pragma once
 
-#include "primitives.h"
-#include "simdbayer.h"
-#include "simdcolour.h"
-#include "simddeep.h"
-#include "simdreorder.h"
-#include "simdrepack.h"
+#include "conversion/primitives.h"
+#include "conversion/simdbayer.h"
+#include "conversion/simdcolour.h"
+#include "conversion/simddeep.h"
+#include "conversion/simdreorder.h"
+#include "conversion/simdrepack.h"
 
 namespace prim::simd {
 namespace {

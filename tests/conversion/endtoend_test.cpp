@@ -12,7 +12,7 @@
 
 #include "conversion/formatconverter.h"
 #include "conversion/primitives.h"
-#include "pixelmodel.h"
+#include "tests/conversion/pixelmodel.h"
 
 namespace {
 

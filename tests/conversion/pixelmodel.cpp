@@ -1,4 +1,4 @@
-#include "pixelmodel.h"
+#include "tests/conversion/pixelmodel.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Level 0 of the colour primitives: BT.601 limited-range YCbCr to and from 8-bit RGB, and
 // full-range grey, in 32-bit fixed point. These results define every other level.
-#include "pairlayout.h"
-#include "rowaccess.h"
-#include "scalar.h"
+#include "conversion/pairlayout.h"
+#include "conversion/rowaccess.h"
+#include "conversion/scalar.h"
 
 namespace prim::scalar {
 

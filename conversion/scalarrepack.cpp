@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pairlayout.h"
-#include "rowaccess.h"
-#include "scalar.h"
+#include "conversion/pairlayout.h"
+#include "conversion/rowaccess.h"
+#include "conversion/scalar.h"
 
 namespace prim::scalar {
 
