@@ -40,12 +40,12 @@ public:
 
     // RuntimeException for a division or remainder by zero in integer evaluation, and for a
     // result that is not a number.
-    int64_t evaluateInteger(const std::function<int64_t(int)>& variable) const;
-    double evaluateFloat(const std::function<double(int)>& variable) const;
+    int64_t EvaluateInteger(const std::function<int64_t(int)>& variable) const;
+    double EvaluateFloat(const std::function<double(int)>& variable) const;
 
-    const std::string& text() const { return m_text; }
+    const std::string& Text() const { return m_text; }
     // The length of the compiled program: what one evaluation costs.
-    size_t steps() const;
+    size_t Steps() const;
 
     struct Step;
 

@@ -209,11 +209,11 @@ public:
     void Release() { m_ptr = nullptr; }
     T* get() const { return m_ptr; }
     operator T*() const { return m_ptr; }
-    T* operator->() const { return checked(); }
-    T& operator*() const { return *checked(); }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
 
 private:
-    T* checked() const {
+    T* Checked() const {
         if (!m_ptr)
             ThrowNullPointerDereferenced(__FILE__, __LINE__);
         return m_ptr;

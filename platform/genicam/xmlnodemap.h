@@ -3,7 +3,7 @@
 //
 //   class MyPort : public GenApi::IPort { ... GVCP reads and writes ... };
 //   GenApi::CXmlNodeMap map(xml.data(), xml.size(), port, "QC-1920C");
-//   GenApi::CIntegerPtr width = map.nodeMap()->GetNode("Width");
+//   GenApi::CIntegerPtr width = map.NodeMap()->GetNode("Width");
 //
 // - Node kinds: Category, Integer, IntReg, MaskedIntReg, Float, FloatReg, Converter, IntConverter,
 //   SwissKnife, IntSwissKnife, Enumeration with EnumEntry, Boolean, Command, StringReg,
@@ -52,7 +52,7 @@ public:
     CXmlNodeMap& operator=(const CXmlNodeMap&) = delete;
 
     // Lives as long as this object.
-    INodeMap* nodeMap() const;
+    INodeMap* NodeMap() const;
 
 private:
     struct Impl;
