@@ -8,7 +8,7 @@
 
 #include "platform/genicam/nodemapbuilder.h"
 
-namespace GenApiTest {
+namespace genapitest {
 
 using namespace GenApi;
 using GenICam::gcstring;
@@ -76,4 +76,4 @@ protected:
     int starts = 0;
 };
 
-}  // namespace GenApiTest
+}  // namespace genapitest

@@ -3,22 +3,22 @@
 #include "tests/platform/genicam/cameranodemap.h"
 #include "tests/platform/genicam/crossmodule.h"
 
-namespace GenApiTest {
+namespace genapitest {
 namespace {
 
 TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind) {
     CIntegerPtr width = Node("Width");
-    EXPECT_EQ(CrossModule::DescribeWrite(*width, 800), "accepted");
-    EXPECT_EQ(CrossModule::DescribeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 800), "accepted");
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
     map.SetAccessMode("Width", RO);
-    EXPECT_EQ(CrossModule::DescribeWrite(*width, 804).rfind("Access: ", 0), 0u);
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 804).rfind("Access: ", 0), 0u);
     map.SetAccessMode("Width", RW);
     map.InjectFault("Width", FaultAccess::Write, "cable pulled");
-    EXPECT_EQ(CrossModule::DescribeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
 }
 
 TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram) {
-    onWidthWritten = CrossModule::RefusingHook("locked by the other DLL");
+    onWidthWritten = crossmodule::RefusingHook("locked by the other DLL");
     try {
         Integer("Width")->SetValue(800);
         FAIL() << "the hook did not refuse";
@@ -37,4 +37,4 @@ TEST(GcstringAcrossModules, GCBaseExceptionsAreCaughtHere) {
 }
 
 }  // namespace
-}  // namespace GenApiTest
+}  // namespace genapitest

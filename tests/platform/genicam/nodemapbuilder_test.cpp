@@ -7,7 +7,7 @@
 
 #include "tests/platform/genicam/cameranodemap.h"
 
-namespace GenApiTest {
+namespace genapitest {
 namespace {
 
 using GenICam::AccessException;
@@ -251,4 +251,4 @@ TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas) {
 }
 
 }  // namespace
-}  // namespace GenApiTest
+}  // namespace genapitest

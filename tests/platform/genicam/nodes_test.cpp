@@ -6,7 +6,7 @@
 
 #include "tests/platform/genicam/cameranodemap.h"
 
-namespace GenApiTest {
+namespace genapitest {
 namespace {
 
 using GenICam::AccessException;
@@ -253,4 +253,4 @@ TEST_F(CameraNodeMap, CommandsAreExecutedNotWritten) {
 }
 
 }  // namespace
-}  // namespace GenApiTest
+}  // namespace genapitest
