@@ -41,7 +41,7 @@ struct FunctionName {
     Function function;
 };
 
-constexpr FunctionName functions[] = {
+constexpr FunctionName kFunctions[] = {
     {"SGN", Function::Sgn},     {"NEG", Function::Neg},   {"ATAN", Function::Atan},   {"COS", Function::Cos},
     {"SIN", Function::Sin},     {"TAN", Function::Tan},   {"ABS", Function::Abs},     {"EXP", Function::Exp},
     {"LN", Function::Ln},       {"LG", Function::Lg},     {"SQRT", Function::Sqrt},   {"TRUNC", Function::Trunc},
@@ -55,7 +55,7 @@ struct Binary {
 };
 
 // Levels of left-associative binary operators, loosest first.
-const std::vector<std::vector<Binary>> binaryLevels = {
+const std::vector<std::vector<Binary>> kBinaryLevels = {
     {{"||", Op::Or}},
     {{"&&", Op::And}},
     {{"|", Op::BitOr}},
@@ -99,8 +99,8 @@ public:
         : m_text(text), m_resolve(resolve), m_owner(owner), m_program(program) {}
 
     void Compile() {
-        if (m_text.size() > CFormula::MaxLength)
-            Fail("is longer than " + std::to_string(CFormula::MaxLength) + " characters");
+        if (m_text.size() > CFormula::kMaxLength)
+            Fail("is longer than " + std::to_string(CFormula::kMaxLength) + " characters");
         Choice(0);
         SkipSpace();
         if (m_pos != m_text.size())
@@ -144,8 +144,8 @@ private:
 
     // The binary operator that follows, if it is of level `lowest` or tighter, and its level.
     const Binary* PeekBinary(size_t lowest, size_t& level) {
-        for (level = lowest; level < binaryLevels.size(); ++level)
-            for (const Binary& candidate : binaryLevels[level])
+        for (level = lowest; level < kBinaryLevels.size(); ++level)
+            for (const Binary& candidate : kBinaryLevels[level])
                 if (PeekOperator(candidate.token))
                     return &candidate;
         return nullptr;
@@ -161,9 +161,9 @@ private:
 
     void Unary(int depth) {
         Nest(depth);
-        static constexpr std::pair<const char*, Op> prefixes[] = {
+        static constexpr std::pair<const char*, Op> kPrefixes[] = {
             {"-", Op::Negate}, {"+", Op::Plus}, {"~", Op::BitNot}, {"!", Op::Not}};
-        for (const auto& [token, op] : prefixes)
+        for (const auto& [token, op] : kPrefixes)
             if (Accept(token)) {
                 Unary(depth + 1);
                 Emit({op});
@@ -239,7 +239,7 @@ private:
             Emit(step);
             return;
         }
-        for (const FunctionName& candidate : functions)
+        for (const FunctionName& candidate : kFunctions)
             if (word == candidate.name) {
                 if (!Accept("("))
                     Fail("has " + std::string(word) + " without '('");
@@ -259,8 +259,8 @@ private:
     }
 
     void Nest(int depth) {
-        if (depth > CFormula::MaxNesting)
-            Fail("nests too deep (more than " + std::to_string(CFormula::MaxNesting) + " levels)");
+        if (depth > CFormula::kMaxNesting)
+            Fail("nests too deep (more than " + std::to_string(CFormula::kMaxNesting) + " levels)");
     }
 
     size_t Emit(const Step& step) {
@@ -366,19 +366,19 @@ double ApplyFunction(Function function, double x, double digits) {
 template <class T>
 class Arithmetic {
 public:
-    static constexpr bool integral = std::is_same_v<T, int64_t>;
+    static constexpr bool kIntegral = std::is_same_v<T, int64_t>;
 
     explicit Arithmetic(const std::string& owner) : m_owner(owner) {}
 
     int64_t Integer(T value) const {
-        if constexpr (integral)
+        if constexpr (kIntegral)
             return value;
         else
             return Saturated(std::round(value), m_owner);
     }
 
     T FromFloat(double value) const {
-        if constexpr (integral)
+        if constexpr (kIntegral)
             return Saturated(value, m_owner);
         else
             return value;
@@ -392,7 +392,7 @@ public:
             case Op::Power:
                 return FromFloat(std::pow(double(a), double(b)));
             case Op::Multiply:
-                if constexpr (integral)
+                if constexpr (kIntegral)
                     return int64_t(uint64_t(a) * uint64_t(b));
                 else
                     return a * b;
@@ -400,12 +400,12 @@ public:
             case Op::Remainder:
                 return Divide(a, b, op == Op::Remainder);
             case Op::Add:
-                if constexpr (integral)
+                if constexpr (kIntegral)
                     return int64_t(uint64_t(a) + uint64_t(b));
                 else
                     return a + b;
             case Op::Subtract:
-                if constexpr (integral)
+                if constexpr (kIntegral)
                     return int64_t(uint64_t(a) - uint64_t(b));
                 else
                     return a - b;
@@ -438,7 +438,7 @@ public:
 
 private:
     T Divide(T a, T b, bool remainder) const {
-        if constexpr (integral) {
+        if constexpr (kIntegral) {
             if (b == 0)
                 ThrowEvaluationFault(m_owner, "divides by zero");
             if (a == INT64_MIN && b == -1)
@@ -461,7 +461,7 @@ T Run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
         const Step& step = program[at++];
         switch (step.op) {
             case Op::Number:
-                if constexpr (Arithmetic<T>::integral)
+                if constexpr (Arithmetic<T>::kIntegral)
                     stack.push_back(step.integer);
                 else
                     stack.push_back(step.number);
@@ -518,7 +518,7 @@ T Run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
         }
     }
     const T result = stack.back();
-    if constexpr (!Arithmetic<T>::integral)
+    if constexpr (!Arithmetic<T>::kIntegral)
         if (std::isnan(result))
             ThrowEvaluationFault(owner, "gives no number");
     return result;

@@ -166,7 +166,7 @@ struct INodeMap {
 };
 
 // The root category of every node map is called this.
-inline constexpr const char* RootCategoryName = "Root";
+inline constexpr const char* kRootCategoryName = "Root";
 
 inline bool IsReadable(EAccessMode mode) {
     return mode == RO || mode == RW;

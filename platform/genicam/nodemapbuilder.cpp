@@ -12,7 +12,7 @@ namespace GenApi {
 
 struct CNodeMapBuilder::Impl {
     explicit Impl(const gcstring& deviceName) : map(deviceName) {
-        map.Add(std::make_unique<CCategoryNode>(map, CategorySpec{.name = RootCategoryName}, true));
+        map.Add(std::make_unique<CCategoryNode>(map, CategorySpec{.name = kRootCategoryName}, true));
     }
 
     CNode& Node(const gcstring& name) const {

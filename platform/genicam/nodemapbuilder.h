@@ -45,14 +45,14 @@ struct NodeText {
 
 struct CategorySpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     NodeText text = {};
 };
 
 struct IntegerSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -68,7 +68,7 @@ struct IntegerSpec {
 
 struct FloatSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -83,7 +83,7 @@ struct FloatSpec {
 
 struct BooleanSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -102,7 +102,7 @@ struct EnumEntrySpec {
 
 struct EnumerationSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -116,7 +116,7 @@ struct EnumerationSpec {
 
 struct CommandSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = WO;
     NodeText text = {};

@@ -29,10 +29,10 @@ const XmlElement* XmlElement::Child(std::string_view childName) const {
 namespace {
 
 // Deeper than any description nests; bounds every walk over the tree, its destruction among them.
-constexpr size_t MaxElementDepth = 64;
+constexpr size_t kMaxElementDepth = 64;
 
 // mingw's headers declare the reader's interface id without a library that defines it.
-constexpr IID readerInterface = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
+constexpr IID kReaderInterface = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
 
 // The reader pulls the text through this; it holds no copy.
 class MemoryStream final : public ISequentialStream {
@@ -122,16 +122,16 @@ void RequireWholeDocument(std::string_view text) {
     });
     if (control != text.end())
         Fail(nullptr, E_FAIL, "a control character that XML does not allow");
-    static constexpr std::pair<std::string_view, std::string_view> sections[] = {
+    static constexpr std::pair<std::string_view, std::string_view> kSections[] = {
         {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
-    constexpr std::string_view space = " \t\r\n";
+    constexpr std::string_view kSpace = " \t\r\n";
     std::string_view root;
     size_t last = std::string_view::npos;  // where the last element tag begins
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        const auto section = std::find_if(std::begin(sections), std::end(sections), [&](const auto& s) {
+        const auto section = std::find_if(std::begin(kSections), std::end(kSections), [&](const auto& s) {
             return text.compare(at, s.first.size(), s.first) == 0;
         });
-        if (section != std::end(sections)) {
+        if (section != std::end(kSections)) {
             const size_t end = text.find(section->second, at + section->first.size());
             if (end == std::string_view::npos)
                 Fail(nullptr, E_FAIL, "a CDATA section, comment or processing instruction without its end");
@@ -148,10 +148,10 @@ void RequireWholeDocument(std::string_view text) {
     const std::string_view tail = close == std::string_view::npos ? "" : text.substr(last, close + 1 - last);
     const std::string endTag = "</" + std::string(root);
     const bool ended =
-        !root.empty() &&
-        ((tail.substr(0, endTag.size()) == endTag && tail.find_first_not_of(space, endTag.size()) == tail.size() - 1) ||
-         (tail.size() >= 2 && tail.substr(tail.size() - 2) == "/>" && tail.substr(1, root.size()) == root &&
-          text.find("</") == std::string_view::npos));
+        !root.empty() && ((tail.substr(0, endTag.size()) == endTag &&
+                           tail.find_first_not_of(kSpace, endTag.size()) == tail.size() - 1) ||
+                          (tail.size() >= 2 && tail.substr(tail.size() - 2) == "/>" &&
+                           tail.substr(1, root.size()) == root && text.find("</") == std::string_view::npos));
     if (!ended)
         Fail(nullptr, E_FAIL, "the document ends before its root element does");
 }
@@ -171,7 +171,7 @@ XmlElement ReadXml(const void* text, size_t size) {
 
     MemoryStream stream(text, size);
     ReaderHolder holder;
-    HRESULT status = create(readerInterface, reinterpret_cast<void**>(&holder.reader), nullptr);
+    HRESULT status = create(kReaderInterface, reinterpret_cast<void**>(&holder.reader), nullptr);
     if (FAILED(status))
         Fail(nullptr, status, "the XML reader cannot be made");
     IXmlReader* reader = holder.reader;
@@ -211,7 +211,7 @@ XmlElement ReadXml(const void* text, size_t size) {
                     element->attributes.emplace_back(Utf8(key, keyLength), Utf8(value, length));
                 }
                 if (!empty) {
-                    if (open.size() == MaxElementDepth)
+                    if (open.size() == kMaxElementDepth)
                         Fail(reader, E_FAIL, "elements nested deeper than 64 levels");
                     open.push_back(element);
                 }

@@ -23,7 +23,7 @@
 //   references that form a cycle throw when they are read.
 // - The description is untrusted input, and its work is bounded: elements nest at most 64 deep,
 //   formulas have their limits of length and nesting (formula.h), and one client call of a node
-//   has a budget of work (CXmlMap::AccessBudget) past which it throws naming the node.
+//   has a budget of work (CXmlMap::kAccessBudget) past which it throws naming the node.
 #pragma once
 
 #include <cstddef>

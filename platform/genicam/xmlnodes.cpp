@@ -176,11 +176,11 @@ CXmlAccess::~CXmlAccess() {
 }
 
 void CXmlMap::Charge(int64_t units) const {
-    if (m_work <= AccessBudget)
+    if (m_work <= kAccessBudget)
         m_work += units;
-    if (m_work > AccessBudget)
+    if (m_work > kAccessBudget)
         ThrowUnusableDescription("using " + (m_called ? m_called->GetName().str() : std::string("a node")) +
-                                 " takes more work than " + std::to_string(AccessBudget) +
+                                 " takes more work than " + std::to_string(kAccessBudget) +
                                  " node reads (its nodes read one another over and over)");
 }
 

@@ -192,15 +192,15 @@ public:
     void InvalidateFrom(CXmlNode& node);
 
     // The work one client call may do: a read of one node through another costs one unit, as
-    // does every 16 steps of a formula's evaluation; a read from the port costs PortReadCost. A description whose
+    // does every 16 steps of a formula's evaluation; a read from the port costs kPortReadCost. A description whose
     // nodes read each other over and over (each twice through the next, say) fails the call
     // with the called node's name instead of running for minutes.
-    static constexpr int64_t AccessBudget = 100000;
-    static constexpr int64_t PortReadCost = 100;
+    static constexpr int64_t kAccessBudget = 100000;
+    static constexpr int64_t kPortReadCost = 100;
     // RuntimeException once the call's budget is spent; from then on every charge throws, so
     // that a caller that takes a failed read for "no" (pIsAvailable) stops all the same.
     void Charge(int64_t units) const;
-    bool OverBudget() const { return m_work > AccessBudget; }
+    bool OverBudget() const { return m_work > kAccessBudget; }
 
     // Counts nested reference reads so that a cycle in the description throws instead of
     // overflowing the stack; each costs one unit of the budget.

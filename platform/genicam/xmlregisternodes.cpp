@@ -62,7 +62,7 @@ std::vector<uint8_t> CRegisterBlock::Read(bool ignoreCache) {
     if (m_cache && m_caching != Caching::None && !ignoreCache && m_cache->address == at)
         return m_cache->bytes;
     std::vector<uint8_t> bytes(static_cast<size_t>(Length()));
-    m_owner.Map().Charge(CXmlMap::PortReadCost);
+    m_owner.Map().Charge(CXmlMap::kPortReadCost);
     Port().Read(bytes.data(), at, int64_t(bytes.size()));
     if (m_caching != Caching::None)
         m_cache = Cached{at, bytes};

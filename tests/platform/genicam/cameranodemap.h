@@ -13,10 +13,10 @@ namespace genapitest {
 using namespace GenApi;
 using GenICam::gcstring;
 
-inline constexpr int64_t Mono8 = 0x01080001;
-inline constexpr int64_t BayerRG8 = 0x01080009;
-inline constexpr int64_t RGB8Packed = 0x02180014;
-inline constexpr int64_t YUV422Packed = 0x0210001F;
+inline constexpr int64_t kMono8 = 0x01080001;
+inline constexpr int64_t kBayerRG8 = 0x01080009;
+inline constexpr int64_t kRGB8Packed = 0x02180014;
+inline constexpr int64_t kYUV422Packed = 0x0210001F;
 
 class CameraNodeMap : public ::testing::Test {
 protected:
@@ -40,10 +40,10 @@ protected:
                         }});
         map.AddEnumeration({.name = "PixelFormat",
                             .category = "ImageFormatControl",
-                            .entries = {{"Mono8", Mono8},
-                                        {"BayerRG8", BayerRG8},
-                                        {"RGB8Packed", RGB8Packed},
-                                        {"YUV422Packed", YUV422Packed, NA}},
+                            .entries = {{"Mono8", kMono8},
+                                        {"BayerRG8", kBayerRG8},
+                                        {"RGB8Packed", kRGB8Packed},
+                                        {"YUV422Packed", kYUV422Packed, NA}},
                             .value = "RGB8Packed"});
         map.AddFloat({.name = "ExposureTimeAbs",
                       .category = "AcquisitionControl",

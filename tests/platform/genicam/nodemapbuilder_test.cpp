@@ -94,7 +94,7 @@ TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks) {
     map.SetEnumeration("PixelFormat", "Mono8");
     EXPECT_EQ(Enumeration("PixelFormat")->ToString(), "Mono8");
     EXPECT_EQ(map.GetEnumeration("PixelFormat"), "Mono8");
-    EXPECT_EQ(map.GetEnumerationValue("PixelFormat"), Mono8);
+    EXPECT_EQ(map.GetEnumerationValue("PixelFormat"), kMono8);
     map.SetEntryAccessMode("PixelFormat", "YUV422Packed", RO);
     Enumeration("PixelFormat")->FromString("YUV422Packed");
 
@@ -155,7 +155,7 @@ TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown) {
 
     map.InjectFault("PixelFormat", FaultAccess::Write, "write fault", FaultKind::Timeout, 2);
     EXPECT_THROW(Enumeration("PixelFormat")->FromString("Mono8"), GenICam::TimeoutException);
-    EXPECT_THROW(Enumeration("PixelFormat")->SetIntValue(Mono8), GenICam::TimeoutException);
+    EXPECT_THROW(Enumeration("PixelFormat")->SetIntValue(kMono8), GenICam::TimeoutException);
     EXPECT_EQ(Enumeration("PixelFormat")->ToString(), "RGB8Packed");
     EXPECT_NO_THROW(Enumeration("PixelFormat")->FromString("Mono8"));
 
@@ -180,9 +180,9 @@ TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree) {
             result.push_back(n->GetName().str());
         return result;
     };
-    CCategoryPtr root = Node(RootCategoryName);
+    CCategoryPtr root = Node(kRootCategoryName);
     ASSERT_TRUE(root.IsValid());
-    EXPECT_FALSE(Node(RootCategoryName)->IsFeature());
+    EXPECT_FALSE(Node(kRootCategoryName)->IsFeature());
     NodeList_t features;
     root->GetFeatures(features);
     EXPECT_EQ(names(features), (std::vector<std::string>{"ImageFormatControl", "AcquisitionControl", "Timestamp"}));
@@ -195,7 +195,7 @@ TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree) {
     NodeList_t all;
     nodes->GetNodes(all);
     EXPECT_EQ(all.size(), 1u + 2u + 10u + 4u);
-    EXPECT_EQ(all.front(), Node(RootCategoryName));
+    EXPECT_EQ(all.front(), Node(kRootCategoryName));
     EXPECT_EQ(nodes->GetDeviceName(), "TestCamera");
     EXPECT_EQ(Node("Width")->GetNodeMap(), nodes);
 

@@ -180,7 +180,7 @@ TEST_F(CameraNodeMap, ImposedAccessModeCombinesWithTheOwners) {
 
 TEST_F(CameraNodeMap, EnumerationByNameAndInteger) {
     CEnumerationPtr format = Node("PixelFormat");
-    EXPECT_EQ(format->GetIntValue(), RGB8Packed);
+    EXPECT_EQ(format->GetIntValue(), kRGB8Packed);
 
     NodeList_t entries;
     format->GetEntries(entries);
@@ -196,22 +196,22 @@ TEST_F(CameraNodeMap, EnumerationByNameAndInteger) {
 
     CEnumEntryPtr bayer = format->GetEntryByName("BayerRG8");
     ASSERT_TRUE(bayer.IsValid());
-    EXPECT_EQ(bayer->GetValue(), BayerRG8);
+    EXPECT_EQ(bayer->GetValue(), kBayerRG8);
     EXPECT_EQ(bayer->ToString(), "BayerRG8");
     EXPECT_EQ(format->GetEntryByName("Mono16"), nullptr);
-    EXPECT_EQ(format->GetEntry(Mono8)->GetSymbolic(), "Mono8");
+    EXPECT_EQ(format->GetEntry(kMono8)->GetSymbolic(), "Mono8");
     EXPECT_EQ(format->GetEntry(42), nullptr);
 
     format->FromString("BayerRG8");
-    EXPECT_EQ(format->GetIntValue(), BayerRG8);
+    EXPECT_EQ(format->GetIntValue(), kBayerRG8);
     EXPECT_EQ(format->GetCurrentEntry(), bayer.get());
-    format->SetIntValue(Mono8);
+    format->SetIntValue(kMono8);
     EXPECT_EQ(format->ToString(), "Mono8");
 
     EXPECT_THROW(format->FromString("Mono16"), InvalidArgumentException);
     EXPECT_THROW(format->SetIntValue(42), InvalidArgumentException);
     EXPECT_THROW(format->FromString("YUV422Packed"), AccessException);
-    EXPECT_THROW(format->SetIntValue(YUV422Packed), AccessException);
+    EXPECT_THROW(format->SetIntValue(kYUV422Packed), AccessException);
     EXPECT_THROW(bayer->FromString("Mono8"), LogicalErrorException);
     EXPECT_EQ(format->ToString(), "Mono8");
 }
@@ -224,7 +224,7 @@ TEST_F(CameraNodeMap, HiddenEntriesAreNotAvailable) {
 
     EXPECT_EQ(current->GetAccessMode(), NI);
     EXPECT_EQ(format->ToString(), "RGB8Packed");
-    EXPECT_EQ(format->GetIntValue(), RGB8Packed);
+    EXPECT_EQ(format->GetIntValue(), kRGB8Packed);
     EXPECT_THROW(format->ToString(true), OutOfRangeException);
     EXPECT_THROW(format->GetIntValue(true), OutOfRangeException);
     StringList_t symbolics;

@@ -62,17 +62,17 @@ std::string Reg(const char* kind, const char* name, const char* address, const c
            "</" + kind + ">";
 }
 
-const std::string imageNodes = R"(
+const std::string kImageNodes = R"(
   <Integer Name="Width"><pValue>WidthReg</pValue><Min>16</Min><pMax>SensorWidth</pMax><Inc>8</Inc></Integer>)" +
-                               Reg("IntReg", "WidthReg", "0x100") + R"(
+                                Reg("IntReg", "WidthReg", "0x100") + R"(
   <Integer Name="Height"><pValue>HeightReg</pValue><Min>1</Min><Max>2000</Max></Integer>)" +
-                               Reg("IntReg", "HeightReg", "0x104") + Reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
+                                Reg("IntReg", "HeightReg", "0x104") + Reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
   <Enumeration Name="PixelFormat">
     <EnumEntry Name="Mono8"><Value>17301505</Value></EnumEntry>
     <EnumEntry Name="Mono16"><Value>17825799</Value><pIsAvailable>Mono16Allowed</pIsAvailable></EnumEntry>
     <pValue>PixelFormatReg</pValue>
   </Enumeration>)" + Reg("IntReg", "PixelFormatReg", "0x10c") +
-                               R"(
+                                R"(
   <Integer Name="Mono16Allowed"><Value>0</Value></Integer>
   <IntSwissKnife Name="PayloadSize">
     <pVariable Name="WIDTH">Width</pVariable><pVariable Name="HEIGHT">Height</pVariable>
@@ -98,7 +98,7 @@ TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges) {
     port.Put32(0x104, 480);
     port.Put32(0x108, 1280);
     port.Put32(0x10c, 17301505);
-    Load(imageNodes);
+    Load(kImageNodes);
 
     CIntegerPtr width = Node("Width");
     EXPECT_EQ(width->GetValue(), 640);
@@ -130,7 +130,7 @@ TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation) {
     port.Put32(0x104, 480);
     port.Put32(0x108, 1280);
     port.Put32(0x10c, 17301505);
-    Load(imageNodes);
+    Load(kImageNodes);
 
     CIntegerPtr payload = Node("PayloadSize");
     EXPECT_EQ(payload->GetValue(), 640 * 480);
@@ -556,7 +556,7 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
 
     // Documents that end early, as a description read in part does, or hold a zero byte: Wine's
     // XML reader would wait for their end for ever (found by the stress program's description loop).
-    const std::string whole = Description(imageNodes);
+    const std::string whole = Description(kImageNodes);
     std::string withZero = whole;
     withZero[whole.find("0x100")] = '\0';
     const std::pair<std::string, const char*> broken[] = {
@@ -582,7 +582,7 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
     EXPECT_EQ(Node("Loop")->GetAccessMode(), NA);
     EXPECT_THROW(CIntegerPtr(Node("Loop"))->GetValue(), AccessException);
 
-    Load(imageNodes);
+    Load(kImageNodes);
     port.Put32(0x100, 640);
     port.Put32(0x104, 480);
     port.Put32(0x10c, 17301505);
