@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const GenApi::CFormula formula(text, resolve, "F");
         try {
-            formula.evaluateInteger([](int i) { return i == 0 ? int64_t{-3} : INT64_MIN; });
+            formula.EvaluateInteger([](int i) { return i == 0 ? int64_t{-3} : INT64_MIN; });
         } catch (const GenICam::GenericException&) {
         }
         try {
-            formula.evaluateFloat([](int i) { return i == 0 ? 0.5 : -1e308; });
+            formula.EvaluateFloat([](int i) { return i == 0 ? 0.5 : -1e308; });
         } catch (const GenICam::GenericException&) {
         }
     } catch (const GenICam::GenericException&) {

@@ -169,7 +169,7 @@ void FeatureTree::Rebuild() {
         m_shownGeneration = generation;
         if (nodeMap) {
             try {
-                filled = AddFeatures(nodeMap->GetNode(RootCategoryName), TVI_ROOT);
+                filled = AddFeatures(nodeMap->GetNode(kRootCategoryName), TVI_ROOT);
                 // What the stream received and lost, after the device's own features.
                 if (streamMap) {
                     if (INode* stream = streamMap->GetNode("Stream"))

@@ -15,7 +15,7 @@ public:
     void FromString(const gcstring& ValueStr, bool Verify) override;
     void GetFeatures(NodeList_t& Features) override;
 
-    void addFeature(INode* feature) { m_features.push_back(feature); }
+    void AddFeature(INode* feature) { m_features.push_back(feature); }
 
 private:
     NodeList_t m_features;

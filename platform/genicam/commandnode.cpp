@@ -17,16 +17,16 @@ void CCommandNode::FromString(const gcstring&, bool) {
 
 void CCommandNode::Execute(bool) {
     const auto guard = lock();
-    beginWrite();
+    BeginWrite();
     // A command may change what other nodes compute (a stream that starts locks the image size).
-    invalidateMap();
+    InvalidateMap();
     if (m_execute)
         m_execute();
 }
 
 bool CCommandNode::IsDone(bool) {
     const auto guard = lock();
-    beginRangeQuery();
+    BeginRangeQuery();
     return !m_isDone || m_isDone();
 }
 

@@ -6,7 +6,7 @@ namespace GenApi {
 
 namespace {
 
-int64_t initialValue(const EnumerationSpec& definition) {
+int64_t InitialValue(const EnumerationSpec& definition) {
     if (definition.entries.empty())
         return 0;
     if (definition.value.empty())
@@ -21,14 +21,14 @@ int64_t initialValue(const EnumerationSpec& definition) {
 }  // namespace
 
 CEnumEntryNode::CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& definition)
-    : CValueNode(map, nodeName(enumeration, definition.symbolic),
+    : CValueNode(map, NodeName(enumeration, definition.symbolic),
                  NodeText{definition.text.displayName.empty() ? definition.symbolic : definition.text.displayName,
                           definition.text.description, definition.text.toolTip},
                  Beginner, definition.accessMode, false),
       m_symbolic(definition.symbolic),
       m_value(definition.value) {}
 
-gcstring CEnumEntryNode::nodeName(const gcstring& enumeration, const gcstring& symbolic) {
+gcstring CEnumEntryNode::NodeName(const gcstring& enumeration, const gcstring& symbolic) {
     return "EnumEntry_" + enumeration + "_" + symbolic;
 }
 
@@ -51,7 +51,7 @@ CEnumerationNode::CEnumerationNode(CNodeMap& map, const EnumerationSpec& definit
                                    std::vector<CEnumEntryNode*> entries)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
       m_entries(std::move(entries)),
-      m_value(initialValue(definition), definition.read, definition.cached, definition.written) {}
+      m_value(InitialValue(definition), definition.read, definition.cached, definition.written) {}
 
 gcstring CEnumerationNode::ToString(bool Verify, bool IgnoreCache) {
     return GetCurrentEntry(Verify, IgnoreCache)->GetSymbolic();
@@ -59,8 +59,8 @@ gcstring CEnumerationNode::ToString(bool Verify, bool IgnoreCache) {
 
 void CEnumerationNode::FromString(const gcstring& ValueStr, bool) {
     const auto guard = lock();
-    beginWrite();
-    select(findByName(ValueStr), "'" + ValueStr.str() + "'");
+    BeginWrite();
+    Select(FindByName(ValueStr), "'" + ValueStr.str() + "'");
 }
 
 void CEnumerationNode::GetSymbolics(StringList_t& Symbolics) {
@@ -78,76 +78,76 @@ void CEnumerationNode::GetEntries(NodeList_t& Entries) {
 
 void CEnumerationNode::SetIntValue(int64_t Value, bool) {
     const auto guard = lock();
-    beginWrite();
-    select(findByValue(Value), std::to_string(Value));
+    BeginWrite();
+    Select(FindByValue(Value), std::to_string(Value));
 }
 
 int64_t CEnumerationNode::GetIntValue(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
-    beginRead();
+    BeginRead();
     if (Verify)
-        return currentEntry(true, IgnoreCache).GetValue();
-    return m_value.current(*this, IgnoreCache);
+        return CurrentEntry(true, IgnoreCache).GetValue();
+    return m_value.Current(*this, IgnoreCache);
 }
 
 IEnumEntry* CEnumerationNode::GetEntryByName(const gcstring& Symbolic) {
     const auto guard = lock();
-    return findByName(Symbolic);
+    return FindByName(Symbolic);
 }
 
 IEnumEntry* CEnumerationNode::GetEntry(int64_t IntValue) {
     const auto guard = lock();
-    return findByValue(IntValue);
+    return FindByValue(IntValue);
 }
 
 IEnumEntry* CEnumerationNode::GetCurrentEntry(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
-    beginRead();
-    return &currentEntry(Verify, IgnoreCache);
+    BeginRead();
+    return &CurrentEntry(Verify, IgnoreCache);
 }
 
-void CEnumerationNode::set(const gcstring& symbolic) {
-    CEnumEntryNode* entry = findByName(symbolic);
+void CEnumerationNode::Set(const gcstring& symbolic) {
+    CEnumEntryNode* entry = FindByName(symbolic);
     if (!entry)
-        throwInvalidArgument("no entry '" + symbolic.str() + "'");
-    m_value.set(*this, entry->GetValue());
+        ThrowInvalidArgument("no entry '" + symbolic.str() + "'");
+    m_value.Set(*this, entry->GetValue());
 }
 
-CEnumEntryNode& CEnumerationNode::ownerEntry() {
-    return currentEntry(false, false);
+CEnumEntryNode& CEnumerationNode::OwnerEntry() {
+    return CurrentEntry(false, false);
 }
 
-CEnumEntryNode* CEnumerationNode::findByName(const gcstring& symbolic) const {
+CEnumEntryNode* CEnumerationNode::FindByName(const gcstring& symbolic) const {
     for (CEnumEntryNode* entry : m_entries)
         if (entry->GetSymbolic() == symbolic)
             return entry;
     return nullptr;
 }
 
-CEnumEntryNode* CEnumerationNode::findByValue(int64_t value) const {
+CEnumEntryNode* CEnumerationNode::FindByValue(int64_t value) const {
     for (CEnumEntryNode* entry : m_entries)
         if (entry->GetValue() == value)
             return entry;
     return nullptr;
 }
 
-CEnumEntryNode& CEnumerationNode::currentEntry(bool verify, bool ignoreCache) {
-    const int64_t value = m_value.current(*this, ignoreCache);
-    CEnumEntryNode* entry = findByValue(value);
+CEnumEntryNode& CEnumerationNode::CurrentEntry(bool verify, bool ignoreCache) {
+    const int64_t value = m_value.Current(*this, ignoreCache);
+    CEnumEntryNode* entry = FindByValue(value);
     if (!entry)
-        throwOutOfRange("value " + std::to_string(value) + " has no entry");
+        ThrowOutOfRange("value " + std::to_string(value) + " has no entry");
     if (verify && !IsAvailable(entry))
-        throwOutOfRange("the current entry '" + entry->GetSymbolic().str() + "' is not available");
+        ThrowOutOfRange("the current entry '" + entry->GetSymbolic().str() + "' is not available");
     return *entry;
 }
 
-void CEnumerationNode::select(CEnumEntryNode* entry, const std::string& requested) {
+void CEnumerationNode::Select(CEnumEntryNode* entry, const std::string& requested) {
     if (!entry)
-        throwInvalidArgument("no entry " + requested);
+        ThrowInvalidArgument("no entry " + requested);
     if (!IsAvailable(entry))
         GENICAM_THROW(AccessException, "Node '%s': entry '%s' is not available", GetName().c_str(),
                       entry->GetSymbolic().c_str());
-    m_value.write(*this, entry->GetValue());
+    m_value.Write(*this, entry->GetValue());
 }
 
 }  // namespace GenApi

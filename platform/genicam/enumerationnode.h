@@ -12,7 +12,7 @@ public:
     CEnumEntryNode(CNodeMap& map, const gcstring& enumeration, const EnumEntrySpec& definition);
 
     // Entries are named after their enumeration so that names stay unique across the map.
-    static gcstring nodeName(const gcstring& enumeration, const gcstring& symbolic);
+    static gcstring NodeName(const gcstring& enumeration, const gcstring& symbolic);
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumEntry; }
     gcstring ToString(bool Verify, bool IgnoreCache) override;
@@ -42,16 +42,16 @@ public:
     IEnumEntry* GetCurrentEntry(bool Verify, bool IgnoreCache) override;
 
     // The owner's side; an unknown name throws InvalidArgumentException.
-    void set(const gcstring& symbolic);
-    CEnumEntryNode& ownerEntry();
+    void Set(const gcstring& symbolic);
+    CEnumEntryNode& OwnerEntry();
 
 private:
-    CEnumEntryNode* findByName(const gcstring& symbolic) const;
-    CEnumEntryNode* findByValue(int64_t value) const;
+    CEnumEntryNode* FindByName(const gcstring& symbolic) const;
+    CEnumEntryNode* FindByValue(int64_t value) const;
     // The entry the current value stands on; OutOfRangeException when there is none, or under Verify
     // when it is not available.
-    CEnumEntryNode& currentEntry(bool verify, bool ignoreCache);
-    void select(CEnumEntryNode* entry, const std::string& requested);
+    CEnumEntryNode& CurrentEntry(bool verify, bool ignoreCache);
+    void Select(CEnumEntryNode* entry, const std::string& requested);
 
     std::vector<CEnumEntryNode*> m_entries;
     CValueStore<int64_t> m_value;

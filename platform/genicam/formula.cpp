@@ -41,7 +41,7 @@ struct FunctionName {
     Function function;
 };
 
-constexpr FunctionName functions[] = {
+constexpr FunctionName kFunctions[] = {
     {"SGN", Function::Sgn},     {"NEG", Function::Neg},   {"ATAN", Function::Atan},   {"COS", Function::Cos},
     {"SIN", Function::Sin},     {"TAN", Function::Tan},   {"ABS", Function::Abs},     {"EXP", Function::Exp},
     {"LN", Function::Ln},       {"LG", Function::Lg},     {"SQRT", Function::Sqrt},   {"TRUNC", Function::Trunc},
@@ -55,7 +55,7 @@ struct Binary {
 };
 
 // Levels of left-associative binary operators, loosest first.
-const std::vector<std::vector<Binary>> binaryLevels = {
+const std::vector<std::vector<Binary>> kBinaryLevels = {
     {{"||", Op::Or}},
     {{"&&", Op::And}},
     {{"|", Op::BitOr}},
@@ -70,19 +70,19 @@ const std::vector<std::vector<Binary>> binaryLevels = {
 
 // A formula that cannot be evaluated at the values it reads is the description's fault, said as
 // the description's other faults are.
-[[noreturn]] void throwEvaluationFault(const std::string& owner, const char* what) {
+[[noreturn]] void ThrowEvaluationFault(const std::string& owner, const char* what) {
     GENICAM_THROW(RuntimeException, "the camera's description is not usable: the formula of %s %s", owner.c_str(),
                   what);
 }
 
-unsigned char uchar(char c) {
+unsigned char Uchar(char c) {
     return static_cast<unsigned char>(c);
 }
 
 // The floating value as an integer, truncated and saturated at the 64-bit limits.
-int64_t saturated(double value, const std::string& owner) {
+int64_t Saturated(double value, const std::string& owner) {
     if (std::isnan(value))
-        throwEvaluationFault(owner, "gives no number");
+        ThrowEvaluationFault(owner, "gives no number");
     if (value >= 9223372036854775808.0)
         return INT64_MAX;
     if (value < -9223372036854775808.0)
@@ -98,97 +98,97 @@ public:
              std::vector<Step>& program)
         : m_text(text), m_resolve(resolve), m_owner(owner), m_program(program) {}
 
-    void compile() {
-        if (m_text.size() > CFormula::MaxLength)
-            fail("is longer than " + std::to_string(CFormula::MaxLength) + " characters");
-        choice(0);
-        skipSpace();
+    void Compile() {
+        if (m_text.size() > CFormula::kMaxLength)
+            Fail("is longer than " + std::to_string(CFormula::kMaxLength) + " characters");
+        Choice(0);
+        SkipSpace();
         if (m_pos != m_text.size())
-            fail(unexpected());
+            Fail(Unexpected());
     }
 
 private:
-    void choice(int depth) {
-        nest(depth);
-        binary(0, depth);
-        if (!accept("?"))
+    void Choice(int depth) {
+        Nest(depth);
+        BinaryOperations(0, depth);
+        if (!Accept("?"))
             return;
-        const size_t toNo = emit({Op::JumpUnless});
-        choice(depth + 1);
-        if (!accept(":"))
-            fail("has '?' without ':'");
-        const size_t toEnd = emit({Op::Jump});
-        land(toNo);
-        choice(depth + 1);
-        land(toEnd);
+        const size_t toNo = Emit({Op::JumpUnless});
+        Choice(depth + 1);
+        if (!Accept(":"))
+            Fail("has '?' without ':'");
+        const size_t toEnd = Emit({Op::Jump});
+        Land(toNo);
+        Choice(depth + 1);
+        Land(toEnd);
     }
 
     // Precedence climbing: the operators of level `lowest` and tighter, each right operand one
     // level tighter than its operator, so that a chain of one level is a loop and not a recursion.
-    void binary(size_t lowest, int depth) {
-        power(depth);
+    void BinaryOperations(size_t lowest, int depth) {
+        Power(depth);
         size_t level = 0;
-        while (const Binary* match = peekBinary(lowest, level)) {
+        while (const Binary* match = PeekBinary(lowest, level)) {
             m_pos += std::strlen(match->token);
             if (match->op == Op::And || match->op == Op::Or) {
-                const size_t jump = emit({match->op == Op::Or ? Op::OrJump : Op::AndJump});
-                binary(level + 1, depth + 1);
-                emit({Op::Truth});
-                land(jump);
+                const size_t jump = Emit({match->op == Op::Or ? Op::OrJump : Op::AndJump});
+                BinaryOperations(level + 1, depth + 1);
+                Emit({Op::Truth});
+                Land(jump);
             } else {
-                binary(level + 1, depth + 1);
-                emit({match->op});
+                BinaryOperations(level + 1, depth + 1);
+                Emit({match->op});
             }
         }
     }
 
     // The binary operator that follows, if it is of level `lowest` or tighter, and its level.
-    const Binary* peekBinary(size_t lowest, size_t& level) {
-        for (level = lowest; level < binaryLevels.size(); ++level)
-            for (const Binary& candidate : binaryLevels[level])
-                if (peekOperator(candidate.token))
+    const Binary* PeekBinary(size_t lowest, size_t& level) {
+        for (level = lowest; level < kBinaryLevels.size(); ++level)
+            for (const Binary& candidate : kBinaryLevels[level])
+                if (PeekOperator(candidate.token))
                     return &candidate;
         return nullptr;
     }
 
-    void power(int depth) {
-        unary(depth);
-        if (!accept("**"))
+    void Power(int depth) {
+        Unary(depth);
+        if (!Accept("**"))
             return;
-        power(depth + 1);  // right-associative
-        emit({Op::Power});
+        Power(depth + 1);  // right-associative
+        Emit({Op::Power});
     }
 
-    void unary(int depth) {
-        nest(depth);
-        static constexpr std::pair<const char*, Op> prefixes[] = {
+    void Unary(int depth) {
+        Nest(depth);
+        static constexpr std::pair<const char*, Op> kPrefixes[] = {
             {"-", Op::Negate}, {"+", Op::Plus}, {"~", Op::BitNot}, {"!", Op::Not}};
-        for (const auto& [token, op] : prefixes)
-            if (accept(token)) {
-                unary(depth + 1);
-                emit({op});
+        for (const auto& [token, op] : kPrefixes)
+            if (Accept(token)) {
+                Unary(depth + 1);
+                Emit({op});
                 return;
             }
-        primary(depth);
+        Primary(depth);
     }
 
-    void primary(int depth) {
-        skipSpace();
-        if (accept("(")) {
-            choice(depth + 1);
-            if (!accept(")"))
-                fail("misses a ')'");
+    void Primary(int depth) {
+        SkipSpace();
+        if (Accept("(")) {
+            Choice(depth + 1);
+            if (!Accept(")"))
+                Fail("misses a ')'");
             return;
         }
-        if (m_pos < m_text.size() && (std::isdigit(uchar(m_text[m_pos])) || m_text[m_pos] == '.'))
-            return number();
-        if (m_pos < m_text.size() && (std::isalpha(uchar(m_text[m_pos])) || m_text[m_pos] == '_'))
-            return name(depth);
-        fail(unexpected());
+        if (m_pos < m_text.size() && (std::isdigit(Uchar(m_text[m_pos])) || m_text[m_pos] == '.'))
+            return Number();
+        if (m_pos < m_text.size() && (std::isalpha(Uchar(m_text[m_pos])) || m_text[m_pos] == '_'))
+            return Name(depth);
+        Fail(Unexpected());
     }
 
     // Read where it stands: no copy of the rest of the text.
-    void number() {
+    void Number() {
         const char* first = m_text.data() + m_pos;
         const char* last = m_text.data() + m_text.size();
         Step step{Op::Number};
@@ -197,16 +197,16 @@ private:
             uint64_t value = 0;
             const auto result = std::from_chars(first + 2, last, value, 16);
             if (result.ptr == first + 2)
-                fail("has a bad number");
+                Fail("has a bad number");
             if (result.ec != std::errc())
-                fail("has a hexadecimal number beyond 64 bits");
+                Fail("has a hexadecimal number beyond 64 bits");
             end = result.ptr;
             step.integer = int64_t(value);
             step.number = double(step.integer);
         } else {
             const auto result = std::from_chars(first, last, step.number);
             if (result.ptr == first)
-                fail("has a bad number");
+                Fail("has a bad number");
             end = result.ptr;
             // Too large or too small for a double: infinity or zero, as strtod gives them.
             if (result.ec == std::errc::result_out_of_range)
@@ -214,70 +214,70 @@ private:
             uint64_t whole = 0;
             const bool isWhole = std::none_of(first, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) &&
                                  std::from_chars(first, end, whole).ec == std::errc();
-            step.integer = isWhole ? int64_t(whole) : saturated(step.number, m_owner);
+            step.integer = isWhole ? int64_t(whole) : Saturated(step.number, m_owner);
         }
         m_pos = size_t(end - m_text.data());
-        emit(step);
+        Emit(step);
     }
 
-    void name(int depth) {
+    void Name(int depth) {
         const size_t start = m_pos;
         while (m_pos < m_text.size() &&
-               (std::isalnum(uchar(m_text[m_pos])) || m_text[m_pos] == '_' || m_text[m_pos] == '.'))
+               (std::isalnum(Uchar(m_text[m_pos])) || m_text[m_pos] == '_' || m_text[m_pos] == '.'))
             ++m_pos;
         const std::string_view word = m_text.substr(start, m_pos - start);
         if (const int variable = m_resolve(word); variable >= 0) {
             Step step{Op::Variable};
             step.target = size_t(variable);
-            emit(step);
+            Emit(step);
             return;
         }
         if (word == "PI" || word == "E") {
             Step step{Op::Number};
             step.number = word == "PI" ? 3.14159265358979323846 : 2.71828182845904523536;
             step.integer = int64_t(step.number);
-            emit(step);
+            Emit(step);
             return;
         }
-        for (const FunctionName& candidate : functions)
+        for (const FunctionName& candidate : kFunctions)
             if (word == candidate.name) {
-                if (!accept("("))
-                    fail("has " + std::string(word) + " without '('");
+                if (!Accept("("))
+                    Fail("has " + std::string(word) + " without '('");
                 Step step{Op::Function};
                 step.function = candidate.function;
-                choice(depth + 1);
-                if (candidate.function == Function::Round && accept(",")) {
-                    choice(depth + 1);
+                Choice(depth + 1);
+                if (candidate.function == Function::Round && Accept(",")) {
+                    Choice(depth + 1);
                     step.digits = true;
                 }
-                if (!accept(")"))
-                    fail("misses a ')' after " + std::string(word));
-                emit(step);
+                if (!Accept(")"))
+                    Fail("misses a ')' after " + std::string(word));
+                Emit(step);
                 return;
             }
-        fail("has the unknown name '" + std::string(word.substr(0, 64)) + "'");
+        Fail("has the unknown name '" + std::string(word.substr(0, 64)) + "'");
     }
 
-    void nest(int depth) {
-        if (depth > CFormula::MaxNesting)
-            fail("nests too deep (more than " + std::to_string(CFormula::MaxNesting) + " levels)");
+    void Nest(int depth) {
+        if (depth > CFormula::kMaxNesting)
+            Fail("nests too deep (more than " + std::to_string(CFormula::kMaxNesting) + " levels)");
     }
 
-    size_t emit(const Step& step) {
+    size_t Emit(const Step& step) {
         m_program.push_back(step);
         return m_program.size() - 1;
     }
 
     // The jump at `jump` goes on after the last step emitted.
-    void land(size_t jump) { m_program[jump].target = m_program.size(); }
+    void Land(size_t jump) { m_program[jump].target = m_program.size(); }
 
-    void skipSpace() {
-        while (m_pos < m_text.size() && std::isspace(uchar(m_text[m_pos])))
+    void SkipSpace() {
+        while (m_pos < m_text.size() && std::isspace(Uchar(m_text[m_pos])))
             ++m_pos;
     }
 
-    bool peekOperator(std::string_view token) {
-        skipSpace();
+    bool PeekOperator(std::string_view token) {
+        SkipSpace();
         if (m_text.substr(m_pos, token.size()) != token)
             return false;
         // "*" must not take the first half of "**", "<" or ">" not of a shift, "&" or "|" not of the
@@ -290,24 +290,24 @@ private:
         return true;
     }
 
-    bool accept(std::string_view token) {
-        skipSpace();
+    bool Accept(std::string_view token) {
+        SkipSpace();
         if (m_text.substr(m_pos, token.size()) != token)
             return false;
         m_pos += token.size();
         return true;
     }
 
-    std::string unexpected() const {
+    std::string Unexpected() const {
         if (m_pos == m_text.size())
             return "ends too early";
-        const unsigned char c = uchar(m_text[m_pos]);
+        const unsigned char c = Uchar(m_text[m_pos]);
         if (std::isprint(c))
             return std::string("has an unexpected '") + char(c) + "'";
         return "has an unexpected byte " + std::to_string(c);
     }
 
-    [[noreturn]] void fail(const std::string& what) const {
+    [[noreturn]] void Fail(const std::string& what) const {
         GENICAM_THROW(RuntimeException, "the formula of %s %s at character %zu", m_owner.c_str(), what.c_str(),
                       m_pos + 1);
     }
@@ -319,7 +319,7 @@ private:
     size_t m_pos = 0;
 };
 
-double applyFunction(Function function, double x, double digits) {
+double ApplyFunction(Function function, double x, double digits) {
     switch (function) {
         case Function::Sgn:
             return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0;
@@ -366,46 +366,46 @@ double applyFunction(Function function, double x, double digits) {
 template <class T>
 class Arithmetic {
 public:
-    static constexpr bool integral = std::is_same_v<T, int64_t>;
+    static constexpr bool kIntegral = std::is_same_v<T, int64_t>;
 
     explicit Arithmetic(const std::string& owner) : m_owner(owner) {}
 
-    int64_t integer(T value) const {
-        if constexpr (integral)
+    int64_t Integer(T value) const {
+        if constexpr (kIntegral)
             return value;
         else
-            return saturated(std::round(value), m_owner);
+            return Saturated(std::round(value), m_owner);
     }
 
-    T fromFloat(double value) const {
-        if constexpr (integral)
-            return saturated(value, m_owner);
+    T FromFloat(double value) const {
+        if constexpr (kIntegral)
+            return Saturated(value, m_owner);
         else
             return value;
     }
 
-    T negate(T a) const { return binary(Op::Subtract, T(0), a); }
+    T Negate(T a) const { return Apply(Op::Subtract, T(0), a); }
 
-    T binary(Op op, T a, T b) const {
-        const auto integers = [&](auto f) { return T(f(integer(a), integer(b))); };
+    T Apply(Op op, T a, T b) const {
+        const auto integers = [&](auto f) { return T(f(Integer(a), Integer(b))); };
         switch (op) {
             case Op::Power:
-                return fromFloat(std::pow(double(a), double(b)));
+                return FromFloat(std::pow(double(a), double(b)));
             case Op::Multiply:
-                if constexpr (integral)
+                if constexpr (kIntegral)
                     return int64_t(uint64_t(a) * uint64_t(b));
                 else
                     return a * b;
             case Op::Divide:
             case Op::Remainder:
-                return divide(a, b, op == Op::Remainder);
+                return Divide(a, b, op == Op::Remainder);
             case Op::Add:
-                if constexpr (integral)
+                if constexpr (kIntegral)
                     return int64_t(uint64_t(a) + uint64_t(b));
                 else
                     return a + b;
             case Op::Subtract:
-                if constexpr (integral)
+                if constexpr (kIntegral)
                     return int64_t(uint64_t(a) - uint64_t(b));
                 else
                     return a - b;
@@ -437,10 +437,10 @@ public:
     }
 
 private:
-    T divide(T a, T b, bool remainder) const {
-        if constexpr (integral) {
+    T Divide(T a, T b, bool remainder) const {
+        if constexpr (kIntegral) {
             if (b == 0)
-                throwEvaluationFault(m_owner, "divides by zero");
+                ThrowEvaluationFault(m_owner, "divides by zero");
             if (a == INT64_MIN && b == -1)
                 return remainder ? 0 : a;
             return remainder ? a % b : a / b;
@@ -454,14 +454,14 @@ private:
 
 // Runs the program over a stack of values; no step recurses.
 template <class T>
-T run(const std::vector<Step>& program, const std::function<T(int)>& variable, const std::string& owner) {
+T Run(const std::vector<Step>& program, const std::function<T(int)>& variable, const std::string& owner) {
     const Arithmetic<T> math(owner);
     std::vector<T> stack;
     for (size_t at = 0; at < program.size();) {
         const Step& step = program[at++];
         switch (step.op) {
             case Op::Number:
-                if constexpr (Arithmetic<T>::integral)
+                if constexpr (Arithmetic<T>::kIntegral)
                     stack.push_back(step.integer);
                 else
                     stack.push_back(step.number);
@@ -493,11 +493,11 @@ T run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
                     digits = double(stack.back());
                     stack.pop_back();
                 }
-                stack.back() = math.fromFloat(applyFunction(step.function, double(stack.back()), digits));
+                stack.back() = math.FromFloat(ApplyFunction(step.function, double(stack.back()), digits));
                 break;
             }
             case Op::Negate:
-                stack.back() = math.negate(stack.back());
+                stack.back() = math.Negate(stack.back());
                 break;
             case Op::Plus:
                 break;
@@ -508,19 +508,19 @@ T run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
                 stack.back() = T(stack.back() != T(0));
                 break;
             case Op::BitNot:
-                stack.back() = T(~math.integer(stack.back()));
+                stack.back() = T(~math.Integer(stack.back()));
                 break;
             default: {
                 const T b = stack.back();
                 stack.pop_back();
-                stack.back() = math.binary(step.op, stack.back(), b);
+                stack.back() = math.Apply(step.op, stack.back(), b);
             }
         }
     }
     const T result = stack.back();
-    if constexpr (!Arithmetic<T>::integral)
+    if constexpr (!Arithmetic<T>::kIntegral)
         if (std::isnan(result))
-            throwEvaluationFault(owner, "gives no number");
+            ThrowEvaluationFault(owner, "gives no number");
     return result;
 }
 
@@ -528,23 +528,23 @@ T run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
 
 CFormula::CFormula(std::string_view text, const Resolver& resolve, const std::string& owner)
     : m_text(text), m_owner(owner) {
-    Compiler(m_text, resolve, m_owner, m_program).compile();
+    Compiler(m_text, resolve, m_owner, m_program).Compile();
 }
 
 CFormula::~CFormula() = default;
 CFormula::CFormula(CFormula&&) noexcept = default;
 CFormula& CFormula::operator=(CFormula&&) noexcept = default;
 
-size_t CFormula::steps() const {
+size_t CFormula::Steps() const {
     return m_program.size();
 }
 
-int64_t CFormula::evaluateInteger(const std::function<int64_t(int)>& variable) const {
-    return run<int64_t>(m_program, variable, m_owner);
+int64_t CFormula::EvaluateInteger(const std::function<int64_t(int)>& variable) const {
+    return Run<int64_t>(m_program, variable, m_owner);
 }
 
-double CFormula::evaluateFloat(const std::function<double(int)>& variable) const {
-    return run<double>(m_program, variable, m_owner);
+double CFormula::EvaluateFloat(const std::function<double(int)>& variable) const {
+    return Run<double>(m_program, variable, m_owner);
 }
 
 }  // namespace GenApi

@@ -6,8 +6,8 @@
 // ACOS, constants PI and E; numbers decimal, hexadecimal (0x) or with a fraction or exponent.
 // Integer evaluation divides as integers; bit operations always work on the integer value.
 //
-// A formula comes from the camera, so its work is bounded: at most MaxLength characters and
-// MaxNesting levels of nesting (parentheses, arguments, branches, prefix operators, the operands of
+// A formula comes from the camera, so its work is bounded: at most kMaxLength characters and
+// kMaxNesting levels of nesting (parentheses, arguments, branches, prefix operators, the operands of
 // ** and of each tighter operator), checked while it is read in one pass; evaluation runs the
 // program over a stack of its own, so neither it nor destruction recurses. Integer arithmetic is
 // two's complement on 64 bits and wraps (INT64_MIN / -1 is INT64_MIN); a floating result that
@@ -25,8 +25,8 @@ namespace GenApi {
 
 class CFormula {
 public:
-    static constexpr size_t MaxLength = 65536;
-    static constexpr int MaxNesting = 256;
+    static constexpr size_t kMaxLength = 65536;
+    static constexpr int kMaxNesting = 256;
 
     // Maps a variable's name to its position in the list the evaluation reads; -1 when unknown.
     using Resolver = std::function<int(std::string_view name)>;
@@ -40,12 +40,12 @@ public:
 
     // RuntimeException for a division or remainder by zero in integer evaluation, and for a
     // result that is not a number.
-    int64_t evaluateInteger(const std::function<int64_t(int)>& variable) const;
-    double evaluateFloat(const std::function<double(int)>& variable) const;
+    int64_t EvaluateInteger(const std::function<int64_t(int)>& variable) const;
+    double EvaluateFloat(const std::function<double(int)>& variable) const;
 
-    const std::string& text() const { return m_text; }
+    const std::string& Text() const { return m_text; }
     // The length of the compiled program: what one evaluation costs.
-    size_t steps() const;
+    size_t Steps() const;
 
     struct Step;
 

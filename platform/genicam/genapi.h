@@ -166,7 +166,7 @@ struct INodeMap {
 };
 
 // The root category of every node map is called this.
-inline constexpr const char* RootCategoryName = "Root";
+inline constexpr const char* kRootCategoryName = "Root";
 
 inline bool IsReadable(EAccessMode mode) {
     return mode == RO || mode == RW;
@@ -209,11 +209,11 @@ public:
     void Release() { m_ptr = nullptr; }
     T* get() const { return m_ptr; }
     operator T*() const { return m_ptr; }
-    T* operator->() const { return checked(); }
-    T& operator*() const { return *checked(); }
+    T* operator->() const { return Checked(); }
+    T& operator*() const { return *Checked(); }
 
 private:
-    T* checked() const {
+    T* Checked() const {
         if (!m_ptr)
             ThrowNullPointerDereferenced(__FILE__, __LINE__);
         return m_ptr;

@@ -78,60 +78,60 @@ INodeMap* CNode::GetNodeMap() const {
     return &m_map;
 }
 
-void CNode::setOwnAccessMode(EAccessMode mode) {
+void CNode::SetOwnAccessMode(EAccessMode mode) {
     m_accessMode = mode;
 }
-void CNode::setOwnVisibility(EVisibility visibility) {
+void CNode::SetOwnVisibility(EVisibility visibility) {
     m_visibility = visibility;
 }
 
-void CNode::injectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count) {
+void CNode::InjectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count) {
     if (count == 0)
         m_fault.reset();
     else
         m_fault = Fault{access, description, kind, count};
 }
 
-void CNode::clearFault() {
+void CNode::ClearFault() {
     m_fault.reset();
 }
 
-void CNode::invalidateMap() const {
+void CNode::InvalidateMap() const {
     m_map.InvalidateNodes();
 }
-bool CNode::cacheValid() const {
-    return m_cachedGeneration == m_map.generation();
+bool CNode::CacheValid() const {
+    return m_cachedGeneration == m_map.Generation();
 }
-void CNode::markCached() {
-    m_cachedGeneration = m_map.generation();
+void CNode::MarkCached() {
+    m_cachedGeneration = m_map.Generation();
 }
 
 std::unique_lock<std::recursive_mutex> CNode::lock() const {
     return m_map.lock();
 }
 
-void CNode::beginRead() const {
-    checkAccess(IsReadable(GetAccessMode()), "readable");
-    fireFault(FaultAccess::Read);
+void CNode::BeginRead() const {
+    CheckAccess(IsReadable(GetAccessMode()), "readable");
+    FireFault(FaultAccess::Read);
 }
 
-void CNode::beginWrite() const {
-    checkAccess(IsWritable(GetAccessMode()), "writable");
-    fireFault(FaultAccess::Write);
+void CNode::BeginWrite() const {
+    CheckAccess(IsWritable(GetAccessMode()), "writable");
+    FireFault(FaultAccess::Write);
 }
 
-void CNode::beginRangeQuery() const {
-    checkAccess(IsAvailable(GetAccessMode()), "available");
-    fireFault(FaultAccess::Read);
+void CNode::BeginRangeQuery() const {
+    CheckAccess(IsAvailable(GetAccessMode()), "available");
+    FireFault(FaultAccess::Read);
 }
 
-void CNode::checkAccess(bool allowed, const char* what) const {
+void CNode::CheckAccess(bool allowed, const char* what) const {
     if (!allowed)
         GENICAM_THROW(AccessException, "Node '%s' is not %s (access mode %d)", m_name.c_str(), what,
                       int(GetAccessMode()));
 }
 
-void CNode::fireFault(FaultAccess access) const {
+void CNode::FireFault(FaultAccess access) const {
     if (!m_fault || (m_fault->access != FaultAccess::Any && m_fault->access != access))
         return;
     const Fault fault = *m_fault;
@@ -141,11 +141,11 @@ void CNode::fireFault(FaultAccess access) const {
     ThrowFault(fault.kind, ("Node '" + m_name.str() + "': " + fault.description.str()).c_str());
 }
 
-void CNode::throwOutOfRange(const std::string& detail) const {
+void CNode::ThrowOutOfRange(const std::string& detail) const {
     GENICAM_THROW(OutOfRangeException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-void CNode::throwInvalidArgument(const std::string& detail) const {
+void CNode::ThrowInvalidArgument(const std::string& detail) const {
     GENICAM_THROW(InvalidArgumentException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 

@@ -35,28 +35,28 @@ public:
     void InvalidateNode() override;
     INodeMap* GetNodeMap() const override;
 
-    void setOwnAccessMode(EAccessMode mode);
-    void setOwnVisibility(EVisibility visibility);
-    void injectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count);
-    void clearFault();
+    void SetOwnAccessMode(EAccessMode mode);
+    void SetOwnVisibility(EVisibility visibility);
+    void InjectFault(FaultAccess access, const gcstring& description, FaultKind kind, int count);
+    void ClearFault();
 
-    CNodeMap& map() const { return m_map; }
+    CNodeMap& Map() const { return m_map; }
     // Every write may change what other nodes compute.
-    void invalidateMap() const;
+    void InvalidateMap() const;
     // Whether a value computed on read may still be served from the cache.
-    bool cacheValid() const;
-    void markCached();
+    bool CacheValid() const;
+    void MarkCached();
 
 protected:
     std::unique_lock<std::recursive_mutex> lock() const;
     // Each throws AccessException, then the injected fault if it applies.
-    void beginRead() const;
-    void beginWrite() const;
-    void beginRangeQuery() const;  // min, max, increment, IsDone: the node must be available
+    void BeginRead() const;
+    void BeginWrite() const;
+    void BeginRangeQuery() const;  // min, max, increment, IsDone: the node must be available
 
     // Out-of-range and invalid-argument texts name the node.
-    [[noreturn]] void throwOutOfRange(const std::string& detail) const;
-    [[noreturn]] void throwInvalidArgument(const std::string& detail) const;
+    [[noreturn]] void ThrowOutOfRange(const std::string& detail) const;
+    [[noreturn]] void ThrowInvalidArgument(const std::string& detail) const;
 
 private:
     struct Fault {
@@ -66,8 +66,8 @@ private:
         int remaining;  // negative: for good
     };
 
-    void checkAccess(bool allowed, const char* what) const;
-    void fireFault(FaultAccess access) const;
+    void CheckAccess(bool allowed, const char* what) const;
+    void FireFault(FaultAccess access) const;
 
     CNodeMap& m_map;
     gcstring m_name;
@@ -97,34 +97,34 @@ public:
     CValueStore(T initial, std::function<T()> read, bool cached, std::function<void(T)> written)
         : m_stored(initial), m_read(std::move(read)), m_cached(cached), m_written(std::move(written)) {}
 
-    T current(CNode& node, bool ignoreCache) {
+    T Current(CNode& node, bool ignoreCache) {
         if (!m_read)
             return m_stored;
-        if (!m_cached || ignoreCache || !node.cacheValid()) {
+        if (!m_cached || ignoreCache || !node.CacheValid()) {
             m_computed = m_read();
-            node.markCached();
+            node.MarkCached();
         }
         return m_computed;
     }
 
     // A client's write that passed every check. The hook sees the new value stored.
-    void write(CNode& node, T value) {
+    void Write(CNode& node, T value) {
         const T previous = m_stored;
-        set(node, value);
+        Set(node, value);
         if (!m_written)
             return;
         try {
             m_written(value);
         } catch (...) {
-            set(node, previous);
+            Set(node, previous);
             throw;
         }
     }
 
     // The owner's write: no hook.
-    void set(CNode& node, T value) {
+    void Set(CNode& node, T value) {
         m_stored = value;
-        node.invalidateMap();
+        node.InvalidateMap();
     }
 
 private:

@@ -15,7 +15,7 @@ void CNodeMap::GetNodes(NodeList_t& nodes) const {
 
 INode* CNodeMap::GetNode(const gcstring& name) const {
     const auto guard = lock();
-    return find(name);
+    return Find(name);
 }
 
 void CNodeMap::InvalidateNodes() const {
@@ -27,16 +27,16 @@ gcstring CNodeMap::GetDeviceName() const {
     return m_deviceName;
 }
 
-CNode* CNodeMap::find(const gcstring& name) const {
+CNode* CNodeMap::Find(const gcstring& name) const {
     const auto it = m_byName.find(name);
     return it == m_byName.end() ? nullptr : it->second;
 }
 
-void CNodeMap::adopt(std::unique_ptr<CNode> node) {
+void CNodeMap::Adopt(std::unique_ptr<CNode> node) {
     const gcstring name = node->GetName();
     if (name.empty())
         throw GenICam::InvalidArgumentException("A node needs a name", __FILE__, __LINE__);
-    if (find(name))
+    if (Find(name))
         GENICAM_THROW(InvalidArgumentException, "The node map already holds a node '%s'", name.c_str());
     m_nodes.push_back(std::move(node));
     try {

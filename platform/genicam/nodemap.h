@@ -23,19 +23,19 @@ public:
 
     std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(m_mutex); }
     // Cached computed values belong to one generation; invalidation starts the next.
-    uint64_t generation() const { return m_generation; }
+    uint64_t Generation() const { return m_generation; }
 
-    CNode* find(const gcstring& name) const;
+    CNode* Find(const gcstring& name) const;
     // Takes ownership; the name must be new (InvalidArgumentException otherwise).
     template <class T>
-    T* add(std::unique_ptr<T> node) {
+    T* Add(std::unique_ptr<T> node) {
         T* raw = node.get();
-        adopt(std::unique_ptr<CNode>(std::move(node)));
+        Adopt(std::unique_ptr<CNode>(std::move(node)));
         return raw;
     }
 
 private:
-    void adopt(std::unique_ptr<CNode> node);
+    void Adopt(std::unique_ptr<CNode> node);
 
     mutable std::recursive_mutex m_mutex;
     mutable uint64_t m_generation = 1;

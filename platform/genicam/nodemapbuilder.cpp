@@ -12,44 +12,44 @@ namespace GenApi {
 
 struct CNodeMapBuilder::Impl {
     explicit Impl(const gcstring& deviceName) : map(deviceName) {
-        map.add(std::make_unique<CCategoryNode>(map, CategorySpec{.name = RootCategoryName}, true));
+        map.Add(std::make_unique<CCategoryNode>(map, CategorySpec{.name = kRootCategoryName}, true));
     }
 
-    CNode& node(const gcstring& name) const {
-        CNode* found = map.find(name);
+    CNode& Node(const gcstring& name) const {
+        CNode* found = map.Find(name);
         if (!found)
             GENICAM_THROW(InvalidArgumentException, "The node map has no node '%s'", name.c_str());
         return *found;
     }
 
     template <class T>
-    T& typed(const gcstring& name) const {
-        T* found = dynamic_cast<T*>(&node(name));
+    T& Typed(const gcstring& name) const {
+        T* found = dynamic_cast<T*>(&Node(name));
         if (!found)
             GENICAM_THROW(InvalidArgumentException, "Node '%s' is of another kind", name.c_str());
         return *found;
     }
 
-    void requireFreeName(const gcstring& name) const {
-        if (map.find(name))
+    void RequireFreeName(const gcstring& name) const {
+        if (map.Find(name))
             GENICAM_THROW(InvalidArgumentException, "The node map already holds a node '%s'", name.c_str());
     }
 
     // Adds a node made from its definition to the map and to the definition's category.
     template <class T, class Spec, class... Extra>
-    T* addFeature(const Spec& definition, Extra&&... extra) {
+    T* AddFeature(const Spec& definition, Extra&&... extra) {
         const auto guard = map.lock();
-        CCategoryNode& parent = typed<CCategoryNode>(definition.category);
-        requireFreeName(definition.name);
-        T* added = map.add(std::make_unique<T>(map, definition, std::forward<Extra>(extra)...));
-        parent.addFeature(added);
+        CCategoryNode& parent = Typed<CCategoryNode>(definition.category);
+        RequireFreeName(definition.name);
+        T* added = map.Add(std::make_unique<T>(map, definition, std::forward<Extra>(extra)...));
+        parent.AddFeature(added);
         return added;
     }
 
-    IEnumeration* addEnumeration(const EnumerationSpec& definition) {
+    IEnumeration* AddEnumeration(const EnumerationSpec& definition) {
         const auto guard = map.lock();
-        typed<CCategoryNode>(definition.category);
-        requireFreeName(definition.name);
+        Typed<CCategoryNode>(definition.category);
+        RequireFreeName(definition.name);
         std::vector<std::unique_ptr<CEnumEntryNode>> entries;
         std::vector<CEnumEntryNode*> order;
         for (const EnumEntrySpec& entrySpec : definition.entries) {
@@ -59,14 +59,14 @@ struct CNodeMapBuilder::Impl {
                                   definition.name.c_str(), entrySpec.symbolic.c_str());
             entries.push_back(std::make_unique<CEnumEntryNode>(map, definition.name, entrySpec));
             order.push_back(entries.back().get());
-            requireFreeName(order.back()->GetName());
+            RequireFreeName(order.back()->GetName());
         }
         // Made before anything is added, so that a definition it refuses leaves the map as it was.
         auto enumeration = std::make_unique<CEnumerationNode>(map, definition, order);
         for (auto& entry : entries)
-            map.add(std::move(entry));
-        CEnumerationNode* added = map.add(std::move(enumeration));
-        typed<CCategoryNode>(definition.category).addFeature(added);
+            map.Add(std::move(entry));
+        CEnumerationNode* added = map.Add(std::move(enumeration));
+        Typed<CCategoryNode>(definition.category).AddFeature(added);
         return added;
     }
 
@@ -77,122 +77,122 @@ CNodeMapBuilder::CNodeMapBuilder(const gcstring& deviceName) : m_impl(std::make_
 
 CNodeMapBuilder::~CNodeMapBuilder() = default;
 
-INodeMap* CNodeMapBuilder::nodeMap() const {
+INodeMap* CNodeMapBuilder::NodeMap() const {
     return &m_impl->map;
 }
 
-INode* CNodeMapBuilder::addCategory(const CategorySpec& definition) {
-    return m_impl->addFeature<CCategoryNode>(definition, false);
+INode* CNodeMapBuilder::AddCategory(const CategorySpec& definition) {
+    return m_impl->AddFeature<CCategoryNode>(definition, false);
 }
 
-IInteger* CNodeMapBuilder::addInteger(const IntegerSpec& definition) {
-    return m_impl->addFeature<CIntegerNode>(definition);
+IInteger* CNodeMapBuilder::AddInteger(const IntegerSpec& definition) {
+    return m_impl->AddFeature<CIntegerNode>(definition);
 }
-IFloat* CNodeMapBuilder::addFloat(const FloatSpec& definition) {
-    return m_impl->addFeature<CFloatNode>(definition);
+IFloat* CNodeMapBuilder::AddFloat(const FloatSpec& definition) {
+    return m_impl->AddFeature<CFloatNode>(definition);
 }
-IBoolean* CNodeMapBuilder::addBoolean(const BooleanSpec& definition) {
-    return m_impl->addFeature<CBooleanNode>(definition);
+IBoolean* CNodeMapBuilder::AddBoolean(const BooleanSpec& definition) {
+    return m_impl->AddFeature<CBooleanNode>(definition);
 }
-IEnumeration* CNodeMapBuilder::addEnumeration(const EnumerationSpec& definition) {
-    return m_impl->addEnumeration(definition);
+IEnumeration* CNodeMapBuilder::AddEnumeration(const EnumerationSpec& definition) {
+    return m_impl->AddEnumeration(definition);
 }
-ICommand* CNodeMapBuilder::addCommand(const CommandSpec& definition) {
-    return m_impl->addFeature<CCommandNode>(definition);
+ICommand* CNodeMapBuilder::AddCommand(const CommandSpec& definition) {
+    return m_impl->AddFeature<CCommandNode>(definition);
 }
 
-void CNodeMapBuilder::setAccessMode(const gcstring& name, EAccessMode mode) {
+void CNodeMapBuilder::SetAccessMode(const gcstring& name, EAccessMode mode) {
     const auto guard = m_impl->map.lock();
-    m_impl->node(name).setOwnAccessMode(mode);
+    m_impl->Node(name).SetOwnAccessMode(mode);
 }
 
-void CNodeMapBuilder::setEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode) {
+void CNodeMapBuilder::SetEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CEnumerationNode>(enumeration);
-    m_impl->node(CEnumEntryNode::nodeName(enumeration, symbolic)).setOwnAccessMode(mode);
+    m_impl->Typed<CEnumerationNode>(enumeration);
+    m_impl->Node(CEnumEntryNode::NodeName(enumeration, symbolic)).SetOwnAccessMode(mode);
 }
 
-void CNodeMapBuilder::setVisibility(const gcstring& name, EVisibility visibility) {
+void CNodeMapBuilder::SetVisibility(const gcstring& name, EVisibility visibility) {
     const auto guard = m_impl->map.lock();
-    m_impl->node(name).setOwnVisibility(visibility);
+    m_impl->Node(name).SetOwnVisibility(visibility);
 }
 
-void CNodeMapBuilder::setIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc) {
+void CNodeMapBuilder::SetIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CIntegerNode>(name).setRange(min, max, inc);
+    m_impl->Typed<CIntegerNode>(name).SetRange(min, max, inc);
 }
 
-void CNodeMapBuilder::setFloatRange(const gcstring& name, double min, double max) {
+void CNodeMapBuilder::SetFloatRange(const gcstring& name, double min, double max) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CFloatNode>(name).setRange(min, max);
+    m_impl->Typed<CFloatNode>(name).SetRange(min, max);
 }
 
-void CNodeMapBuilder::setInteger(const gcstring& name, int64_t value) {
+void CNodeMapBuilder::SetInteger(const gcstring& name, int64_t value) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CIntegerNode>(name).set(value);
+    m_impl->Typed<CIntegerNode>(name).Set(value);
 }
 
-void CNodeMapBuilder::setFloat(const gcstring& name, double value) {
+void CNodeMapBuilder::SetFloat(const gcstring& name, double value) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CFloatNode>(name).set(value);
+    m_impl->Typed<CFloatNode>(name).Set(value);
 }
 
-void CNodeMapBuilder::setBoolean(const gcstring& name, bool value) {
+void CNodeMapBuilder::SetBoolean(const gcstring& name, bool value) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CBooleanNode>(name).set(value);
+    m_impl->Typed<CBooleanNode>(name).Set(value);
 }
 
-void CNodeMapBuilder::setEnumeration(const gcstring& name, const gcstring& symbolic) {
+void CNodeMapBuilder::SetEnumeration(const gcstring& name, const gcstring& symbolic) {
     const auto guard = m_impl->map.lock();
-    m_impl->typed<CEnumerationNode>(name).set(symbolic);
+    m_impl->Typed<CEnumerationNode>(name).Set(symbolic);
 }
 
-int64_t CNodeMapBuilder::getInteger(const gcstring& name) const {
+int64_t CNodeMapBuilder::GetInteger(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
-    return m_impl->typed<CIntegerNode>(name).ownerValue();
+    return m_impl->Typed<CIntegerNode>(name).OwnerValue();
 }
 
-double CNodeMapBuilder::getFloat(const gcstring& name) const {
+double CNodeMapBuilder::GetFloat(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
-    return m_impl->typed<CFloatNode>(name).ownerValue();
+    return m_impl->Typed<CFloatNode>(name).OwnerValue();
 }
 
-bool CNodeMapBuilder::getBoolean(const gcstring& name) const {
+bool CNodeMapBuilder::GetBoolean(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
-    return m_impl->typed<CBooleanNode>(name).ownerValue();
+    return m_impl->Typed<CBooleanNode>(name).OwnerValue();
 }
 
-gcstring CNodeMapBuilder::getEnumeration(const gcstring& name) const {
+gcstring CNodeMapBuilder::GetEnumeration(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
-    return m_impl->typed<CEnumerationNode>(name).ownerEntry().GetSymbolic();
+    return m_impl->Typed<CEnumerationNode>(name).OwnerEntry().GetSymbolic();
 }
 
-int64_t CNodeMapBuilder::getEnumerationValue(const gcstring& name) const {
+int64_t CNodeMapBuilder::GetEnumerationValue(const gcstring& name) const {
     const auto guard = m_impl->map.lock();
-    return m_impl->typed<CEnumerationNode>(name).ownerEntry().GetValue();
+    return m_impl->Typed<CEnumerationNode>(name).OwnerEntry().GetValue();
 }
 
-void CNodeMapBuilder::invalidate() {
+void CNodeMapBuilder::Invalidate() {
     m_impl->map.InvalidateNodes();
 }
 
-void CNodeMapBuilder::injectFault(const gcstring& name, FaultAccess access, const gcstring& description, FaultKind kind,
+void CNodeMapBuilder::InjectFault(const gcstring& name, FaultAccess access, const gcstring& description, FaultKind kind,
                                   int count) {
     const auto guard = m_impl->map.lock();
-    m_impl->node(name).injectFault(access, description, kind, count);
+    m_impl->Node(name).InjectFault(access, description, kind, count);
 }
 
-void CNodeMapBuilder::clearFault(const gcstring& name) {
+void CNodeMapBuilder::ClearFault(const gcstring& name) {
     const auto guard = m_impl->map.lock();
-    m_impl->node(name).clearFault();
+    m_impl->Node(name).ClearFault();
 }
 
-void CNodeMapBuilder::clearFaults() {
+void CNodeMapBuilder::ClearFaults() {
     const auto guard = m_impl->map.lock();
     NodeList_t nodes;
     m_impl->map.GetNodes(nodes);
     for (INode* node : nodes)
-        static_cast<CNode*>(node)->clearFault();
+        static_cast<CNode*>(node)->ClearFault();
 }
 
 }  // namespace GenApi

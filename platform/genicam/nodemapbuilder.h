@@ -1,21 +1,21 @@
 // How a device (the camera SDK, a test) builds and runs a node map. Clients never see this: they get
-// the INodeMap* that nodeMap() returns and go through genapi.h.
+// the INodeMap* that NodeMap() returns and go through genapi.h.
 //
 //   GenApi::CNodeMapBuilder map("Camera");
-//   map.addCategory({.name = "ImageFormatControl"});
-//   map.addInteger({.name = "Width", .category = "ImageFormatControl", .value = 1920, .min = 16,
+//   map.AddCategory({.name = "ImageFormatControl"});
+//   map.AddInteger({.name = "Width", .category = "ImageFormatControl", .value = 1920, .min = 16,
 //                   .max = 1920, .inc = 4, .written = [&](int64_t) { updatePayload(); }});
-//   map.addInteger({.name = "PayloadSize", .accessMode = GenApi::RO,
+//   map.AddInteger({.name = "PayloadSize", .accessMode = GenApi::RO,
 //                   .read = [&] { return width() * height(); }});
-//   map.addEnumeration({.name = "PixelFormat", .entries = {{"Mono8", 0x01080001}}, .value = "Mono8"});
-//   map.addCommand({.name = "AcquisitionStart", .execute = [&] { start(); }});
-//   GenApi::INodeMap* clientView = map.nodeMap();
+//   map.AddEnumeration({.name = "PixelFormat", .entries = {{"Mono8", 0x01080001}}, .value = "Mono8"});
+//   map.AddCommand({.name = "AcquisitionStart", .execute = [&] { start(); }});
+//   GenApi::INodeMap* clientView = map.NodeMap();
 //
 // - Every node lives in one category (default "Root", which always exists); a category must be
 //   added before what it holds. Names are unique across the map; adding a duplicate throws
 //   InvalidArgumentException.
 // - `read` computes the value instead of the stored one. Its result is cached until any write to
-//   the map, a set*() below, invalidate() or a client's InvalidateNode(s); with cached = false it is
+//   the map, a set*() below, Invalidate() or a client's InvalidateNode(s); with cached = false it is
 //   called on every read.
 // - `written` runs after a client's write passed the access and range checks and the new value is
 //   stored, so it can read the map (dependants). If it throws, the old value is restored and the
@@ -23,7 +23,7 @@
 // - Hooks run under the map's lock (re-entrant): they may use the map and this builder freely, but
 //   a thread holding one of the owner's locks must not touch the map if a hook takes that lock.
 // - The owner's own calls (set*, get*, ranges, access modes) bypass access modes, hooks and faults.
-// - Lifetime: nodeMap() and every node in it live as long as the builder.
+// - Lifetime: NodeMap() and every node in it live as long as the builder.
 #pragma once
 
 #include <cfloat>
@@ -45,14 +45,14 @@ struct NodeText {
 
 struct CategorySpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     NodeText text = {};
 };
 
 struct IntegerSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -68,7 +68,7 @@ struct IntegerSpec {
 
 struct FloatSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -83,7 +83,7 @@ struct FloatSpec {
 
 struct BooleanSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -102,7 +102,7 @@ struct EnumEntrySpec {
 
 struct EnumerationSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = RW;
     NodeText text = {};
@@ -116,7 +116,7 @@ struct EnumerationSpec {
 
 struct CommandSpec {
     gcstring name;
-    gcstring category = RootCategoryName;
+    gcstring category = kRootCategoryName;
     EVisibility visibility = Beginner;
     EAccessMode accessMode = WO;
     NodeText text = {};
@@ -146,43 +146,43 @@ public:
     CNodeMapBuilder(const CNodeMapBuilder&) = delete;
     CNodeMapBuilder& operator=(const CNodeMapBuilder&) = delete;
 
-    INodeMap* nodeMap() const;
+    INodeMap* NodeMap() const;
 
-    INode* addCategory(const CategorySpec& definition);
-    IInteger* addInteger(const IntegerSpec& definition);
-    IFloat* addFloat(const FloatSpec& definition);
-    IBoolean* addBoolean(const BooleanSpec& definition);
-    IEnumeration* addEnumeration(const EnumerationSpec& definition);
-    ICommand* addCommand(const CommandSpec& definition);
+    INode* AddCategory(const CategorySpec& definition);
+    IInteger* AddInteger(const IntegerSpec& definition);
+    IFloat* AddFloat(const FloatSpec& definition);
+    IBoolean* AddBoolean(const BooleanSpec& definition);
+    IEnumeration* AddEnumeration(const EnumerationSpec& definition);
+    ICommand* AddCommand(const CommandSpec& definition);
 
     // The owner's changes at run time. A name that is absent (or, for the typed calls, of another
     // kind) throws InvalidArgumentException.
-    void setAccessMode(const gcstring& name, EAccessMode mode);
-    void setEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode);
-    void setVisibility(const gcstring& name, EVisibility visibility);
-    void setIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc);
-    void setFloatRange(const gcstring& name, double min, double max);
-    void setInteger(const gcstring& name, int64_t value);
-    void setFloat(const gcstring& name, double value);
-    void setBoolean(const gcstring& name, bool value);
-    void setEnumeration(const gcstring& name, const gcstring& symbolic);
+    void SetAccessMode(const gcstring& name, EAccessMode mode);
+    void SetEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode);
+    void SetVisibility(const gcstring& name, EVisibility visibility);
+    void SetIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc);
+    void SetFloatRange(const gcstring& name, double min, double max);
+    void SetInteger(const gcstring& name, int64_t value);
+    void SetFloat(const gcstring& name, double value);
+    void SetBoolean(const gcstring& name, bool value);
+    void SetEnumeration(const gcstring& name, const gcstring& symbolic);
 
     // The owner's reads: the stored value, or what `read` computes.
-    int64_t getInteger(const gcstring& name) const;
-    double getFloat(const gcstring& name) const;
-    bool getBoolean(const gcstring& name) const;
-    gcstring getEnumeration(const gcstring& name) const;  // symbolic name
-    int64_t getEnumerationValue(const gcstring& name) const;
+    int64_t GetInteger(const gcstring& name) const;
+    double GetFloat(const gcstring& name) const;
+    bool GetBoolean(const gcstring& name) const;
+    gcstring GetEnumeration(const gcstring& name) const;  // symbolic name
+    int64_t GetEnumerationValue(const gcstring& name) const;
 
     // Drops every cached value computed by a `read` hook.
-    void invalidate();
+    void Invalidate();
 
     // Makes client accesses of the node throw `kind` with this description: `count` times, or for
     // good when count is negative. Replaces an earlier fault on the node.
-    void injectFault(const gcstring& name, FaultAccess access, const gcstring& description,
+    void InjectFault(const gcstring& name, FaultAccess access, const gcstring& description,
                      FaultKind kind = FaultKind::Generic, int count = -1);
-    void clearFault(const gcstring& name);
-    void clearFaults();
+    void ClearFault(const gcstring& name);
+    void ClearFaults();
 
 private:
     struct Impl;

@@ -10,7 +10,7 @@ namespace {
 
 // Parses the whole text or nothing.
 template <class T>
-bool parseNumber(const gcstring& text, T& value) {
+bool ParseNumber(const gcstring& text, T& value) {
     const char* first = text.c_str();
     const char* last = first + text.size();
     const auto [end, error] = std::from_chars(first, last, value);
@@ -26,7 +26,7 @@ CIntegerNode::CIntegerNode(CNodeMap& map, const IntegerSpec& definition)
       m_inc(1),
       m_unit(definition.unit),
       m_value(definition.value, definition.read, definition.cached, definition.written) {
-    setRange(definition.min, definition.max, definition.inc);
+    SetRange(definition.min, definition.max, definition.inc);
 }
 
 gcstring CIntegerNode::ToString(bool Verify, bool IgnoreCache) {
@@ -36,45 +36,45 @@ gcstring CIntegerNode::ToString(bool Verify, bool IgnoreCache) {
 void CIntegerNode::FromString(const gcstring& ValueStr, bool Verify) {
     const auto guard = lock();
     int64_t value = 0;
-    if (!parseNumber(ValueStr, value))
-        throwInvalidArgument("'" + ValueStr.str() + "' is not an integer");
+    if (!ParseNumber(ValueStr, value))
+        ThrowInvalidArgument("'" + ValueStr.str() + "' is not an integer");
     SetValue(value, Verify);
 }
 
 void CIntegerNode::SetValue(int64_t Value, bool Verify) {
     const auto guard = lock();
-    beginWrite();
+    BeginWrite();
     if (Verify) {
-        requireInRange(Value);
-        requireOnIncrement(Value);
+        RequireInRange(Value);
+        RequireOnIncrement(Value);
     }
-    m_value.write(*this, Value);
+    m_value.Write(*this, Value);
 }
 
 int64_t CIntegerNode::GetValue(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
-    beginRead();
-    const int64_t value = m_value.current(*this, IgnoreCache);
+    BeginRead();
+    const int64_t value = m_value.Current(*this, IgnoreCache);
     if (Verify)
-        requireInRange(value);
+        RequireInRange(value);
     return value;
 }
 
 int64_t CIntegerNode::GetMin() {
     const auto guard = lock();
-    beginRangeQuery();
+    BeginRangeQuery();
     return m_min;
 }
 
 int64_t CIntegerNode::GetMax() {
     const auto guard = lock();
-    beginRangeQuery();
+    BeginRangeQuery();
     return m_max;
 }
 
 int64_t CIntegerNode::GetInc() {
     const auto guard = lock();
-    beginRangeQuery();
+    BeginRangeQuery();
     return m_inc;
 }
 
@@ -82,26 +82,26 @@ gcstring CIntegerNode::GetUnit() const {
     return m_unit;
 }
 
-void CIntegerNode::setRange(int64_t min, int64_t max, int64_t inc) {
+void CIntegerNode::SetRange(int64_t min, int64_t max, int64_t inc) {
     if (min > max || inc < 1)
-        throwInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] with increment " +
+        ThrowInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] with increment " +
                              std::to_string(inc) + " is empty");
     m_min = min;
     m_max = max;
     m_inc = inc;
-    invalidateMap();
+    InvalidateMap();
 }
 
-void CIntegerNode::requireInRange(int64_t value) const {
+void CIntegerNode::RequireInRange(int64_t value) const {
     if (value < m_min || value > m_max)
-        throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
+        ThrowOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
                         std::to_string(m_max) + "]");
 }
 
-void CIntegerNode::requireOnIncrement(int64_t value) const {
+void CIntegerNode::RequireOnIncrement(int64_t value) const {
     // value >= m_min here, so the unsigned difference is exact.
     if ((uint64_t(value) - uint64_t(m_min)) % uint64_t(m_inc) != 0)
-        throwOutOfRange("value " + std::to_string(value) + " is not the minimum " + std::to_string(m_min) +
+        ThrowOutOfRange("value " + std::to_string(value) + " is not the minimum " + std::to_string(m_min) +
                         " plus a multiple of the increment " + std::to_string(m_inc));
 }
 
@@ -111,7 +111,7 @@ CFloatNode::CFloatNode(CNodeMap& map, const FloatSpec& definition)
       m_max(0.0),
       m_unit(definition.unit),
       m_value(definition.value, definition.read, definition.cached, definition.written) {
-    setRange(definition.min, definition.max);
+    SetRange(definition.min, definition.max);
 }
 
 gcstring CFloatNode::ToString(bool Verify, bool IgnoreCache) {
@@ -124,38 +124,38 @@ gcstring CFloatNode::ToString(bool Verify, bool IgnoreCache) {
 void CFloatNode::FromString(const gcstring& ValueStr, bool Verify) {
     const auto guard = lock();
     double value = 0.0;
-    if (!parseNumber(ValueStr, value))
-        throwInvalidArgument("'" + ValueStr.str() + "' is not a number");
+    if (!ParseNumber(ValueStr, value))
+        ThrowInvalidArgument("'" + ValueStr.str() + "' is not a number");
     SetValue(value, Verify);
 }
 
 void CFloatNode::SetValue(double Value, bool Verify) {
     const auto guard = lock();
-    beginWrite();
+    BeginWrite();
     // Not a number is in no range, checked or not.
     if (Verify || std::isnan(Value))
-        requireInRange(Value);
-    m_value.write(*this, Value);
+        RequireInRange(Value);
+    m_value.Write(*this, Value);
 }
 
 double CFloatNode::GetValue(bool Verify, bool IgnoreCache) {
     const auto guard = lock();
-    beginRead();
-    const double value = m_value.current(*this, IgnoreCache);
+    BeginRead();
+    const double value = m_value.Current(*this, IgnoreCache);
     if (Verify)
-        requireInRange(value);
+        RequireInRange(value);
     return value;
 }
 
 double CFloatNode::GetMin() {
     const auto guard = lock();
-    beginRangeQuery();
+    BeginRangeQuery();
     return m_min;
 }
 
 double CFloatNode::GetMax() {
     const auto guard = lock();
-    beginRangeQuery();
+    BeginRangeQuery();
     return m_max;
 }
 
@@ -163,17 +163,17 @@ gcstring CFloatNode::GetUnit() const {
     return m_unit;
 }
 
-void CFloatNode::setRange(double min, double max) {
+void CFloatNode::SetRange(double min, double max) {
     if (!(min <= max))
-        throwInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] is empty");
+        ThrowInvalidArgument("range [" + std::to_string(min) + ", " + std::to_string(max) + "] is empty");
     m_min = min;
     m_max = max;
-    invalidateMap();
+    InvalidateMap();
 }
 
-void CFloatNode::requireInRange(double value) const {
+void CFloatNode::RequireInRange(double value) const {
     if (!(value >= m_min && value <= m_max))
-        throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
+        ThrowOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(m_min) + ", " +
                         std::to_string(m_max) + "]");
 }
 
@@ -192,19 +192,19 @@ void CBooleanNode::FromString(const gcstring& ValueStr, bool Verify) {
     else if (ValueStr == "0" || ValueStr == "false")
         SetValue(false, Verify);
     else
-        throwInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
+        ThrowInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
 }
 
 void CBooleanNode::SetValue(bool Value, bool) {
     const auto guard = lock();
-    beginWrite();
-    m_value.write(*this, Value);
+    BeginWrite();
+    m_value.Write(*this, Value);
 }
 
 bool CBooleanNode::GetValue(bool, bool IgnoreCache) {
     const auto guard = lock();
-    beginRead();
-    return m_value.current(*this, IgnoreCache);
+    BeginRead();
+    return m_value.Current(*this, IgnoreCache);
 }
 
 }  // namespace GenApi

@@ -19,13 +19,13 @@ public:
     int64_t GetInc() override;
     gcstring GetUnit() const override;
 
-    void setRange(int64_t min, int64_t max, int64_t inc);
-    void set(int64_t value) { m_value.set(*this, value); }
-    int64_t ownerValue() { return m_value.current(*this, false); }
+    void SetRange(int64_t min, int64_t max, int64_t inc);
+    void Set(int64_t value) { m_value.Set(*this, value); }
+    int64_t OwnerValue() { return m_value.Current(*this, false); }
 
 private:
-    void requireInRange(int64_t value) const;
-    void requireOnIncrement(int64_t value) const;
+    void RequireInRange(int64_t value) const;
+    void RequireOnIncrement(int64_t value) const;
 
     int64_t m_min;
     int64_t m_max;
@@ -47,12 +47,12 @@ public:
     double GetMax() override;
     gcstring GetUnit() const override;
 
-    void setRange(double min, double max);
-    void set(double value) { m_value.set(*this, value); }
-    double ownerValue() { return m_value.current(*this, false); }
+    void SetRange(double min, double max);
+    void Set(double value) { m_value.Set(*this, value); }
+    double OwnerValue() { return m_value.Current(*this, false); }
 
 private:
-    void requireInRange(double value) const;
+    void RequireInRange(double value) const;
 
     double m_min;
     double m_max;
@@ -70,8 +70,8 @@ public:
     void SetValue(bool Value, bool Verify) override;
     bool GetValue(bool Verify, bool IgnoreCache) override;
 
-    void set(bool value) { m_value.set(*this, value); }
-    bool ownerValue() { return m_value.current(*this, false); }
+    void Set(bool value) { m_value.Set(*this, value); }
+    bool OwnerValue() { return m_value.Current(*this, false); }
 
 private:
     CValueStore<bool> m_value;

@@ -17,7 +17,7 @@ public:
     }
 
 protected:
-    EAccessMode kindAccessMode() const override { return RW; }
+    EAccessMode KindAccessMode() const override { return RW; }
 };
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace GenApi {
 class CCategory : public CXmlValueNode<ICategory> {
 public:
     CCategory(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_features(makeRefs(element, "pFeature")) {}
+        : CXmlValueNode(map, element), m_features(MakeRefs(element, "pFeature")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
     gcstring ToString(bool, bool) override { return gcstring(); }
@@ -28,16 +28,16 @@ public:
                 Features.push_back(ref.node);
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
         for (ValueRef& ref : m_features)
             list.push_back(&ref);
     }
 
-    std::vector<ValueRef>& features() { return m_features; }
+    std::vector<ValueRef>& Features() { return m_features; }
 
 protected:
-    EAccessMode kindAccessMode() const override { return RO; }
+    EAccessMode KindAccessMode() const override { return RO; }
 
 private:
     std::vector<ValueRef> m_features;

@@ -10,8 +10,8 @@ namespace {
 class CCommand : public CXmlValueNode<ICommand> {
 public:
     CCommand(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_value(makeRef(element, "Value")), m_command(makeRef(element, "CommandValue")) {
-        if (!m_command.present())
+        : CXmlValueNode(map, element), m_value(MakeRef(element, "Value")), m_command(MakeRef(element, "CommandValue")) {
+        if (!m_command.Present())
             m_command.constant = "1";
     }
 
@@ -23,33 +23,33 @@ public:
 
     void Execute(bool Verify) override {
         const auto guard = lock();
-        beginWrite();
+        BeginWrite();
         if (m_value.node)
-            m_value.node->setIntegerValue(m_command.integer(), Verify);
-        written();
+            m_value.node->SetIntegerValue(m_command.Integer(), Verify);
+        Written();
     }
 
     // Done once the device no longer reads back the command value; a command register that
     // cannot be read is done at once.
     bool IsDone(bool) override {
         const auto guard = lock();
-        beginRangeQuery();
-        if (!m_value.node || !IsReadable(accessOf(m_value, NA)))
+        BeginRangeQuery();
+        if (!m_value.node || !IsReadable(AccessOf(m_value, NA)))
             return true;
-        return m_value.integer(true) != m_command.integer();
+        return m_value.Integer(true) != m_command.Integer();
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
         list.push_back(&m_value);
         list.push_back(&m_command);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override {
+    EAccessMode KindAccessMode() const override {
         // Writing is what a command needs; a readable register does not make it readable.
-        const EAccessMode target = accessOf(m_value, WO);
-        return CombineAccessModes(statedAccessMode(WO), IsWritable(target) ? WO : NA);
+        const EAccessMode target = AccessOf(m_value, WO);
+        return CombineAccessModes(StatedAccessMode(WO), IsWritable(target) ? WO : NA);
     }
 
 private:

@@ -13,33 +13,33 @@
 
 namespace GenApi {
 
-[[noreturn]] void throwBadDescription(const std::string& node, const std::string& what);
+[[noreturn]] void ThrowBadDescription(const std::string& node, const std::string& what);
 
-int64_t parseInteger(const std::string& text);
-double parseFloat(const std::string& text);
-std::string childText(const XmlElement& element, const char* name);
+int64_t ParseInteger(const std::string& text);
+double ParseFloat(const std::string& text);
+std::string ChildText(const XmlElement& element, const char* name);
 
 // <Name> as a constant, or <pName> as a node.
-ValueRef makeRef(const XmlElement& element, const std::string& name);
-ValueRef makeConstant(std::string text);
-std::vector<ValueRef> makeRefs(const XmlElement& element, const char* name);
+ValueRef MakeRef(const XmlElement& element, const std::string& name);
+ValueRef MakeConstant(std::string text);
+std::vector<ValueRef> MakeRefs(const XmlElement& element, const char* name);
 
-std::optional<EAccessMode> parseAccessMode(const std::string& text);
-EVisibility parseVisibility(const std::string& text);
-gcstring shortest(double value);
+std::optional<EAccessMode> ParseAccessMode(const std::string& text);
+EVisibility ParseVisibility(const std::string& text);
+gcstring Shortest(double value);
 
 template <class T>
-bool parseWhole(const gcstring& text, T& value) {
+bool ParseWhole(const gcstring& text, T& value) {
     const char* first = text.c_str();
     const char* last = first + text.size();
     const auto [end, error] = std::from_chars(first, last, value);
     return error == std::errc() && end == last && first != last;
 }
 
-EAccessMode accessOf(const ValueRef& ref, EAccessMode fallback);
+EAccessMode AccessOf(const ValueRef& ref, EAccessMode fallback);
 
 // The limits of the node a value stands on, when it has some.
-std::pair<double, double> rangeOf(const ValueRef& ref, double low, double high);
-int64_t clampToInteger(double value);
+std::pair<double, double> RangeOf(const ValueRef& ref, double low, double high);
+int64_t ClampToInteger(double value);
 
 }  // namespace GenApi

@@ -12,14 +12,14 @@
 
 namespace GenApi {
 
-std::string XmlElement::attribute(std::string_view key) const {
+std::string XmlElement::Attribute(std::string_view key) const {
     for (const auto& [name, value] : attributes)
         if (name == key)
             return value;
     return {};
 }
 
-const XmlElement* XmlElement::child(std::string_view childName) const {
+const XmlElement* XmlElement::Child(std::string_view childName) const {
     for (const XmlElement& element : children)
         if (element.name == childName)
             return &element;
@@ -29,10 +29,10 @@ const XmlElement* XmlElement::child(std::string_view childName) const {
 namespace {
 
 // Deeper than any description nests; bounds every walk over the tree, its destruction among them.
-constexpr size_t MaxElementDepth = 64;
+constexpr size_t kMaxElementDepth = 64;
 
 // mingw's headers declare the reader's interface id without a library that defines it.
-constexpr IID readerInterface = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
+constexpr IID kReaderInterface = {0x7279fc81, 0x709d, 0x4095, {0xb6, 0x3d, 0x69, 0xfe, 0x4b, 0x0d, 0x90, 0x30}};
 
 // The reader pulls the text through this; it holds no copy.
 class MemoryStream final : public ISequentialStream {
@@ -84,7 +84,7 @@ struct ReaderHolder {
     }
 };
 
-std::string utf8(const wchar_t* text, UINT length) {
+std::string Utf8(const wchar_t* text, UINT length) {
     if (length == 0)
         return {};
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
@@ -93,20 +93,20 @@ std::string utf8(const wchar_t* text, UINT length) {
     return result;
 }
 
-std::string trimmed(const std::string& text) {
+std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-[[noreturn]] void fail(IXmlReader* reader, HRESULT status, const char* what) {
+[[noreturn]] void Fail(IXmlReader* reader, HRESULT status, const char* what) {
     UINT line = 0, column = 0;
     if (reader) {
         reader->GetLineNumber(&line);
         reader->GetLinePosition(&column);
     }
-    throwUnusableDescription(GenICam::FormatDescription("%s (0x%08lx) at line %u, column %u", what,
+    ThrowUnusableDescription(GenICam::FormatDescription("%s (0x%08lx) at line %u, column %u", what,
                                                         static_cast<unsigned long>(status), line, column));
 }
 
@@ -116,25 +116,25 @@ std::string trimmed(const std::string& text) {
 // control characters that XML forbids, every section that runs to a terminator has it, and the
 // text ends with the root element's end (comments and processing instructions may follow). Every
 // raw '<' of well-formed XML starts markup, so looking from one '<' to the next finds them all.
-void requireWholeDocument(std::string_view text) {
+void RequireWholeDocument(std::string_view text) {
     const auto control = std::find_if(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n';
     });
     if (control != text.end())
-        fail(nullptr, E_FAIL, "a control character that XML does not allow");
-    static constexpr std::pair<std::string_view, std::string_view> sections[] = {
+        Fail(nullptr, E_FAIL, "a control character that XML does not allow");
+    static constexpr std::pair<std::string_view, std::string_view> kSections[] = {
         {"<![CDATA[", "]]>"}, {"<!--", "-->"}, {"<?", "?>"}};
-    constexpr std::string_view space = " \t\r\n";
+    constexpr std::string_view kSpace = " \t\r\n";
     std::string_view root;
     size_t last = std::string_view::npos;  // where the last element tag begins
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        const auto section = std::find_if(std::begin(sections), std::end(sections), [&](const auto& s) {
+        const auto section = std::find_if(std::begin(kSections), std::end(kSections), [&](const auto& s) {
             return text.compare(at, s.first.size(), s.first) == 0;
         });
-        if (section != std::end(sections)) {
+        if (section != std::end(kSections)) {
             const size_t end = text.find(section->second, at + section->first.size());
             if (end == std::string_view::npos)
-                fail(nullptr, E_FAIL, "a CDATA section, comment or processing instruction without its end");
+                Fail(nullptr, E_FAIL, "a CDATA section, comment or processing instruction without its end");
             at = end + section->second.size() - 1;
             continue;
         }
@@ -148,18 +148,18 @@ void requireWholeDocument(std::string_view text) {
     const std::string_view tail = close == std::string_view::npos ? "" : text.substr(last, close + 1 - last);
     const std::string endTag = "</" + std::string(root);
     const bool ended =
-        !root.empty() &&
-        ((tail.substr(0, endTag.size()) == endTag && tail.find_first_not_of(space, endTag.size()) == tail.size() - 1) ||
-         (tail.size() >= 2 && tail.substr(tail.size() - 2) == "/>" && tail.substr(1, root.size()) == root &&
-          text.find("</") == std::string_view::npos));
+        !root.empty() && ((tail.substr(0, endTag.size()) == endTag &&
+                           tail.find_first_not_of(kSpace, endTag.size()) == tail.size() - 1) ||
+                          (tail.size() >= 2 && tail.substr(tail.size() - 2) == "/>" &&
+                           tail.substr(1, root.size()) == root && text.find("</") == std::string_view::npos));
     if (!ended)
-        fail(nullptr, E_FAIL, "the document ends before its root element does");
+        Fail(nullptr, E_FAIL, "the document ends before its root element does");
 }
 
 }  // namespace
 
 XmlElement ReadXml(const void* text, size_t size) {
-    requireWholeDocument(std::string_view(static_cast<const char*>(text), size));
+    RequireWholeDocument(std::string_view(static_cast<const char*>(text), size));
     using CreateReader = HRESULT(WINAPI*)(REFIID, void**, IMalloc*);
     LibraryHolder library;
     const auto create =
@@ -167,17 +167,17 @@ XmlElement ReadXml(const void* text, size_t size) {
             ? reinterpret_cast<CreateReader>(reinterpret_cast<void*>(GetProcAddress(library.module, "CreateXmlReader")))
             : nullptr;
     if (!create)
-        fail(nullptr, E_NOINTERFACE, "XmlLite is not available");
+        Fail(nullptr, E_NOINTERFACE, "XmlLite is not available");
 
     MemoryStream stream(text, size);
     ReaderHolder holder;
-    HRESULT status = create(readerInterface, reinterpret_cast<void**>(&holder.reader), nullptr);
+    HRESULT status = create(kReaderInterface, reinterpret_cast<void**>(&holder.reader), nullptr);
     if (FAILED(status))
-        fail(nullptr, status, "the XML reader cannot be made");
+        Fail(nullptr, status, "the XML reader cannot be made");
     IXmlReader* reader = holder.reader;
     reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
     if (FAILED(status = reader->SetInput(&stream)))
-        fail(reader, status, "the XML reader takes no input");
+        Fail(reader, status, "the XML reader takes no input");
 
     XmlElement root;
     std::vector<XmlElement*> open;  // the path from the root to the element being read
@@ -191,14 +191,14 @@ XmlElement ReadXml(const void* text, size_t size) {
                 XmlElement* element;
                 if (open.empty()) {
                     if (haveRoot)
-                        fail(reader, E_FAIL, "a second root element");
+                        Fail(reader, E_FAIL, "a second root element");
                     haveRoot = true;
                     element = &root;
                 } else {
                     element = &open.back()->children.emplace_back();
                 }
                 reader->GetLocalName(&value, &length);
-                element->name = utf8(value, length);
+                element->name = Utf8(value, length);
                 const bool empty = reader->IsEmptyElement();
                 for (HRESULT more = reader->MoveToFirstAttribute(); more == S_OK;
                      more = reader->MoveToNextAttribute()) {
@@ -208,24 +208,24 @@ XmlElement ReadXml(const void* text, size_t size) {
                     UINT keyLength = 0;
                     reader->GetLocalName(&key, &keyLength);
                     reader->GetValue(&value, &length);
-                    element->attributes.emplace_back(utf8(key, keyLength), utf8(value, length));
+                    element->attributes.emplace_back(Utf8(key, keyLength), Utf8(value, length));
                 }
                 if (!empty) {
-                    if (open.size() == MaxElementDepth)
-                        fail(reader, E_FAIL, "elements nested deeper than 64 levels");
+                    if (open.size() == kMaxElementDepth)
+                        Fail(reader, E_FAIL, "elements nested deeper than 64 levels");
                     open.push_back(element);
                 }
                 break;
             }
             case XmlNodeType_EndElement:
-                open.back()->text = trimmed(open.back()->text);
+                open.back()->text = Trimmed(open.back()->text);
                 open.pop_back();
                 break;
             case XmlNodeType_Text:
             case XmlNodeType_CDATA:
                 if (!open.empty()) {
                     reader->GetValue(&value, &length);
-                    open.back()->text += utf8(value, length);
+                    open.back()->text += Utf8(value, length);
                 }
                 break;
             default:
@@ -233,9 +233,9 @@ XmlElement ReadXml(const void* text, size_t size) {
         }
     }
     if (FAILED(status))
-        fail(reader, status, "not well-formed XML");
+        Fail(reader, status, "not well-formed XML");
     if (!haveRoot)
-        fail(reader, E_FAIL, "no root element");
+        Fail(reader, E_FAIL, "no root element");
     return root;
 }
 

@@ -16,14 +16,14 @@ struct XmlElement {
     std::vector<XmlElement> children;
 
     // Empty when absent.
-    std::string attribute(std::string_view key) const;
+    std::string Attribute(std::string_view key) const;
     // The first child of that name, or null.
-    const XmlElement* child(std::string_view childName) const;
+    const XmlElement* Child(std::string_view childName) const;
 };
 
 // RuntimeException "the camera's description is not usable: <fault>": what a user is shown of a
 // description that the map cannot be built from, or cannot be used by.
-[[noreturn]] void throwUnusableDescription(const std::string& fault);
+[[noreturn]] void ThrowUnusableDescription(const std::string& fault);
 
 // The document's root element (UTF-8 text in the tree). RuntimeException with the reader's
 // position when the text is not well-formed XML or XmlLite is missing.

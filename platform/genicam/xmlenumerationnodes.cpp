@@ -12,7 +12,7 @@ public:
     CEnumEntry(CXmlMap& map, const XmlElement& element, const std::string& symbolic)
         : CXmlValueNode(map, element),
           m_symbolic(symbolic),
-          m_value(parseInteger(element.child("Value") ? element.child("Value")->text : "0")) {}
+          m_value(ParseInteger(element.Child("Value") ? element.Child("Value")->text : "0")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumEntry; }
     gcstring ToString(bool, bool) override { return m_symbolic; }
@@ -23,7 +23,7 @@ public:
     gcstring GetSymbolic() const override { return m_symbolic; }
 
 protected:
-    EAccessMode kindAccessMode() const override { return RO; }
+    EAccessMode KindAccessMode() const override { return RO; }
 
 private:
     gcstring m_symbolic;
@@ -33,19 +33,19 @@ private:
 class CEnumeration : public CXmlValueNode<IEnumeration> {
 public:
     CEnumeration(CXmlMap& map, const XmlElement& element)
-        : CXmlValueNode(map, element), m_value(makeRef(element, "Value")) {
+        : CXmlValueNode(map, element), m_value(MakeRef(element, "Value")) {
         if (m_value.nodeName.empty())
-            m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
+            m_stored = m_value.constant ? ParseInteger(*m_value.constant) : 0;
     }
 
-    void addEntry(CEnumEntry* entry) { m_entries.push_back(entry); }
+    void AddEntry(CEnumEntry* entry) { m_entries.push_back(entry); }
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumeration; }
-    gcstring ToString(bool Verify, bool IgnoreCache) override { return current(Verify, IgnoreCache).GetSymbolic(); }
+    gcstring ToString(bool Verify, bool IgnoreCache) override { return Current(Verify, IgnoreCache).GetSymbolic(); }
 
     void FromString(const gcstring& ValueStr, bool Verify) override {
         const auto guard = lock();
-        select(find([&](CEnumEntry* e) { return e->GetSymbolic() == ValueStr; }), "'" + ValueStr.str() + "'", Verify);
+        Select(Find([&](CEnumEntry* e) { return e->GetSymbolic() == ValueStr; }), "'" + ValueStr.str() + "'", Verify);
     }
 
     void GetSymbolics(StringList_t& Symbolics) override {
@@ -63,69 +63,69 @@ public:
 
     void SetIntValue(int64_t Value, bool Verify) override {
         const auto guard = lock();
-        select(find([&](CEnumEntry* e) { return e->GetValue() == Value; }), std::to_string(Value), Verify);
+        Select(Find([&](CEnumEntry* e) { return e->GetValue() == Value; }), std::to_string(Value), Verify);
     }
 
-    int64_t GetIntValue(bool Verify, bool IgnoreCache) override { return current(Verify, IgnoreCache).GetValue(); }
+    int64_t GetIntValue(bool Verify, bool IgnoreCache) override { return Current(Verify, IgnoreCache).GetValue(); }
 
     IEnumEntry* GetEntryByName(const gcstring& Symbolic) override {
         const auto guard = lock();
-        return find([&](CEnumEntry* e) { return e->GetSymbolic() == Symbolic; });
+        return Find([&](CEnumEntry* e) { return e->GetSymbolic() == Symbolic; });
     }
 
     IEnumEntry* GetEntry(int64_t IntValue) override {
         const auto guard = lock();
-        return find([&](CEnumEntry* e) { return e->GetValue() == IntValue; });
+        return Find([&](CEnumEntry* e) { return e->GetValue() == IntValue; });
     }
 
-    IEnumEntry* GetCurrentEntry(bool Verify, bool IgnoreCache) override { return &current(Verify, IgnoreCache); }
+    IEnumEntry* GetCurrentEntry(bool Verify, bool IgnoreCache) override { return &Current(Verify, IgnoreCache); }
 
-    int64_t integerValue(bool ignoreCache) override { return GetIntValue(false, ignoreCache); }
-    void setIntegerValue(int64_t value, bool verify) override { SetIntValue(value, verify); }
+    int64_t IntegerValue(bool ignoreCache) override { return GetIntValue(false, ignoreCache); }
+    void SetIntegerValue(int64_t value, bool verify) override { SetIntValue(value, verify); }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
         list.push_back(&m_value);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override {
-        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    EAccessMode KindAccessMode() const override {
+        return CombineAccessModes(StatedAccessMode(RW), AccessOf(m_value, RW));
     }
 
 private:
     template <class Match>
-    CEnumEntry* find(Match match) const {
+    CEnumEntry* Find(Match match) const {
         for (CEnumEntry* entry : m_entries)
             if (IsImplemented(entry->GetAccessMode()) && match(entry))
                 return entry;
         return nullptr;
     }
 
-    CEnumEntry& current(bool verify, bool ignoreCache) {
+    CEnumEntry& Current(bool verify, bool ignoreCache) {
         const auto guard = lock();
-        beginRead();
-        const int64_t value = m_value.node ? m_value.integer(ignoreCache) : m_stored;
-        CEnumEntry* entry = find([&](CEnumEntry* e) { return e->GetValue() == value; });
+        BeginRead();
+        const int64_t value = m_value.node ? m_value.Integer(ignoreCache) : m_stored;
+        CEnumEntry* entry = Find([&](CEnumEntry* e) { return e->GetValue() == value; });
         if (!entry)
-            throwOutOfRange("value " + std::to_string(value) + " is no entry");
+            ThrowOutOfRange("value " + std::to_string(value) + " is no entry");
         if (verify && !IsAvailable(entry->GetAccessMode()))
-            throwOutOfRange("entry '" + entry->GetSymbolic().str() + "' is not available");
+            ThrowOutOfRange("entry '" + entry->GetSymbolic().str() + "' is not available");
         return *entry;
     }
 
-    void select(CEnumEntry* entry, const std::string& requested, bool verify) {
-        beginWrite();
+    void Select(CEnumEntry* entry, const std::string& requested, bool verify) {
+        BeginWrite();
         if (!entry)
-            throwInvalidArgument(requested + " is no entry");
+            ThrowInvalidArgument(requested + " is no entry");
         if (!IsAvailable(entry->GetAccessMode()))
             GENICAM_THROW(AccessException, "Node '%s': entry '%s' is not available", GetName().c_str(),
                           entry->GetSymbolic().c_str());
         if (m_value.node)
-            m_value.node->setIntegerValue(entry->GetValue(), verify);
+            m_value.node->SetIntegerValue(entry->GetValue(), verify);
         else
             m_stored = entry->GetValue();
-        written();
+        Written();
     }
 
     ValueRef m_value;
@@ -142,14 +142,14 @@ std::unique_ptr<CXmlNode> MakeEnumerationNode(CXmlMap& map, const XmlElement& el
     for (const XmlElement& child : element.children) {
         if (child.name != "EnumEntry")
             continue;
-        const std::string symbolic = child.attribute("Name");
+        const std::string symbolic = child.Attribute("Name");
         XmlElement named = child;
         for (auto& [key, value] : named.attributes)
             if (key == "Name")
-                value = "EnumEntry_" + element.attribute("Name") + "_" + symbolic;
+                value = "EnumEntry_" + element.Attribute("Name") + "_" + symbolic;
         auto entry = std::make_unique<CEnumEntry>(map, named, symbolic);
-        enumeration->addEntry(entry.get());
-        map.add(std::move(entry));
+        enumeration->AddEntry(entry.get());
+        map.Add(std::move(entry));
     }
     return enumeration;
 }

@@ -17,15 +17,15 @@ public:
                     ref.nodeName = child.text;
                 else
                     ref.constant = child.text;
-                m_names.push_back(child.attribute("Name"));
+                m_names.push_back(child.Attribute("Name"));
                 m_refs.push_back(std::move(ref));
             }
     }
 
     // Adds the converter's own FROM or TO, read through `value`.
-    CFormula compile(const std::string& owner, const std::string& text, const char* own = nullptr) const {
+    CFormula Compile(const std::string& owner, const std::string& text, const char* own = nullptr) const {
         if (text.empty())
-            throwBadDescription(owner, "a formula is missing");
+            ThrowBadDescription(owner, "a formula is missing");
         const auto resolve = [&](std::string_view name) -> int {
             if (own && name == own)
                 return int(m_names.size());
@@ -37,25 +37,25 @@ public:
         try {
             return CFormula(text, resolve, owner);
         } catch (const GenICam::RuntimeException& e) {
-            throwUnusableDescription(e.GetDescription());
+            ThrowUnusableDescription(e.GetDescription());
         }
     }
 
-    int64_t integer(int index, int64_t own) const {
-        return size_t(index) == m_refs.size() ? own : m_refs[size_t(index)].integer();
+    int64_t Integer(int index, int64_t own) const {
+        return size_t(index) == m_refs.size() ? own : m_refs[size_t(index)].Integer();
     }
-    double number(int index, double own) const {
-        return size_t(index) == m_refs.size() ? own : m_refs[size_t(index)].number();
+    double Number(int index, double own) const {
+        return size_t(index) == m_refs.size() ? own : m_refs[size_t(index)].Number();
     }
 
-    EAccessMode accessMode() const {
+    EAccessMode AccessMode() const {
         for (const ValueRef& ref : m_refs)
-            if (!IsReadable(accessOf(ref, RO)))
+            if (!IsReadable(AccessOf(ref, RO)))
                 return NA;
         return RO;
     }
 
-    void references(std::vector<ValueRef*>& list) {
+    void References(std::vector<ValueRef*>& list) {
         for (ValueRef& ref : m_refs)
             list.push_back(&ref);
     }
@@ -71,32 +71,36 @@ struct IntegerKind {
     using Base = CIntegerBase;
     using Value = int64_t;
     template <class Variable>
-    static Value evaluate(const CFormula& formula, Variable&& variable) {
-        return formula.evaluateInteger(variable);
+    static Value Evaluate(const CFormula& formula, Variable&& variable) {
+        return formula.EvaluateInteger(variable);
     }
-    static Value variable(const CVariables& variables, int index, Value own) { return variables.integer(index, own); }
-    static Value read(ValueRef& ref, bool ignoreCache) { return ref.integer(ignoreCache); }
-    static void write(ValueRef& ref, Value value, bool verify) { ref.node->setIntegerValue(value, verify); }
+    static Value VariableValue(const CVariables& variables, int index, Value own) {
+        return variables.Integer(index, own);
+    }
+    static Value Read(ValueRef& ref, bool ignoreCache) { return ref.Integer(ignoreCache); }
+    static void Write(ValueRef& ref, Value value, bool verify) { ref.node->SetIntegerValue(value, verify); }
 };
 
 struct FloatKind {
     using Base = CFloatBase;
     using Value = double;
     template <class Variable>
-    static Value evaluate(const CFormula& formula, Variable&& variable) {
-        return formula.evaluateFloat(variable);
+    static Value Evaluate(const CFormula& formula, Variable&& variable) {
+        return formula.EvaluateFloat(variable);
     }
-    static Value variable(const CVariables& variables, int index, Value own) { return variables.number(index, own); }
-    static Value read(ValueRef& ref, bool ignoreCache) { return ref.number(ignoreCache); }
-    static void write(ValueRef& ref, Value value, bool verify) { ref.node->setFloatValue(value, verify); }
+    static Value VariableValue(const CVariables& variables, int index, Value own) {
+        return variables.Number(index, own);
+    }
+    static Value Read(ValueRef& ref, bool ignoreCache) { return ref.Number(ignoreCache); }
+    static void Write(ValueRef& ref, Value value, bool verify) { ref.node->SetFloatValue(value, verify); }
 };
 
 // A formula's evaluation costs its node's access a unit of work for every 16 steps, about what
 // one node read costs.
 template <class Kind, class Variable>
-typename Kind::Value evaluated(const CXmlNode& node, const CFormula& formula, Variable&& variable) {
-    node.map().charge(1 + int64_t(formula.steps() / 16));
-    return Kind::evaluate(formula, variable);
+typename Kind::Value Evaluated(const CXmlNode& node, const CFormula& formula, Variable&& variable) {
+    node.Map().Charge(1 + int64_t(formula.Steps() / 16));
+    return Kind::Evaluate(formula, variable);
 }
 
 // IntSwissKnife and SwissKnife: a read-only formula over variables.
@@ -108,19 +112,19 @@ public:
     CSwissKnifeOf(CXmlMap& map, const XmlElement& element)
         : Kind::Base(map, element),
           m_variables(element),
-          m_formula(m_variables.compile(element.attribute("Name"), childText(element, "Formula"))) {}
+          m_formula(m_variables.Compile(element.Attribute("Name"), ChildText(element, "Formula"))) {}
 
-    void references(std::vector<ValueRef*>& list) override {
-        Kind::Base::references(list);
-        m_variables.references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        Kind::Base::References(list);
+        m_variables.References(list);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override { return m_variables.accessMode(); }
-    Value load(bool) override {
-        return evaluated<Kind>(*this, m_formula, [&](int i) { return Kind::variable(m_variables, i, Value{}); });
+    EAccessMode KindAccessMode() const override { return m_variables.AccessMode(); }
+    Value Load(bool) override {
+        return Evaluated<Kind>(*this, m_formula, [&](int i) { return Kind::VariableValue(m_variables, i, Value{}); });
     }
-    void store(Value, bool) override { this->throwNoValue(); }
+    void Store(Value, bool) override { this->ThrowNoValue(); }
 
 private:
     CVariables m_variables;
@@ -135,32 +139,33 @@ public:
 
     CConverterOf(CXmlMap& map, const XmlElement& element)
         : Kind::Base(map, element),
-          m_value(makeRef(element, "Value")),
+          m_value(MakeRef(element, "Value")),
           m_variables(element),
-          m_to(m_variables.compile(element.attribute("Name"), childText(element, "FormulaTo"), "FROM")),
-          m_from(m_variables.compile(element.attribute("Name"), childText(element, "FormulaFrom"), "TO")) {
+          m_to(m_variables.Compile(element.Attribute("Name"), ChildText(element, "FormulaTo"), "FROM")),
+          m_from(m_variables.Compile(element.Attribute("Name"), ChildText(element, "FormulaFrom"), "TO")) {
         if (m_value.nodeName.empty())
-            throwBadDescription(element.attribute("Name"), "a converter without pValue");
+            ThrowBadDescription(element.Attribute("Name"), "a converter without pValue");
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        Kind::Base::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        Kind::Base::References(list);
         list.push_back(&m_value);
-        m_variables.references(list);
+        m_variables.References(list);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override {
-        return CombineAccessModes(this->statedAccessMode(RW), accessOf(m_value, RW));
+    EAccessMode KindAccessMode() const override {
+        return CombineAccessModes(this->StatedAccessMode(RW), AccessOf(m_value, RW));
     }
-    Value load(bool ignoreCache) override { return from(Kind::read(m_value, ignoreCache)); }
-    void store(Value value, bool verify) override {
-        Kind::write(m_value, evaluated<Kind>(*this, m_to, [&](int i) { return Kind::variable(m_variables, i, value); }),
+    Value Load(bool ignoreCache) override { return From(Kind::Read(m_value, ignoreCache)); }
+    void Store(Value value, bool verify) override {
+        Kind::Write(m_value,
+                    Evaluated<Kind>(*this, m_to, [&](int i) { return Kind::VariableValue(m_variables, i, value); }),
                     verify);
     }
 
-    Value from(Value to) {
-        return evaluated<Kind>(*this, m_from, [&](int i) { return Kind::variable(m_variables, i, to); });
+    Value From(Value to) {
+        return Evaluated<Kind>(*this, m_from, [&](int i) { return Kind::VariableValue(m_variables, i, to); });
     }
 
     ValueRef m_value;
@@ -179,18 +184,18 @@ public:
     using CConverterOf::CConverterOf;
 
 protected:
-    int64_t naturalMin() override { return limits().first; }
-    int64_t naturalMax() override { return limits().second; }
+    int64_t NaturalMin() override { return Limits().first; }
+    int64_t NaturalMax() override { return Limits().second; }
 
 private:
     // The converted limits of pValue, in whichever order the formula puts them.
-    std::pair<int64_t, int64_t> limits() {
-        const auto [low, high] = rangeOf(m_value, -1e19, 1e19);
+    std::pair<int64_t, int64_t> Limits() {
+        const auto [low, high] = RangeOf(m_value, -1e19, 1e19);
         try {
-            const int64_t a = from(clampToInteger(low)), b = from(clampToInteger(high));
+            const int64_t a = From(ClampToInteger(low)), b = From(ClampToInteger(high));
             return {std::min(a, b), std::max(a, b)};
         } catch (const GenICam::GenericException&) {
-            if (this->map().overBudget())
+            if (this->Map().OverBudget())
                 throw;
             return {INT64_MIN, INT64_MAX};
         }
@@ -202,9 +207,9 @@ public:
     using CConverterOf::CConverterOf;
 
 protected:
-    std::pair<double, double> naturalRange() override {
-        const auto [low, high] = rangeOf(m_value, -DBL_MAX, DBL_MAX);
-        const double a = from(low), b = from(high);
+    std::pair<double, double> NaturalRange() override {
+        const auto [low, high] = RangeOf(m_value, -DBL_MAX, DBL_MAX);
+        const double a = From(low), b = From(high);
         if (std::isnan(a) || std::isnan(b))
             return {-DBL_MAX, DBL_MAX};
         return {std::min(a, b), std::max(a, b)};

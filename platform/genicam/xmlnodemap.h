@@ -3,7 +3,7 @@
 //
 //   class MyPort : public GenApi::IPort { ... GVCP reads and writes ... };
 //   GenApi::CXmlNodeMap map(xml.data(), xml.size(), port, "QC-1920C");
-//   GenApi::CIntegerPtr width = map.nodeMap()->GetNode("Width");
+//   GenApi::CIntegerPtr width = map.NodeMap()->GetNode("Width");
 //
 // - Node kinds: Category, Integer, IntReg, MaskedIntReg, Float, FloatReg, Converter, IntConverter,
 //   SwissKnife, IntSwissKnife, Enumeration with EnumEntry, Boolean, Command, StringReg,
@@ -23,7 +23,7 @@
 //   references that form a cycle throw when they are read.
 // - The description is untrusted input, and its work is bounded: elements nest at most 64 deep,
 //   formulas have their limits of length and nesting (formula.h), and one client call of a node
-//   has a budget of work (CXmlMap::AccessBudget) past which it throws naming the node.
+//   has a budget of work (CXmlMap::kAccessBudget) past which it throws naming the node.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +52,7 @@ public:
     CXmlNodeMap& operator=(const CXmlNodeMap&) = delete;
 
     // Lives as long as this object.
-    INodeMap* nodeMap() const;
+    INodeMap* NodeMap() const;
 
 private:
     struct Impl;

@@ -13,27 +13,27 @@ namespace GenApi {
 
 // ---- References ---------------------------------------------------------------------------------
 
-int64_t ValueRef::integer(bool ignoreCache) const {
+int64_t ValueRef::Integer(bool ignoreCache) const {
     if (node) {
-        const CXmlMap::DepthGuard guard(node->map());
-        return node->integerValue(ignoreCache);
+        const CXmlMap::DepthGuard guard(node->Map());
+        return node->IntegerValue(ignoreCache);
     }
-    return constant ? parseInteger(*constant) : 0;
+    return constant ? ParseInteger(*constant) : 0;
 }
 
-double ValueRef::number(bool ignoreCache) const {
+double ValueRef::Number(bool ignoreCache) const {
     if (node) {
-        const CXmlMap::DepthGuard guard(node->map());
-        return node->floatValue(ignoreCache);
+        const CXmlMap::DepthGuard guard(node->Map());
+        return node->FloatValue(ignoreCache);
     }
-    return constant ? parseFloat(*constant) : 0.0;
+    return constant ? ParseFloat(*constant) : 0.0;
 }
 
-bool ValueRef::truthy() const {
+bool ValueRef::Truthy() const {
     try {
-        return integer() != 0;
+        return Integer() != 0;
     } catch (const GenICam::GenericException&) {
-        if (node && node->map().overBudget())
+        if (node && node->Map().OverBudget())
             throw;
         return false;
     }
@@ -43,17 +43,17 @@ bool ValueRef::truthy() const {
 
 CXmlNode::CXmlNode(CXmlMap& map, const XmlElement& element)
     : m_map(map),
-      m_name(element.attribute("Name")),
-      m_displayName(childText(element, "DisplayName")),
-      m_description(childText(element, "Description")),
-      m_toolTip(childText(element, "ToolTip")),
-      m_visibility(parseVisibility(childText(element, "Visibility"))),
-      m_stated(parseAccessMode(childText(element, "AccessMode"))),
-      m_isImplemented(makeRef(element, "IsImplemented")),
-      m_isAvailable(makeRef(element, "IsAvailable")),
-      m_isLocked(makeRef(element, "IsLocked")),
-      m_selected(makeRefs(element, "pSelected")),
-      m_invalidators(makeRefs(element, "pInvalidator")) {
+      m_name(element.Attribute("Name")),
+      m_displayName(ChildText(element, "DisplayName")),
+      m_description(ChildText(element, "Description")),
+      m_toolTip(ChildText(element, "ToolTip")),
+      m_visibility(ParseVisibility(ChildText(element, "Visibility"))),
+      m_stated(ParseAccessMode(ChildText(element, "AccessMode"))),
+      m_isImplemented(MakeRef(element, "IsImplemented")),
+      m_isAvailable(MakeRef(element, "IsAvailable")),
+      m_isLocked(MakeRef(element, "IsLocked")),
+      m_selected(MakeRefs(element, "pSelected")),
+      m_invalidators(MakeRefs(element, "pInvalidator")) {
     if (m_displayName.empty())
         m_displayName = m_name;
     if (m_toolTip.empty())
@@ -63,13 +63,13 @@ CXmlNode::CXmlNode(CXmlMap& map, const XmlElement& element)
 EAccessMode CXmlNode::GetAccessMode() const {
     const auto guard = lock();
     EAccessMode mode;
-    if (m_isImplemented.present() && !m_isImplemented.truthy())
+    if (m_isImplemented.Present() && !m_isImplemented.Truthy())
         mode = NI;
-    else if (m_isAvailable.present() && !m_isAvailable.truthy())
+    else if (m_isAvailable.Present() && !m_isAvailable.Truthy())
         mode = NA;
     else
-        mode = kindAccessMode();
-    if (IsWritable(mode) && m_isLocked.present() && m_isLocked.truthy())
+        mode = KindAccessMode();
+    if (IsWritable(mode) && m_isLocked.Present() && m_isLocked.Truthy())
         mode = mode == RW ? RO : NA;
     return CombineAccessModes(mode, m_imposedAccessMode);
 }
@@ -91,31 +91,31 @@ void CXmlNode::ImposeVisibility(EVisibility visibility) {
 
 void CXmlNode::InvalidateNode() {
     const auto guard = lock();
-    m_map.invalidateFrom(*this);
+    m_map.InvalidateFrom(*this);
 }
 
 INodeMap* CXmlNode::GetNodeMap() const {
     return &m_map;
 }
 
-int64_t CXmlNode::integerValue(bool) {
-    throwNoValue();
+int64_t CXmlNode::IntegerValue(bool) {
+    ThrowNoValue();
 }
-void CXmlNode::setIntegerValue(int64_t, bool) {
-    throwNoValue();
+void CXmlNode::SetIntegerValue(int64_t, bool) {
+    ThrowNoValue();
 }
-void CXmlNode::setFloatValue(double value, bool verify) {
+void CXmlNode::SetFloatValue(double value, bool verify) {
     if (!std::isfinite(value) || value < -9.2e18 || value > 9.2e18)
-        throwOutOfRange("value " + std::to_string(value) + " is not an integer");
-    setIntegerValue(int64_t(std::llround(value)), verify);
+        ThrowOutOfRange("value " + std::to_string(value) + " is not an integer");
+    SetIntegerValue(int64_t(std::llround(value)), verify);
 }
 
-void CXmlNode::references(std::vector<ValueRef*>& list) {
+void CXmlNode::References(std::vector<ValueRef*>& list) {
     for (ValueRef* ref : {&m_isImplemented, &m_isAvailable, &m_isLocked})
         list.push_back(ref);
 }
 
-void CXmlNode::relations(std::vector<ValueRef*>& list) {
+void CXmlNode::Relations(std::vector<ValueRef*>& list) {
     for (ValueRef& ref : m_selected)
         list.push_back(&ref);
     for (ValueRef& ref : m_invalidators)
@@ -128,37 +128,37 @@ CXmlAccess CXmlNode::lock() const {
 
 // The mode is evaluated once: its inputs may be expensive, and a second evaluation for the
 // message alone doubled the work of every failing level of a chain.
-void CXmlNode::beginRead() const {
+void CXmlNode::BeginRead() const {
     const EAccessMode mode = GetAccessMode();
-    checkAccess(mode, IsReadable(mode), "readable");
+    CheckAccess(mode, IsReadable(mode), "readable");
 }
-void CXmlNode::beginWrite() const {
+void CXmlNode::BeginWrite() const {
     const EAccessMode mode = GetAccessMode();
-    checkAccess(mode, IsWritable(mode), "writable");
+    CheckAccess(mode, IsWritable(mode), "writable");
 }
-void CXmlNode::beginRangeQuery() const {
+void CXmlNode::BeginRangeQuery() const {
     const EAccessMode mode = GetAccessMode();
-    checkAccess(mode, IsAvailable(mode), "available");
+    CheckAccess(mode, IsAvailable(mode), "available");
 }
 
-void CXmlNode::written() {
-    m_map.nodeWritten(*this);
+void CXmlNode::Written() {
+    m_map.NodeWritten(*this);
 }
 
-void CXmlNode::checkAccess(EAccessMode mode, bool allowed, const char* what) const {
+void CXmlNode::CheckAccess(EAccessMode mode, bool allowed, const char* what) const {
     if (!allowed)
         GENICAM_THROW(AccessException, "Node '%s' is not %s (access mode %d)", m_name.c_str(), what, int(mode));
 }
 
-void CXmlNode::throwOutOfRange(const std::string& detail) const {
+void CXmlNode::ThrowOutOfRange(const std::string& detail) const {
     GENICAM_THROW(OutOfRangeException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-void CXmlNode::throwInvalidArgument(const std::string& detail) const {
+void CXmlNode::ThrowInvalidArgument(const std::string& detail) const {
     GENICAM_THROW(InvalidArgumentException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-void CXmlNode::throwNoValue() const {
+void CXmlNode::ThrowNoValue() const {
     GENICAM_THROW(LogicalErrorException, "Node '%s' has no numeric value", m_name.c_str());
 }
 
@@ -175,20 +175,20 @@ CXmlAccess::~CXmlAccess() {
     --m_map.m_calls;
 }
 
-void CXmlMap::charge(int64_t units) const {
-    if (m_work <= AccessBudget)
+void CXmlMap::Charge(int64_t units) const {
+    if (m_work <= kAccessBudget)
         m_work += units;
-    if (m_work > AccessBudget)
-        throwUnusableDescription("using " + (m_called ? m_called->GetName().str() : std::string("a node")) +
-                                 " takes more work than " + std::to_string(AccessBudget) +
+    if (m_work > kAccessBudget)
+        ThrowUnusableDescription("using " + (m_called ? m_called->GetName().str() : std::string("a node")) +
+                                 " takes more work than " + std::to_string(kAccessBudget) +
                                  " node reads (its nodes read one another over and over)");
 }
 
 CXmlMap::DepthGuard::DepthGuard(const CXmlMap& map) : m_map(map) {
-    m_map.charge(1);
+    m_map.Charge(1);
     if (++m_map.m_depth > 64) {
         --m_map.m_depth;
-        throwUnusableDescription("node references form a cycle");
+        ThrowUnusableDescription("node references form a cycle");
     }
 }
 
@@ -201,74 +201,74 @@ void CXmlMap::GetNodes(NodeList_t& nodes) const {
 
 INode* CXmlMap::GetNode(const gcstring& name) const {
     const auto guard = lock();
-    return find(name.str());
+    return Find(name.str());
 }
 
 void CXmlMap::InvalidateNodes() const {
     const auto guard = lock();
     for (CRegisterBlock* block : m_registers)
-        block->drop();
+        block->Drop();
 }
 
-CXmlNode* CXmlMap::find(const std::string& name) const {
+CXmlNode* CXmlMap::Find(const std::string& name) const {
     const auto found = m_byName.find(name);
     return found == m_byName.end() ? nullptr : found->second;
 }
 
-void CXmlMap::add(std::unique_ptr<CXmlNode> node) {
+void CXmlMap::Add(std::unique_ptr<CXmlNode> node) {
     const std::string name = node->GetName().str();
     if (name.empty())
-        throwBadDescription("", "a node without a name");
+        ThrowBadDescription("", "a node without a name");
     if (!m_byName.emplace(name, node.get()).second)
-        throwBadDescription(name, "the name is used twice");
+        ThrowBadDescription(name, "the name is used twice");
     m_nodes.push_back(std::move(node));
 }
 
-void CXmlMap::complete() {
+void CXmlMap::Complete() {
     std::vector<ValueRef*> refs;
     auto resolve = [&](CXmlNode& node) {
         for (ValueRef* ref : refs) {
             if (ref->nodeName.empty())
                 continue;
-            ref->node = find(ref->nodeName);
+            ref->node = Find(ref->nodeName);
             if (!ref->node)
-                throwBadDescription(node.GetName().str(), "refers to the missing node '" + ref->nodeName + "'");
+                ThrowBadDescription(node.GetName().str(), "refers to the missing node '" + ref->nodeName + "'");
         }
     };
     for (const auto& node : m_nodes) {
         refs.clear();
-        node->relations(refs);
+        node->Relations(refs);
         resolve(*node);
         refs.clear();
-        node->references(refs);
+        node->References(refs);
         resolve(*node);
         std::vector<CXmlNode*>& inputs = m_inputs[node.get()];
         for (ValueRef* ref : refs)
             if (ref->node)
                 inputs.push_back(ref->node);
-        for (const ValueRef& invalidator : node->invalidators())
+        for (const ValueRef& invalidator : node->Invalidators())
             m_invalidatedBy[invalidator.node].push_back(node.get());
         if (auto* category = dynamic_cast<CCategory*>(node.get()))
-            for (ValueRef& feature : category->features())
-                feature.node->markFeature();
+            for (ValueRef& feature : category->Features())
+                feature.node->MarkFeature();
     }
 }
 
-void CXmlMap::nodeWritten(CXmlNode& node) {
+void CXmlMap::NodeWritten(CXmlNode& node) {
     if (const auto found = m_invalidatedBy.find(&node); found != m_invalidatedBy.end())
         for (CXmlNode* dependant : found->second)
-            invalidateFrom(*dependant);
-    for (const ValueRef& selected : node.selected())
-        invalidateFrom(*selected.node);
+            InvalidateFrom(*dependant);
+    for (const ValueRef& selected : node.Selected())
+        InvalidateFrom(*selected.node);
 }
 
-void CXmlMap::registerWritten(const CRegisterBlock& block, int64_t address, int64_t length) {
+void CXmlMap::RegisterWritten(const CRegisterBlock& block, int64_t address, int64_t length) {
     for (CRegisterBlock* other : m_registers)
-        if (other != &block && other->cachedOver(address, length))
-            other->drop();
+        if (other != &block && other->CachedOver(address, length))
+            other->Drop();
 }
 
-void CXmlMap::invalidateFrom(CXmlNode& start) {
+void CXmlMap::InvalidateFrom(CXmlNode& start) {
     std::set<CXmlNode*> seen;
     std::vector<CXmlNode*> pending{&start};
     while (!pending.empty()) {
@@ -276,7 +276,7 @@ void CXmlMap::invalidateFrom(CXmlNode& start) {
         pending.pop_back();
         if (!seen.insert(node).second)
             continue;
-        node->dropCache();
+        node->DropCache();
         for (CXmlNode* input : m_inputs[node])
             pending.push_back(input);
     }

@@ -40,11 +40,11 @@ struct ValueRef {
     CXmlNode* node = nullptr;
     std::optional<std::string> constant;
 
-    bool present() const { return !nodeName.empty() || constant; }
-    int64_t integer(bool ignoreCache = false) const;
-    double number(bool ignoreCache = false) const;
+    bool Present() const { return !nodeName.empty() || constant; }
+    int64_t Integer(bool ignoreCache = false) const;
+    double Number(bool ignoreCache = false) const;
     // Whether a present reference reads as non-zero; one that cannot be read counts as zero.
-    bool truthy() const;
+    bool Truthy() const;
 };
 
 class CXmlNode : public INode {
@@ -64,44 +64,44 @@ public:
     INodeMap* GetNodeMap() const override;
 
     // What other nodes read of this one when it is their pValue, pMin, variable and so on.
-    virtual int64_t integerValue(bool ignoreCache);
-    virtual double floatValue(bool ignoreCache) { return double(integerValue(ignoreCache)); }
-    virtual void setIntegerValue(int64_t value, bool verify);
-    virtual void setFloatValue(double value, bool verify);
+    virtual int64_t IntegerValue(bool ignoreCache);
+    virtual double FloatValue(bool ignoreCache) { return double(IntegerValue(ignoreCache)); }
+    virtual void SetIntegerValue(int64_t value, bool verify);
+    virtual void SetFloatValue(double value, bool verify);
     // The value range when this node is the pValue of another.
-    virtual std::optional<std::pair<double, double>> valueRange() { return std::nullopt; }
+    virtual std::optional<std::pair<double, double>> ValueRange() { return std::nullopt; }
 
     // Every reference this node reads, for resolving them once the map is complete.
-    virtual void references(std::vector<ValueRef*>& list);
+    virtual void References(std::vector<ValueRef*>& list);
     // The nodes it selects and those whose writes make it stale: resolved, but not read.
-    void relations(std::vector<ValueRef*>& list);
+    void Relations(std::vector<ValueRef*>& list);
     // Registers drop their cached bytes.
-    virtual void dropCache() {}
+    virtual void DropCache() {}
 
-    const std::vector<ValueRef>& selected() const { return m_selected; }
-    const std::vector<ValueRef>& invalidators() const { return m_invalidators; }
-    void markFeature() { m_isFeature = true; }
-    CXmlMap& map() const { return m_map; }
+    const std::vector<ValueRef>& Selected() const { return m_selected; }
+    const std::vector<ValueRef>& Invalidators() const { return m_invalidators; }
+    void MarkFeature() { m_isFeature = true; }
+    CXmlMap& Map() const { return m_map; }
 
 protected:
     // The kind's own mode before availability, lock and imposition.
-    virtual EAccessMode kindAccessMode() const = 0;
+    virtual EAccessMode KindAccessMode() const = 0;
     // The mode the element states, or the fallback.
-    EAccessMode statedAccessMode(EAccessMode fallback) const { return m_stated.value_or(fallback); }
+    EAccessMode StatedAccessMode(EAccessMode fallback) const { return m_stated.value_or(fallback); }
 
     // Every client call of a node holds this: the map's lock and its budget of work.
     CXmlAccess lock() const;
-    void beginRead() const;
-    void beginWrite() const;
-    void beginRangeQuery() const;
+    void BeginRead() const;
+    void BeginWrite() const;
+    void BeginRangeQuery() const;
     // After every client write: what depends on this node forgets its cache.
-    void written();
-    [[noreturn]] void throwOutOfRange(const std::string& detail) const;
-    [[noreturn]] void throwInvalidArgument(const std::string& detail) const;
-    [[noreturn]] void throwNoValue() const;
+    void Written();
+    [[noreturn]] void ThrowOutOfRange(const std::string& detail) const;
+    [[noreturn]] void ThrowInvalidArgument(const std::string& detail) const;
+    [[noreturn]] void ThrowNoValue() const;
 
 private:
-    void checkAccess(EAccessMode mode, bool allowed, const char* what) const;
+    void CheckAccess(EAccessMode mode, bool allowed, const char* what) const;
 
     CXmlMap& m_map;
     gcstring m_name;
@@ -133,20 +133,20 @@ class CRegisterBlock {
 public:
     CRegisterBlock(CXmlNode& owner, const XmlElement& element);
 
-    int64_t address() const;
-    int64_t length() const;
-    bool bigEndian() const { return m_bigEndian; }
-    std::vector<uint8_t> read(bool ignoreCache);
-    void write(const std::vector<uint8_t>& bytes);
-    void drop() { m_cache.reset(); }
+    int64_t Address() const;
+    int64_t Length() const;
+    bool BigEndian() const { return m_bigEndian; }
+    std::vector<uint8_t> Read(bool ignoreCache);
+    void Write(const std::vector<uint8_t>& bytes);
+    void Drop() { m_cache.reset(); }
     // Whether the cached bytes lie over [address, address + length).
-    bool cachedOver(int64_t address, int64_t length) const;
+    bool CachedOver(int64_t address, int64_t length) const;
 
     // Bytes as an unsigned number and back, in the block's byte order (at most 8 bytes).
-    uint64_t toNumber(const std::vector<uint8_t>& bytes) const;
-    std::vector<uint8_t> fromNumber(uint64_t value, size_t size) const;
+    uint64_t ToNumber(const std::vector<uint8_t>& bytes) const;
+    std::vector<uint8_t> FromNumber(uint64_t value, size_t size) const;
 
-    void references(std::vector<ValueRef*>& list);
+    void References(std::vector<ValueRef*>& list);
 
 private:
     enum class Caching { WriteThrough, WriteAround, None };
@@ -155,7 +155,7 @@ private:
         std::vector<uint8_t> bytes;
     };
 
-    IPort& port() const;
+    IPort& Port() const;
 
     CXmlNode& m_owner;
     std::vector<ValueRef> m_addresses;                     // summed: <Address> and <pAddress>
@@ -177,30 +177,30 @@ public:
     gcstring GetDeviceName() const override { return m_deviceName; }
 
     std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(m_mutex); }
-    IPort& port() const { return m_port; }
+    IPort& Port() const { return m_port; }
 
-    CXmlNode* find(const std::string& name) const;
-    bool contains(const std::string& name) const { return m_byName.count(name) != 0; }
-    void add(std::unique_ptr<CXmlNode> node);
-    void addRegister(CRegisterBlock& block) { m_registers.push_back(&block); }
+    CXmlNode* Find(const std::string& name) const;
+    bool Contains(const std::string& name) const { return m_byName.count(name) != 0; }
+    void Add(std::unique_ptr<CXmlNode> node);
+    void AddRegister(CRegisterBlock& block) { m_registers.push_back(&block); }
     // Resolves every reference and marks the features; RuntimeException for a missing node.
-    void complete();
+    void Complete();
 
-    void nodeWritten(CXmlNode& node);
-    void registerWritten(const CRegisterBlock& block, int64_t address, int64_t length);
+    void NodeWritten(CXmlNode& node);
+    void RegisterWritten(const CRegisterBlock& block, int64_t address, int64_t length);
     // Drops the caches of the node and of everything it reads.
-    void invalidateFrom(CXmlNode& node);
+    void InvalidateFrom(CXmlNode& node);
 
     // The work one client call may do: a read of one node through another costs one unit, as
-    // does every 16 steps of a formula's evaluation; a read from the port costs PortReadCost. A description whose
+    // does every 16 steps of a formula's evaluation; a read from the port costs kPortReadCost. A description whose
     // nodes read each other over and over (each twice through the next, say) fails the call
     // with the called node's name instead of running for minutes.
-    static constexpr int64_t AccessBudget = 100000;
-    static constexpr int64_t PortReadCost = 100;
+    static constexpr int64_t kAccessBudget = 100000;
+    static constexpr int64_t kPortReadCost = 100;
     // RuntimeException once the call's budget is spent; from then on every charge throws, so
     // that a caller that takes a failed read for "no" (pIsAvailable) stops all the same.
-    void charge(int64_t units) const;
-    bool overBudget() const { return m_work > AccessBudget; }
+    void Charge(int64_t units) const;
+    bool OverBudget() const { return m_work > kAccessBudget; }
 
     // Counts nested reference reads so that a cycle in the description throws instead of
     // overflowing the stack; each costs one unit of the budget.

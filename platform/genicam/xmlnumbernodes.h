@@ -15,15 +15,15 @@
 namespace GenApi {
 
 // What Integer, IntReg, MaskedIntReg, IntConverter and IntSwissKnife share: range checks and the
-// typed view over value(), store() and the limits.
+// typed view over value(), Store() and the limits.
 class CIntegerBase : public CXmlValueNode<IInteger> {
 public:
     CIntegerBase(CXmlMap& map, const XmlElement& element)
         : CXmlValueNode(map, element),
-          m_min(makeRef(element, "Min")),
-          m_max(makeRef(element, "Max")),
-          m_inc(makeRef(element, "Inc")),
-          m_unit(childText(element, "Unit")) {}
+          m_min(MakeRef(element, "Min")),
+          m_max(MakeRef(element, "Max")),
+          m_inc(MakeRef(element, "Inc")),
+          m_unit(ChildText(element, "Unit")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
 
@@ -33,80 +33,80 @@ public:
 
     void FromString(const gcstring& ValueStr, bool Verify) override {
         int64_t value = 0;
-        if (!parseWhole(ValueStr, value))
-            throwInvalidArgument("'" + ValueStr.str() + "' is not an integer");
+        if (!ParseWhole(ValueStr, value))
+            ThrowInvalidArgument("'" + ValueStr.str() + "' is not an integer");
         SetValue(value, Verify);
     }
 
     void SetValue(int64_t Value, bool Verify) override {
         const auto guard = lock();
-        beginWrite();
+        BeginWrite();
         if (Verify) {
-            const int64_t min = minimum(), max = maximum(), inc = increment();
+            const int64_t min = Minimum(), max = Maximum(), inc = Increment();
             if (Value < min || Value > max)
-                throwOutOfRange("value " + std::to_string(Value) + " is not within [" + std::to_string(min) + ", " +
+                ThrowOutOfRange("value " + std::to_string(Value) + " is not within [" + std::to_string(min) + ", " +
                                 std::to_string(max) + "]");
             if ((uint64_t(Value) - uint64_t(min)) % uint64_t(inc) != 0)
-                throwOutOfRange("value " + std::to_string(Value) + " is not the minimum " + std::to_string(min) +
+                ThrowOutOfRange("value " + std::to_string(Value) + " is not the minimum " + std::to_string(min) +
                                 " plus a multiple of the increment " + std::to_string(inc));
         }
-        store(Value, Verify);
-        written();
+        Store(Value, Verify);
+        Written();
     }
 
     int64_t GetValue(bool Verify, bool IgnoreCache) override {
         const auto guard = lock();
-        beginRead();
-        const int64_t value = load(IgnoreCache);
-        if (Verify && (value < minimum() || value > maximum()))
-            throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(minimum()) + ", " +
-                            std::to_string(maximum()) + "]");
+        BeginRead();
+        const int64_t value = Load(IgnoreCache);
+        if (Verify && (value < Minimum() || value > Maximum()))
+            ThrowOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(Minimum()) + ", " +
+                            std::to_string(Maximum()) + "]");
         return value;
     }
 
     int64_t GetMin() override {
         const auto guard = lock();
-        beginRangeQuery();
-        return minimum();
+        BeginRangeQuery();
+        return Minimum();
     }
 
     int64_t GetMax() override {
         const auto guard = lock();
-        beginRangeQuery();
-        return maximum();
+        BeginRangeQuery();
+        return Maximum();
     }
 
     int64_t GetInc() override {
         const auto guard = lock();
-        beginRangeQuery();
-        return increment();
+        BeginRangeQuery();
+        return Increment();
     }
 
     gcstring GetUnit() const override { return m_unit; }
 
-    int64_t integerValue(bool ignoreCache) override { return GetValue(false, ignoreCache); }
-    void setIntegerValue(int64_t value, bool verify) override { SetValue(value, verify); }
-    std::optional<std::pair<double, double>> valueRange() override {
+    int64_t IntegerValue(bool ignoreCache) override { return GetValue(false, ignoreCache); }
+    void SetIntegerValue(int64_t value, bool verify) override { SetValue(value, verify); }
+    std::optional<std::pair<double, double>> ValueRange() override {
         const auto guard = lock();
-        return std::pair(double(minimum()), double(maximum()));
+        return std::pair(double(Minimum()), double(Maximum()));
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
         for (ValueRef* ref : {&m_min, &m_max, &m_inc})
             list.push_back(ref);
     }
 
 protected:
-    virtual int64_t load(bool ignoreCache) = 0;
-    virtual void store(int64_t value, bool verify) = 0;
+    virtual int64_t Load(bool ignoreCache) = 0;
+    virtual void Store(int64_t value, bool verify) = 0;
     // The limits when the description gives none.
-    virtual int64_t naturalMin() { return INT64_MIN; }
-    virtual int64_t naturalMax() { return INT64_MAX; }
+    virtual int64_t NaturalMin() { return INT64_MIN; }
+    virtual int64_t NaturalMax() { return INT64_MAX; }
 
-    int64_t minimum() { return m_min.present() ? m_min.integer() : naturalMin(); }
-    int64_t maximum() { return m_max.present() ? m_max.integer() : naturalMax(); }
-    int64_t increment() { return m_inc.present() ? std::max<int64_t>(1, m_inc.integer()) : 1; }
+    int64_t Minimum() { return m_min.Present() ? m_min.Integer() : NaturalMin(); }
+    int64_t Maximum() { return m_max.Present() ? m_max.Integer() : NaturalMax(); }
+    int64_t Increment() { return m_inc.Present() ? std::max<int64_t>(1, m_inc.Integer()) : 1; }
 
 private:
     ValueRef m_min;
@@ -119,76 +119,76 @@ class CFloatBase : public CXmlValueNode<IFloat> {
 public:
     CFloatBase(CXmlMap& map, const XmlElement& element)
         : CXmlValueNode(map, element),
-          m_min(makeRef(element, "Min")),
-          m_max(makeRef(element, "Max")),
-          m_unit(childText(element, "Unit")) {}
+          m_min(MakeRef(element, "Min")),
+          m_max(MakeRef(element, "Max")),
+          m_unit(ChildText(element, "Unit")) {}
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
-    gcstring ToString(bool Verify, bool IgnoreCache) override { return shortest(GetValue(Verify, IgnoreCache)); }
+    gcstring ToString(bool Verify, bool IgnoreCache) override { return Shortest(GetValue(Verify, IgnoreCache)); }
 
     void FromString(const gcstring& ValueStr, bool Verify) override {
         double value = 0.0;
-        if (!parseWhole(ValueStr, value))
-            throwInvalidArgument("'" + ValueStr.str() + "' is not a number");
+        if (!ParseWhole(ValueStr, value))
+            ThrowInvalidArgument("'" + ValueStr.str() + "' is not a number");
         SetValue(value, Verify);
     }
 
     void SetValue(double Value, bool Verify) override {
         const auto guard = lock();
-        beginWrite();
-        if ((Verify || std::isnan(Value)) && !(Value >= minimum() && Value <= maximum()))
-            throwOutOfRange("value " + std::to_string(Value) + " is not within [" + std::to_string(minimum()) + ", " +
-                            std::to_string(maximum()) + "]");
-        store(Value, Verify);
-        written();
+        BeginWrite();
+        if ((Verify || std::isnan(Value)) && !(Value >= Minimum() && Value <= Maximum()))
+            ThrowOutOfRange("value " + std::to_string(Value) + " is not within [" + std::to_string(Minimum()) + ", " +
+                            std::to_string(Maximum()) + "]");
+        Store(Value, Verify);
+        Written();
     }
 
     double GetValue(bool Verify, bool IgnoreCache) override {
         const auto guard = lock();
-        beginRead();
-        const double value = load(IgnoreCache);
-        if (Verify && !(value >= minimum() && value <= maximum()))
-            throwOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(minimum()) + ", " +
-                            std::to_string(maximum()) + "]");
+        BeginRead();
+        const double value = Load(IgnoreCache);
+        if (Verify && !(value >= Minimum() && value <= Maximum()))
+            ThrowOutOfRange("value " + std::to_string(value) + " is not within [" + std::to_string(Minimum()) + ", " +
+                            std::to_string(Maximum()) + "]");
         return value;
     }
 
     double GetMin() override {
         const auto guard = lock();
-        beginRangeQuery();
-        return minimum();
+        BeginRangeQuery();
+        return Minimum();
     }
 
     double GetMax() override {
         const auto guard = lock();
-        beginRangeQuery();
-        return maximum();
+        BeginRangeQuery();
+        return Maximum();
     }
 
     gcstring GetUnit() const override { return m_unit; }
 
-    double floatValue(bool ignoreCache) override { return GetValue(false, ignoreCache); }
-    int64_t integerValue(bool ignoreCache) override { return clampToInteger(std::round(floatValue(ignoreCache))); }
-    void setFloatValue(double value, bool verify) override { SetValue(value, verify); }
-    void setIntegerValue(int64_t value, bool verify) override { SetValue(double(value), verify); }
-    std::optional<std::pair<double, double>> valueRange() override {
+    double FloatValue(bool ignoreCache) override { return GetValue(false, ignoreCache); }
+    int64_t IntegerValue(bool ignoreCache) override { return ClampToInteger(std::round(FloatValue(ignoreCache))); }
+    void SetFloatValue(double value, bool verify) override { SetValue(value, verify); }
+    void SetIntegerValue(int64_t value, bool verify) override { SetValue(double(value), verify); }
+    std::optional<std::pair<double, double>> ValueRange() override {
         const auto guard = lock();
-        return std::pair(minimum(), maximum());
+        return std::pair(Minimum(), Maximum());
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
         list.push_back(&m_min);
         list.push_back(&m_max);
     }
 
 protected:
-    virtual double load(bool ignoreCache) = 0;
-    virtual void store(double value, bool verify) = 0;
-    virtual std::pair<double, double> naturalRange() { return {-DBL_MAX, DBL_MAX}; }
+    virtual double Load(bool ignoreCache) = 0;
+    virtual void Store(double value, bool verify) = 0;
+    virtual std::pair<double, double> NaturalRange() { return {-DBL_MAX, DBL_MAX}; }
 
-    double minimum() { return m_min.present() ? m_min.number() : naturalRange().first; }
-    double maximum() { return m_max.present() ? m_max.number() : naturalRange().second; }
+    double Minimum() { return m_min.Present() ? m_min.Number() : NaturalRange().first; }
+    double Maximum() { return m_max.Present() ? m_max.Number() : NaturalRange().second; }
 
 private:
     ValueRef m_min;

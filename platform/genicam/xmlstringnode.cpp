@@ -11,7 +11,7 @@ namespace {
 class CStringRegister : public CXmlValueNode<IString> {
 public:
     CStringRegister(CXmlMap& map, const XmlElement& element) : CXmlValueNode(map, element), m_block(*this, element) {
-        map.addRegister(m_block);
+        map.AddRegister(m_block);
     }
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
@@ -20,37 +20,37 @@ public:
 
     void SetValue(const gcstring& Value, bool) override {
         const auto guard = lock();
-        beginWrite();
-        std::vector<uint8_t> bytes(size_t(m_block.length()), 0);
+        BeginWrite();
+        std::vector<uint8_t> bytes(size_t(m_block.Length()), 0);
         if (Value.size() > bytes.size())
-            throwOutOfRange("'" + Value.str() + "' is longer than " + std::to_string(bytes.size()) + " bytes");
+            ThrowOutOfRange("'" + Value.str() + "' is longer than " + std::to_string(bytes.size()) + " bytes");
         std::memcpy(bytes.data(), Value.c_str(), Value.size());
-        m_block.write(bytes);
-        written();
+        m_block.Write(bytes);
+        Written();
     }
 
     gcstring GetValue(bool, bool IgnoreCache) override {
         const auto guard = lock();
-        beginRead();
-        const std::vector<uint8_t> bytes = m_block.read(IgnoreCache);
+        BeginRead();
+        const std::vector<uint8_t> bytes = m_block.Read(IgnoreCache);
         const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
         return gcstring(std::string(bytes.begin(), end));
     }
 
     int64_t GetMaxLength() override {
         const auto guard = lock();
-        beginRangeQuery();
-        return m_block.length();
+        BeginRangeQuery();
+        return m_block.Length();
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
-        m_block.references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
+        m_block.References(list);
     }
-    void dropCache() override { m_block.drop(); }
+    void DropCache() override { m_block.Drop(); }
 
 protected:
-    EAccessMode kindAccessMode() const override { return statedAccessMode(RO); }
+    EAccessMode KindAccessMode() const override { return StatedAccessMode(RO); }
 
 private:
     CRegisterBlock m_block;

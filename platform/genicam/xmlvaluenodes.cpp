@@ -8,30 +8,30 @@ namespace {
 // Integer: a stored <Value> or the <pValue> it stands on.
 class CInteger : public CIntegerBase {
 public:
-    CInteger(CXmlMap& map, const XmlElement& element) : CIntegerBase(map, element), m_value(makeRef(element, "Value")) {
+    CInteger(CXmlMap& map, const XmlElement& element) : CIntegerBase(map, element), m_value(MakeRef(element, "Value")) {
         if (!m_value.nodeName.empty())
             return;
-        m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
+        m_stored = m_value.constant ? ParseInteger(*m_value.constant) : 0;
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CIntegerBase::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CIntegerBase::References(list);
         list.push_back(&m_value);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override {
-        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    EAccessMode KindAccessMode() const override {
+        return CombineAccessModes(StatedAccessMode(RW), AccessOf(m_value, RW));
     }
-    int64_t load(bool ignoreCache) override { return m_value.node ? m_value.integer(ignoreCache) : m_stored; }
-    void store(int64_t value, bool verify) override {
+    int64_t Load(bool ignoreCache) override { return m_value.node ? m_value.Integer(ignoreCache) : m_stored; }
+    void Store(int64_t value, bool verify) override {
         if (m_value.node)
-            m_value.node->setIntegerValue(value, verify);
+            m_value.node->SetIntegerValue(value, verify);
         else
             m_stored = value;
     }
-    int64_t naturalMin() override { return clampToInteger(rangeOf(m_value, -1e19, 1e19).first); }
-    int64_t naturalMax() override { return clampToInteger(rangeOf(m_value, -1e19, 1e19).second); }
+    int64_t NaturalMin() override { return ClampToInteger(RangeOf(m_value, -1e19, 1e19).first); }
+    int64_t NaturalMax() override { return ClampToInteger(RangeOf(m_value, -1e19, 1e19).second); }
 
 private:
     ValueRef m_value;
@@ -40,28 +40,28 @@ private:
 
 class CFloat : public CFloatBase {
 public:
-    CFloat(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_value(makeRef(element, "Value")) {
+    CFloat(CXmlMap& map, const XmlElement& element) : CFloatBase(map, element), m_value(MakeRef(element, "Value")) {
         if (m_value.nodeName.empty())
-            m_stored = m_value.constant ? parseFloat(*m_value.constant) : 0.0;
+            m_stored = m_value.constant ? ParseFloat(*m_value.constant) : 0.0;
     }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CFloatBase::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CFloatBase::References(list);
         list.push_back(&m_value);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override {
-        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    EAccessMode KindAccessMode() const override {
+        return CombineAccessModes(StatedAccessMode(RW), AccessOf(m_value, RW));
     }
-    double load(bool ignoreCache) override { return m_value.node ? m_value.number(ignoreCache) : m_stored; }
-    void store(double value, bool verify) override {
+    double Load(bool ignoreCache) override { return m_value.node ? m_value.Number(ignoreCache) : m_stored; }
+    void Store(double value, bool verify) override {
         if (m_value.node)
-            m_value.node->setFloatValue(value, verify);
+            m_value.node->SetFloatValue(value, verify);
         else
             m_stored = value;
     }
-    std::pair<double, double> naturalRange() override { return rangeOf(m_value, -DBL_MAX, DBL_MAX); }
+    std::pair<double, double> NaturalRange() override { return RangeOf(m_value, -DBL_MAX, DBL_MAX); }
 
 private:
     ValueRef m_value;
@@ -72,15 +72,15 @@ class CBoolean : public CXmlValueNode<IBoolean> {
 public:
     CBoolean(CXmlMap& map, const XmlElement& element)
         : CXmlValueNode(map, element),
-          m_value(makeRef(element, "Value")),
-          m_on(makeRef(element, "OnValue")),
-          m_off(makeRef(element, "OffValue")) {
-        if (!m_on.present())
+          m_value(MakeRef(element, "Value")),
+          m_on(MakeRef(element, "OnValue")),
+          m_off(MakeRef(element, "OffValue")) {
+        if (!m_on.Present())
             m_on.constant = "1";
-        if (!m_off.present())
+        if (!m_off.Present())
             m_off.constant = "0";
         if (m_value.nodeName.empty())
-            m_stored = m_value.constant ? parseInteger(*m_value.constant) : 0;
+            m_stored = m_value.constant ? ParseInteger(*m_value.constant) : 0;
     }
 
     EInterfaceType GetPrincipalInterfaceType() const override { return intfIBoolean; }
@@ -92,41 +92,41 @@ public:
         else if (ValueStr == "0" || ValueStr == "false")
             SetValue(false, Verify);
         else
-            throwInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
+            ThrowInvalidArgument("'" + ValueStr.str() + "' is not a boolean");
     }
 
     void SetValue(bool Value, bool Verify) override {
         const auto guard = lock();
-        beginWrite();
-        const int64_t raw = Value ? m_on.integer() : m_off.integer();
+        BeginWrite();
+        const int64_t raw = Value ? m_on.Integer() : m_off.Integer();
         if (m_value.node)
-            m_value.node->setIntegerValue(raw, Verify);
+            m_value.node->SetIntegerValue(raw, Verify);
         else
             m_stored = raw;
-        written();
+        Written();
     }
 
     bool GetValue(bool Verify, bool IgnoreCache) override {
         const auto guard = lock();
-        beginRead();
-        const int64_t raw = m_value.node ? m_value.integer(IgnoreCache) : m_stored;
-        if (Verify && raw != m_on.integer() && raw != m_off.integer())
-            throwOutOfRange("value " + std::to_string(raw) + " is neither on nor off");
-        return raw == m_on.integer();
+        BeginRead();
+        const int64_t raw = m_value.node ? m_value.Integer(IgnoreCache) : m_stored;
+        if (Verify && raw != m_on.Integer() && raw != m_off.Integer())
+            ThrowOutOfRange("value " + std::to_string(raw) + " is neither on nor off");
+        return raw == m_on.Integer();
     }
 
-    int64_t integerValue(bool ignoreCache) override { return GetValue(false, ignoreCache) ? 1 : 0; }
-    void setIntegerValue(int64_t value, bool verify) override { SetValue(value != 0, verify); }
+    int64_t IntegerValue(bool ignoreCache) override { return GetValue(false, ignoreCache) ? 1 : 0; }
+    void SetIntegerValue(int64_t value, bool verify) override { SetValue(value != 0, verify); }
 
-    void references(std::vector<ValueRef*>& list) override {
-        CXmlNode::references(list);
+    void References(std::vector<ValueRef*>& list) override {
+        CXmlNode::References(list);
         for (ValueRef* ref : {&m_value, &m_on, &m_off})
             list.push_back(ref);
     }
 
 protected:
-    EAccessMode kindAccessMode() const override {
-        return CombineAccessModes(statedAccessMode(RW), accessOf(m_value, RW));
+    EAccessMode KindAccessMode() const override {
+        return CombineAccessModes(StatedAccessMode(RW), AccessOf(m_value, RW));
     }
 
 private:

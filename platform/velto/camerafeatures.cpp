@@ -58,11 +58,11 @@ CameraSettings initialSettings(const CameraDescription& description) {
 
 CameraFeatures::CameraFeatures(const CameraDescription& description, AcquisitionEngine& engine)
     : m_description(description), m_engine(engine), m_map(description.model.c_str()) {
-    m_map.addCategory({.name = kDevice});
-    m_map.addCategory({.name = kImageFormat});
-    m_map.addCategory({.name = kAcquisition});
-    m_map.addCategory({.name = kAnalog});
-    m_map.addCategory({.name = kTransport});
+    m_map.AddCategory({.name = kDevice});
+    m_map.AddCategory({.name = kImageFormat});
+    m_map.AddCategory({.name = kAcquisition});
+    m_map.AddCategory({.name = kAnalog});
+    m_map.AddCategory({.name = kTransport});
     addImageFormat();
     addAcquisition();
     addExposureAndGain();
@@ -71,13 +71,13 @@ CameraFeatures::CameraFeatures(const CameraDescription& description, Acquisition
 }
 
 bool CameraFeatures::has(const std::string& feature) const {
-    return m_map.nodeMap()->GetNode(feature.c_str()) != nullptr;
+    return m_map.NodeMap()->GetNode(feature.c_str()) != nullptr;
 }
 
 void CameraFeatures::addImageFormat() {
     const CameraDescription& d = m_description;
     if (d.has("SensorWidth")) {
-        m_map.addInteger({.name = "SensorWidth",
+        m_map.AddInteger({.name = "SensorWidth",
                           .category = kDevice,
                           .visibility = Expert,
                           .accessMode = RO,
@@ -88,7 +88,7 @@ void CameraFeatures::addImageFormat() {
         remember("SensorWidth");
     }
     if (d.has("SensorHeight")) {
-        m_map.addInteger({.name = "SensorHeight",
+        m_map.AddInteger({.name = "SensorHeight",
                           .category = kDevice,
                           .visibility = Expert,
                           .accessMode = RO,
@@ -98,7 +98,7 @@ void CameraFeatures::addImageFormat() {
                           .max = d.sensorHeight});
         remember("SensorHeight");
     }
-    m_map.addInteger({.name = "Width",
+    m_map.AddInteger({.name = "Width",
                       .category = kImageFormat,
                       .text = describe("Width of the image in pixels."),
                       .value = d.width,
@@ -106,7 +106,7 @@ void CameraFeatures::addImageFormat() {
                       .max = d.sensorWidth,
                       .inc = d.widthIncrement,
                       .written = [this](int64_t) { settingsChanged(); }});
-    m_map.addInteger({.name = "Height",
+    m_map.AddInteger({.name = "Height",
                       .category = kImageFormat,
                       .text = describe("Height of the image in lines."),
                       .value = d.height,
@@ -117,7 +117,7 @@ void CameraFeatures::addImageFormat() {
     std::vector<EnumEntrySpec> formats;
     for (const std::string& name : d.pixelFormats)
         formats.push_back({.symbolic = name.c_str(), .value = int64_t(*pixelTypeFromName(name))});
-    m_map.addEnumeration({.name = "PixelFormat",
+    m_map.AddEnumeration({.name = "PixelFormat",
                           .category = kImageFormat,
                           .text = describe("Format of the pixels in the image."),
                           .entries = formats,
@@ -127,7 +127,7 @@ void CameraFeatures::addImageFormat() {
     remember("Height");
     remember("PixelFormat");
     if (d.has("PayloadSize")) {
-        m_map.addInteger({.name = "PayloadSize",
+        m_map.AddInteger({.name = "PayloadSize",
                           .category = kTransport,
                           .visibility = Expert,
                           .accessMode = RO,
@@ -140,7 +140,7 @@ void CameraFeatures::addImageFormat() {
 void CameraFeatures::addAcquisition() {
     const CameraDescription& d = m_description;
     if (d.has("AcquisitionMode")) {
-        m_map.addEnumeration({.name = "AcquisitionMode",
+        m_map.AddEnumeration({.name = "AcquisitionMode",
                               .category = kAcquisition,
                               .text = describe("Continuous: frames until AcquisitionStop; SingleFrame: one frame "
                                                "per AcquisitionStart."),
@@ -150,21 +150,21 @@ void CameraFeatures::addAcquisition() {
         remember("AcquisitionMode");
     }
     if (d.has("AcquisitionStart")) {
-        m_map.addCommand({.name = "AcquisitionStart",
+        m_map.AddCommand({.name = "AcquisitionStart",
                           .category = kAcquisition,
                           .text = describe("Starts the acquisition of frames."),
                           .execute = [this] { setAcquiring(true); }});
         remember("AcquisitionStart");
     }
     if (d.has("AcquisitionStop")) {
-        m_map.addCommand({.name = "AcquisitionStop",
+        m_map.AddCommand({.name = "AcquisitionStop",
                           .category = kAcquisition,
                           .text = describe("Stops the acquisition of frames."),
                           .execute = [this] { setAcquiring(false); }});
         remember("AcquisitionStop");
     }
     if (d.has("AcquisitionFrameRateEnable")) {
-        m_map.addBoolean({.name = "AcquisitionFrameRateEnable",
+        m_map.AddBoolean({.name = "AcquisitionFrameRateEnable",
                           .category = kAcquisition,
                           .text = describe("Limits the frame rate to AcquisitionFrameRateAbs."),
                           .value = d.frameRateEnable,
@@ -177,7 +177,7 @@ void CameraFeatures::addAcquisition() {
         if (!d.has(name))
             continue;
         const char* other = name == names[0] ? names[1] : names[0];
-        m_map.addFloat({.name = name,
+        m_map.AddFloat({.name = name,
                         .category = kAcquisition,
                         .visibility = name == names[0] ? Beginner : Expert,
                         .text = describe("Frame rate limit in frames per second."),
@@ -187,13 +187,13 @@ void CameraFeatures::addAcquisition() {
                         .unit = "Hz",
                         .written = [this, other](double value) {
                             if (has(other))
-                                m_map.setFloat(other, value);
+                                m_map.SetFloat(other, value);
                             settingsChanged();
                         }});
         remember(name);
     }
     if (d.has("ResultingFrameRateAbs")) {
-        m_map.addFloat({.name = "ResultingFrameRateAbs",
+        m_map.AddFloat({.name = "ResultingFrameRateAbs",
                         .category = kAcquisition,
                         .accessMode = RO,
                         .text = describe("The frame rate the camera runs at with its present settings."),
@@ -206,7 +206,7 @@ void CameraFeatures::addAcquisition() {
 void CameraFeatures::addExposureAndGain() {
     const CameraDescription& d = m_description;
     if (d.has("ExposureMode")) {
-        m_map.addEnumeration({.name = "ExposureMode",
+        m_map.AddEnumeration({.name = "ExposureMode",
                               .category = kAcquisition,
                               .visibility = Expert,
                               .text = describe("How the exposure time is set."),
@@ -215,7 +215,7 @@ void CameraFeatures::addExposureAndGain() {
     }
     const double timebase = d.exposureRawTimebaseUs;
     if (d.has("ExposureTimeAbs")) {
-        m_map.addFloat({.name = "ExposureTimeAbs",
+        m_map.AddFloat({.name = "ExposureTimeAbs",
                         .category = kAcquisition,
                         .text = describe("Exposure time in microseconds."),
                         .value = d.exposureUs.value,
@@ -224,13 +224,13 @@ void CameraFeatures::addExposureAndGain() {
                         .unit = "us",
                         .written = [this, timebase](double value) {
                             if (has("ExposureTimeRaw"))
-                                m_map.setInteger("ExposureTimeRaw", std::llround(value / timebase));
+                                m_map.SetInteger("ExposureTimeRaw", std::llround(value / timebase));
                             settingsChanged();
                         }});
         remember("ExposureTimeAbs");
     }
     if (d.has("ExposureTimeRaw")) {
-        m_map.addInteger({.name = "ExposureTimeRaw",
+        m_map.AddInteger({.name = "ExposureTimeRaw",
                           .category = kAcquisition,
                           .visibility = Expert,
                           .text = describe("Exposure time in units of the exposure time base."),
@@ -239,13 +239,13 @@ void CameraFeatures::addExposureAndGain() {
                           .max = int64_t(std::floor(d.exposureUs.max / timebase)),
                           .written = [this, timebase](int64_t value) {
                               if (has("ExposureTimeAbs"))
-                                  m_map.setFloat("ExposureTimeAbs", double(value) * timebase);
+                                  m_map.SetFloat("ExposureTimeAbs", double(value) * timebase);
                               settingsChanged();
                           }});
         remember("ExposureTimeRaw");
     }
     if (d.has("GainSelector")) {
-        m_map.addEnumeration({.name = "GainSelector",
+        m_map.AddEnumeration({.name = "GainSelector",
                               .category = kAnalog,
                               .visibility = Expert,
                               .text = describe("Which gain GainRaw controls."),
@@ -253,7 +253,7 @@ void CameraFeatures::addExposureAndGain() {
         remember("GainSelector");
     }
     if (d.has("GainRaw")) {
-        m_map.addInteger({.name = "GainRaw",
+        m_map.AddInteger({.name = "GainRaw",
                           .category = kAnalog,
                           .text = describe("Gain in raw sensor units."),
                           .value = d.gain.value,
@@ -268,7 +268,7 @@ void CameraFeatures::addExposureAndGain() {
 void CameraFeatures::addTrigger() {
     const CameraDescription& d = m_description;
     if (d.has("TriggerMode")) {
-        m_map.addEnumeration({.name = "TriggerMode",
+        m_map.AddEnumeration({.name = "TriggerMode",
                               .category = kAcquisition,
                               .text = describe("On: one frame per trigger on TriggerSource."),
                               .entries = {{"Off", 0}, {"On", 1}},
@@ -277,7 +277,7 @@ void CameraFeatures::addTrigger() {
         remember("TriggerMode");
     }
     if (d.has("TriggerSource")) {
-        m_map.addEnumeration({.name = "TriggerSource",
+        m_map.AddEnumeration({.name = "TriggerSource",
                               .category = kAcquisition,
                               .text = describe("Where the triggers come from."),
                               .entries = entriesOf(d.triggerSources),
@@ -285,7 +285,7 @@ void CameraFeatures::addTrigger() {
         remember("TriggerSource");
     }
     if (d.has("TriggerSoftware")) {
-        m_map.addCommand({.name = "TriggerSoftware",
+        m_map.AddCommand({.name = "TriggerSoftware",
                           .category = kAcquisition,
                           .text = describe("A trigger when TriggerSource is Software."),
                           .execute = [this] { m_engine.trigger("Software"); }});
@@ -296,19 +296,19 @@ void CameraFeatures::addTrigger() {
 void CameraFeatures::addChunks() {
     if (!hasChunks())
         return;
-    m_map.addCategory({.name = kChunkData, .visibility = Guru});
-    m_map.addBoolean({.name = "ChunkModeActive",
+    m_map.AddCategory({.name = kChunkData, .visibility = Guru});
+    m_map.AddBoolean({.name = "ChunkModeActive",
                       .category = kChunkData,
                       .visibility = Guru,
                       .text = describe("Appends the frame counter and timestamp chunks to each payload."),
                       .value = m_description.chunkModeActive,
                       .written = [this](bool) { settingsChanged(); }});
-    m_map.addInteger({.name = "ChunkFrameCounter",
+    m_map.AddInteger({.name = "ChunkFrameCounter",
                       .category = kChunkData,
                       .visibility = Guru,
                       .accessMode = NA,
                       .text = describe("Frame counter of the attached payload.")});
-    m_map.addInteger({.name = "ChunkTimestamp",
+    m_map.AddInteger({.name = "ChunkTimestamp",
                       .category = kChunkData,
                       .visibility = Guru,
                       .accessMode = NA,
@@ -321,29 +321,29 @@ void CameraFeatures::addChunks() {
 
 CameraSettings CameraFeatures::settings() const {
     CameraSettings s = initialSettings(m_description);
-    s.layout.pixelType = *pixelTypeFromName(m_map.getEnumeration("PixelFormat").c_str());
-    s.layout.width = uint32_t(m_map.getInteger("Width"));
-    s.layout.height = uint32_t(m_map.getInteger("Height"));
+    s.layout.pixelType = *pixelTypeFromName(m_map.GetEnumeration("PixelFormat").c_str());
+    s.layout.width = uint32_t(m_map.GetInteger("Width"));
+    s.layout.height = uint32_t(m_map.GetInteger("Height"));
     if (hasChunks())
-        s.chunkMode = m_map.getBoolean("ChunkModeActive");
+        s.chunkMode = m_map.GetBoolean("ChunkModeActive");
     if (has("ExposureTimeAbs"))
-        s.controls.exposureUs = m_map.getFloat("ExposureTimeAbs");
+        s.controls.exposureUs = m_map.GetFloat("ExposureTimeAbs");
     else if (has("ExposureTimeRaw"))
-        s.controls.exposureUs = double(m_map.getInteger("ExposureTimeRaw")) * m_description.exposureRawTimebaseUs;
+        s.controls.exposureUs = double(m_map.GetInteger("ExposureTimeRaw")) * m_description.exposureRawTimebaseUs;
     s.layout.brightness = brightnessOf(m_description, s.controls.exposureUs,
-                                       has("GainRaw") ? m_map.getInteger("GainRaw") : m_description.gain.value);
+                                       has("GainRaw") ? m_map.GetInteger("GainRaw") : m_description.gain.value);
     if (has("AcquisitionFrameRateEnable"))
-        s.controls.limitEnabled = m_map.getBoolean("AcquisitionFrameRateEnable");
+        s.controls.limitEnabled = m_map.GetBoolean("AcquisitionFrameRateEnable");
     if (has("AcquisitionFrameRateAbs"))
-        s.controls.limitFps = m_map.getFloat("AcquisitionFrameRateAbs");
+        s.controls.limitFps = m_map.GetFloat("AcquisitionFrameRateAbs");
     else if (has("AcquisitionFrameRate"))
-        s.controls.limitFps = m_map.getFloat("AcquisitionFrameRate");
+        s.controls.limitFps = m_map.GetFloat("AcquisitionFrameRate");
     if (has("TriggerMode"))
-        s.triggerMode = m_map.getEnumeration("TriggerMode") == "On";
+        s.triggerMode = m_map.GetEnumeration("TriggerMode") == "On";
     if (has("TriggerSource"))
-        s.triggerSource = m_map.getEnumeration("TriggerSource").c_str();
+        s.triggerSource = m_map.GetEnumeration("TriggerSource").c_str();
     if (has("AcquisitionMode"))
-        s.singleFrame = m_map.getEnumeration("AcquisitionMode") == "SingleFrame";
+        s.singleFrame = m_map.GetEnumeration("AcquisitionMode") == "SingleFrame";
     return s;
 }
 
@@ -362,7 +362,7 @@ void CameraFeatures::settingsChanged() {
 void CameraFeatures::setAcquiring(bool acquiring) {
     for (const char* name : kLayoutFeatures)
         if (has(name))
-            m_map.setAccessMode(name, acquiring ? RO : RW);
+            m_map.SetAccessMode(name, acquiring ? RO : RW);
     if (acquiring)
         m_engine.start();
     else
@@ -377,26 +377,26 @@ void CameraFeatures::showChunks(const std::optional<ChunkValues>& values) {
     if (!hasChunks())
         return;
     if (values) {
-        m_map.setInteger("ChunkFrameCounter", int64_t(values->frameCounter));
-        m_map.setInteger("ChunkTimestamp", int64_t(values->timestamp));
+        m_map.SetInteger("ChunkFrameCounter", int64_t(values->frameCounter));
+        m_map.SetInteger("ChunkTimestamp", int64_t(values->timestamp));
     }
-    m_map.setAccessMode("ChunkFrameCounter", values ? RO : NA);
-    m_map.setAccessMode("ChunkTimestamp", values ? RO : NA);
+    m_map.SetAccessMode("ChunkFrameCounter", values ? RO : NA);
+    m_map.SetAccessMode("ChunkTimestamp", values ? RO : NA);
 }
 
 void CameraFeatures::markRemoved() {
     m_removed = true;
     for (const std::string& feature : m_features)
-        m_map.injectFault(feature.c_str(), FaultAccess::Any, "The device has been removed", FaultKind::Runtime);
+        m_map.InjectFault(feature.c_str(), FaultAccess::Any, "The device has been removed", FaultKind::Runtime);
 }
 
 void CameraFeatures::injectFault(const std::string& feature, FaultAccess access, const std::string& description,
                                  FaultKind kind, int count) {
-    m_map.injectFault(feature.c_str(), access, description.c_str(), kind, count);
+    m_map.InjectFault(feature.c_str(), access, description.c_str(), kind, count);
 }
 
 void CameraFeatures::clearFaults() {
-    m_map.clearFaults();
+    m_map.ClearFaults();
     if (m_removed)
         markRemoved();
 }

@@ -25,7 +25,7 @@ public:
     CameraFeatures(const CameraFeatures&) = delete;
     CameraFeatures& operator=(const CameraFeatures&) = delete;
 
-    GenApi::INodeMap* nodeMap() const { return m_map.nodeMap(); }
+    GenApi::INodeMap* nodeMap() const { return m_map.NodeMap(); }
     bool has(const std::string& feature) const;
     bool hasChunks() const { return m_description.has("ChunkModeActive"); }
 

@@ -8,7 +8,7 @@ Device::Device(std::shared_ptr<EmulatedCamera> camera, const Velto::CDeviceInfo&
     : m_camera(std::move(camera)), m_info(info), m_grabber(*this), m_chunkParser(*this) {
     if (m_camera->description().has("MigrationModeEnable")) {
         m_tlFeatures.emplace("TransportLayer");
-        m_tlFeatures->addBoolean(
+        m_tlFeatures->AddBoolean(
             {.name = "MigrationModeEnable",
              .text = {.displayName = {}, .description = "Uses the newer standard feature names.", .toolTip = {}}});
     }
@@ -77,7 +77,7 @@ GenApi::INodeMap* Device::GetNodeMap() {
 
 GenApi::INodeMap* Device::GetTLNodeMap() {
     checkFault("IVeltoDevice::GetTLNodeMap", scope());
-    return m_tlFeatures ? m_tlFeatures->nodeMap() : nullptr;
+    return m_tlFeatures ? m_tlFeatures->NodeMap() : nullptr;
 }
 
 Velto::IChunkParser* Device::CreateChunkParser() {
@@ -100,7 +100,7 @@ bool Device::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle) {
 void Device::injectMapFault(const veltotest::Fault& fault) {
     if (fault.target == "MigrationModeEnable") {
         if (m_tlFeatures)
-            m_tlFeatures->injectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind,
+            m_tlFeatures->InjectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind,
                                       fault.count);
         return;
     }
@@ -109,7 +109,7 @@ void Device::injectMapFault(const veltotest::Fault& fault) {
 
 void Device::clearMapFaults() {
     if (m_tlFeatures)
-        m_tlFeatures->clearFaults();
+        m_tlFeatures->ClearFaults();
     m_grabber.clearFaults();
 }
 

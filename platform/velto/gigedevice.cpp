@@ -125,7 +125,7 @@ GenApi::INodeMap* GigeDevice::GetNodeMap() {
         m_features = std::make_unique<GenApi::CXmlNodeMap>(description.data(), description.size(), m_port,
                                                            m_info.GetModelName(), LegacyFeatureNames());
     }
-    return m_features->nodeMap();
+    return m_features->NodeMap();
 }
 
 Velto::DeviceCallbackHandle GigeDevice::RegisterRemovalCallback(Velto::DeviceCallback callback) {

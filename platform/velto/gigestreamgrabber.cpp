@@ -24,7 +24,7 @@ constexpr const char* TooLarge = "The frame is larger than the buffer";
 
 GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
     addBufferFeatures(m_features);
-    m_features.addInteger({.name = "PacketSize",
+    m_features.AddInteger({.name = "PacketSize",
                            .text = {.displayName = {},
                                     .description = "GVSP packet size the device is asked to send, in bytes with "
                                                    "IP and UDP headers; 0 asks for the largest that arrives whole.",
@@ -36,7 +36,7 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
 }
 
 void GigeStreamGrabber::addStatisticsFeatures() {
-    m_features.addCategory({.name = "Stream",
+    m_features.AddCategory({.name = "Stream",
                             .text = {.displayName = {},
                                      .description = "What the stream received and lost since its grab was prepared.",
                                      .toolTip = {}}});
@@ -58,7 +58,7 @@ void GigeStreamGrabber::addStatisticsFeatures() {
     };
     for (const auto& counter : counters) {
         const std::atomic<uint64_t>& count = counter.count;
-        m_features.addInteger({.name = counter.name,
+        m_features.AddInteger({.name = counter.name,
                                .category = "Stream",
                                .accessMode = GenApi::RO,
                                .text = {.displayName = {}, .description = counter.description, .toolTip = {}},
@@ -86,7 +86,7 @@ void GigeStreamGrabber::Open() {
     if (m_open)
         GENICAM_THROW(LogicalErrorException, "The stream grabber of %s is open already",
                       m_device.GetDeviceInfo().GetFullName().c_str());
-    m_features.setInteger("MaxBufferSize", payloadSize);
+    m_features.SetInteger("MaxBufferSize", payloadSize);
     m_open = true;
 }
 
@@ -121,11 +121,11 @@ Velto::StreamBufferHandle GigeStreamGrabber::RegisterBuffer(void* buffer, size_t
         GENICAM_THROW(LogicalErrorException, "RegisterBuffer: the stream grabber is not open");
     if (!buffer || bufferSize == 0)
         GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: no buffer");
-    const int64_t maxSize = m_features.getInteger("MaxBufferSize");
+    const int64_t maxSize = m_features.GetInteger("MaxBufferSize");
     if (maxSize > 0 && int64_t(bufferSize) > maxSize)
         GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: %zu bytes exceed MaxBufferSize (%lld)", bufferSize,
                       static_cast<long long>(maxSize));
-    if (int64_t(m_buffers.size()) >= m_features.getInteger("MaxNumBuffer"))
+    if (int64_t(m_buffers.size()) >= m_features.GetInteger("MaxNumBuffer"))
         GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: MaxNumBuffer buffers are registered already");
     m_buffers.push_back(std::make_unique<Buffer>(Buffer{static_cast<uint8_t*>(buffer), bufferSize}));
     return m_buffers.back().get();
@@ -151,7 +151,7 @@ void GigeStreamGrabber::PrepareGrab() {
     // The destination before the size: the device's test packets go there.
     client.writeRegister(gvcp::StreamDestination0, localAddress);
     client.writeRegister(gvcp::StreamPort0, socket->localPort());
-    const int64_t requested = m_features.getInteger("PacketSize");
+    const int64_t requested = m_features.GetInteger("PacketSize");
     if (requested > 0)
         client.writeRegister(gvcp::StreamPacketSize0, uint32_t(requested));
     else
@@ -177,13 +177,13 @@ void GigeStreamGrabber::PrepareGrab() {
     m_statistics.clear();
     m_assembler = std::make_unique<GvspAssembler>(
         static_cast<GvspSink&>(*this), m_statistics, packetSize - IpUdpHeaders - GvspHeader, resend,
-        client.deviceAddress(), sourcePort, size_t(m_features.getInteger("MaxBufferSize")));
+        client.deviceAddress(), sourcePort, size_t(m_features.GetInteger("MaxBufferSize")));
     m_socket = std::move(socket);
     m_stop = false;
     m_receiving = true;
     m_prepared = true;
-    m_features.setAccessMode("MaxBufferSize", GenApi::RO);
-    m_features.setAccessMode("MaxNumBuffer", GenApi::RO);
+    m_features.SetAccessMode("MaxBufferSize", GenApi::RO);
+    m_features.SetAccessMode("MaxNumBuffer", GenApi::RO);
     m_receiver = std::thread([this] { receiveLoop(); });
 }
 
@@ -248,8 +248,8 @@ void GigeStreamGrabber::FinishGrab() {
     for (const auto& buffer : m_buffers)
         buffer->state = Buffer::Idle;
     m_prepared = false;
-    m_features.setAccessMode("MaxBufferSize", GenApi::RW);
-    m_features.setAccessMode("MaxNumBuffer", GenApi::RW);
+    m_features.SetAccessMode("MaxBufferSize", GenApi::RW);
+    m_features.SetAccessMode("MaxNumBuffer", GenApi::RW);
 }
 
 void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context) {

@@ -39,7 +39,7 @@ public:
     void CancelGrab() override;
     bool RetrieveResult(Velto::GrabResult& result) override;
     const Velto::WaitObject& GetWaitObject() const override { return m_waitObject; }
-    GenApi::INodeMap* GetNodeMap() override { return m_features.nodeMap(); }
+    GenApi::INodeMap* GetNodeMap() override { return m_features.NodeMap(); }
 
     void shutdown();
     // The camera is gone: the block being filled is handed over as failed.

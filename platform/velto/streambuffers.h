@@ -20,12 +20,12 @@ struct StreamBuffer {
 
 // The grabber's MaxBufferSize (set when it opens) and MaxNumBuffer.
 inline void addBufferFeatures(GenApi::CNodeMapBuilder& features) {
-    features.addInteger(
+    features.AddInteger(
         {.name = "MaxBufferSize",
          .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.", .toolTip = {}},
          .value = 0,
          .min = 0});
-    features.addInteger(
+    features.AddInteger(
         {.name = "MaxNumBuffer",
          .text = {.displayName = {}, .description = "Most buffers that can be registered.", .toolTip = {}},
          .value = 16,

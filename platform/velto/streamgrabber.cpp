@@ -27,7 +27,7 @@ bool StreamGrabber::hasFeature(const std::string& name) {
 }
 
 void StreamGrabber::injectFault(const veltotest::Fault& fault) {
-    m_features.injectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind, fault.count);
+    m_features.InjectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind, fault.count);
 }
 
 StreamGrabber::Buffer& StreamGrabber::bufferOf(Velto::StreamBufferHandle handle) {
@@ -52,7 +52,7 @@ void StreamGrabber::Open() {
             GENICAM_THROW(LogicalErrorException, "The stream grabber of %s is open already", m_device.scope().c_str());
     }
     m_device.camera().claimStream(this);
-    m_features.setInteger("MaxBufferSize", m_device.camera().features().payloadSize());
+    m_features.SetInteger("MaxBufferSize", m_device.camera().features().payloadSize());
     std::lock_guard lock(m_mutex);
     m_open = true;
 }
@@ -82,8 +82,8 @@ bool StreamGrabber::IsOpen() const {
 
 Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize) {
     checkFault("IStreamGrabber::RegisterBuffer", m_device.scope());
-    const int64_t maxSize = m_features.getInteger("MaxBufferSize");
-    const int64_t maxCount = m_features.getInteger("MaxNumBuffer");
+    const int64_t maxSize = m_features.GetInteger("MaxBufferSize");
+    const int64_t maxCount = m_features.GetInteger("MaxNumBuffer");
     const int64_t limit = m_device.camera().registrationMemoryLimit();
     std::lock_guard lock(m_mutex);
     requireOpen("RegisterBuffer");
@@ -132,7 +132,7 @@ void StreamGrabber::PrepareGrab() {
     }
     m_device.camera().countGrabPrepared();
     for (const char* name : kGrabberFeatures)
-        m_features.setAccessMode(name, GenApi::RO);
+        m_features.SetAccessMode(name, GenApi::RO);
     m_device.camera().engine().attachSink(this);
 }
 
@@ -149,7 +149,7 @@ void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock) {
     lock.unlock();
     m_device.camera().engine().detachSink(this);
     for (const char* name : kGrabberFeatures)
-        m_features.setAccessMode(name, GenApi::RW);
+        m_features.SetAccessMode(name, GenApi::RW);
     lock.lock();
     for (Buffer* buffer : m_queue)
         buffer->state = Buffer::Idle;
@@ -205,7 +205,7 @@ bool StreamGrabber::RetrieveResult(Velto::GrabResult& result) {
 
 GenApi::INodeMap* StreamGrabber::GetNodeMap() {
     checkFault("IStreamGrabber::GetNodeMap", m_device.scope());
-    return m_features.nodeMap();
+    return m_features.NodeMap();
 }
 
 bool StreamGrabber::waitForResult(uint32_t timeoutMs) const {

@@ -44,7 +44,7 @@ public:
     // Close without the fault check, also for the device's destructor.
     void shutdown();
     void injectFault(const veltotest::Fault& fault);
-    void clearFaults() { m_features.clearFaults(); }
+    void clearFaults() { m_features.ClearFaults(); }
 
     static bool hasFeature(const std::string& name);
 

@@ -44,11 +44,11 @@ TEST(SdkStepTest, LogsTheStepAndWhereItIs) {
 
 TEST(SdkStepTest, AnInjectedFeatureFaultNamesItsNode) {
     GenApi::CNodeMapBuilder builder("SdkStepTest");
-    builder.addInteger({.name = "Width", .value = 640});
-    builder.injectFault("Width", GenApi::FaultAccess::Write, "refused", GenApi::FaultKind::Access);
+    builder.AddInteger({.name = "Width", .value = 640});
+    builder.InjectFault("Width", GenApi::FaultAccess::Write, "refused", GenApi::FaultKind::Access);
     vtlog::LogEnable(true);
     veltotest::ClearLog();
-    GenApi::CIntegerPtr width(builder.nodeMap()->GetNode("Width"));
+    GenApi::CIntegerPtr width(builder.NodeMap()->GetNode("Width"));
     EXPECT_EQ(SdkStep(
                   CameraLogCategory(), [&] { width->SetValue(320); }, "Failed to set the width: %hs"),
               E_FAIL);

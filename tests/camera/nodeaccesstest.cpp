@@ -13,17 +13,17 @@ namespace {
 class NodeAccessTest : public ::testing::Test {
 protected:
     NodeAccessTest() : m_builder("NodeAccessTest") {
-        m_builder.addInteger({.name = "Width", .value = 640, .min = 16, .max = 1920, .inc = 8});
-        m_builder.addInteger({.name = "Hidden", .accessMode = GenApi::NI});
-        m_builder.addInteger({.name = "Secret", .accessMode = GenApi::WO});
-        m_builder.addFloat({.name = "Rate", .value = 30.0, .min = 1.0, .max = 100.0});
-        m_builder.addBoolean({.name = "Flag", .value = true});
-        m_builder.addEnumeration(
+        m_builder.AddInteger({.name = "Width", .value = 640, .min = 16, .max = 1920, .inc = 8});
+        m_builder.AddInteger({.name = "Hidden", .accessMode = GenApi::NI});
+        m_builder.AddInteger({.name = "Secret", .accessMode = GenApi::WO});
+        m_builder.AddFloat({.name = "Rate", .value = 30.0, .min = 1.0, .max = 100.0});
+        m_builder.AddBoolean({.name = "Flag", .value = true});
+        m_builder.AddEnumeration(
             {.name = "Mode",
              .entries = {{"Off", 0}, {"Gone", 1, GenApi::NA}, {"On", 2}, {"Never", 3, GenApi::NI}, {"Masked", 4}},
              .value = "On"});
-        m_builder.addCommand({.name = "Go", .execute = [this] { ++m_executed; }});
-        m_nodeMap = m_builder.nodeMap();
+        m_builder.AddCommand({.name = "Go", .execute = [this] { ++m_executed; }});
+        m_nodeMap = m_builder.NodeMap();
     }
 
     void SetUp() override {
@@ -89,7 +89,7 @@ TEST_F(NodeAccessTest, FailuresBecomeStatusCodes) {
         EXPECT_EQ(c.call(c.withNodeMap ? m_nodeMap : nullptr), c.expected) << c.what;
         EXPECT_EQ(NodeAccessFailures(), c.loggedFailures) << c.what;
     }
-    EXPECT_EQ(m_builder.getInteger("Width"), 640) << "refused writes change nothing";
+    EXPECT_EQ(m_builder.GetInteger("Width"), 640) << "refused writes change nothing";
 }
 
 TEST_F(NodeAccessTest, ReadsAndWrites) {
@@ -100,7 +100,7 @@ TEST_F(NodeAccessTest, ReadsAndWrites) {
     EXPECT_EQ(maximum, 1920);
     EXPECT_EQ(increment, 8);
     ASSERT_EQ(SetNodeInteger(m_nodeMap, "Width", 800), S_OK);
-    EXPECT_EQ(m_builder.getInteger("Width"), 800);
+    EXPECT_EQ(m_builder.GetInteger("Width"), 800);
 
     int64_t untouched = -5;
     EXPECT_EQ(GetNodeInteger(m_nodeMap, "Secret", &untouched), E_NOTIMPL);

@@ -316,7 +316,7 @@ void DescriptionMutationsScenario(Tally& tally) {
         try {
             const CXmlNodeMap map(text.data(), text.size(), port, "Mutant");
             ++maps;
-            UseEveryNode(*map.nodeMap());
+            UseEveryNode(*map.NodeMap());
         } catch (const GenICam::GenericException&) {
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

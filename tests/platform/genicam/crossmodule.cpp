@@ -1,8 +1,8 @@
 #include "tests/platform/genicam/crossmodule.h"
 
-namespace CrossModule {
+namespace crossmodule {
 
-std::string describeWrite(GenApi::IInteger& node, int64_t value) {
+std::string DescribeWrite(GenApi::IInteger& node, int64_t value) {
     try {
         node.SetValue(value);
         return "accepted";
@@ -15,8 +15,8 @@ std::string describeWrite(GenApi::IInteger& node, int64_t value) {
     }
 }
 
-std::function<void(int64_t)> refusingHook(const std::string& description) {
+std::function<void(int64_t)> RefusingHook(const std::string& description) {
     return [description](int64_t) { throw GenICam::AccessException(description.c_str(), __FILE__, __LINE__); };
 }
 
-}  // namespace CrossModule
+}  // namespace crossmodule

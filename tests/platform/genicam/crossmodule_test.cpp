@@ -3,30 +3,30 @@
 #include "tests/platform/genicam/cameranodemap.h"
 #include "tests/platform/genicam/crossmodule.h"
 
-namespace GenApiTest {
+namespace genapitest {
 namespace {
 
 TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind) {
-    CIntegerPtr width = node("Width");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 800), "accepted");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
-    map.setAccessMode("Width", RO);
-    EXPECT_EQ(CrossModule::describeWrite(*width, 804).rfind("Access: ", 0), 0u);
-    map.setAccessMode("Width", RW);
-    map.injectFault("Width", FaultAccess::Write, "cable pulled");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
+    CIntegerPtr width = Node("Width");
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 800), "accepted");
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
+    map.SetAccessMode("Width", RO);
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 804).rfind("Access: ", 0), 0u);
+    map.SetAccessMode("Width", RW);
+    map.InjectFault("Width", FaultAccess::Write, "cable pulled");
+    EXPECT_EQ(crossmodule::DescribeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
 }
 
 TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram) {
-    onWidthWritten = CrossModule::refusingHook("locked by the other DLL");
+    onWidthWritten = crossmodule::RefusingHook("locked by the other DLL");
     try {
-        integer("Width")->SetValue(800);
+        Integer("Width")->SetValue(800);
         FAIL() << "the hook did not refuse";
     } catch (const GenICam::AccessException& e) {
         EXPECT_STREQ(e.GetDescription(), "locked by the other DLL");
         EXPECT_NE(std::string(e.what()).find("crossmodule.cpp"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(integer("Width")->GetValue(), 640);
+    EXPECT_EQ(Integer("Width")->GetValue(), 640);
 }
 
 TEST(GcstringAcrossModules, GCBaseExceptionsAreCaughtHere) {
@@ -37,4 +37,4 @@ TEST(GcstringAcrossModules, GCBaseExceptionsAreCaughtHere) {
 }
 
 }  // namespace
-}  // namespace GenApiTest
+}  // namespace genapitest

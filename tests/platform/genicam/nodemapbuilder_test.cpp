@@ -7,7 +7,7 @@
 
 #include "tests/platform/genicam/cameranodemap.h"
 
-namespace GenApiTest {
+namespace genapitest {
 namespace {
 
 using GenICam::AccessException;
@@ -16,18 +16,18 @@ using GenICam::InvalidArgumentException;
 using GenICam::OutOfRangeException;
 
 TEST_F(CameraNodeMap, ComputedValuesAreCachedUntilSomethingChanges) {
-    CIntegerPtr payload = node("PayloadSize");
+    CIntegerPtr payload = Node("PayloadSize");
     EXPECT_EQ(payload->GetValue(), 640 * 480);
     EXPECT_EQ(payload->GetValue(), 640 * 480);
     EXPECT_EQ(payloadReads, 1);
     payload->GetValue(false, true);
     EXPECT_EQ(payloadReads, 2);
 
-    integer("Width")->SetValue(1920);
+    Integer("Width")->SetValue(1920);
     EXPECT_EQ(payload->GetValue(), 1920 * 480);
-    enumeration("PixelFormat")->FromString("Mono8");
+    Enumeration("PixelFormat")->FromString("Mono8");
     payload->GetValue();
-    command("AcquisitionStart")->Execute();
+    Command("AcquisitionStart")->Execute();
     payload->GetValue();
     EXPECT_EQ(payloadReads, 5);
 
@@ -35,83 +35,83 @@ TEST_F(CameraNodeMap, ComputedValuesAreCachedUntilSomethingChanges) {
     payload->GetValue();
     nodes->InvalidateNodes();
     payload->GetValue();
-    map.invalidate();
+    map.Invalidate();
     payload->GetValue();
-    map.setInteger("Height", 2);
+    map.SetInteger("Height", 2);
     EXPECT_EQ(payload->GetValue(), 1920 * 2);
     EXPECT_EQ(payloadReads, 9);
 }
 
 TEST_F(CameraNodeMap, UncachedValuesAreComputedOnEveryRead) {
-    CIntegerPtr timestamp = node("Timestamp");
+    CIntegerPtr timestamp = Node("Timestamp");
     EXPECT_EQ(timestamp->GetValue(), 1);
     EXPECT_EQ(timestamp->GetValue(), 2);
-    EXPECT_EQ(map.getInteger("Timestamp"), 3);
+    EXPECT_EQ(map.GetInteger("Timestamp"), 3);
 }
 
 TEST_F(CameraNodeMap, WriteHookSeesTheNewValueAndMayRefuseIt) {
     int64_t seen = 0;
     onWidthWritten = [&](int64_t value) {
-        seen = integer("Width")->GetValue();
-        map.setIntegerRange("OffsetY", 1, 100 - value / 16, 3);
+        seen = Integer("Width")->GetValue();
+        map.SetIntegerRange("OffsetY", 1, 100 - value / 16, 3);
     };
-    integer("Width")->SetValue(800);
+    Integer("Width")->SetValue(800);
     EXPECT_EQ(seen, 800);
-    EXPECT_EQ(integer("OffsetY")->GetMax(), 50);
+    EXPECT_EQ(Integer("OffsetY")->GetMax(), 50);
 
     onWidthWritten = [](int64_t) { throw GenICam::RuntimeException("Width cannot change while streaming"); };
     try {
-        integer("Width")->SetValue(1024);
+        Integer("Width")->SetValue(1024);
         FAIL() << "the refused write went through";
     } catch (const GenICam::RuntimeException& e) {
         EXPECT_STREQ(e.GetDescription(), "Width cannot change while streaming");
     }
-    EXPECT_EQ(integer("Width")->GetValue(), 800);
-    EXPECT_EQ(integer("PayloadSize")->GetValue(), 800 * 480);
-    EXPECT_EQ(map.getInteger("Width"), 800);
+    EXPECT_EQ(Integer("Width")->GetValue(), 800);
+    EXPECT_EQ(Integer("PayloadSize")->GetValue(), 800 * 480);
+    EXPECT_EQ(map.GetInteger("Width"), 800);
 }
 
 TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks) {
-    map.setAccessMode("Width", RO);  // as while acquiring
-    EXPECT_THROW(integer("Width")->SetValue(800), AccessException);
-    map.setInteger("Width", 802);
-    EXPECT_EQ(integer("Width")->GetValue(), 802);
-    map.setAccessMode("Width", RW);
+    map.SetAccessMode("Width", RO);  // as while acquiring
+    EXPECT_THROW(Integer("Width")->SetValue(800), AccessException);
+    map.SetInteger("Width", 802);
+    EXPECT_EQ(Integer("Width")->GetValue(), 802);
+    map.SetAccessMode("Width", RW);
 
-    map.setIntegerRange("Height", 2, 600, 2);
-    EXPECT_THROW(integer("Height")->SetValue(601), OutOfRangeException);
-    EXPECT_EQ(integer("Height")->GetInc(), 2);
+    map.SetIntegerRange("Height", 2, 600, 2);
+    EXPECT_THROW(Integer("Height")->SetValue(601), OutOfRangeException);
+    EXPECT_EQ(Integer("Height")->GetInc(), 2);
 
-    map.setFloatRange("ExposureTimeAbs", 100.0, 200.0);
-    EXPECT_THROW(floating("ExposureTimeAbs")->SetValue(99.0), OutOfRangeException);
-    map.setFloat("ExposureTimeAbs", 150.0);
-    EXPECT_DOUBLE_EQ(map.getFloat("ExposureTimeAbs"), 150.0);
+    map.SetFloatRange("ExposureTimeAbs", 100.0, 200.0);
+    EXPECT_THROW(Floating("ExposureTimeAbs")->SetValue(99.0), OutOfRangeException);
+    map.SetFloat("ExposureTimeAbs", 150.0);
+    EXPECT_DOUBLE_EQ(map.GetFloat("ExposureTimeAbs"), 150.0);
 
-    map.setBoolean("AcquisitionFrameRateEnable", true);
-    EXPECT_TRUE(boolean("AcquisitionFrameRateEnable")->GetValue());
-    EXPECT_TRUE(map.getBoolean("AcquisitionFrameRateEnable"));
+    map.SetBoolean("AcquisitionFrameRateEnable", true);
+    EXPECT_TRUE(Boolean("AcquisitionFrameRateEnable")->GetValue());
+    EXPECT_TRUE(map.GetBoolean("AcquisitionFrameRateEnable"));
 
-    map.setEnumeration("PixelFormat", "Mono8");
-    EXPECT_EQ(enumeration("PixelFormat")->ToString(), "Mono8");
-    EXPECT_EQ(map.getEnumeration("PixelFormat"), "Mono8");
-    EXPECT_EQ(map.getEnumerationValue("PixelFormat"), Mono8);
-    map.setEntryAccessMode("PixelFormat", "YUV422Packed", RO);
-    enumeration("PixelFormat")->FromString("YUV422Packed");
+    map.SetEnumeration("PixelFormat", "Mono8");
+    EXPECT_EQ(Enumeration("PixelFormat")->ToString(), "Mono8");
+    EXPECT_EQ(map.GetEnumeration("PixelFormat"), "Mono8");
+    EXPECT_EQ(map.GetEnumerationValue("PixelFormat"), kMono8);
+    map.SetEntryAccessMode("PixelFormat", "YUV422Packed", RO);
+    Enumeration("PixelFormat")->FromString("YUV422Packed");
 
-    map.setVisibility("Width", Guru);
-    EXPECT_EQ(node("Width")->GetVisibility(), Guru);
+    map.SetVisibility("Width", Guru);
+    EXPECT_EQ(Node("Width")->GetVisibility(), Guru);
 
     const std::vector<std::function<void()>> refused = {
-        [&] { map.setInteger("NoSuchFeature", 1); },
-        [&] { map.setInteger("ExposureTimeAbs", 1); },
-        [&] { map.getFloat("Width"); },
-        [&] { map.setEnumeration("PixelFormat", "Mono16"); },
-        [&] { map.setEntryAccessMode("Width", "Mono8", NI); },
-        [&] { map.setEntryAccessMode("PixelFormat", "Mono16", NI); },
-        [&] { map.setIntegerRange("Width", 100, 50, 1); },
-        [&] { map.setIntegerRange("Width", 0, 50, 0); },
-        [&] { map.setFloatRange("ExposureTimeAbs", 2.0, 1.0); },
-        [&] { map.injectFault("NoSuchFeature", FaultAccess::Any, "x"); },
+        [&] { map.SetInteger("NoSuchFeature", 1); },
+        [&] { map.SetInteger("ExposureTimeAbs", 1); },
+        [&] { map.GetFloat("Width"); },
+        [&] { map.SetEnumeration("PixelFormat", "Mono16"); },
+        [&] { map.SetEntryAccessMode("Width", "Mono8", NI); },
+        [&] { map.SetEntryAccessMode("PixelFormat", "Mono16", NI); },
+        [&] { map.SetIntegerRange("Width", 100, 50, 1); },
+        [&] { map.SetIntegerRange("Width", 0, 50, 0); },
+        [&] { map.SetFloatRange("ExposureTimeAbs", 2.0, 1.0); },
+        [&] { map.InjectFault("NoSuchFeature", FaultAccess::Any, "x"); },
     };
     for (size_t i = 0; i < refused.size(); ++i)
         EXPECT_THROW(refused[i](), InvalidArgumentException) << "owner call " << i;
@@ -133,9 +133,9 @@ TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription) {
         {FaultKind::BadAlloc, typeid(GenICam::BadAllocException)},
     };
     for (const Case& c : kinds) {
-        map.injectFault("GainRaw", FaultAccess::Read, "device does not answer", c.kind);
+        map.InjectFault("GainRaw", FaultAccess::Read, "device does not answer", c.kind);
         try {
-            integer("GainRaw")->GetValue();
+            Integer("GainRaw")->GetValue();
             ADD_FAILURE() << "no fault of kind " << int(c.kind);
         } catch (const GenericException& e) {
             EXPECT_EQ(typeid(e), c.type) << "kind " << int(c.kind);
@@ -145,32 +145,32 @@ TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription) {
 }
 
 TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown) {
-    map.injectFault("GainRaw", FaultAccess::Read, "read fault");
-    EXPECT_NO_THROW(integer("GainRaw")->SetValue(5));
-    EXPECT_THROW(integer("GainRaw")->GetValue(), GenericException);
-    EXPECT_THROW(integer("GainRaw")->GetMax(), GenericException);
-    EXPECT_NO_THROW(integer("Width")->GetValue());
-    map.clearFault("GainRaw");
-    EXPECT_EQ(integer("GainRaw")->GetValue(), 5);
+    map.InjectFault("GainRaw", FaultAccess::Read, "read fault");
+    EXPECT_NO_THROW(Integer("GainRaw")->SetValue(5));
+    EXPECT_THROW(Integer("GainRaw")->GetValue(), GenericException);
+    EXPECT_THROW(Integer("GainRaw")->GetMax(), GenericException);
+    EXPECT_NO_THROW(Integer("Width")->GetValue());
+    map.ClearFault("GainRaw");
+    EXPECT_EQ(Integer("GainRaw")->GetValue(), 5);
 
-    map.injectFault("PixelFormat", FaultAccess::Write, "write fault", FaultKind::Timeout, 2);
-    EXPECT_THROW(enumeration("PixelFormat")->FromString("Mono8"), GenICam::TimeoutException);
-    EXPECT_THROW(enumeration("PixelFormat")->SetIntValue(Mono8), GenICam::TimeoutException);
-    EXPECT_EQ(enumeration("PixelFormat")->ToString(), "RGB8Packed");
-    EXPECT_NO_THROW(enumeration("PixelFormat")->FromString("Mono8"));
+    map.InjectFault("PixelFormat", FaultAccess::Write, "write fault", FaultKind::Timeout, 2);
+    EXPECT_THROW(Enumeration("PixelFormat")->FromString("Mono8"), GenICam::TimeoutException);
+    EXPECT_THROW(Enumeration("PixelFormat")->SetIntValue(kMono8), GenICam::TimeoutException);
+    EXPECT_EQ(Enumeration("PixelFormat")->ToString(), "RGB8Packed");
+    EXPECT_NO_THROW(Enumeration("PixelFormat")->FromString("Mono8"));
 
-    map.injectFault("AcquisitionStart", FaultAccess::Any, "command fault");
-    map.injectFault("ExposureTimeAbs", FaultAccess::Any, "float fault");
-    EXPECT_THROW(command("AcquisitionStart")->Execute(), GenericException);
-    EXPECT_THROW(command("AcquisitionStart")->IsDone(), GenericException);
+    map.InjectFault("AcquisitionStart", FaultAccess::Any, "command fault");
+    map.InjectFault("ExposureTimeAbs", FaultAccess::Any, "float fault");
+    EXPECT_THROW(Command("AcquisitionStart")->Execute(), GenericException);
+    EXPECT_THROW(Command("AcquisitionStart")->IsDone(), GenericException);
     EXPECT_EQ(starts, 0);
-    EXPECT_THROW(floating("ExposureTimeAbs")->ToString(), GenericException);
-    EXPECT_THROW(floating("ExposureTimeAbs")->FromString("100"), GenericException);
+    EXPECT_THROW(Floating("ExposureTimeAbs")->ToString(), GenericException);
+    EXPECT_THROW(Floating("ExposureTimeAbs")->FromString("100"), GenericException);
     // The owner's own access is not a client access.
-    EXPECT_DOUBLE_EQ(map.getFloat("ExposureTimeAbs"), 10000.0);
-    map.clearFaults();
-    EXPECT_NO_THROW(command("AcquisitionStart")->Execute());
-    EXPECT_NO_THROW(floating("ExposureTimeAbs")->GetValue());
+    EXPECT_DOUBLE_EQ(map.GetFloat("ExposureTimeAbs"), 10000.0);
+    map.ClearFaults();
+    EXPECT_NO_THROW(Command("AcquisitionStart")->Execute());
+    EXPECT_NO_THROW(Floating("ExposureTimeAbs")->GetValue());
 }
 
 TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree) {
@@ -180,64 +180,64 @@ TEST_F(CameraNodeMap, CategoriesFormTheFeatureTree) {
             result.push_back(n->GetName().str());
         return result;
     };
-    CCategoryPtr root = node(RootCategoryName);
+    CCategoryPtr root = Node(kRootCategoryName);
     ASSERT_TRUE(root.IsValid());
-    EXPECT_FALSE(node(RootCategoryName)->IsFeature());
+    EXPECT_FALSE(Node(kRootCategoryName)->IsFeature());
     NodeList_t features;
     root->GetFeatures(features);
     EXPECT_EQ(names(features), (std::vector<std::string>{"ImageFormatControl", "AcquisitionControl", "Timestamp"}));
-    CCategoryPtr(node("ImageFormatControl"))->GetFeatures(features);
+    CCategoryPtr(Node("ImageFormatControl"))->GetFeatures(features);
     EXPECT_EQ(names(features), (std::vector<std::string>{"Width", "Height", "OffsetY", "PayloadSize", "PixelFormat"}));
-    EXPECT_EQ(node("ImageFormatControl")->GetPrincipalInterfaceType(), intfICategory);
-    EXPECT_EQ(node("ImageFormatControl")->GetAccessMode(), RO);
-    EXPECT_TRUE(node("ImageFormatControl")->IsFeature());
+    EXPECT_EQ(Node("ImageFormatControl")->GetPrincipalInterfaceType(), intfICategory);
+    EXPECT_EQ(Node("ImageFormatControl")->GetAccessMode(), RO);
+    EXPECT_TRUE(Node("ImageFormatControl")->IsFeature());
 
     NodeList_t all;
     nodes->GetNodes(all);
     EXPECT_EQ(all.size(), 1u + 2u + 10u + 4u);
-    EXPECT_EQ(all.front(), node(RootCategoryName));
+    EXPECT_EQ(all.front(), Node(kRootCategoryName));
     EXPECT_EQ(nodes->GetDeviceName(), "TestCamera");
-    EXPECT_EQ(node("Width")->GetNodeMap(), nodes);
+    EXPECT_EQ(Node("Width")->GetNodeMap(), nodes);
 
-    EXPECT_EQ(node("ImageFormatControl")->GetDisplayName(), "ImageFormatControl");
-    EXPECT_EQ(node("ImageFormatControl")->GetToolTip(), "Image size and format");
-    EXPECT_EQ(node("EnumEntry_PixelFormat_Mono8")->GetDisplayName(), "Mono8");
+    EXPECT_EQ(Node("ImageFormatControl")->GetDisplayName(), "ImageFormatControl");
+    EXPECT_EQ(Node("ImageFormatControl")->GetToolTip(), "Image size and format");
+    EXPECT_EQ(Node("EnumEntry_PixelFormat_Mono8")->GetDisplayName(), "Mono8");
 }
 
 TEST_F(CameraNodeMap, VisibilityIsTheOwnersUnlessARaisedOneIsImposed) {
-    EXPECT_EQ(node("Width")->GetVisibility(), Beginner);
-    EXPECT_EQ(node("AcquisitionControl")->GetVisibility(), Expert);
-    EXPECT_EQ(node("GainRaw")->GetVisibility(), Guru);
-    node("Width")->ImposeVisibility(Expert);
-    node("GainRaw")->ImposeVisibility(Expert);
-    EXPECT_EQ(node("Width")->GetVisibility(), Expert);
-    EXPECT_EQ(node("GainRaw")->GetVisibility(), Guru);
-    node("Width")->ImposeVisibility(Invisible);
-    EXPECT_EQ(node("Width")->GetVisibility(), Invisible);
-    node("Width")->ImposeVisibility(Beginner);
-    EXPECT_EQ(node("Width")->GetVisibility(), Beginner);
+    EXPECT_EQ(Node("Width")->GetVisibility(), Beginner);
+    EXPECT_EQ(Node("AcquisitionControl")->GetVisibility(), Expert);
+    EXPECT_EQ(Node("GainRaw")->GetVisibility(), Guru);
+    Node("Width")->ImposeVisibility(Expert);
+    Node("GainRaw")->ImposeVisibility(Expert);
+    EXPECT_EQ(Node("Width")->GetVisibility(), Expert);
+    EXPECT_EQ(Node("GainRaw")->GetVisibility(), Guru);
+    Node("Width")->ImposeVisibility(Invisible);
+    EXPECT_EQ(Node("Width")->GetVisibility(), Invisible);
+    Node("Width")->ImposeVisibility(Beginner);
+    EXPECT_EQ(Node("Width")->GetVisibility(), Beginner);
 }
 
 TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas) {
     const std::vector<std::function<void()>> refused = {
-        [&] { map.addInteger({.name = "Width"}); },
-        [&] { map.addInteger({.name = ""}); },
-        [&] { map.addBoolean({.name = "Lonely", .category = "NoSuchCategory"}); },
-        [&] { map.addFloat({.name = "Lonely", .category = "Width"}); },
-        [&] { map.addCategory({.name = "AcquisitionControl"}); },
-        [&] { map.addInteger({.name = "Empty", .min = 5, .max = 4}); },
-        [&] { map.addInteger({.name = "Stepless", .inc = 0}); },
-        [&] { map.addFloat({.name = "Empty", .min = 1.0, .max = 0.5}); },
+        [&] { map.AddInteger({.name = "Width"}); },
+        [&] { map.AddInteger({.name = ""}); },
+        [&] { map.AddBoolean({.name = "Lonely", .category = "NoSuchCategory"}); },
+        [&] { map.AddFloat({.name = "Lonely", .category = "Width"}); },
+        [&] { map.AddCategory({.name = "AcquisitionControl"}); },
+        [&] { map.AddInteger({.name = "Empty", .min = 5, .max = 4}); },
+        [&] { map.AddInteger({.name = "Stepless", .inc = 0}); },
+        [&] { map.AddFloat({.name = "Empty", .min = 1.0, .max = 0.5}); },
         [&] {
-            map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"Off", 1}}});
+            map.AddEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"Off", 1}}});
         },
         [&] {
-            map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 0}}});
+            map.AddEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 0}}});
         },
         [&] {
-            map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 1}}, .value = "Auto"});
+            map.AddEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 1}}, .value = "Auto"});
         },
-        [&] { map.addCommand({.name = "PixelFormat"}); },
+        [&] { map.AddCommand({.name = "PixelFormat"}); },
     };
     for (size_t i = 0; i < refused.size(); ++i)
         EXPECT_THROW(refused[i](), InvalidArgumentException) << "definition " << i;
@@ -245,10 +245,10 @@ TEST_F(CameraNodeMap, BuilderRefusesBrokenSpecsAndLeavesTheMapAsItWas) {
     NodeList_t all;
     nodes->GetNodes(all);
     EXPECT_EQ(all.size(), 17u);
-    EXPECT_EQ(node("EnumEntry_TriggerMode_Off"), nullptr);
-    map.addEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 1}}});
-    EXPECT_EQ(enumeration("TriggerMode")->ToString(), "Off");
+    EXPECT_EQ(Node("EnumEntry_TriggerMode_Off"), nullptr);
+    map.AddEnumeration({.name = "TriggerMode", .entries = {{"Off", 0}, {"On", 1}}});
+    EXPECT_EQ(Enumeration("TriggerMode")->ToString(), "Off");
 }
 
 }  // namespace
-}  // namespace GenApiTest
+}  // namespace genapitest

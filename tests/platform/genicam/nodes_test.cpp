@@ -6,7 +6,7 @@
 
 #include "tests/platform/genicam/cameranodemap.h"
 
-namespace GenApiTest {
+namespace genapitest {
 namespace {
 
 using GenICam::AccessException;
@@ -15,14 +15,14 @@ using GenICam::LogicalErrorException;
 using GenICam::OutOfRangeException;
 
 TEST_F(CameraNodeMap, LookupGivesTypedViewsOrNull) {
-    CIntegerPtr width = node("Width");
+    CIntegerPtr width = Node("Width");
     ASSERT_TRUE(width.IsValid());
-    EXPECT_EQ(width->GetNode(), node("Width"));
-    EXPECT_FALSE(CFloatPtr(node("Width")).IsValid());
-    EXPECT_TRUE(CEnumerationPtr(CNodePtr(node("PixelFormat"))).IsValid());
+    EXPECT_EQ(width->GetNode(), Node("Width"));
+    EXPECT_FALSE(CFloatPtr(Node("Width")).IsValid());
+    EXPECT_TRUE(CEnumerationPtr(CNodePtr(Node("PixelFormat"))).IsValid());
 
-    EXPECT_EQ(node("NoSuchFeature"), nullptr);
-    CIntegerPtr missing = node("NoSuchFeature");
+    EXPECT_EQ(Node("NoSuchFeature"), nullptr);
+    CIntegerPtr missing = Node("NoSuchFeature");
     EXPECT_FALSE(missing.IsValid());
     EXPECT_FALSE(IsReadable(missing));
     EXPECT_FALSE(IsImplemented(static_cast<INode*>(nullptr)));
@@ -32,7 +32,7 @@ TEST_F(CameraNodeMap, LookupGivesTypedViewsOrNull) {
     } catch (const LogicalErrorException& e) {
         EXPECT_STREQ(e.GetDescription(), "NULL pointer dereferenced");
     }
-    EXPECT_THROW(*CCommandPtr(node("Width")), LogicalErrorException);
+    EXPECT_THROW(*CCommandPtr(Node("Width")), LogicalErrorException);
 }
 
 TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify) {
@@ -50,7 +50,7 @@ TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.node) + " := " + std::to_string(c.value) + (c.verify ? "" : " unverified"));
-        CIntegerPtr feature = node(c.node);
+        CIntegerPtr feature = Node(c.node);
         const int64_t before = feature->GetValue();
         if (c.accepted) {
             feature->SetValue(c.value, c.verify);
@@ -63,19 +63,19 @@ TEST_F(CameraNodeMap, IntegerWritesCheckRangeAndIncrementUnderVerify) {
 }
 
 TEST_F(CameraNodeMap, VerifiedReadRefusesAValueOutsideTheRange) {
-    integer("Width")->SetValue(1000);
-    map.setIntegerRange("Width", 16, 800, 4);
-    EXPECT_EQ(integer("Width")->GetValue(), 1000);
-    EXPECT_THROW(integer("Width")->GetValue(true), OutOfRangeException);
-    EXPECT_EQ(integer("Width")->GetMax(), 800);
+    Integer("Width")->SetValue(1000);
+    map.SetIntegerRange("Width", 16, 800, 4);
+    EXPECT_EQ(Integer("Width")->GetValue(), 1000);
+    EXPECT_THROW(Integer("Width")->GetValue(true), OutOfRangeException);
+    EXPECT_EQ(Integer("Width")->GetMax(), 800);
 
-    map.setFloat("ExposureTimeAbs", 5.0);
-    EXPECT_DOUBLE_EQ(floating("ExposureTimeAbs")->GetValue(), 5.0);
-    EXPECT_THROW(floating("ExposureTimeAbs")->GetValue(true), OutOfRangeException);
+    map.SetFloat("ExposureTimeAbs", 5.0);
+    EXPECT_DOUBLE_EQ(Floating("ExposureTimeAbs")->GetValue(), 5.0);
+    EXPECT_THROW(Floating("ExposureTimeAbs")->GetValue(true), OutOfRangeException);
 }
 
 TEST_F(CameraNodeMap, FloatRangeAndText) {
-    CFloatPtr exposure = node("ExposureTimeAbs");
+    CFloatPtr exposure = Node("ExposureTimeAbs");
     EXPECT_DOUBLE_EQ(exposure->GetMin(), 35.0);
     EXPECT_DOUBLE_EQ(exposure->GetMax(), 1000000.0);
     EXPECT_EQ(exposure->GetUnit(), "us");
@@ -92,7 +92,7 @@ TEST_F(CameraNodeMap, FloatRangeAndText) {
 }
 
 TEST_F(CameraNodeMap, ValuesAsText) {
-    CBooleanPtr enable = node("AcquisitionFrameRateEnable");
+    CBooleanPtr enable = Node("AcquisitionFrameRateEnable");
     struct Case {
         const char* text;
         bool value;
@@ -104,12 +104,12 @@ TEST_F(CameraNodeMap, ValuesAsText) {
     EXPECT_EQ(enable->ToString(), "0");
     EXPECT_THROW(enable->FromString("yes"), InvalidArgumentException);
 
-    CIntegerPtr height = node("Height");
+    CIntegerPtr height = Node("Height");
     height->FromString("1200");
     EXPECT_EQ(height->ToString(), "1200");
     EXPECT_THROW(height->FromString("12x"), InvalidArgumentException);
     EXPECT_THROW(height->FromString("1201"), OutOfRangeException);
-    EXPECT_EQ(enumeration("PixelFormat")->ToString(), "RGB8Packed");
+    EXPECT_EQ(Enumeration("PixelFormat")->ToString(), "RGB8Packed");
 }
 
 TEST_F(CameraNodeMap, AccessModeDecidesWhatAClientMayDo) {
@@ -123,10 +123,10 @@ TEST_F(CameraNodeMap, AccessModeDecidesWhatAClientMayDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("access mode " + std::to_string(c.mode));
-        map.setAccessMode("GainRaw", c.mode);
-        map.setAccessMode("AcquisitionFrameRateEnable", c.mode);
-        CIntegerPtr gain = node("GainRaw");
-        CBooleanPtr enable = node("AcquisitionFrameRateEnable");
+        map.SetAccessMode("GainRaw", c.mode);
+        map.SetAccessMode("AcquisitionFrameRateEnable", c.mode);
+        CIntegerPtr gain = Node("GainRaw");
+        CBooleanPtr enable = Node("AcquisitionFrameRateEnable");
         EXPECT_EQ(gain->GetAccessMode(), c.mode);
         EXPECT_EQ(IsReadable(gain), c.read);
         EXPECT_EQ(IsWritable(gain), c.write);
@@ -153,7 +153,7 @@ TEST_F(CameraNodeMap, AccessModeDecidesWhatAClientMayDo) {
         else
             EXPECT_THROW(gain->GetMax(), AccessException);
     }
-    EXPECT_THROW(integer("PayloadSize")->SetValue(1), AccessException);
+    EXPECT_THROW(Integer("PayloadSize")->SetValue(1), AccessException);
 }
 
 TEST_F(CameraNodeMap, ImposedAccessModeCombinesWithTheOwners) {
@@ -165,30 +165,30 @@ TEST_F(CameraNodeMap, ImposedAccessModeCombinesWithTheOwners) {
         {RO, RW, RO}, {NA, RW, NA}, {NI, RO, NI}, {RO, NA, NA},
     };
     for (const Case& c : cases) {
-        map.setAccessMode("Height", c.owner);
-        node("Height")->ImposeAccessMode(c.imposed);
-        EXPECT_EQ(node("Height")->GetAccessMode(), c.effective) << "owner " << c.owner << " imposed " << c.imposed;
+        map.SetAccessMode("Height", c.owner);
+        Node("Height")->ImposeAccessMode(c.imposed);
+        EXPECT_EQ(Node("Height")->GetAccessMode(), c.effective) << "owner " << c.owner << " imposed " << c.imposed;
     }
     // Imposing RW lifts an earlier imposition; the owner's later change still counts.
-    node("Height")->ImposeAccessMode(NI);
-    node("Height")->ImposeAccessMode(RW);
-    map.setAccessMode("Height", RW);
-    EXPECT_EQ(node("Height")->GetAccessMode(), RW);
-    node("Height")->ImposeAccessMode(RO);
-    EXPECT_THROW(integer("Height")->SetValue(100), AccessException);
+    Node("Height")->ImposeAccessMode(NI);
+    Node("Height")->ImposeAccessMode(RW);
+    map.SetAccessMode("Height", RW);
+    EXPECT_EQ(Node("Height")->GetAccessMode(), RW);
+    Node("Height")->ImposeAccessMode(RO);
+    EXPECT_THROW(Integer("Height")->SetValue(100), AccessException);
 }
 
 TEST_F(CameraNodeMap, EnumerationByNameAndInteger) {
-    CEnumerationPtr format = node("PixelFormat");
-    EXPECT_EQ(format->GetIntValue(), RGB8Packed);
+    CEnumerationPtr format = Node("PixelFormat");
+    EXPECT_EQ(format->GetIntValue(), kRGB8Packed);
 
     NodeList_t entries;
     format->GetEntries(entries);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(CEnumEntryPtr(entries[3])->GetSymbolic(), "YUV422Packed");
-    EXPECT_EQ(entries[0], node("EnumEntry_PixelFormat_Mono8"));
+    EXPECT_EQ(entries[0], Node("EnumEntry_PixelFormat_Mono8"));
     EXPECT_FALSE(entries[0]->IsFeature());
-    EXPECT_TRUE(node("PixelFormat")->IsFeature());
+    EXPECT_TRUE(Node("PixelFormat")->IsFeature());
 
     StringList_t symbolics;
     format->GetSymbolics(symbolics);
@@ -196,35 +196,35 @@ TEST_F(CameraNodeMap, EnumerationByNameAndInteger) {
 
     CEnumEntryPtr bayer = format->GetEntryByName("BayerRG8");
     ASSERT_TRUE(bayer.IsValid());
-    EXPECT_EQ(bayer->GetValue(), BayerRG8);
+    EXPECT_EQ(bayer->GetValue(), kBayerRG8);
     EXPECT_EQ(bayer->ToString(), "BayerRG8");
     EXPECT_EQ(format->GetEntryByName("Mono16"), nullptr);
-    EXPECT_EQ(format->GetEntry(Mono8)->GetSymbolic(), "Mono8");
+    EXPECT_EQ(format->GetEntry(kMono8)->GetSymbolic(), "Mono8");
     EXPECT_EQ(format->GetEntry(42), nullptr);
 
     format->FromString("BayerRG8");
-    EXPECT_EQ(format->GetIntValue(), BayerRG8);
+    EXPECT_EQ(format->GetIntValue(), kBayerRG8);
     EXPECT_EQ(format->GetCurrentEntry(), bayer.get());
-    format->SetIntValue(Mono8);
+    format->SetIntValue(kMono8);
     EXPECT_EQ(format->ToString(), "Mono8");
 
     EXPECT_THROW(format->FromString("Mono16"), InvalidArgumentException);
     EXPECT_THROW(format->SetIntValue(42), InvalidArgumentException);
     EXPECT_THROW(format->FromString("YUV422Packed"), AccessException);
-    EXPECT_THROW(format->SetIntValue(YUV422Packed), AccessException);
+    EXPECT_THROW(format->SetIntValue(kYUV422Packed), AccessException);
     EXPECT_THROW(bayer->FromString("Mono8"), LogicalErrorException);
     EXPECT_EQ(format->ToString(), "Mono8");
 }
 
 // A client hides the entries it cannot use, the current one among them, and moves to a usable one.
 TEST_F(CameraNodeMap, HiddenEntriesAreNotAvailable) {
-    CEnumerationPtr format = node("PixelFormat");
+    CEnumerationPtr format = Node("PixelFormat");
     CEnumEntryPtr current = format->GetCurrentEntry();
     current->GetNode()->ImposeAccessMode(NI);
 
     EXPECT_EQ(current->GetAccessMode(), NI);
     EXPECT_EQ(format->ToString(), "RGB8Packed");
-    EXPECT_EQ(format->GetIntValue(), RGB8Packed);
+    EXPECT_EQ(format->GetIntValue(), kRGB8Packed);
     EXPECT_THROW(format->ToString(true), OutOfRangeException);
     EXPECT_THROW(format->GetIntValue(true), OutOfRangeException);
     StringList_t symbolics;
@@ -240,17 +240,17 @@ TEST_F(CameraNodeMap, HiddenEntriesAreNotAvailable) {
 }
 
 TEST_F(CameraNodeMap, CommandsAreExecutedNotWritten) {
-    CCommandPtr start = node("AcquisitionStart");
+    CCommandPtr start = Node("AcquisitionStart");
     EXPECT_FALSE(start->IsDone());
     start->Execute();
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(start->IsDone());
     EXPECT_EQ(start->ToString(), "");
     EXPECT_THROW(start->FromString("1"), LogicalErrorException);
-    map.setAccessMode("AcquisitionStart", RO);
+    map.SetAccessMode("AcquisitionStart", RO);
     EXPECT_THROW(start->Execute(), AccessException);
     EXPECT_EQ(starts, 1);
 }
 
 }  // namespace
-}  // namespace GenApiTest
+}  // namespace genapitest

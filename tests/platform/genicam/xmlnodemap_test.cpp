@@ -30,12 +30,12 @@ public:
         std::memcpy(&memory.at(size_t(address)), buffer, size_t(length));
     }
 
-    void put32(size_t address, uint32_t value)  // big-endian, as GigE Vision registers are
+    void Put32(size_t address, uint32_t value)  // big-endian, as GigE Vision registers are
     {
         for (int i = 0; i < 4; ++i)
             memory[address + size_t(i)] = uint8_t(value >> (24 - 8 * i));
     }
-    uint32_t get32(size_t address) const {
+    uint32_t Get32(size_t address) const {
         uint32_t value = 0;
         for (int i = 0; i < 4; ++i)
             value = value << 8 | memory[address + size_t(i)];
@@ -47,7 +47,7 @@ public:
     int writes = 0;
 };
 
-std::string description(const std::string& nodes) {
+std::string Description(const std::string& nodes) {
     return R"(<?xml version="1.0" encoding="utf-8"?>
 <RegisterDescription ModelName="Test" VendorName="Quorin" xmlns="http://www.genicam.org/GenApi/Version_1_0">
   <Port Name="Device"/>)" +
@@ -55,24 +55,24 @@ std::string description(const std::string& nodes) {
 }
 
 // A register of 4 big-endian bytes at that address.
-std::string reg(const char* kind, const char* name, const char* address, const char* access = "RW",
+std::string Reg(const char* kind, const char* name, const char* address, const char* access = "RW",
                 const std::string& extra = "") {
     return std::string("<") + kind + " Name=\"" + name + "\"><Address>" + address + "</Address><Length>4</Length>" +
            "<AccessMode>" + access + "</AccessMode><pPort>Device</pPort><Endianess>BigEndian</Endianess>" + extra +
            "</" + kind + ">";
 }
 
-const std::string imageNodes = R"(
+const std::string kImageNodes = R"(
   <Integer Name="Width"><pValue>WidthReg</pValue><Min>16</Min><pMax>SensorWidth</pMax><Inc>8</Inc></Integer>)" +
-                               reg("IntReg", "WidthReg", "0x100") + R"(
+                                Reg("IntReg", "WidthReg", "0x100") + R"(
   <Integer Name="Height"><pValue>HeightReg</pValue><Min>1</Min><Max>2000</Max></Integer>)" +
-                               reg("IntReg", "HeightReg", "0x104") + reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
+                                Reg("IntReg", "HeightReg", "0x104") + Reg("IntReg", "SensorWidth", "0x108", "RO") + R"(
   <Enumeration Name="PixelFormat">
     <EnumEntry Name="Mono8"><Value>17301505</Value></EnumEntry>
     <EnumEntry Name="Mono16"><Value>17825799</Value><pIsAvailable>Mono16Allowed</pIsAvailable></EnumEntry>
     <pValue>PixelFormatReg</pValue>
-  </Enumeration>)" + reg("IntReg", "PixelFormatReg", "0x10c") +
-                               R"(
+  </Enumeration>)" + Reg("IntReg", "PixelFormatReg", "0x10c") +
+                                R"(
   <Integer Name="Mono16Allowed"><Value>0</Value></Integer>
   <IntSwissKnife Name="PayloadSize">
     <pVariable Name="WIDTH">Width</pVariable><pVariable Name="HEIGHT">Height</pVariable>
@@ -83,31 +83,31 @@ const std::string imageNodes = R"(
 
 class XmlNodeMap : public ::testing::Test {
 protected:
-    void load(const std::string& nodes, const char* supplement = nullptr) {
-        const std::string xml = description(nodes);
+    void Load(const std::string& nodes, const char* supplement = nullptr) {
+        const std::string xml = Description(nodes);
         map = std::make_unique<CXmlNodeMap>(xml.data(), xml.size(), port, "Test", supplement);
     }
-    INode* node(const char* name) { return map->nodeMap()->GetNode(name); }
+    INode* Node(const char* name) { return map->NodeMap()->GetNode(name); }
 
     MemoryPort port;
     std::unique_ptr<CXmlNodeMap> map;
 };
 
 TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges) {
-    port.put32(0x100, 640);
-    port.put32(0x104, 480);
-    port.put32(0x108, 1280);
-    port.put32(0x10c, 17301505);
-    load(imageNodes);
+    port.Put32(0x100, 640);
+    port.Put32(0x104, 480);
+    port.Put32(0x108, 1280);
+    port.Put32(0x10c, 17301505);
+    Load(kImageNodes);
 
-    CIntegerPtr width = node("Width");
+    CIntegerPtr width = Node("Width");
     EXPECT_EQ(width->GetValue(), 640);
     EXPECT_EQ(width->GetMin(), 16);
     EXPECT_EQ(width->GetMax(), 1280);
     EXPECT_EQ(width->GetInc(), 8);
     EXPECT_EQ(width->GetAccessMode(), RW);
     width->SetValue(1024);
-    EXPECT_EQ(port.get32(0x100), 1024u);
+    EXPECT_EQ(port.Get32(0x100), 1024u);
     EXPECT_EQ(width->GetValue(), 1024);
 
     const int writes = port.writes;
@@ -115,9 +115,9 @@ TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges) {
     EXPECT_THROW(width->SetValue(20), OutOfRangeException);  // off the increment
     EXPECT_EQ(port.writes, writes);
     width->SetValue(20, false);
-    EXPECT_EQ(port.get32(0x100), 20u);
+    EXPECT_EQ(port.Get32(0x100), 20u);
 
-    CIntegerPtr sensor = node("SensorWidth");
+    CIntegerPtr sensor = Node("SensorWidth");
     EXPECT_EQ(sensor->GetAccessMode(), RO);
     EXPECT_THROW(sensor->SetValue(1), AccessException);
     // The range of a bare register is what its bytes hold.
@@ -126,20 +126,20 @@ TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges) {
 }
 
 TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation) {
-    port.put32(0x100, 640);
-    port.put32(0x104, 480);
-    port.put32(0x108, 1280);
-    port.put32(0x10c, 17301505);
-    load(imageNodes);
+    port.Put32(0x100, 640);
+    port.Put32(0x104, 480);
+    port.Put32(0x108, 1280);
+    port.Put32(0x10c, 17301505);
+    Load(kImageNodes);
 
-    CIntegerPtr payload = node("PayloadSize");
+    CIntegerPtr payload = Node("PayloadSize");
     EXPECT_EQ(payload->GetValue(), 640 * 480);
     EXPECT_EQ(payload->GetAccessMode(), RO);
-    CIntegerPtr(node("Width"))->SetValue(320);
+    CIntegerPtr(Node("Width"))->SetValue(320);
     EXPECT_EQ(payload->GetValue(), 320 * 480);
 
     // An entry whose pIsAvailable says no is listed but cannot be chosen, until it says yes.
-    CEnumerationPtr format = node("PixelFormat");
+    CEnumerationPtr format = Node("PixelFormat");
     StringList_t symbolics;
     format->GetSymbolics(symbolics);
     EXPECT_EQ(symbolics, (StringList_t{"Mono8"}));
@@ -147,21 +147,21 @@ TEST_F(XmlNodeMap, ComputedNodesFollowTheirInputsWithoutInvalidation) {
     format->GetEntries(entries);
     EXPECT_EQ(entries.size(), 2u);
     EXPECT_THROW(format->FromString("Mono16"), AccessException);
-    CIntegerPtr(node("Mono16Allowed"))->SetValue(1);
+    CIntegerPtr(Node("Mono16Allowed"))->SetValue(1);
     format->FromString("Mono16");
-    EXPECT_EQ(port.get32(0x10c), 17825799u);
+    EXPECT_EQ(port.Get32(0x10c), 17825799u);
     EXPECT_EQ(payload->GetValue(), 320 * 480 * 2);
     EXPECT_EQ(format->GetCurrentEntry()->GetSymbolic(), "Mono16");
-    EXPECT_EQ(CEnumEntryPtr(node("EnumEntry_PixelFormat_Mono8"))->GetValue(), 17301505);
+    EXPECT_EQ(CEnumEntryPtr(Node("EnumEntry_PixelFormat_Mono8"))->GetValue(), 17301505);
 
     EXPECT_THROW(format->FromString("Mono12"), InvalidArgumentException);
     EXPECT_THROW(format->SetIntValue(7), InvalidArgumentException);
-    port.put32(0x10c, 7);  // the camera stands on a value that is no entry
-    map->nodeMap()->InvalidateNodes();
+    port.Put32(0x10c, 7);  // the camera stands on a value that is no entry
+    map->NodeMap()->InvalidateNodes();
     EXPECT_THROW(format->ToString(), OutOfRangeException);
 }
 
-std::string escaped(const std::string& text) {
+std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text)
         out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
@@ -200,25 +200,25 @@ TEST_F(XmlNodeMap, FormulasKnowTheOperatorsFunctionsAndTheirPrecedence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
-        const std::string formula = escaped(c.formula);
-        load(R"(<Integer Name="Width"><Value>5</Value></Integer>
+        const std::string formula = Escaped(c.formula);
+        Load(R"(<Integer Name="Width"><Value>5</Value></Integer>
             <SwissKnife Name="F"><pVariable Name="X">Width</pVariable><Formula>)" +
              formula + R"(</Formula></SwissKnife>
             <IntSwissKnife Name="I"><pVariable Name="X">Width</pVariable><Formula>)" +
              formula + R"(</Formula></IntSwissKnife>)");
-        EXPECT_NEAR(CFloatPtr(node("F"))->GetValue(), c.value, 1e-9);
-        EXPECT_EQ(CIntegerPtr(node("I"))->GetValue(), c.integer);
+        EXPECT_NEAR(CFloatPtr(Node("F"))->GetValue(), c.value, 1e-9);
+        EXPECT_EQ(CIntegerPtr(Node("I"))->GetValue(), c.integer);
     }
 }
 
 TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale) {
-    load(reg("IntReg", "Width", "0x100") + reg("IntReg", "Polled", "0x104", "RO", "<Cachable>NoCache</Cachable>") +
-         reg("IntReg", "Status", "0x108", "RO", "<pInvalidator>Width</pInvalidator>") +
-         reg("IntReg", "Around", "0x10c", "RW", "<Cachable>WriteAround</Cachable>") +
+    Load(Reg("IntReg", "Width", "0x100") + Reg("IntReg", "Polled", "0x104", "RO", "<Cachable>NoCache</Cachable>") +
+         Reg("IntReg", "Status", "0x108", "RO", "<pInvalidator>Width</pInvalidator>") +
+         Reg("IntReg", "Around", "0x10c", "RW", "<Cachable>WriteAround</Cachable>") +
          R"(<MaskedIntReg Name="LowHalf"><Address>0x100</Address><Length>4</Length><AccessMode>RW</AccessMode>
               <pPort>Device</pPort><Endianess>BigEndian</Endianess><LSB>31</LSB><MSB>16</MSB></MaskedIntReg>)");
-    CIntegerPtr width = node("Width"), polled = node("Polled"), status = node("Status"), around = node("Around"),
-                low = node("LowHalf");
+    CIntegerPtr width = Node("Width"), polled = Node("Polled"), status = Node("Status"), around = Node("Around"),
+                low = Node("LowHalf");
 
     auto readsOf = [&](auto read) {
         const int before = port.reads;
@@ -242,7 +242,7 @@ TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale) {
 
     // The device changes Status when Width is written: the invalidator drops its cache.
     status->GetValue();
-    port.put32(0x108, 9);
+    port.Put32(0x108, 9);
     EXPECT_EQ(status->GetValue(), 0);
     width->SetValue(1);
     EXPECT_EQ(status->GetValue(), 9);
@@ -252,23 +252,23 @@ TEST_F(XmlNodeMap, RegistersAreCachedUntilAWriteOrAnInvalidatorMakesThemStale) {
     width->SetValue(0x00070003);
     EXPECT_EQ(low->GetValue(), 3);
     low->SetValue(0xBEEF);
-    EXPECT_EQ(port.get32(0x100), 0x0007BEEFu);  // the other bits stay
+    EXPECT_EQ(port.Get32(0x100), 0x0007BEEFu);  // the other bits stay
     EXPECT_EQ(width->GetValue(), 0x0007BEEF);
 
     // A client's invalidation, or the map's.
-    port.put32(0x100, 42);
+    port.Put32(0x100, 42);
     EXPECT_EQ(width->GetValue(), 0x0007BEEF);
     width->GetNode()->InvalidateNode();
     EXPECT_EQ(width->GetValue(), 42);
-    port.put32(0x100, 43);
-    map->nodeMap()->InvalidateNodes();
+    port.Put32(0x100, 43);
+    map->NodeMap()->InvalidateNodes();
     EXPECT_EQ(width->GetValue(), 43);
 }
 
 TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect) {
     // TriggerMode is one register per selector entry (pIndex); Gain is one register that the
     // device switches with the selector (pSelected).
-    load(R"(<Enumeration Name="TriggerSelector"><EnumEntry Name="FrameStart"><Value>0</Value></EnumEntry>
+    Load(R"(<Enumeration Name="TriggerSelector"><EnumEntry Name="FrameStart"><Value>0</Value></EnumEntry>
               <EnumEntry Name="AcquisitionStart"><Value>1</Value></EnumEntry><pValue>SelectorValue</pValue>
               <pSelected>TriggerMode</pSelected></Enumeration>
             <Integer Name="SelectorValue"><Value>0</Value></Integer>
@@ -277,69 +277,69 @@ TEST_F(XmlNodeMap, SelectorsChooseTheRegisterAndDropWhatTheySelect) {
             <Enumeration Name="GainSelector"><EnumEntry Name="Red"><Value>0</Value></EnumEntry>
               <EnumEntry Name="Blue"><Value>1</Value></EnumEntry><pValue>GainSelectorReg</pValue>
               <pSelected>Gain</pSelected></Enumeration>)" +
-         reg("IntReg", "GainSelectorReg", "0x400") + R"(<Integer Name="Gain"><pValue>GainReg</pValue></Integer>)" +
-         reg("IntReg", "GainReg", "0x404"));
+         Reg("IntReg", "GainSelectorReg", "0x400") + R"(<Integer Name="Gain"><pValue>GainReg</pValue></Integer>)" +
+         Reg("IntReg", "GainReg", "0x404"));
 
-    CEnumerationPtr trigger = node("TriggerSelector");
-    CIntegerPtr mode = node("TriggerMode");
+    CEnumerationPtr trigger = Node("TriggerSelector");
+    CIntegerPtr mode = Node("TriggerMode");
     mode->SetValue(1);
     trigger->FromString("AcquisitionStart");
     EXPECT_EQ(mode->GetValue(), 0);
     mode->SetValue(7);
-    EXPECT_EQ(port.get32(0x320), 7u);
-    EXPECT_EQ(port.get32(0x300), 1u);
+    EXPECT_EQ(port.Get32(0x320), 7u);
+    EXPECT_EQ(port.Get32(0x300), 1u);
     trigger->FromString("FrameStart");
     EXPECT_EQ(mode->GetValue(), 1);
 
-    CIntegerPtr gain = node("Gain");
+    CIntegerPtr gain = Node("Gain");
     EXPECT_EQ(gain->GetValue(), 0);
-    port.put32(0x404, 33);  // what the device shows for Blue
-    CEnumerationPtr(node("GainSelector"))->FromString("Blue");
+    port.Put32(0x404, 33);  // what the device shows for Blue
+    CEnumerationPtr(Node("GainSelector"))->FromString("Blue");
     EXPECT_EQ(gain->GetValue(), 33);
 }
 
 TEST_F(XmlNodeMap, ConvertersMapValuesBothWaysAndConvertTheirLimits) {
-    port.put32(0x138, 40000);
-    load(R"(<Float Name="AcquisitionFrameRate"><pValue>RateConverter</pValue><Unit>Hz</Unit></Float>
+    port.Put32(0x138, 40000);
+    Load(R"(<Float Name="AcquisitionFrameRate"><pValue>RateConverter</pValue><Unit>Hz</Unit></Float>
             <Converter Name="RateConverter"><FormulaTo>(1000000 / FROM)</FormulaTo>
               <FormulaFrom>(1000000 / TO)</FormulaFrom><pValue>FramePeriod</pValue></Converter>
             <Integer Name="FramePeriod"><pValue>FramePeriodReg</pValue><Min>1000</Min><Max>10000000</Max></Integer>)" +
-         reg("IntReg", "FramePeriodReg", "0x138") +
+         Reg("IntReg", "FramePeriodReg", "0x138") +
          R"(<IntConverter Name="GainRaw"><pVariable Name="K">Ten</pVariable><FormulaTo>FROM / K</FormulaTo>
               <FormulaFrom>TO * K</FormulaFrom><pValue>Gain</pValue></IntConverter>
             <Integer Name="Ten"><Value>10</Value></Integer>
             <Integer Name="Gain"><Value>3</Value><Min>0</Min><Max>20</Max></Integer>)");
 
-    CFloatPtr rate = node("AcquisitionFrameRate");
+    CFloatPtr rate = Node("AcquisitionFrameRate");
     EXPECT_DOUBLE_EQ(rate->GetValue(), 25.0);
     EXPECT_EQ(rate->GetUnit(), "Hz");
     // The period's limits, turned over by the decreasing formula.
     EXPECT_DOUBLE_EQ(rate->GetMin(), 0.1);
     EXPECT_DOUBLE_EQ(rate->GetMax(), 1000.0);
     rate->SetValue(50.0);
-    EXPECT_EQ(port.get32(0x138), 20000u);
+    EXPECT_EQ(port.Get32(0x138), 20000u);
     EXPECT_THROW(rate->SetValue(2000.0), OutOfRangeException);
     EXPECT_EQ(rate->ToString(), "50");
 
-    CIntegerPtr gainRaw = node("GainRaw");
+    CIntegerPtr gainRaw = Node("GainRaw");
     EXPECT_EQ(gainRaw->GetValue(), 30);
     EXPECT_EQ(gainRaw->GetMax(), 200);
     gainRaw->SetValue(120);
-    EXPECT_EQ(CIntegerPtr(node("Gain"))->GetValue(), 12);
+    EXPECT_EQ(CIntegerPtr(Node("Gain"))->GetValue(), 12);
 }
 
 TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries) {
-    port.put32(0x1f0, 123);
+    port.Put32(0x1f0, 123);
     port.memory[0x500] = 0x40;  // 3.0f little-endian: 00 00 40 40
     port.memory[0x501] = 0x40;
     port.memory[0x502] = 0x00;
     port.memory[0x503] = 0x00;
     std::memcpy(&port.memory[0x200], "Fake\0garbage", 12);
-    load(
+    Load(
         R"(<Boolean Name="TestBoolean"><pValue>TestRegister</pValue><OnValue>321</OnValue><OffValue>123</OffValue></Boolean>)" +
-        reg("IntReg", "TestRegister", "0x1f0") +
+        Reg("IntReg", "TestRegister", "0x1f0") +
         R"(<Command Name="AcquisitionStart"><pValue>CommandReg</pValue><CommandValue>1</CommandValue></Command>)" +
-        reg("IntReg", "CommandReg", "0x124", "WO") +
+        Reg("IntReg", "CommandReg", "0x124", "WO") +
         R"(<StringReg Name="DeviceModelName"><Address>0x200</Address><Length>16</Length><AccessMode>RW</AccessMode>
               <pPort>Device</pPort></StringReg>
             <FloatReg Name="Temperature"><Address>0x500</Address><Length>4</Length><AccessMode>RO</AccessMode>
@@ -350,21 +350,21 @@ TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries) {
               <StructEntry Name="Flag"><Bit>31</Bit></StructEntry>
             </StructReg>)");
 
-    CBooleanPtr flag = node("TestBoolean");
+    CBooleanPtr flag = Node("TestBoolean");
     EXPECT_FALSE(flag->GetValue());
     flag->SetValue(true);
-    EXPECT_EQ(port.get32(0x1f0), 321u);
-    port.put32(0x1f0, 5);
-    map->nodeMap()->InvalidateNodes();
+    EXPECT_EQ(port.Get32(0x1f0), 321u);
+    port.Put32(0x1f0, 5);
+    map->NodeMap()->InvalidateNodes();
     EXPECT_THROW(flag->GetValue(true), OutOfRangeException);
 
-    CCommandPtr start = node("AcquisitionStart");
+    CCommandPtr start = Node("AcquisitionStart");
     EXPECT_EQ(start->GetAccessMode(), WO);
     start->Execute();
-    EXPECT_EQ(port.get32(0x124), 1u);
+    EXPECT_EQ(port.Get32(0x124), 1u);
     EXPECT_TRUE(start->IsDone());
 
-    CStringPtr model = node("DeviceModelName");
+    CStringPtr model = Node("DeviceModelName");
     EXPECT_EQ(model->GetValue(), "Fake");
     EXPECT_EQ(model->GetMaxLength(), 16);
     model->SetValue("Other");
@@ -372,9 +372,9 @@ TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries) {
     EXPECT_THROW(model->SetValue("far longer than sixteen"), OutOfRangeException);
     EXPECT_EQ(model->GetNode()->GetPrincipalInterfaceType(), intfIString);
 
-    EXPECT_DOUBLE_EQ(CFloatPtr(node("Temperature"))->GetValue(), 3.0);
+    EXPECT_DOUBLE_EQ(CFloatPtr(Node("Temperature"))->GetValue(), 3.0);
 
-    CIntegerPtr low = node("Low"), top = node("Flag");
+    CIntegerPtr low = Node("Low"), top = Node("Flag");
     port.memory[0x600] = 0xFE;
     EXPECT_EQ(low->GetValue(), -2);
     EXPECT_EQ(low->GetMin(), -128);
@@ -384,35 +384,35 @@ TEST_F(XmlNodeMap, OtherKindsBooleanCommandStringFloatAndStructEntries) {
 }
 
 TEST_F(XmlNodeMap, AvailabilityLockAndImplementationShapeTheAccessMode) {
-    load(R"(<Integer Name="Width"><Value>8</Value><pIsLocked>Locked</pIsLocked></Integer>
+    Load(R"(<Integer Name="Width"><Value>8</Value><pIsLocked>Locked</pIsLocked></Integer>
             <Integer Name="Locked"><Value>0</Value></Integer>
             <Integer Name="Gain"><Value>1</Value><pIsAvailable>Auto</pIsAvailable></Integer>
             <Boolean Name="Auto"><Value>1</Value></Boolean>
             <Integer Name="Binning"><Value>1</Value><pIsImplemented>Zero</pIsImplemented></Integer>
             <Integer Name="Zero"><Value>0</Value></Integer>
             <Integer Name="ReadOnly"><Value>1</Value><AccessMode>RO</AccessMode></Integer>)");
-    CIntegerPtr width = node("Width"), gain = node("Gain");
+    CIntegerPtr width = Node("Width"), gain = Node("Gain");
     EXPECT_EQ(width->GetAccessMode(), RW);
-    CIntegerPtr(node("Locked"))->SetValue(1);
+    CIntegerPtr(Node("Locked"))->SetValue(1);
     EXPECT_EQ(width->GetAccessMode(), RO);
     EXPECT_THROW(width->SetValue(16), AccessException);
 
     EXPECT_EQ(gain->GetAccessMode(), RW);
-    CBooleanPtr(node("Auto"))->SetValue(false);
+    CBooleanPtr(Node("Auto"))->SetValue(false);
     EXPECT_EQ(gain->GetAccessMode(), NA);
     EXPECT_THROW(gain->GetValue(), AccessException);
-    EXPECT_EQ(node("Binning")->GetAccessMode(), NI);
-    EXPECT_EQ(node("ReadOnly")->GetAccessMode(), RO);
+    EXPECT_EQ(Node("Binning")->GetAccessMode(), NI);
+    EXPECT_EQ(Node("ReadOnly")->GetAccessMode(), RO);
 
     // A client's imposition counts on top, and RW lifts it again.
-    node("Width")->ImposeAccessMode(NI);
+    Node("Width")->ImposeAccessMode(NI);
     EXPECT_EQ(width->GetAccessMode(), NI);
-    node("Width")->ImposeAccessMode(RW);
+    Node("Width")->ImposeAccessMode(RW);
     EXPECT_EQ(width->GetAccessMode(), RO);
 }
 
 TEST_F(XmlNodeMap, CategoriesGroupsTextsAndTheSupplement) {
-    load(R"(<Category Name="Root"><pFeature>ImageFormatControl</pFeature></Category>
+    Load(R"(<Category Name="Root"><pFeature>ImageFormatControl</pFeature></Category>
             <Group Comment="Image"><Category Name="ImageFormatControl"><pFeature>Width</pFeature></Category></Group>
             <Integer Name="Width"><DisplayName>Image Width</DisplayName><ToolTip>Pixels a line</ToolTip>
               <Visibility>Expert</Visibility><Value>8</Value></Integer>
@@ -424,24 +424,24 @@ TEST_F(XmlNodeMap, CategoriesGroupsTextsAndTheSupplement) {
               <Integer Name="Orphan"><pValue>Nowhere</pValue></Integer></RegisterDescription>)");
 
     NodeList_t features;
-    CCategoryPtr(node("ImageFormatControl"))->GetFeatures(features);
+    CCategoryPtr(Node("ImageFormatControl"))->GetFeatures(features);
     ASSERT_EQ(features.size(), 1u);
-    EXPECT_EQ(features[0], node("Width"));
-    EXPECT_TRUE(node("ImageFormatControl")->IsFeature());
-    EXPECT_FALSE(node("Root")->IsFeature());
-    EXPECT_TRUE(node("Width")->IsFeature());
-    EXPECT_FALSE(node("Hidden")->IsFeature());
-    EXPECT_EQ(node("Width")->GetDisplayName(), "Image Width");
-    EXPECT_EQ(node("Width")->GetToolTip(), "Pixels a line");
-    EXPECT_EQ(node("Width")->GetVisibility(), Expert);
-    EXPECT_EQ(node("Hidden")->GetDisplayName(), "Hidden");
-    EXPECT_NE(node("ImageFormatControl"), nullptr);
+    EXPECT_EQ(features[0], Node("Width"));
+    EXPECT_TRUE(Node("ImageFormatControl")->IsFeature());
+    EXPECT_FALSE(Node("Root")->IsFeature());
+    EXPECT_TRUE(Node("Width")->IsFeature());
+    EXPECT_FALSE(Node("Hidden")->IsFeature());
+    EXPECT_EQ(Node("Width")->GetDisplayName(), "Image Width");
+    EXPECT_EQ(Node("Width")->GetToolTip(), "Pixels a line");
+    EXPECT_EQ(Node("Width")->GetVisibility(), Expert);
+    EXPECT_EQ(Node("Hidden")->GetDisplayName(), "Hidden");
+    EXPECT_NE(Node("ImageFormatControl"), nullptr);
 
     // The supplement adds what is missing and can stand, and leaves what the camera has.
-    EXPECT_EQ(CIntegerPtr(node("Width"))->GetValue(), 8);
-    CIntegerPtr(node("Alias"))->SetValue(24);
-    EXPECT_EQ(CIntegerPtr(node("Width"))->GetValue(), 24);
-    EXPECT_EQ(node("Orphan"), nullptr);
+    EXPECT_EQ(CIntegerPtr(Node("Width"))->GetValue(), 8);
+    CIntegerPtr(Node("Alias"))->SetValue(24);
+    EXPECT_EQ(CIntegerPtr(Node("Width"))->GetValue(), 24);
+    EXPECT_EQ(Node("Orphan"), nullptr);
 }
 
 TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed) {
@@ -459,22 +459,22 @@ TEST_F(XmlNodeMap, FaultsOfTheDescriptionAreReportedNotFollowed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_THROW(load(c.nodes), RuntimeException);
+        EXPECT_THROW(Load(c.nodes), RuntimeException);
     }
 
     // Found on use: references that form a cycle, a register length no camera has, division by zero.
-    load(
+    Load(
         R"(<Integer Name="Width"><pValue>Height</pValue></Integer><Integer Name="Height"><pValue>Width</pValue></Integer>
             <IntReg Name="Huge"><Address>0</Address><Length>0x7FFFFFFF</Length><pPort>Device</pPort></IntReg>
             <IntSwissKnife Name="Ratio"><pVariable Name="H">Zero</pVariable><Formula>1 / H</Formula></IntSwissKnife>
             <Integer Name="Zero"><Value>0</Value></Integer>)");
-    EXPECT_THROW(CIntegerPtr(node("Width"))->GetValue(), RuntimeException);
-    EXPECT_THROW(CIntegerPtr(node("Huge"))->GetValue(), RuntimeException);
+    EXPECT_THROW(CIntegerPtr(Node("Width"))->GetValue(), RuntimeException);
+    EXPECT_THROW(CIntegerPtr(Node("Huge"))->GetValue(), RuntimeException);
     EXPECT_EQ(port.reads, 0);
-    EXPECT_THROW(CIntegerPtr(node("Ratio"))->GetValue(), RuntimeException);
+    EXPECT_THROW(CIntegerPtr(Node("Ratio"))->GetValue(), RuntimeException);
 }
 
-std::string repeated(const std::string& piece, size_t count) {
+std::string Repeated(const std::string& piece, size_t count) {
     std::string text;
     text.reserve(piece.size() * count);
     for (size_t i = 0; i < count; ++i)
@@ -484,7 +484,7 @@ std::string repeated(const std::string& piece, size_t count) {
 
 // The text of what `attempt` throws; empty when it throws nothing.
 template <class Attempt>
-std::string faultOf(Attempt&& attempt) {
+std::string FaultOf(Attempt&& attempt) {
     try {
         attempt();
     } catch (const GenericException& e) {
@@ -521,17 +521,17 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
         const char* fault;    // in the text of what loading or reading throws
     };
     const Case cases[] = {
-        {"2000 parentheses", knife(repeated("(", 2000) + "W" + repeated(")", 2000)), "PayloadSize",
+        {"2000 parentheses", knife(Repeated("(", 2000) + "W" + Repeated(")", 2000)), "PayloadSize",
          "the camera's description is not usable: the formula of PayloadSize nests too deep (more than 256 levels)"},
-        {"1000 unary minus signs", knife(repeated("-", 1000) + "W"), "PayloadSize", "nests too deep"},
-        {"400 000 unary minus signs", knife(repeated("-", 400000) + "W"), "PayloadSize",
+        {"1000 unary minus signs", knife(Repeated("-", 1000) + "W"), "PayloadSize", "nests too deep"},
+        {"400 000 unary minus signs", knife(Repeated("-", 400000) + "W"), "PayloadSize",
          "the formula of PayloadSize is longer than 65536 characters"},
-        {"a chain of 400 000 terms", knife("W" + repeated("+W", 399999)), "PayloadSize", "is longer than"},
-        {"2 million terms", knife("W" + repeated("+1", 2000000)), "PayloadSize", "is longer than"},
-        {"100 000 nested choices", knife(repeated("W?", 100000) + "1" + repeated(":0", 100000)), "PayloadSize",
+        {"a chain of 400 000 terms", knife("W" + Repeated("+W", 399999)), "PayloadSize", "is longer than"},
+        {"2 million terms", knife("W" + Repeated("+1", 2000000)), "PayloadSize", "is longer than"},
+        {"100 000 nested choices", knife(Repeated("W?", 100000) + "1" + Repeated(":0", 100000)), "PayloadSize",
          "is longer than"},
-        {"300 nested choices", knife(repeated("W?", 300) + "1" + repeated(":0", 300)), "PayloadSize", "nests too deep"},
-        {"300 powers", knife("W" + repeated("**W", 300)), "PayloadSize", "nests too deep"},
+        {"300 nested choices", knife(Repeated("W?", 300) + "1" + Repeated(":0", 300)), "PayloadSize", "nests too deep"},
+        {"300 powers", knife("W" + Repeated("**W", 300)), "PayloadSize", "nests too deep"},
         {"a hexadecimal number beyond 64 bits", knife("0x10000000000000000"), "PayloadSize", "beyond 64 bits"},
         {"the root of a negative number", knife("SQRT(0-W)"), "PayloadSize",
          "the camera's description is not usable: the formula of PayloadSize gives no number"},
@@ -540,14 +540,14 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
         {"each range reading the next twice", rangeTwice, "C0", "using C0 takes more work"},
         {"an empty feature of a category", R"(<Category Name="Root"><pFeature></pFeature></Category>)", "W",
          "the camera's description is not usable: node 'Root': an empty <pFeature>"},
-        {"elements 100 000 deep", repeated("<Group>", 100000) + repeated("</Group>", 100000), "W",
+        {"elements 100 000 deep", Repeated("<Group>", 100000) + Repeated("</Group>", 100000), "W",
          "the camera's description is not usable: elements nested deeper than 64 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string fault = faultOf([&] {
-            load(c.nodes);
-            const CIntegerPtr feature(node(c.feature));
+        const std::string fault = FaultOf([&] {
+            Load(c.nodes);
+            const CIntegerPtr feature(Node(c.feature));
             feature->GetValue();
             feature->GetMax();
         });
@@ -556,7 +556,7 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
 
     // Documents that end early, as a description read in part does, or hold a zero byte: Wine's
     // XML reader would wait for their end for ever (found by the stress program's description loop).
-    const std::string whole = description(imageNodes);
+    const std::string whole = Description(kImageNodes);
     std::string withZero = whole;
     withZero[whole.find("0x100")] = '\0';
     const std::pair<std::string, const char*> broken[] = {
@@ -567,26 +567,26 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
     };
     for (const auto& [text, reason] : broken) {
         SCOPED_TRACE(reason);
-        const std::string fault = faultOf([&] { CXmlNodeMap(text.data(), text.size(), port, "Test"); });
+        const std::string fault = FaultOf([&] { CXmlNodeMap(text.data(), text.size(), port, "Test"); });
         EXPECT_EQ(fault.find(std::string("the camera's description is not usable: ") + reason), 0u) << fault;
     }
 
     // A spent budget is the one access's: the next access of the same map has its own.
-    load(twiceEach);
-    EXPECT_THROW(CIntegerPtr(node("K0"))->GetValue(), RuntimeException);
-    EXPECT_EQ(CIntegerPtr(node("K20"))->GetValue(), 16);
+    Load(twiceEach);
+    EXPECT_THROW(CIntegerPtr(Node("K0"))->GetValue(), RuntimeException);
+    EXPECT_EQ(CIntegerPtr(Node("K20"))->GetValue(), 16);
 
     // A node that is available only when it is itself: not available, found in a bounded number
     // of steps (the mode is no longer evaluated twice a level).
-    load(R"(<Integer Name="Loop"><Value>1</Value><pIsAvailable>Loop</pIsAvailable></Integer>)");
-    EXPECT_EQ(node("Loop")->GetAccessMode(), NA);
-    EXPECT_THROW(CIntegerPtr(node("Loop"))->GetValue(), AccessException);
+    Load(R"(<Integer Name="Loop"><Value>1</Value><pIsAvailable>Loop</pIsAvailable></Integer>)");
+    EXPECT_EQ(Node("Loop")->GetAccessMode(), NA);
+    EXPECT_THROW(CIntegerPtr(Node("Loop"))->GetValue(), AccessException);
 
-    load(imageNodes);
-    port.put32(0x100, 640);
-    port.put32(0x104, 480);
-    port.put32(0x10c, 17301505);
-    EXPECT_EQ(CIntegerPtr(node("PayloadSize"))->GetValue(), 640 * 480);
+    Load(kImageNodes);
+    port.Put32(0x100, 640);
+    port.Put32(0x104, 480);
+    port.Put32(0x10c, 17301505);
+    EXPECT_EQ(CIntegerPtr(Node("PayloadSize"))->GetValue(), 640 * 480);
 }
 
 // What a formula may compute without undefined behaviour, and what it may be within its bounds.
@@ -611,19 +611,19 @@ TEST_F(XmlNodeMap, FormulaArithmeticIsDefinedAndLongFormulasRunWithoutRecursion)
         {"1 || 1 / 0", 1, 1},
         {"1 ? 7 : 1 / 0", 7, 7},
         // At the bounds: 32 767 terms within the length, 255 levels of parentheses.
-        {"X" + repeated("+X", 32766), 5 * 32767.0, 5 * 32767},
-        {"1" + repeated("+1", 32767), 32768, 32768},
-        {repeated("(", 250) + "X" + repeated(")", 250), 5, 5},
+        {"X" + Repeated("+X", 32766), 5 * 32767.0, 5 * 32767},
+        {"1" + Repeated("+1", 32767), 32768, 32768},
+        {Repeated("(", 250) + "X" + Repeated(")", 250), 5, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula.substr(0, 40));
-        load(R"(<Integer Name="Width"><Value>5</Value></Integer>
+        Load(R"(<Integer Name="Width"><Value>5</Value></Integer>
             <SwissKnife Name="F"><pVariable Name="X">Width</pVariable><Formula>)" +
              c.formula + R"(</Formula></SwissKnife>
             <IntSwissKnife Name="I"><pVariable Name="X">Width</pVariable><Formula>)" +
              c.formula + R"(</Formula></IntSwissKnife>)");
-        EXPECT_EQ(CFloatPtr(node("F"))->GetValue(), c.value);
-        EXPECT_EQ(CIntegerPtr(node("I"))->GetValue(), c.integer);
+        EXPECT_EQ(CFloatPtr(Node("F"))->GetValue(), c.value);
+        EXPECT_EQ(CIntegerPtr(Node("I"))->GetValue(), c.integer);
     }
 }
 

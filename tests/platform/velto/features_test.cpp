@@ -110,7 +110,7 @@ TEST_F(FeaturesTest, FeaturesSitInCategoriesForTheFeatureTree) {
     load();
     OpenedCamera camera(FullName("QT-1", "1"));
     NodeList_t categories;
-    CCategoryPtr(camera.features()->GetNode(RootCategoryName))->GetFeatures(categories);
+    CCategoryPtr(camera.features()->GetNode(kRootCategoryName))->GetFeatures(categories);
     std::vector<std::string> names;
     for (INode* node : categories)
         names.push_back(node->GetName().c_str());
