@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t Device = 0x7F000001;
 constexpr uint16_t StreamPort = 20202;
 
-class Pool final : public velto::GvspSink {
+class Pool final : public veltoimpl::GvspSink {
 public:
     static constexpr size_t Largest = 1 << 16;
 
@@ -27,7 +27,7 @@ public:
             buffer.data = std::make_unique<uint8_t[]>(buffer.size);
         }
     }
-    velto::GvspTarget takeBuffer() override {
+    veltoimpl::GvspTarget takeBuffer() override {
         for (auto& buffer : m_buffers)
             if (!buffer.lent) {
                 buffer.lent = true;
@@ -35,12 +35,12 @@ public:
             }
         return {};
     }
-    void deliver(const velto::GvspFrame& frame) override { giveBack(frame); }
+    void deliver(const veltoimpl::GvspFrame& frame) override { giveBack(frame); }
     void requestResend(uint16_t, uint32_t first, uint32_t last) override {
         if (first == 0 || last < first)
             std::abort();
     }
-    void giveBack(const velto::GvspFrame& frame) {
+    void giveBack(const veltoimpl::GvspFrame& frame) {
         auto* buffer = static_cast<Buffer*>(frame.target.owner);
         if (!buffer || !buffer->lent || frame.payloadSize > buffer->size)
             std::abort();
@@ -64,12 +64,12 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     Pool pool(in);
-    velto::GvspStatistics statistics;
+    veltoimpl::GvspStatistics statistics;
     const size_t packetPayload = in.ConsumeIntegralInRange<size_t>(1, 9000);
     const bool resend = in.ConsumeBool();
     const uint16_t sourcePort = in.ConsumeBool() ? StreamPort : 0;
-    velto::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort, Pool::Largest);
-    auto now = velto::GvspAssembler::Clock::time_point();
+    veltoimpl::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort, Pool::Largest);
+    auto now = veltoimpl::GvspAssembler::Clock::time_point();
     uint64_t abandoned = 0;
     while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange(0, 7)) {
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 assembler.onIdle(now);
                 break;
             case 1:
-                for (const velto::GvspFrame& frame : assembler.abandon()) {
+                for (const veltoimpl::GvspFrame& frame : assembler.abandon()) {
                     pool.giveBack(frame);
                     ++abandoned;
                 }

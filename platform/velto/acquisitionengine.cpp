@@ -5,7 +5,7 @@
 #include "platform/velto/chunklayout.h"
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 AcquisitionEngine::AcquisitionEngine(const CameraDescription& description, const CameraSettings& settings,
                                      std::function<void()> onScriptedUnplug)
@@ -32,7 +32,7 @@ int64_t AcquisitionEngine::framePeriodNs(const CameraSettings& settings) const {
     const FrameGeometry geometry{
         int64_t(lineBytes(settings.layout.pixelType, uint64_t(settings.layout.width) + settings.layout.linePadding)),
         settings.layout.height};
-    return velto::framePeriodNs(m_timing, geometry, settings.controls);
+    return veltoimpl::framePeriodNs(m_timing, geometry, settings.controls);
 }
 
 int64_t AcquisitionEngine::deviceNow() const {
@@ -282,4 +282,4 @@ Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, c
     return fields;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -20,7 +20,7 @@
 #include "platform/velto/timingmodel.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // What the camera's features say about the frames to make.
 struct CameraSettings {
@@ -122,4 +122,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

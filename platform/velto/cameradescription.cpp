@@ -7,7 +7,7 @@
 
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -428,4 +428,4 @@ const std::string& defaultDescriptionText() {
     return text;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

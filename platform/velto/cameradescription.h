@@ -11,7 +11,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct SensorTiming {
     int64_t lineTimeNs = 15000;              // readout time of one line at the sensor
@@ -115,4 +115,4 @@ CameraDescription parseCameraDescription(const std::string& json, const Transpor
 // The two cameras that exist when no description is given.
 const std::string& defaultDescriptionText();
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,7 +4,7 @@
 
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -401,4 +401,4 @@ void CameraFeatures::clearFaults() {
         markRemoved();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -14,7 +14,7 @@
 #include "platform/velto/cameradescription.h"
 #include "platform/velto/chunklayout.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // The settings a camera starts with, straight from its description.
 CameraSettings initialSettings(const CameraDescription& description);
@@ -60,4 +60,4 @@ private:
     std::atomic<bool> m_removed = false;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,7 +4,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize
     return values;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

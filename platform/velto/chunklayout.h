@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace velto {
+namespace veltoimpl {
 
 inline constexpr uint32_t kImageChunkId = 0x51430001;
 inline constexpr uint32_t kFrameCounterChunkId = 0x51430002;
@@ -31,4 +31,4 @@ void writeChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values)
 // RuntimeException when it does but the chunks do not add up.
 std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize);
 
-}  // namespace velto
+}  // namespace veltoimpl

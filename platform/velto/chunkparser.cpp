@@ -4,7 +4,7 @@
 #include "platform/velto/device.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 void ChunkParser::AttachBuffer(const void* buffer, size_t payloadSize, const void*) {
     checkFault("IChunkParser::AttachBuffer", m_device.scope());
@@ -15,4 +15,4 @@ void ChunkParser::DetachBuffer() {
     m_device.camera().features().showChunks(std::nullopt);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

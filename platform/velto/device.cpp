@@ -2,7 +2,7 @@
 
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 Device::Device(std::shared_ptr<EmulatedCamera> camera, const Velto::CDeviceInfo& info)
     : m_camera(std::move(camera)), m_info(info), m_grabber(*this), m_chunkParser(*this) {
@@ -113,4 +113,4 @@ void Device::clearMapFaults() {
     m_grabber.clearFaults();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -14,7 +14,7 @@
 #include "platform/velto/streamgrabber.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device final : public Velto::IVeltoDevice {
 public:
@@ -60,4 +60,4 @@ private:
     RemovalCallbacks m_removalCallbacks;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -5,7 +5,7 @@
 #include "platform/velto/device.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> description, bool heldByOtherApplication,
                                std::function<void()> onScriptedUnplug)
@@ -163,4 +163,4 @@ veltotest::CameraState EmulatedCamera::state() const {
     return state;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -15,7 +15,7 @@
 #include "platform/velto/camerafeatures.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device;
 
@@ -87,4 +87,4 @@ private:
     std::vector<veltotest::Fault> m_deviceFaults;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

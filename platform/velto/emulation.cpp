@@ -8,7 +8,7 @@
 #include "platform/velto/transportlayer.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -378,4 +378,4 @@ veltotest::CameraState Emulation::state(const std::string& fullName) const {
     return state;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

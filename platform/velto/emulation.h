@@ -17,7 +17,7 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class TransportLayer;
 
@@ -90,4 +90,4 @@ private:
     std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> m_createdLayers;  // with use counts
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

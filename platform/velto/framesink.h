@@ -6,7 +6,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class FrameSink {
 public:
@@ -27,4 +27,4 @@ protected:
     ~FrameSink() = default;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -7,7 +7,7 @@
 #include "platform/genicam/gcbase.h"
 #include "platform/velto/gvcp.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -84,4 +84,4 @@ std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory) {
     GENICAM_THROW(RuntimeException, "The device's description is not readable: %s", faults.c_str());
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

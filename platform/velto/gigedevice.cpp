@@ -6,7 +6,7 @@
 #include "platform/velto/namingfacade.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -175,4 +175,4 @@ void GigeDevice::lose() {
     });
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -18,7 +18,7 @@
 #include "platform/velto/removalcallbacks.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigeDevice final : public Velto::IVeltoDevice {
 public:
@@ -67,4 +67,4 @@ private:
     std::thread m_heartbeat;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -10,7 +10,7 @@
 #include "platform/velto/gvcp.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packet
     return false;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

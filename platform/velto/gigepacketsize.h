@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace velto {
+namespace veltoimpl {
 
 class UdpSocket;
 
@@ -69,4 +69,4 @@ inline PathCheck ConfirmedPacketSize(uint32_t kept, const std::function<uint32_t
 // (20 ms); other datagrams on the way are passed over.
 bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packetSize);
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -2,7 +2,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -45,4 +45,4 @@ void GigePort::Write(const void* buffer, int64_t address, int64_t length) {
                            uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3]);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

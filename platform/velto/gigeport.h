@@ -8,7 +8,7 @@
 #include "platform/genicam/xmlnodemap.h"
 #include "platform/velto/gvcp.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigePort final : public GenApi::IPort {
 public:
@@ -24,4 +24,4 @@ private:
     const std::atomic<bool>& m_removed;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -7,7 +7,7 @@
 #include "platform/velto/gigepacketsize.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -397,4 +397,4 @@ void GigeStreamGrabber::complete(const GvspFrame& frame, Velto::EGrabStatus stat
     m_resultsChanged.notify_all();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -19,7 +19,7 @@
 #include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigeDevice;
 
@@ -104,4 +104,4 @@ private:
     std::thread m_receiver;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

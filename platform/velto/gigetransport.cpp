@@ -5,7 +5,7 @@
 #include "platform/velto/gvcp.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -134,4 +134,4 @@ void GigeLayers::releaseAll() {
     m_uses = 0;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -12,7 +12,7 @@
 #include "platform/velto/notificationthread.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigeTransportLayer final : public Velto::ITransportLayer {
 public:
@@ -60,4 +60,4 @@ private:
     int m_uses = 0;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -12,7 +12,7 @@
 #include "platform/velto/gvcpwire.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 using namespace gvcp;
 
@@ -347,4 +347,4 @@ void GvcpClient::writeMemory(uint32_t address, const void* data, size_t length) 
     }
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -13,7 +13,7 @@
 
 #include "platform/velto/gvcpwire.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace gvcp {
 
@@ -145,4 +145,4 @@ private:
     std::atomic<uint16_t> m_lastId{0};
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace velto::gvcp {
+namespace veltoimpl::gvcp {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string StatusText(uint16_t status) {
     }
 }
 
-}  // namespace velto::gvcp
+}  // namespace veltoimpl::gvcp

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace velto::gvcp {
+namespace veltoimpl::gvcp {
 
 inline constexpr uint16_t DiscoveryCommand = 0x0002, DiscoveryAck = 0x0003;
 inline constexpr uint16_t ReadRegCommand = 0x0080, ReadRegAck = 0x0081;
@@ -64,4 +64,4 @@ std::string EscapeNamePart(const std::string& text);
 
 std::string StatusText(uint16_t status);
 
-}  // namespace velto::gvcp
+}  // namespace veltoimpl::gvcp

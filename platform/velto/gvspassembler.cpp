@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -187,4 +187,4 @@ std::vector<GvspFrame> GvspAssembler::abandon() {
     return frames;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -17,7 +17,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace velto {
+namespace veltoimpl {
 
 // What a stream lost and why, since it was prepared.
 struct GvspStatistics {
@@ -118,4 +118,4 @@ private:
     uint64_t m_frameNumber = 0;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

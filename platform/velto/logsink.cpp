@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velto {
+namespace veltoimpl {
 
 LogSink& LogSink::instance() {
     static LogSink* sink = new LogSink();
@@ -80,4 +80,4 @@ void LogSink::clear() {
     m_records.clear();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

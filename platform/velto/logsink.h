@@ -12,7 +12,7 @@
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class LogSink {
 public:
@@ -44,4 +44,4 @@ private:
     FILE* m_output = nullptr;  // stderr, a file opened for appending, or null
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -7,7 +7,7 @@
 #include "platform/genicam/gcbase.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 NotificationThread::NotificationThread() : m_thread([this] { loop(); }) {}
 
@@ -75,4 +75,4 @@ void NotificationThread::loop() {
     }
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace velto {
+namespace veltoimpl {
 
 class NotificationThread {
 public:
@@ -35,4 +35,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -111,4 +111,4 @@ void OperationFaults::check(std::string_view operation, std::string_view scope) 
     throwFaultKind(fired.kind, fired.description);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

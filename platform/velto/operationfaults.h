@@ -11,7 +11,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // Throws the GenICam exception of that kind with that description.
 [[noreturn]] void throwFaultKind(GenApi::FaultKind kind, const std::string& description);
@@ -46,4 +46,4 @@ inline void checkFault(std::string_view operation, std::string_view scope = {}) 
     OperationFaults::instance().check(operation, scope);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -6,7 +6,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // The pixel type of a PixelFormat entry name, or nullopt for a format the emulation does not know.
 std::optional<Velto::EPixelType> pixelTypeFromName(std::string_view name);
@@ -17,4 +17,4 @@ inline size_t lineBytes(Velto::EPixelType type, uint64_t pixels) {
     return size_t((pixels * Velto::BitPerPixel(type) + 7) / 8);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

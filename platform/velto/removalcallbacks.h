@@ -8,7 +8,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class RemovalCallbacks {
 public:
@@ -38,4 +38,4 @@ private:
     Velto::DeviceCallbackHandle m_nextHandle = 1;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

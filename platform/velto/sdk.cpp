@@ -4,7 +4,7 @@
 #include "platform/velto/operationfaults.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -37,22 +37,22 @@ public:
 
 }  // namespace
 
-}  // namespace velto
+}  // namespace veltoimpl
 
 namespace Velto {
 
 void VeltoInitialize() {
-    velto::Emulation::instance().initialize();
+    veltoimpl::Emulation::instance().initialize();
 }
 
 void VeltoTerminate() {
-    if (velto::Emulation::instance().terminate())
-        velto::GigeLayers::instance().releaseAll();
+    if (veltoimpl::Emulation::instance().terminate())
+        veltoimpl::GigeLayers::instance().releaseAll();
 }
 
 CTlFactory& CTlFactory::GetInstance() {
-    velto::Emulation::instance().requireInitialized();
-    static velto::TlFactory* factory = new velto::TlFactory();
+    veltoimpl::Emulation::instance().requireInitialized();
+    static veltoimpl::TlFactory* factory = new veltoimpl::TlFactory();
     return *factory;
 }
 

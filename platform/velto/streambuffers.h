@@ -8,7 +8,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct StreamBuffer {
     enum State { Idle, Queued, Filling, Done };
@@ -47,4 +47,4 @@ inline void cancelQueuedBuffers(std::deque<StreamBuffer*>& queue, std::deque<Vel
     queue.clear();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -6,7 +6,7 @@
 #include "platform/velto/device.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -239,4 +239,4 @@ void StreamGrabber::deliver(const Velto::GrabResult::Fields& result) {
     m_changed.notify_all();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -14,7 +14,7 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device;
 
@@ -81,4 +81,4 @@ private:
     bool m_filling = false;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

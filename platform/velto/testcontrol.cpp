@@ -6,14 +6,14 @@
 
 namespace veltotest {
 
-using velto::Emulation;
+using veltoimpl::Emulation;
 
 void LoadDescription(const std::string& json) {
-    Emulation::instance().load(velto::parseEmulationDescription(json));
+    Emulation::instance().load(veltoimpl::parseEmulationDescription(json));
 }
 
 void LoadDescriptionFile(const std::string& path) {
-    Emulation::instance().load(velto::readEmulationDescriptionFile(path));
+    Emulation::instance().load(veltoimpl::readEmulationDescriptionFile(path));
 }
 
 void ResetEmulation() {
@@ -21,7 +21,7 @@ void ResetEmulation() {
 }
 
 std::string DefaultDescription() {
-    return velto::defaultDescriptionText();
+    return veltoimpl::defaultDescriptionText();
 }
 
 std::string AddCamera(const std::string& transportLayer, const std::string& cameraJson) {
@@ -73,11 +73,11 @@ CameraState GetCameraState(const std::string& fullName) {
 }
 
 std::vector<LogRecord> LogRecords() {
-    return velto::LogSink::instance().records();
+    return veltoimpl::LogSink::instance().records();
 }
 
 void ClearLog() {
-    velto::LogSink::instance().clear();
+    veltoimpl::LogSink::instance().clear();
 }
 
 }  // namespace veltotest

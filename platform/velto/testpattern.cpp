@@ -10,7 +10,7 @@
 
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -293,7 +293,7 @@ void TestPattern::prepare(const PatternLayout& layout) {
         return;
     m_layout = layout;
     const uint32_t pixels = layout.width + layout.linePadding;
-    m_lineBytes = velto::lineBytes(layout.pixelType, pixels);
+    m_lineBytes = veltoimpl::lineBytes(layout.pixelType, pixels);
 
     // Room for whole chroma groups (8 pixels of up to 4 bytes) past the end of the line.
     std::vector<uint8_t> line(size_t(pixels + 8) * 4);
@@ -318,4 +318,4 @@ void TestPattern::copyFrame(uint64_t frameNumber, uint8_t* destination) const {
     __movsb(destination, m_image.data() + firstLine * m_lineBytes, imageBytes());
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

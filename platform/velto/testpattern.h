@@ -10,7 +10,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct PatternLayout {
     Velto::EPixelType pixelType = Velto::PixelType_Undefined;
@@ -41,4 +41,4 @@ private:
     std::vector<uint8_t> m_image;  // height + 254 lines
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

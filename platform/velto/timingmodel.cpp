@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -25,4 +25,4 @@ int64_t framePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry,
     return periodNs;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -16,7 +16,7 @@
 
 #include "platform/velto/cameradescription.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct FrameGeometry {
     int64_t lineBytes = 0;
@@ -35,4 +35,4 @@ inline double frameRateOf(int64_t periodNs) {
     return 1e9 / double(periodNs);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

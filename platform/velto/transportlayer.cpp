@@ -5,7 +5,7 @@
 #include "platform/velto/emulation.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 TransportLayer::TransportLayer(Emulation& emulation, std::string name, const Velto::CTlInfo& info)
     : m_emulation(emulation), m_name(std::move(name)), m_info(info) {}
@@ -50,4 +50,4 @@ void TransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
     }
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -11,11 +11,11 @@
 namespace vtlog {
 
 CatID LogGetCatID(const char* name) {
-    return velto::LogSink::instance().categoryId(name);
+    return veltoimpl::LogSink::instance().categoryId(name);
 }
 
 void LogTrace(CatID id, uint32_t level, const char* format, ...) {
-    velto::LogSink& sink = velto::LogSink::instance();
+    veltoimpl::LogSink& sink = veltoimpl::LogSink::instance();
     if (!format || !sink.enabled())
         return;
     va_list args;
@@ -34,11 +34,11 @@ void LogTrace(CatID id, uint32_t level, const char* format, ...) {
 }
 
 void LogEnable(bool enable) {
-    velto::LogSink::instance().setEnabled(enable);
+    veltoimpl::LogSink::instance().setEnabled(enable);
 }
 
 bool IsLogEnabled() {
-    return velto::LogSink::instance().enabled();
+    return veltoimpl::LogSink::instance().enabled();
 }
 
 }  // namespace vtlog

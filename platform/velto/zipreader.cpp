@@ -6,7 +6,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string UnzipFirstFile(const std::string& archive) {
     return checked(std::move(text));
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

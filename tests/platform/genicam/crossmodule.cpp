@@ -1,6 +1,6 @@
 #include "tests/platform/genicam/crossmodule.h"
 
-namespace CrossModule {
+namespace crossmodule {
 
 std::string describeWrite(GenApi::IInteger& node, int64_t value) {
     try {
@@ -19,4 +19,4 @@ std::function<void(int64_t)> refusingHook(const std::string& description) {
     return [description](int64_t) { throw GenICam::AccessException(description.c_str(), __FILE__, __LINE__); };
 }
 
-}  // namespace CrossModule
+}  // namespace crossmodule

@@ -12,7 +12,7 @@
 #define CROSSMODULE_API __declspec(dllimport)
 #endif
 
-namespace CrossModule {
+namespace crossmodule {
 
 // Writes the value and tells how GenApi answered: "accepted", or the kind caught followed by the
 // description, e.g. "OutOfRange: ...", "Access: ...", "Generic: ...".
@@ -21,4 +21,4 @@ CROSSMODULE_API std::string describeWrite(GenApi::IInteger& node, int64_t value)
 // A write hook whose code lives in this DLL and throws AccessException with the description.
 CROSSMODULE_API std::function<void(int64_t)> refusingHook(const std::string& description);
 
-}  // namespace CrossModule
+}  // namespace crossmodule

@@ -8,17 +8,17 @@ namespace {
 
 TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind) {
     CIntegerPtr width = node("Width");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 800), "accepted");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
+    EXPECT_EQ(crossmodule::describeWrite(*width, 800), "accepted");
+    EXPECT_EQ(crossmodule::describeWrite(*width, 801).rfind("OutOfRange: Node 'Width': value 801", 0), 0u);
     map.setAccessMode("Width", RO);
-    EXPECT_EQ(CrossModule::describeWrite(*width, 804).rfind("Access: ", 0), 0u);
+    EXPECT_EQ(crossmodule::describeWrite(*width, 804).rfind("Access: ", 0), 0u);
     map.setAccessMode("Width", RW);
     map.injectFault("Width", FaultAccess::Write, "cable pulled");
-    EXPECT_EQ(CrossModule::describeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
+    EXPECT_EQ(crossmodule::describeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
 }
 
 TEST_F(CameraNodeMap, HookExceptionFromAnotherDllReachesTheProgram) {
-    onWidthWritten = CrossModule::refusingHook("locked by the other DLL");
+    onWidthWritten = crossmodule::refusingHook("locked by the other DLL");
     try {
         integer("Width")->SetValue(800);
         FAIL() << "the hook did not refuse";

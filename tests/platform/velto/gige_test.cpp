@@ -372,7 +372,7 @@ TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt) {
         SCOPED_TRACE(c.device);
         uint32_t held = 0;
         int writes = 0;
-        const uint32_t found = velto::LargestKeptPacketSize(c.limit, 36, [&](uint32_t size) {
+        const uint32_t found = veltoimpl::LargestKeptPacketSize(c.limit, 36, [&](uint32_t size) {
             ++writes;
             EXPECT_GT(size, 36u);
             EXPECT_LE(size, c.limit);
@@ -396,7 +396,7 @@ TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed) {
         bool fires;
         uint32_t carries;
         uint32_t roundTo;
-        velto::PathCheck expected;
+        veltoimpl::PathCheck expected;
     };
     const Case cases[] = {
         {"carries what the device keeps", 9000, true, 9000, 1, {9000, true}},
@@ -409,7 +409,7 @@ TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         int fired = 0;
-        const velto::PathCheck found = velto::ConfirmedPacketSize(c.kept, [&](uint32_t size) -> uint32_t {
+        const veltoimpl::PathCheck found = veltoimpl::ConfirmedPacketSize(c.kept, [&](uint32_t size) -> uint32_t {
             ++fired;
             EXPECT_GT(size, 36u);
             EXPECT_LE(size, c.kept) << "a size the device does not keep is tried";
