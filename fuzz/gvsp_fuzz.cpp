@@ -27,7 +27,7 @@ public:
             buffer.data = std::make_unique<uint8_t[]>(buffer.size);
         }
     }
-    veltoimpl::GvspTarget takeBuffer() override {
+    veltoimpl::GvspTarget TakeBuffer() override {
         for (auto& buffer : m_buffers)
             if (!buffer.lent) {
                 buffer.lent = true;
@@ -35,8 +35,8 @@ public:
             }
         return {};
     }
-    void deliver(const veltoimpl::GvspFrame& frame) override { giveBack(frame); }
-    void requestResend(uint16_t, uint32_t first, uint32_t last) override {
+    void Deliver(const veltoimpl::GvspFrame& frame) override { giveBack(frame); }
+    void RequestResend(uint16_t, uint32_t first, uint32_t last) override {
         if (first == 0 || last < first)
             std::abort();
     }
@@ -75,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (in.ConsumeIntegralInRange(0, 7)) {
             case 0:
                 now += std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 300));
-                assembler.onIdle(now);
+                assembler.OnIdle(now);
                 break;
             case 1:
-                for (const veltoimpl::GvspFrame& frame : assembler.abandon()) {
+                for (const veltoimpl::GvspFrame& frame : assembler.Abandon()) {
                     pool.giveBack(frame);
                     ++abandoned;
                 }
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const std::vector<uint8_t> packet =
                     in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64 + packetPayload));
                 const bool otherAddress = foreign && in.ConsumeBool();
-                assembler.onPacket(otherAddress ? Device + 1 : Device,
+                assembler.OnPacket(otherAddress ? Device + 1 : Device,
                                    foreign && !otherAddress ? StreamPort + 1 : StreamPort, packet.data(), packet.size(),
                                    now);
                 break;

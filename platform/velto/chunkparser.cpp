@@ -7,12 +7,12 @@
 namespace veltoimpl {
 
 void ChunkParser::AttachBuffer(const void* buffer, size_t payloadSize, const void*) {
-    checkFault("IChunkParser::AttachBuffer", m_device.scope());
-    m_device.camera().features().showChunks(readChunks(static_cast<const uint8_t*>(buffer), payloadSize));
+    CheckFault("IChunkParser::AttachBuffer", m_device.Scope());
+    m_device.Camera().Features().ShowChunks(ReadChunks(static_cast<const uint8_t*>(buffer), payloadSize));
 }
 
 void ChunkParser::DetachBuffer() {
-    m_device.camera().features().showChunks(std::nullopt);
+    m_device.Camera().Features().ShowChunks(std::nullopt);
 }
 
 }  // namespace veltoimpl

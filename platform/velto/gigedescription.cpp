@@ -11,7 +11,7 @@ namespace veltoimpl {
 
 namespace {
 
-bool endsWithNoCase(const std::string& text, const std::string& end) {
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
     if (text.size() < end.size())
         return false;
     return std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()),
@@ -77,7 +77,7 @@ std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory) {
         }
         std::string description(size_t(location.length), '\0');
         readMemory(uint32_t(location.address), description.data(), description.size());
-        if (endsWithNoCase(location.fileName, ".zip"))
+        if (EndsWithNoCase(location.fileName, ".zip"))
             return UnzipFirstFile(description);
         return description;
     }

@@ -63,7 +63,7 @@ bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packet
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         uint32_t from = 0;
-        const size_t size = left.count() > 0 ? stream.receive(datagram, from, int(left.count())) : 0;
+        const size_t size = left.count() > 0 ? stream.Receive(datagram, from, int(left.count())) : 0;
         if (size == 0)
             return false;
         if (from == device && size + IpUdpHeaders == packetSize)

@@ -18,7 +18,7 @@ public:
     void Write(const void* buffer, int64_t address, int64_t length) override;
 
 private:
-    void check(int64_t address, int64_t length) const;
+    void Check(int64_t address, int64_t length) const;
 
     GvcpClient& m_client;
     const std::atomic<bool>& m_removed;

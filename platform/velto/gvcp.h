@@ -54,15 +54,15 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    SOCKET handle() const { return m_socket; }
-    uint16_t localPort() const;
-    void sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
+    SOCKET Handle() const { return m_socket; }
+    uint16_t LocalPort() const;
+    void SendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
     // The datagram's length in the buffer (which it grows to 64 KiB); 0 when nothing came within the
     // time.
-    size_t receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
+    size_t Receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
                    uint16_t* fromPort = nullptr) const;
-    void setReceiveBuffer(int bytes) const;
-    void allowBroadcast() const;
+    void SetReceiveBuffer(int bytes) const;
+    void AllowBroadcast() const;
 
 private:
     WinsockSession m_session;
@@ -118,24 +118,24 @@ public:
     // Each throws TimeoutException when the device does not answer any try, AccessException when it
     // denies the access, RuntimeException for another status.
     // With a deadline, TimeoutException once it has passed.
-    uint32_t readRegister(uint32_t address, const GvcpDeadline* deadline = nullptr);
-    void writeRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline = nullptr);
-    void readMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline = nullptr);
-    void writeMemory(uint32_t address, const void* data, size_t length);
+    uint32_t ReadRegister(uint32_t address, const GvcpDeadline* deadline = nullptr);
+    void WriteRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline = nullptr);
+    void ReadMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline = nullptr);
+    void WriteMemory(uint32_t address, const void* data, size_t length);
 
     // Asks the device to send packets first..last of a block again; no answer is expected. It goes
     // through a socket of its own, so that the stream's receiver never waits for a command in
     // progress; one thread at a time may call it.
-    void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
+    void RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
 
-    uint32_t deviceAddress() const { return m_device.address; }
+    uint32_t DeviceAddress() const { return m_device.address; }
     // The host address on the interface that reaches the device.
-    uint32_t localAddress() const;
+    uint32_t LocalAddress() const;
 
 private:
-    std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
+    std::vector<uint8_t> Transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
                                   const GvcpDeadline* deadline = nullptr);
-    uint16_t nextId();  // never 0
+    uint16_t NextId();  // never 0
 
     const GvcpEndpoint m_device;
     const GvcpTiming m_timing;

@@ -23,14 +23,14 @@ inline constexpr uint16_t StatusAccessDenied = 0x8006;
 inline constexpr uint8_t AcknowledgeRequired = 0x01;
 inline constexpr uint8_t DiscoveryBroadcastAck = 0x10;
 
-inline uint16_t get16(const uint8_t* p) {
+inline uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-inline uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
+inline uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) << 16 | Get16(p + 2);
 }
-void put16(std::vector<uint8_t>& out, uint16_t value);
-void put32(std::vector<uint8_t>& out, uint32_t value);
+void Put16(std::vector<uint8_t>& out, uint16_t value);
+void Put32(std::vector<uint8_t>& out, uint32_t value);
 
 // The header of a command; its payload follows.
 std::vector<uint8_t> CommandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id);

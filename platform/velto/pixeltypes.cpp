@@ -57,7 +57,7 @@ constexpr PixelFormatName kFormats[] = {
 
 }  // namespace
 
-std::optional<EPixelType> pixelTypeFromName(std::string_view name) {
+std::optional<EPixelType> PixelTypeFromName(std::string_view name) {
     for (const PixelFormatName& format : kFormats)
         if (format.name == name)
             return format.type;
