@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const uint16_t id = in.ConsumeIntegral<uint16_t>();
     const uint16_t expected =
-        in.PickValueInArray<uint16_t>({veltoimpl::gvcp::ReadRegAck, veltoimpl::gvcp::WriteRegAck,
-                                       veltoimpl::gvcp::ReadMemAck, veltoimpl::gvcp::WriteMemAck});
+        in.PickValueInArray<uint16_t>({veltoimpl::gvcp::kReadRegAck, veltoimpl::gvcp::kWriteRegAck,
+                                       veltoimpl::gvcp::kReadMemAck, veltoimpl::gvcp::kWriteMemAck});
     const std::vector<uint8_t> datagram = in.ConsumeRemainingBytes<uint8_t>();
     const uint8_t* begin = datagram.data();
     const size_t length = datagram.size();

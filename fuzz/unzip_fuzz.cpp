@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const std::string text = veltoimpl::UnzipFirstFile(std::string(reinterpret_cast<const char*>(data), size));
-        if (text.size() > veltoimpl::MaxDescriptionSize)
+        if (text.size() > veltoimpl::kMaxDescriptionBytes)
             std::abort();
     } catch (const GenICam::RuntimeException&) {
     }

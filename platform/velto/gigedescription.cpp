@@ -54,15 +54,15 @@ DescriptionLocation ParseDescriptionUrl(const std::string& url) {
     const size_t query = url.find('?', second);
     if (!hex(first + 1, second, location.address) || !hex(second + 1, std::min(query, url.size()), location.length))
         GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
-    if (location.length == 0 || location.length > MaxDescriptionSize ||
+    if (location.length == 0 || location.length > kMaxDescriptionBytes ||
         location.address > 0x100000000ull - location.length)
         GENICAM_THROW(RuntimeException, "'%s' names an implausible block", url.c_str());
     return location;
 }
 
 std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory) {
-    const std::pair<uint32_t, const char*> urls[] = {{gvcp::FirstUrl, "the first URL"},
-                                                     {gvcp::SecondUrl, "the second URL"}};
+    const std::pair<uint32_t, const char*> urls[] = {{gvcp::kFirstUrl, "the first URL"},
+                                                     {gvcp::kSecondUrl, "the second URL"}};
     std::string faults;
     for (const auto& [urlRegister, which] : urls) {
         char url[513] = {};

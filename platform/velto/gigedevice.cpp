@@ -10,11 +10,11 @@ namespace veltoimpl {
 
 namespace {
 
-constexpr uint32_t ExclusivePrivilege = 1;
-constexpr uint32_t ControlPrivilege = 2;
+constexpr uint32_t kExclusivePrivilege = 1;
+constexpr uint32_t kControlPrivilege = 2;
 // Whatever a device answers, opening it and reading its description end within these.
-constexpr std::chrono::seconds OpenLimit{10};
-constexpr std::chrono::seconds DescriptionLimit{30};
+constexpr std::chrono::seconds kOpenLimit{10};
+constexpr std::chrono::seconds kDescriptionLimit{30};
 
 }  // namespace
 
@@ -38,16 +38,16 @@ void GigeDevice::Open(Velto::AccessModeSet mode) {
     if (exclusive || mode.Contains(Velto::Control)) {
         // A device held by another controller denies the write, or (some do) ignores it while it
         // still answers reads: then the privilege register shows the other holder.
-        const GvcpDeadline deadline("opening it", OpenLimit);
+        const GvcpDeadline deadline("opening it", kOpenLimit);
         bool denied = false;
         try {
-            m_client.WriteRegister(gvcp::ControlPrivilege, exclusive ? ExclusivePrivilege : ControlPrivilege,
+            m_client.WriteRegister(gvcp::kControlPrivilege, exclusive ? kExclusivePrivilege : kControlPrivilege,
                                    &deadline);
         } catch (const GenICam::AccessException&) {
             denied = true;
         } catch (const GenICam::TimeoutException&) {
-            if ((m_client.ReadRegister(gvcp::ControlPrivilege, &deadline) & (ExclusivePrivilege | ControlPrivilege)) ==
-                0)
+            if ((m_client.ReadRegister(gvcp::kControlPrivilege, &deadline) &
+                 (kExclusivePrivilege | kControlPrivilege)) == 0)
                 throw;
             denied = true;
         }
@@ -56,7 +56,7 @@ void GigeDevice::Open(Velto::AccessModeSet mode) {
                           m_info.GetFullName().c_str());
         // The device drops the privilege when it hears nothing for its heartbeat time-out.
         const uint32_t timeoutMs =
-            std::clamp<uint32_t>(m_client.ReadRegister(gvcp::HeartbeatTimeout, &deadline), 500, 60000);
+            std::clamp<uint32_t>(m_client.ReadRegister(gvcp::kHeartbeatTimeout, &deadline), 500, 60000);
         const auto interval = std::chrono::milliseconds(std::min<uint32_t>(timeoutMs / 3, 1000));
         m_stopHeartbeat = false;
         m_heartbeat = std::thread([this, interval] { KeepPrivilege(interval); });
@@ -89,7 +89,7 @@ void GigeDevice::Shutdown() {
         heartbeat.join();
     if (hadControl && !m_removed) {
         try {
-            m_client.WriteRegister(gvcp::ControlPrivilege, 0);
+            m_client.WriteRegister(gvcp::kControlPrivilege, 0);
         } catch (const GenICam::GenericException& e) {
             vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "%s: the control privilege was not released: %s",
                             m_info.GetFullName().c_str(), e.GetDescription());
@@ -118,7 +118,7 @@ GenApi::INodeMap* GigeDevice::GetNodeMap() {
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
     if (!m_features) {
-        const GvcpDeadline deadline("reading its description", DescriptionLimit);
+        const GvcpDeadline deadline("reading its description", kDescriptionLimit);
         const std::string description = ReadDeviceDescription([&](uint32_t address, void* buffer, size_t length) {
             m_client.ReadMemory(address, buffer, length, &deadline);
         });
@@ -151,7 +151,7 @@ void GigeDevice::KeepPrivilege(std::chrono::milliseconds interval) {
     while (!m_heartbeatStop.wait_for(lock, interval, [this] { return m_stopHeartbeat; })) {
         lock.unlock();
         try {
-            m_client.ReadRegister(gvcp::ControlPrivilege);
+            m_client.ReadRegister(gvcp::kControlPrivilege);
         } catch (const GenICam::TimeoutException&) {
             Lose();
             return;

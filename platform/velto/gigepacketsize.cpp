@@ -16,7 +16,7 @@ namespace {
 
 // The wait begins once the size is read back, after the device took the write that fires the packet:
 // a test packet the path carries is there by then or just behind.
-constexpr std::chrono::milliseconds TestPacketWait{20};
+constexpr std::chrono::milliseconds kTestPacketWait{20};
 
 // The adapters' records, grown until they fit; none where the system refuses.
 std::vector<IP_ADAPTER_ADDRESSES> Adapters() {
@@ -51,12 +51,12 @@ uint32_t InterfaceMtu(uint32_t localAddress) {
                 return adapter->Mtu;
         }
     vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "No MTU known for the interface of %s; %u assumed",
-                    FormatAddress(localAddress).c_str(), EthernetMtu);
-    return EthernetMtu;
+                    FormatAddress(localAddress).c_str(), kEthernetMtuBytes);
+    return kEthernetMtuBytes;
 }
 
 bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packetSize) {
-    const auto deadline = std::chrono::steady_clock::now() + TestPacketWait;
+    const auto deadline = std::chrono::steady_clock::now() + kTestPacketWait;
     std::vector<uint8_t> datagram;
     // Bounded: late test packets of other sizes cannot keep it here.
     for (int received = 0; received < 64; ++received) {
@@ -66,7 +66,7 @@ bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packet
         const size_t size = left.count() > 0 ? stream.Receive(datagram, from, int(left.count())) : 0;
         if (size == 0)
             return false;
-        if (from == device && size + IpUdpHeaders == packetSize)
+        if (from == device && size + kIpUdpHeaderBytes == packetSize)
             return true;
     }
     return false;

@@ -16,8 +16,8 @@ void GigePort::Check(int64_t address, int64_t length) const {
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
     // Compared without adding: a description may name any 64-bit address.
-    constexpr int64_t Space = 0x100000000ll;
-    if (address < 0 || length < 0 || address > Space || length > Space - address)
+    constexpr int64_t kAddressSpaceBytes = 0x100000000ll;
+    if (address < 0 || length < 0 || address > kAddressSpaceBytes || length > kAddressSpaceBytes - address)
         GENICAM_THROW(OutOfRangeException, "Register block 0x%llx + %lld is outside the device's address space",
                       static_cast<unsigned long long>(address), static_cast<long long>(length));
 }

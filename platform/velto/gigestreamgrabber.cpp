@@ -11,14 +11,14 @@ namespace veltoimpl {
 
 namespace {
 
-constexpr size_t GvspHeader = 8;
-constexpr uint32_t MaxPacketSize = 16384;
-constexpr uint32_t FireTestPacket = 1u << 31;  // of the packet size register
+constexpr size_t kGvspHeaderBytes = 8;
+constexpr uint32_t kMaxPacketBytes = 16384;
+constexpr uint32_t kFireTestPacket = 1u << 31;  // of the packet size register
 // Large enough for several frames at line rate while the receiving thread is held up.
-constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
+constexpr int kReceiveBufferBytes = 32 * 1024 * 1024;
 
-constexpr const char* Incomplete = "The frame is incomplete: packets are missing";
-constexpr const char* TooLarge = "The frame is larger than the buffer";
+constexpr const char* kIncompleteError = "The frame is incomplete: packets are missing";
+constexpr const char* kTooLargeError = "The frame is larger than the buffer";
 
 }  // namespace
 
@@ -31,7 +31,7 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
                                     .toolTip = {}},
                            .value = 0,
                            .min = 0,
-                           .max = MaxPacketSize});
+                           .max = kMaxPacketBytes});
     AddStatisticsFeatures();
 }
 
@@ -146,25 +146,25 @@ void GigeStreamGrabber::PrepareGrab() {
     m_device.RequireStreamAccess();
     GvcpClient& client = m_device.Client();
     auto socket = std::make_unique<UdpSocket>();
-    socket->SetReceiveBuffer(ReceiveBufferBytes);
+    socket->SetReceiveBuffer(kReceiveBufferBytes);
     const uint32_t localAddress = client.LocalAddress();
     // The destination before the size: the device's test packets go there.
-    client.WriteRegister(gvcp::StreamDestination0, localAddress);
-    client.WriteRegister(gvcp::StreamPort0, socket->LocalPort());
+    client.WriteRegister(gvcp::kStreamDestination0, localAddress);
+    client.WriteRegister(gvcp::kStreamPort0, socket->LocalPort());
     const int64_t requested = m_features.getInteger("PacketSize");
     if (requested > 0)
-        client.WriteRegister(gvcp::StreamPacketSize0, uint32_t(requested));
+        client.WriteRegister(gvcp::kStreamPacketSize0, uint32_t(requested));
     else
         NegotiatePacketSize(client, *socket, localAddress);
     // The device may round the size; what it reads back is what it sends.
-    const uint32_t packetSize = client.ReadRegister(gvcp::StreamPacketSize0) & 0xFFFF;
-    if (packetSize <= IpUdpHeaders + GvspHeader)
+    const uint32_t packetSize = client.ReadRegister(gvcp::kStreamPacketSize0) & 0xFFFF;
+    if (packetSize <= kIpUdpHeaderBytes + kGvspHeaderBytes)
         GENICAM_THROW(RuntimeException, "The device streams packets of %u bytes", packetSize);
-    const bool resend = (client.ReadRegister(gvcp::Capability) & gvcp::CapabilityPacketResend) != 0;
+    const bool resend = (client.ReadRegister(gvcp::kCapability) & gvcp::kCapabilityPacketResend) != 0;
     // The port the device streams from, where it says; else the first packet of the stream names it.
     uint16_t sourcePort = 0;
     try {
-        sourcePort = uint16_t(client.ReadRegister(gvcp::StreamSourcePort0));
+        sourcePort = uint16_t(client.ReadRegister(gvcp::kStreamSourcePort0));
     } catch (const GenICam::TimeoutException&) {
         throw;
     } catch (const GenICam::GenericException&) {
@@ -176,7 +176,7 @@ void GigeStreamGrabber::PrepareGrab() {
         GENICAM_THROW(LogicalErrorException, "PrepareGrab: the stream grabber is not open");
     m_statistics.Clear();
     m_assembler = std::make_unique<GvspAssembler>(
-        static_cast<GvspSink&>(*this), m_statistics, packetSize - IpUdpHeaders - GvspHeader, resend,
+        static_cast<GvspSink&>(*this), m_statistics, packetSize - kIpUdpHeaderBytes - kGvspHeaderBytes, resend,
         client.DeviceAddress(), sourcePort, size_t(m_features.getInteger("MaxBufferSize")));
     m_socket = std::move(socket);
     m_stop = false;
@@ -190,33 +190,33 @@ void GigeStreamGrabber::PrepareGrab() {
 void GigeStreamGrabber::NegotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress) {
     // The flags beside the size (do not fragment, pixel byte order) stay; the register is never left
     // firing test packets.
-    const uint32_t before = client.ReadRegister(gvcp::StreamPacketSize0) & ~FireTestPacket;
+    const uint32_t before = client.ReadRegister(gvcp::kStreamPacketSize0) & ~kFireTestPacket;
     const uint32_t flags = before & 0xFFFF0000;
     // The size the device holds after the write; 0 where it refuses it.
     const auto write = [&](uint32_t value) -> uint32_t {
         try {
-            client.WriteRegister(gvcp::StreamPacketSize0, value);
+            client.WriteRegister(gvcp::kStreamPacketSize0, value);
         } catch (const GenICam::RuntimeException&) {
             return 0;
         }
-        return client.ReadRegister(gvcp::StreamPacketSize0) & 0xFFFF;
+        return client.ReadRegister(gvcp::kStreamPacketSize0) & 0xFFFF;
     };
-    const uint32_t limit = std::min(InterfaceMtu(localAddress), MaxPacketSize);
-    const uint32_t kept =
-        LargestKeptPacketSize(limit, IpUdpHeaders + GvspHeader, [&](uint32_t size) { return write(flags | size); });
+    const uint32_t limit = std::min(InterfaceMtu(localAddress), kMaxPacketBytes);
+    const uint32_t kept = LargestKeptPacketSize(limit, kIpUdpHeaderBytes + kGvspHeaderBytes,
+                                                [&](uint32_t size) { return write(flags | size); });
     const char* const name = m_device.GetDeviceInfo().GetFullName().c_str();
     const vtlog::CatID category = vtlog::LogGetCatID("velto.GigE");
     if (kept == 0) {
-        client.WriteRegister(gvcp::StreamPacketSize0, before);
+        client.WriteRegister(gvcp::kStreamPacketSize0, before);
         vtlog::LogTrace(category, 128, "%s: packets of %u bytes, as it had them: it keeps none of the sizes tried",
                         name, before & 0xFFFF);
         return;
     }
     const PathCheck path = ConfirmedPacketSize(kept, [&](uint32_t size) -> uint32_t {
-        const uint32_t held = write(flags | FireTestPacket | size);
+        const uint32_t held = write(flags | kFireTestPacket | size);
         return held != 0 && TestPacketArrives(stream, client.DeviceAddress(), held) ? held : 0;
     });
-    client.WriteRegister(gvcp::StreamPacketSize0, flags | path.size);
+    client.WriteRegister(gvcp::kStreamPacketSize0, flags | path.size);
     vtlog::LogTrace(category, 128, "%s: packets of %u bytes (its interface carries %u), %s", name, path.size, limit,
                     path.confirmed ? "confirmed by a test packet" : "unconfirmed: the device fires no test packets");
 }
@@ -229,7 +229,7 @@ void GigeStreamGrabber::StopReceiving(std::unique_lock<slimsync::SlimMutex>& loc
         receiver.join();
     if (m_socket && !m_device.IsRemoved()) {
         try {
-            m_device.Client().WriteRegister(gvcp::StreamPort0, 0);  // the device stops sending to us
+            m_device.Client().WriteRegister(gvcp::kStreamPort0, 0);  // the device stops sending to us
         } catch (const GenICam::GenericException&) {
         }
     }
@@ -362,10 +362,10 @@ void GigeStreamGrabber::Deliver(const GvspFrame& frame) {
             Complete(frame, Velto::Grabbed, nullptr);
             break;
         case GvspFrame::Incomplete:
-            Complete(frame, Velto::Failed, Incomplete);
+            Complete(frame, Velto::Failed, kIncompleteError);
             break;
         case GvspFrame::TooLarge:
-            Complete(frame, Velto::Failed, TooLarge);
+            Complete(frame, Velto::Failed, kTooLargeError);
             break;
     }
 }

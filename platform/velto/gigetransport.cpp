@@ -9,14 +9,14 @@ namespace veltoimpl {
 
 namespace {
 
-constexpr const char* DeviceClass = "GigEVision";
-constexpr int DiscoveryTimeoutMs = 300;
+constexpr const char* kDeviceClass = "GigEVision";
+constexpr int kDiscoveryTimeoutMs = 300;
 
 Velto::CTlInfo LayerInfo() {
     Velto::CTlInfo info;
     info.SetFriendlyName("GigE Vision");
-    info.SetFullName(DeviceClass);
-    info.SetDeviceClass(DeviceClass);
+    info.SetFullName(kDeviceClass);
+    info.SetDeviceClass(kDeviceClass);
     info.SetVendorName("Quorin");
     return info;
 }
@@ -34,7 +34,7 @@ GigeTransportLayer::~GigeTransportLayer() = default;
 
 std::vector<GigeTransportLayer::Found> GigeTransportLayer::DiscoverDevices() {
     std::vector<Found> found;
-    for (const DiscoveredDevice& device : Discover(ConfiguredTargets(), DiscoveryTimeoutMs)) {
+    for (const DiscoveredDevice& device : Discover(ConfiguredTargets(), kDiscoveryTimeoutMs)) {
         // The device's words as names are made of them: escaped, so that no '#' in a model or
         // serial makes two devices one name, and no control byte reaches a host's list.
         std::string serial = gvcp::EscapeNamePart(device.serial);
@@ -44,8 +44,8 @@ std::vector<GigeTransportLayer::Found> GigeTransportLayer::DiscoverDevices() {
         const std::string model = gvcp::EscapeNamePart(device.model);
         Velto::CDeviceInfo info;
         info.SetFriendlyName((model + " (" + serial + ")").c_str());
-        info.SetFullName((std::string(DeviceClass) + "#" + model + "#" + serial).c_str());
-        info.SetDeviceClass(DeviceClass);
+        info.SetFullName((std::string(kDeviceClass) + "#" + model + "#" + serial).c_str());
+        info.SetDeviceClass(kDeviceClass);
         info.SetVendorName(gvcp::EscapeNamePart(device.manufacturer).c_str());
         info.SetModelName(model.c_str());
         info.SetSerialNumber(serial.c_str());
@@ -106,7 +106,7 @@ Velto::TlInfoList GigeLayers::TransportLayers() const {
 }
 
 Velto::ITransportLayer* GigeLayers::Create(const Velto::CTlInfo& info) {
-    if (info.GetFullName() != DeviceClass || ConfiguredTargets().empty())
+    if (info.GetFullName() != kDeviceClass || ConfiguredTargets().empty())
         return nullptr;
     std::lock_guard lock(m_mutex);
     if (!m_layer)

@@ -133,10 +133,10 @@ std::vector<GvcpEndpoint> ConfiguredTargets() {
         start = end;
         const size_t colon = word.find(':');
         const std::string host = word.substr(0, colon);
-        const int port = colon == std::string::npos ? gvcp::Port : std::atoi(word.c_str() + colon + 1);
+        const int port = colon == std::string::npos ? gvcp::kPort : std::atoi(word.c_str() + colon + 1);
         in_addr parsed{};
         if (host == "broadcast" && colon == std::string::npos)
-            targets.push_back({INADDR_BROADCAST, gvcp::Port});
+            targets.push_back({INADDR_BROADCAST, gvcp::kPort});
         else if (inet_pton(AF_INET, host.c_str(), &parsed) == 1 && port > 0 && port < 65536)
             targets.push_back({ntohl(parsed.s_addr), uint16_t(port)});
         else
@@ -158,8 +158,8 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
     const uint16_t id = 1;
     for (const GvcpEndpoint& target : targets)
         socket.SendTo(
-            CommandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
-                          DiscoveryCommand, 0, id),
+            CommandHeader(kAcknowledgeRequired | (target.address == INADDR_BROADCAST ? kDiscoveryBroadcastAck : 0),
+                          kDiscoveryCommand, 0, id),
             target.address, target.port);
 
     std::set<std::pair<uint64_t, uint64_t>> seen;  // MAC and endpoint: devices without a MAC exist
@@ -205,7 +205,7 @@ std::vector<uint8_t> GvcpClient::Transact(uint16_t command, const std::vector<ui
     using Clock = std::chrono::steady_clock;
     std::lock_guard lock(m_mutex);
     const uint16_t id = NextId();
-    std::vector<uint8_t> request = CommandHeader(AcknowledgeRequired, command, payload.size(), id);
+    std::vector<uint8_t> request = CommandHeader(kAcknowledgeRequired, command, payload.size(), id);
     request.insert(request.end(), payload.begin(), payload.end());
     const auto outOfTime = [&] {
         GENICAM_THROW(TimeoutException, "GigE Vision device %s: %s took longer than %lld s",
@@ -247,7 +247,7 @@ std::vector<uint8_t> GvcpClient::Transact(uint16_t command, const std::vector<ui
             }
             if (read.kind != Answer::Final)
                 continue;
-            if (read.status == StatusAccessDenied)
+            if (read.status == kStatusAccessDenied)
                 GENICAM_THROW(AccessException, "GigE Vision device %s: access denied",
                               FormatAddress(m_device.address).c_str());
             if (read.status != 0)
@@ -266,7 +266,7 @@ std::vector<uint8_t> GvcpClient::Transact(uint16_t command, const std::vector<ui
 uint32_t GvcpClient::ReadRegister(uint32_t address, const GvcpDeadline* deadline) {
     std::vector<uint8_t> payload;
     Put32(payload, address);
-    const std::vector<uint8_t> answer = Transact(ReadRegCommand, payload, ReadRegAck, deadline);
+    const std::vector<uint8_t> answer = Transact(kReadRegCommand, payload, kReadRegAck, deadline);
     if (answer.size() < 4)
         GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer",
                       FormatAddress(m_device.address).c_str());
@@ -277,7 +277,7 @@ void GvcpClient::WriteRegister(uint32_t address, uint32_t value, const GvcpDeadl
     std::vector<uint8_t> payload;
     Put32(payload, address);
     Put32(payload, value);
-    Transact(WriteRegCommand, payload, WriteRegAck, deadline);
+    Transact(kWriteRegCommand, payload, kWriteRegAck, deadline);
 }
 
 void GvcpClient::RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
@@ -286,7 +286,7 @@ void GvcpClient::RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t 
     Put16(payload, blockId);
     Put32(payload, firstPacket & 0xFFFFFF);
     Put32(payload, lastPacket & 0xFFFFFF);
-    std::vector<uint8_t> request = CommandHeader(0, PacketResendCommand, payload.size(), NextId());
+    std::vector<uint8_t> request = CommandHeader(0, kPacketResendCommand, payload.size(), NextId());
     request.insert(request.end(), payload.begin(), payload.end());
     m_resendSocket.SendTo(request, m_device.address, m_device.port);
 }
@@ -314,12 +314,12 @@ void GvcpClient::ReadMemory(uint32_t address, void* buffer, size_t length, const
     const size_t covered = (size_t(address - first) + length + 3) & ~size_t(3);
     std::vector<uint8_t> words(covered);
     for (size_t done = 0; done < covered;) {
-        const uint16_t count = uint16_t(std::min(covered - done, gvcp::MaxMemoryBlock));
+        const uint16_t count = uint16_t(std::min(covered - done, gvcp::kMaxMemoryBlockBytes));
         std::vector<uint8_t> payload;
         Put32(payload, first + uint32_t(done));
         Put16(payload, 0);
         Put16(payload, count);
-        const std::vector<uint8_t> answer = Transact(ReadMemCommand, payload, ReadMemAck, deadline);
+        const std::vector<uint8_t> answer = Transact(kReadMemCommand, payload, kReadMemAck, deadline);
         if (answer.size() < 4 + size_t(count))
             GENICAM_THROW(RuntimeException, "GigE Vision device %s: short memory answer",
                           FormatAddress(m_device.address).c_str());
@@ -337,12 +337,12 @@ void GvcpClient::WriteMemory(uint32_t address, const void* data, size_t length) 
         ReadMemory(first, words.data(), covered);
     std::memcpy(words.data() + (address - first), data, length);
     for (size_t done = 0; done < covered;) {
-        const size_t count = std::min(covered - done, gvcp::MaxMemoryBlock);
+        const size_t count = std::min(covered - done, gvcp::kMaxMemoryBlockBytes);
         std::vector<uint8_t> payload;
         Put32(payload, first + uint32_t(done));
         payload.insert(payload.end(), words.begin() + std::ptrdiff_t(done),
                        words.begin() + std::ptrdiff_t(done + count));
-        Transact(WriteMemCommand, payload, WriteMemAck);
+        Transact(kWriteMemCommand, payload, kWriteMemAck);
         done += count;
     }
 }

@@ -17,22 +17,22 @@ namespace veltoimpl {
 
 namespace gvcp {
 
-inline constexpr uint16_t Port = 3956;
-inline constexpr size_t MaxMemoryBlock = 536;  // bytes one READMEM or WRITEMEM carries
+inline constexpr uint16_t kPort = 3956;
+inline constexpr size_t kMaxMemoryBlockBytes = 536;  // bytes one READMEM or WRITEMEM carries
 
 // Bootstrap registers.
-inline constexpr uint32_t FirstUrl = 0x0200;   // 512 bytes
-inline constexpr uint32_t SecondUrl = 0x0400;  // 512 bytes
-inline constexpr uint32_t Capability = 0x0934;
-inline constexpr uint32_t HeartbeatTimeout = 0x0938;    // milliseconds
-inline constexpr uint32_t ControlPrivilege = 0x0A00;    // CCP
-inline constexpr uint32_t StreamPort0 = 0x0D00;         // SCP0: host port
-inline constexpr uint32_t StreamPacketSize0 = 0x0D04;   // SCPS0
-inline constexpr uint32_t StreamDestination0 = 0x0D18;  // SCDA0: host address
-inline constexpr uint32_t StreamSourcePort0 = 0x0D1C;   // SCSP0: the device's port, where it has one
+inline constexpr uint32_t kFirstUrl = 0x0200;   // 512 bytes
+inline constexpr uint32_t kSecondUrl = 0x0400;  // 512 bytes
+inline constexpr uint32_t kCapability = 0x0934;
+inline constexpr uint32_t kHeartbeatTimeout = 0x0938;    // milliseconds
+inline constexpr uint32_t kControlPrivilege = 0x0A00;    // CCP
+inline constexpr uint32_t kStreamPort0 = 0x0D00;         // SCP0: host port
+inline constexpr uint32_t kStreamPacketSize0 = 0x0D04;   // SCPS0
+inline constexpr uint32_t kStreamDestination0 = 0x0D18;  // SCDA0: host address
+inline constexpr uint32_t kStreamSourcePort0 = 0x0D1C;   // SCSP0: the device's port, where it has one
 
 // Bits of the capability register count from the most significant one: bit 29 is PACKETRESEND.
-inline constexpr uint32_t CapabilityPacketResend = 1u << (31 - 29);
+inline constexpr uint32_t kCapabilityPacketResend = 1u << (31 - 29);
 
 }  // namespace gvcp
 
@@ -73,7 +73,7 @@ private:
 // Where a device's control channel is: its address (host byte order) and UDP port.
 struct GvcpEndpoint {
     uint32_t address = 0;
-    uint16_t port = gvcp::Port;
+    uint16_t port = gvcp::kPort;
 };
 
 // What a device says of itself in its discovery acknowledgement, and where the answer came from.

@@ -8,9 +8,9 @@ namespace veltoimpl::gvcp {
 
 namespace {
 
-constexpr uint8_t CommandKey = 0x42;
-constexpr size_t Header = 8;
-constexpr size_t DiscoveryAckSize = 248;
+constexpr uint8_t kCommandKey = 0x42;
+constexpr size_t kHeaderBytes = 8;
+constexpr size_t kDiscoveryAckBytes = 248;
 
 // A text field of the device information: at most `size` bytes, up to the first zero.
 std::string Field(const uint8_t* info, size_t offset, size_t size) {
@@ -31,7 +31,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 std::vector<uint8_t> CommandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id) {
-    std::vector<uint8_t> datagram{CommandKey, flags};
+    std::vector<uint8_t> datagram{kCommandKey, flags};
     Put16(datagram, command);
     Put16(datagram, uint16_t(payloadLength));
     Put16(datagram, id);
@@ -40,15 +40,15 @@ std::vector<uint8_t> CommandHeader(uint8_t flags, uint16_t command, size_t paylo
 
 Answer ReadAnswer(const uint8_t* datagram, size_t size, uint16_t id, uint16_t expected) {
     Answer answer;
-    if (size < Header || Get16(datagram + 6) != id)
+    if (size < kHeaderBytes || Get16(datagram + 6) != id)
         return answer;
     const uint16_t kind = Get16(datagram + 2);
     // The stated length, but never past what arrived.
-    const size_t length = std::min<size_t>(Get16(datagram + 4), size - Header);
-    if (kind == PendingAck) {
+    const size_t length = std::min<size_t>(Get16(datagram + 4), size - kHeaderBytes);
+    if (kind == kPendingAck) {
         if (length >= 4) {
             answer.kind = Answer::Pending;
-            answer.pendingMs = Get16(datagram + Header + 2);
+            answer.pendingMs = Get16(datagram + kHeaderBytes + 2);
         }
         return answer;
     }
@@ -56,16 +56,16 @@ Answer ReadAnswer(const uint8_t* datagram, size_t size, uint16_t id, uint16_t ex
         return answer;
     answer.kind = Answer::Final;
     answer.status = Get16(datagram);
-    answer.payload = datagram + Header;
+    answer.payload = datagram + kHeaderBytes;
     answer.length = length;
     return answer;
 }
 
 std::optional<DeviceIdentity> ReadDiscoveryAck(const uint8_t* datagram, size_t size, uint16_t id) {
-    if (size < Header + DiscoveryAckSize || Get16(datagram) != 0 || Get16(datagram + 2) != DiscoveryAck ||
+    if (size < kHeaderBytes + kDiscoveryAckBytes || Get16(datagram) != 0 || Get16(datagram + 2) != kDiscoveryAck ||
         Get16(datagram + 6) != id)
         return std::nullopt;
-    const uint8_t* info = datagram + Header;
+    const uint8_t* info = datagram + kHeaderBytes;
     DeviceIdentity device;
     device.mac = uint64_t(Get16(info + 0x0A)) << 32 | Get32(info + 0x0C);
     device.manufacturer = Field(info, 0x48, 32);

@@ -8,11 +8,11 @@ namespace veltoimpl {
 
 namespace {
 
-constexpr uint8_t FormatLeader = 1, FormatTrailer = 2, FormatPayload = 3;
-constexpr size_t GvspHeader = 8;
-constexpr size_t LeaderSize = 36;
-constexpr uint16_t PayloadTypeImage = 0x0001;
-constexpr uint32_t MaxPackets = 0xFFFFFF;  // what a 24-bit packet id counts
+constexpr uint8_t kFormatLeader = 1, kFormatTrailer = 2, kFormatPayload = 3;
+constexpr size_t kGvspHeaderBytes = 8;
+constexpr size_t kLeaderBytes = 36;
+constexpr uint16_t kPayloadTypeImage = 0x0001;
+constexpr uint32_t kMaxPackets = 0xFFFFFF;  // what a 24-bit packet id counts
 
 uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -40,27 +40,27 @@ void GvspAssembler::OnPacket(uint32_t fromAddress, uint16_t fromPort, const uint
         return;
     }
     m_sourcePort = fromPort;
-    if (size < GvspHeader || (packet[4] & 0x80) != 0)  // extended ids are not asked for
+    if (size < kGvspHeaderBytes || (packet[4] & 0x80) != 0)  // extended ids are not asked for
         return;
     const uint16_t blockId = Get16(packet + 2);
     const uint8_t format = packet[4] & 0x0F;
     const uint32_t packetId = Get32(packet + 4) & 0xFFFFFF;
-    const uint8_t* data = packet + GvspHeader;
-    const size_t length = size - GvspHeader;
+    const uint8_t* data = packet + kGvspHeaderBytes;
+    const size_t length = size - kGvspHeaderBytes;
     if (blockId == 0)
         return;
     const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block& b) { return b.id == blockId; });
-    if (format == FormatLeader) {
+    if (format == kFormatLeader) {
         if (block == m_blocks.end())  // else a resent or duplicated leader
             OnLeader(blockId, data, length, now);
         return;
     }
     if (block == m_blocks.end())
         return;  // a late packet of a block already decided
-    block->deadline = now + BlockTimeout;
-    if (format == FormatTrailer) {
+    block->deadline = now + kBlockTimeout;
+    if (format == kFormatTrailer) {
         block->trailer = true;
-    } else if (format == FormatPayload && packetId >= 1 && packetId <= block->packets) {
+    } else if (format == kFormatPayload && packetId >= 1 && packetId <= block->packets) {
         if (block->received[packetId - 1])
             return;  // duplicate
         block->received[packetId - 1] = true;
@@ -81,7 +81,7 @@ void GvspAssembler::OnPacket(uint32_t fromAddress, uint16_t fromPort, const uint
     if (block->receivedCount == block->packets && block->trailer) {
         Decide(*block);
         m_blocks.erase(block);
-    } else if (format == FormatTrailer) {
+    } else if (format == kFormatTrailer) {
         AskResend(*block, now);
     }
 }
@@ -89,11 +89,11 @@ void GvspAssembler::OnPacket(uint32_t fromAddress, uint16_t fromPort, const uint
 void GvspAssembler::OnLeader(uint16_t blockId, const uint8_t* data, size_t length, Clock::time_point now) {
     // The blocks before this one have had all their packets sent.
     DecideStale(now, true);
-    if (m_blocks.size() == MaxBlocksInFlight) {
+    if (m_blocks.size() == kMaxBlocksInFlight) {
         Decide(m_blocks.front());
         m_blocks.pop_front();
     }
-    if (length < LeaderSize || Get16(data + 2) != PayloadTypeImage)
+    if (length < kLeaderBytes || Get16(data + 2) != kPayloadTypeImage)
         return;
     Block block;
     block.id = blockId;
@@ -118,9 +118,9 @@ void GvspAssembler::OnLeader(uint16_t blockId, const uint8_t* data, size_t lengt
         block.overflow = true;
         packets = std::ceil(double(room) / double(m_packetPayload));
     }
-    block.packets = uint32_t(std::min(packets, double(MaxPackets)));
+    block.packets = uint32_t(std::min(packets, double(kMaxPackets)));
     block.received.assign(block.packets, false);
-    block.deadline = now + BlockTimeout;
+    block.deadline = now + kBlockTimeout;
     m_blocks.push_back(std::move(block));
 }
 
@@ -145,7 +145,7 @@ bool GvspAssembler::AskResend(Block& block, Clock::time_point now) {
         m_sink.RequestResend(block.id, block.packets + 1, block.packets + 1);
         ++m_statistics.resendRequests;
     }
-    block.deadline = now + BlockTimeout;
+    block.deadline = now + kBlockTimeout;
     return true;
 }
 

@@ -73,8 +73,8 @@ public:
     using Clock = std::chrono::steady_clock;
     // How long a block may go without packets before it is decided, and the wait after a resend
     // request.
-    static constexpr std::chrono::milliseconds BlockTimeout{100};
-    static constexpr size_t MaxBlocksInFlight = 4;
+    static constexpr std::chrono::milliseconds kBlockTimeout{100};
+    static constexpr size_t kMaxBlocksInFlight = 4;
 
     // `sourcePort` 0: the first packet from `deviceAddress` names the port. `largestBuffer` (0:
     // unknown) bounds what a block without a buffer keeps track of.

@@ -49,7 +49,7 @@ std::string UnzipFirstFile(const std::string& archive) {
     if (local + 30 > archive.size() || Little32(archive, size_t(local)) != 0x04034b50)
         Damaged("no local header");
     const uint64_t data = local + 30 + Little16(archive, size_t(local + 26)) + Little16(archive, size_t(local + 28));
-    if (data + packedSize > archive.size() || size > MaxDescriptionSize)
+    if (data + packedSize > archive.size() || size > kMaxDescriptionBytes)
         Damaged("sizes outside the archive");
 
     const auto checked = [crc](std::string text) {

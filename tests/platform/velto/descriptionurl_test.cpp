@@ -84,15 +84,15 @@ private:
 
 TEST(DescriptionUrl, TheSecondUrlIsReadWhereTheFirstIsNotReadable) {
     DeviceMemory memory;
-    memory.put(veltoimpl::gvcp::FirstUrl, "http://camera.example/description.xml");
-    memory.put(veltoimpl::gvcp::SecondUrl, "Local:camera.xml;20000;5");
+    memory.put(veltoimpl::gvcp::kFirstUrl, "http://camera.example/description.xml");
+    memory.put(veltoimpl::gvcp::kSecondUrl, "Local:camera.xml;20000;5");
     memory.put(0x20000, "<xml>");
     EXPECT_EQ(veltoimpl::ReadDeviceDescription(memory.reader()), "<xml>");
 }
 
 TEST(DescriptionUrl, ADeviceWithoutALocalUrlHasItsDescriptionNotReadable) {
     DeviceMemory memory;
-    memory.put(veltoimpl::gvcp::FirstUrl, "File:///C:/Cameras/camera.xml");
+    memory.put(veltoimpl::gvcp::kFirstUrl, "File:///C:/Cameras/camera.xml");
     try {
         veltoimpl::ReadDeviceDescription(memory.reader());
         ADD_FAILURE() << "a description was read";
