@@ -222,7 +222,7 @@ void AcquisitionEngine::MakeFrame(std::unique_lock<slimsync::SlimMutex>& lock, i
     const DescribedGrabResultFault* fault = ResultFaultOf(result);
     const std::optional<DescribedGrabResultFault> faultCopy = fault ? std::optional(*fault) : std::nullopt;
     const CameraSettings settings = m_settings;
-    // The sink stays attached while we write: detachSink waits for m_filling.
+    // The sink stays attached while we write: DetachSink waits for m_filling.
     m_filling = true;
     lock.unlock();
     const Velto::GrabResult::Fields fields = Fill(slot, settings, faultCopy ? &*faultCopy : nullptr, due, frameNumber);

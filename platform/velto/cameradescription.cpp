@@ -92,7 +92,7 @@ private:
 
 GenApi::FaultKind FaultKindFromName(const std::string& name, const std::string& where) {
     using GenApi::FaultKind;
-    static const std::pair<const char*, FaultKind> kinds[] = {
+    static const std::pair<const char*, FaultKind> kFaultKinds[] = {
         {"Generic", FaultKind::Generic},
         {"Runtime", FaultKind::Runtime},
         {"LogicalError", FaultKind::LogicalError},
@@ -102,7 +102,7 @@ GenApi::FaultKind FaultKindFromName(const std::string& name, const std::string& 
         {"Timeout", FaultKind::Timeout},
         {"BadAlloc", FaultKind::BadAlloc},
     };
-    for (const auto& [kindName, kind] : kinds)
+    for (const auto& [kindName, kind] : kFaultKinds)
         if (name == kindName)
             return kind;
     Fail(where, "unknown exception kind \"" + name + "\"");
@@ -316,7 +316,7 @@ json ParseJson(const std::string& text) {
 }  // namespace
 
 const std::vector<std::string>& OptionalFeatures() {
-    static const std::vector<std::string> features = {
+    static const std::vector<std::string> kFeatures = {
         "PayloadSize",
         "AcquisitionMode",
         "AcquisitionStart",
@@ -338,7 +338,7 @@ const std::vector<std::string>& OptionalFeatures() {
         "SensorHeight",
         "MigrationModeEnable",
     };
-    return features;
+    return kFeatures;
 }
 
 CameraDescription ParseCameraDescription(const std::string& text, const TransportLayerDescription& layer) {
@@ -392,7 +392,7 @@ EmulationDescription ReadEmulationDescriptionFile(const std::string& path) {
 }
 
 const std::string& DefaultDescriptionText() {
-    static const std::string text = R"({
+    static const std::string kText = R"({
   "transportLayers": [
     {
       "name": "GigE",
@@ -425,7 +425,7 @@ const std::string& DefaultDescriptionText() {
   ]
 }
 )";
-    return text;
+    return kText;
 }
 
 }  // namespace veltoimpl

@@ -20,13 +20,13 @@ constexpr std::chrono::milliseconds kTestPacketWait{20};
 
 // The adapters' records, grown until they fit; none where the system refuses.
 std::vector<IP_ADAPTER_ADDRESSES> Adapters() {
-    constexpr ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
+    constexpr ULONG kFlags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
     ULONG bytes = 16 * 1024;
     std::vector<IP_ADAPTER_ADDRESSES> records;
     for (int attempt = 0; attempt < 4; ++attempt) {
         records.resize(bytes / sizeof(IP_ADAPTER_ADDRESSES) + 1);
         bytes = ULONG(records.size() * sizeof(IP_ADAPTER_ADDRESSES));
-        const ULONG result = GetAdaptersAddresses(AF_INET, flags, nullptr, records.data(), &bytes);
+        const ULONG result = GetAdaptersAddresses(AF_INET, kFlags, nullptr, records.data(), &bytes);
         if (result == NO_ERROR)
             return records;
         if (result != ERROR_BUFFER_OVERFLOW)

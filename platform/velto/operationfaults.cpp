@@ -8,7 +8,7 @@ namespace {
 
 // The operations that can be faulted.
 const std::vector<std::string_view>& Operations() {
-    static const std::vector<std::string_view> names = {
+    static const std::vector<std::string_view> kNames = {
         "CTlFactory::EnumerateTls",
         "CTlFactory::CreateTl",
         "CTlFactory::ReleaseTl",
@@ -36,7 +36,7 @@ const std::vector<std::string_view>& Operations() {
         "WaitObject::Wait",
         "IChunkParser::AttachBuffer",
     };
-    return names;
+    return kNames;
 }
 
 }  // namespace
