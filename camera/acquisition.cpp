@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr uint32_t PollTimeoutMs = 50;
-constexpr DWORD ThreadEndTimeoutMs = 10000;
+constexpr uint32_t kPollTimeoutMs = 50;
+constexpr DWORD kThreadEndTimeoutMs = 10000;
 // How long an SDK failure on the acquisition thread may keep repeating before acquisition ends.
 // Frames that come incomplete are no such failure: they are lost frames, and the stream goes on
 // until the device is gone (its removal report ends it).
-constexpr ULONGLONG FailureGiveUpMs = 1000;
+constexpr ULONGLONG kFailureGiveUpMs = 1000;
 
 [[noreturn]] void ThrowNoImageMemory(unsigned int line) {
     throw GenICam::BadAllocException("Not enough memory to allocate image buffer", "camera/acquisition.cpp", line);
@@ -104,7 +104,7 @@ HRESULT CQuorinCamera::ReadAcquisitionSettings() {
             GenApi::INodeMap* grabberNodeMap = m_streamGrabber->GetNodeMap();
             if (FAILED(GetNodeInteger(nodeMap, "PayloadSize", &m_payloadSize)) ||
                 FAILED(SetNodeInteger(grabberNodeMap, "MaxBufferSize", m_payloadSize)) ||
-                FAILED(SetNodeInteger(grabberNodeMap, "MaxNumBuffer", GrabBufferCount)) ||
+                FAILED(SetNodeInteger(grabberNodeMap, "MaxNumBuffer", kGrabBufferCount)) ||
                 FAILED(GetNodeInteger(nodeMap, "Width", &m_width)) ||
                 FAILED(GetNodeInteger(nodeMap, "Height", &m_height)) ||
                 FAILED(GetNodeEnumString(nodeMap, "PixelFormat", m_pixelFormat)))
@@ -139,9 +139,9 @@ void CQuorinCamera::ReleaseAcquisition() {
     acquisition.stopThread = 1;
     // The thread reads the buffers and the stream grabber until it ends: nothing is given back
     // before that, however long a sample callback keeps it.
-    if (WaitForSingleObject(acquisition.thread.get(), ThreadEndTimeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(acquisition.thread.get(), kThreadEndTimeoutMs) == WAIT_TIMEOUT) {
         LogAcquisition(LogLevel::Error, "AcquisitionThread for %p still running after %u ms; waiting for it to end",
-                       static_cast<void*>(m_device.get()), unsigned(ThreadEndTimeoutMs));
+                       static_cast<void*>(m_device.get()), unsigned(kThreadEndTimeoutMs));
         WaitForSingleObject(acquisition.thread.get(), INFINITE);
     }
     acquisition.thread.reset();
@@ -205,7 +205,7 @@ void CQuorinCamera::RunAcquisitionLoop() {
             const ULONGLONG now = GetTickCount64();
             if (losingSince == 0)
                 losingSince = now;
-            if (!losingTold && now - losingSince >= FailureGiveUpMs) {
+            if (!losingTold && now - losingSince >= kFailureGiveUpMs) {
                 LogAcquisition(LogLevel::Error, "Every frame on %p incomplete for %u ms; acquisition goes on", device,
                                unsigned(now - losingSince));
                 losingTold = true;
@@ -222,15 +222,15 @@ void CQuorinCamera::RunAcquisitionLoop() {
             const ULONGLONG now = GetTickCount64();
             if (failingSince == 0)
                 failingSince = now;
-            if (now - failingSince >= FailureGiveUpMs) {
+            if (now - failingSince >= kFailureGiveUpMs) {
                 ReportAcquisitionFailure(E_FAIL);
                 break;
             }
-            Sleep(PollTimeoutMs);
+            Sleep(kPollTimeoutMs);
         } else if (poll != GrabPoll::Nothing) {
             failingSince = 0;  // the camera answers
         }
-        if (buffersOut >= GrabBufferCount) {
+        if (buffersOut >= kGrabBufferCount) {
             LogAcquisition(LogLevel::Error, "No grab buffer left in the queue on %p", device);
             ReportAcquisitionFailure(E_FAIL);
             break;
@@ -241,7 +241,7 @@ void CQuorinCamera::RunAcquisitionLoop() {
 
 CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, int& buffersOut) {
     Velto::GrabResult result;
-    const bool filled = m_streamGrabber->GetWaitObject().Wait(PollTimeoutMs);
+    const bool filled = m_streamGrabber->GetWaitObject().Wait(kPollTimeoutMs);
     // The stream grabber is this thread's alone: buffers the pins let go are queued here.
     m_acquisition->lending.QueueReturned(*m_streamGrabber.get());
     if (!filled || !m_streamGrabber->RetrieveResult(result))
@@ -262,7 +262,7 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
             // Any other status takes the buffer out of circulation.
             ++buffersOut;
             LogAcquisition(LogLevel::Error, "Grab result with status %d on %p not requeued; %d of %d buffers out",
-                           int(result.Status()), static_cast<void*>(m_device.get()), buffersOut, GrabBufferCount);
+                           int(result.Status()), static_cast<void*>(m_device.get()), buffersOut, kGrabBufferCount);
             return GrabPoll::Lost;
     }
 }
@@ -370,10 +370,10 @@ bool CQuorinCamera::IsTriggerModeOn() {
 
 void CQuorinCamera::CreateGrabBuffers() {
     std::vector<GrabBuffer>& grabBuffers = m_acquisition->grabBuffers;
-    if (FAILED(OutOfMemoryAsResult([&] { grabBuffers.reserve(GrabBufferCount); })))
+    if (FAILED(OutOfMemoryAsResult([&] { grabBuffers.reserve(kGrabBufferCount); })))
         ThrowNoImageMemory(__LINE__);
     const size_t size = size_t(m_payloadSize);
-    for (int i = 0; i < GrabBufferCount; ++i) {
+    for (int i = 0; i < kGrabBufferCount; ++i) {
         GrabBuffer buffer;
         buffer.data = AllocatePageBlock(size);
         if (!buffer.data)

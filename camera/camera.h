@@ -66,7 +66,7 @@ struct FormatSize {
     double frameRate = 0.0;  // the highest frame rate at this size
 };
 
-inline constexpr uint32_t MaxFormatSizes = 20;
+inline constexpr uint32_t kMaxFormatSizes = 20;
 
 // The sizes a camera takes in one pixel format: from the smallest to the largest, in steps.
 struct SizeGrid {
@@ -89,7 +89,7 @@ struct CameraFormat {
     FormatIndex formatIndex = FormatIndex::kNone;
     const char* pixelFormatName = nullptr;  // the PixelFormat entry the camera listed for it
     uint32_t sizeCount = 0;
-    FormatSize sizes[MaxFormatSizes] = {};
+    FormatSize sizes[kMaxFormatSizes] = {};
     SizeGrid grid;
 };
 

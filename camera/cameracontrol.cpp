@@ -8,11 +8,11 @@
 
 namespace {
 
-constexpr double MicrosecondsPerSecond = 1000000.0;
+constexpr double kMicrosecondsPerSecond = 1000000.0;
 
 // The exponent of two of an exposure in microseconds, not yet cut to an integer.
 double SecondsExponent(double microseconds) {
-    return std::log2(microseconds / MicrosecondsPerSecond);
+    return std::log2(microseconds / kMicrosecondsPerSecond);
 }
 
 // Toward zero, and within LONG for cameras with odd ranges (a minimum of 0 gives -infinity).
@@ -23,7 +23,7 @@ LONG CutToLong(double value) {
 }
 
 double MicrosecondsOfExponent(LONG exponent) {
-    return std::ldexp(MicrosecondsPerSecond, int(exponent));
+    return std::ldexp(kMicrosecondsPerSecond, int(exponent));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ struct SupportedPixelFormat {
 
 // The PixelFormat entries the converter can take, with their format indices. Both names of YUY2
 // are accepted from any device; which one is written depends on the device class.
-constexpr SupportedPixelFormat SupportedPixelFormats[] = {
+constexpr SupportedPixelFormat kSupportedPixelFormats[] = {
     {"YUV422Packed", kUyvy},
     {"YUV422_YUYV_Packed", kYuy2},
     {"YCbCr422_8", kYuy2},
@@ -63,8 +63,8 @@ constexpr SupportedPixelFormat SupportedPixelFormats[] = {
     {"RGBA8Packed", kRgba8Packed},
 };
 // Formats up to here are the 8-bit ones, which a camera is put on before any deeper one.
-constexpr FormatIndex LastEightBitFormat = kDkby;
-constexpr const char* UsbYuyvName = "YCbCr422_8";
+constexpr FormatIndex kLastEightBitFormat = kDkby;
+constexpr const char* kUsbYuyvName = "YCbCr422_8";
 
 struct StandardSize {
     int64_t width;
@@ -73,14 +73,14 @@ struct StandardSize {
 
 // Probed from the last to the first, so that the catalogue lists the largest first. With the
 // camera's largest size they fill 17 of a record's 20 entries.
-constexpr StandardSize StandardSizes[] = {
+constexpr StandardSize kStandardSizes[] = {
     {40, 30},   {80, 60},   {160, 120},  {320, 240},  {640, 360},  {640, 480},   {720, 480},   {720, 576},
     {800, 600}, {960, 540}, {1024, 768}, {1280, 720}, {1280, 960}, {1600, 1200}, {1920, 1080}, {2048, 1536},
 };
-static_assert(std::size(StandardSizes) + 1 <= MaxFormatSizes);
+static_assert(std::size(kStandardSizes) + 1 <= kMaxFormatSizes);
 
 const SupportedPixelFormat* FindSupportedPixelFormat(const GenICam::gcstring& name) {
-    for (const SupportedPixelFormat& format : SupportedPixelFormats) {
+    for (const SupportedPixelFormat& format : kSupportedPixelFormats) {
         if (name == format.name)
             return &format;
     }
@@ -97,7 +97,7 @@ HRESULT GetKeptFrameRate(GenApi::INodeMap* nodeMap, double* rate) {
 }  // namespace
 
 bool CQuorinCamera::IsEightBitFormat(FormatIndex formatIndex) {
-    return formatIndex <= LastEightBitFormat;
+    return formatIndex <= kLastEightBitFormat;
 }
 
 bool CQuorinCamera::PreferredFormat(FormatIndex candidate, FormatIndex other) {
@@ -113,8 +113,8 @@ FormatIndex CQuorinCamera::FormatIndexFromName(const GenICam::gcstring& name) {
 
 const char* CQuorinCamera::PixelFormatName(FormatIndex formatIndex, bool usbDevice) {
     if (usbDevice && formatIndex == kYuy2)
-        return UsbYuyvName;
-    for (const SupportedPixelFormat& format : SupportedPixelFormats) {
+        return kUsbYuyvName;
+    for (const SupportedPixelFormat& format : kSupportedPixelFormats) {
         if (format.formatIndex == formatIndex)
             return format.name;
     }
@@ -261,7 +261,7 @@ HRESULT CQuorinCamera::ProbeFormatSizes(CameraFormat& format) {
                 return hr;
             format.sizes[0] = {maxWidth, maxHeight, largestFrameRate};
             format.sizeCount = 1;
-            for (auto size = std::rbegin(StandardSizes); size != std::rend(StandardSizes); ++size) {
+            for (auto size = std::rbegin(kStandardSizes); size != std::rend(kStandardSizes); ++size) {
                 // The largest size is entry 0 already.
                 if (size->width > maxWidth || size->height > maxHeight ||
                     (size->width == maxWidth && size->height == maxHeight))

@@ -8,8 +8,8 @@
 #include "common/log.h"
 
 GrabBufferLending::GrabBufferLending() {
-    m_returned.reserve(GrabBufferCount);
-    m_queueing.reserve(GrabBufferCount);
+    m_returned.reserve(kGrabBufferCount);
+    m_queueing.reserve(kGrabBufferCount);
 }
 
 void GrabBufferLending::Open() {
@@ -59,15 +59,15 @@ void GrabBufferLending::QueueReturned(Velto::IStreamGrabber& grabber) {
 }
 
 void GrabBufferLending::Close() {
-    constexpr std::chrono::milliseconds ReportAfter{10000};
+    constexpr std::chrono::milliseconds kReportAfter{10000};
     std::unique_lock lock(m_lock);
     m_open = false;
     m_returned.clear();
     while (m_lent > 0) {
-        if (m_allBack.wait_for(lock, ReportAfter) == std::cv_status::timeout && m_lent > 0) {
+        if (m_allBack.wait_for(lock, kReportAfter) == std::cv_status::timeout && m_lent > 0) {
             // A holder reading for this long is stuck, yet its block must not be freed under it.
             LogAcquisition(LogLevel::Error, "%d grab buffers still lent after %u ms; waiting for them", m_lent,
-                           unsigned(ReportAfter.count()));
+                           unsigned(kReportAfter.count()));
         }
     }
 }

@@ -22,7 +22,7 @@
 #include "platform/slimsync/slimsync.h"
 #include "platform/velto/velto.h"
 
-inline constexpr int GrabBufferCount = 10;
+inline constexpr int kGrabBufferCount = 10;
 
 // A frame block in pages of its own, given back to the system when freed: blocks of frame size
 // taken from and returned to the heap at every preparation fragment it, so that a process that

@@ -7,8 +7,8 @@
 namespace {
 
 // What a helper gives when the node is of another kind.
-constexpr HRESULT Getter = E_FAIL;
-constexpr HRESULT PlainSetter = E_INVALIDARG;
+constexpr HRESULT kGetter = E_FAIL;
+constexpr HRESULT kPlainSetter = E_INVALIDARG;
 
 template <class View, class Access>
 HRESULT AccessNode(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, HRESULT wrongKind, Access access) {
@@ -37,7 +37,7 @@ HRESULT ReadNodeProperties(GenApi::INodeMap* nodeMap, const GenICam::gcstring& n
                            const std::array<Value*, Count>& outputs,
                            const std::array<Value (*)(View&), Count>& readers) {
     std::array<Value, Count> read = {};
-    const HRESULT hr = AccessNode<View>(nodeMap, name, Getter, [&](View& node) {
+    const HRESULT hr = AccessNode<View>(nodeMap, name, kGetter, [&](View& node) {
         for (size_t i = 0; i < Count; ++i) {
             if (outputs[i])
                 read[i] = readers[i](node);
@@ -56,7 +56,7 @@ template <class Entry>
 HRESULT CollectAvailableEntries(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, std::vector<Entry>& out,
                                 Entry (*read)(GenApi::IEnumEntry&)) {
     std::vector<Entry> collected;
-    const HRESULT hr = AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter, [&](GenApi::IEnumeration& enumeration) {
+    const HRESULT hr = AccessNode<GenApi::IEnumeration>(nodeMap, name, kGetter, [&](GenApi::IEnumeration& enumeration) {
         GenApi::NodeList_t entries;
         enumeration.GetEntries(entries);
         for (GenApi::INode* node : entries) {
@@ -82,21 +82,21 @@ HRESULT GetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
 }
 
 HRESULT SetNodeInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value) {
-    return AccessNode<GenApi::IInteger>(nodeMap, name, PlainSetter,
+    return AccessNode<GenApi::IInteger>(nodeMap, name, kPlainSetter,
                                         [&](GenApi::IInteger& node) { node.SetValue(value, true); });
 }
 
 HRESULT GetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool* value) {
     bool read = false;
     const HRESULT hr = AccessNode<GenApi::IBoolean>(
-        nodeMap, name, Getter, [&](GenApi::IBoolean& node) { read = node.GetValue(false, false); });
+        nodeMap, name, kGetter, [&](GenApi::IBoolean& node) { read = node.GetValue(false, false); });
     if (SUCCEEDED(hr) && value)
         *value = read;
     return hr;
 }
 
 HRESULT SetNodeBoolean(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, bool value) {
-    return AccessNode<GenApi::IBoolean>(nodeMap, name, PlainSetter,
+    return AccessNode<GenApi::IBoolean>(nodeMap, name, kPlainSetter,
                                         [&](GenApi::IBoolean& node) { node.SetValue(value, true); });
 }
 
@@ -109,14 +109,14 @@ HRESULT GetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, d
 }
 
 HRESULT SetNodeFloat(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, double value) {
-    return AccessNode<GenApi::IFloat>(nodeMap, name, PlainSetter,
+    return AccessNode<GenApi::IFloat>(nodeMap, name, kPlainSetter,
                                       [&](GenApi::IFloat& node) { node.SetValue(value, true); });
 }
 
 HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenApi::CCommandPtr& command) {
     GenApi::ICommand* found = nullptr;
     const HRESULT hr =
-        AccessNode<GenApi::ICommand>(nodeMap, name, Getter, [&](GenApi::ICommand& node) { found = &node; });
+        AccessNode<GenApi::ICommand>(nodeMap, name, kGetter, [&](GenApi::ICommand& node) { found = &node; });
     if (SUCCEEDED(hr))
         command = GenApi::CCommandPtr(found);
     return hr;
@@ -125,28 +125,28 @@ HRESULT GetNodeCommand(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name,
 HRESULT GetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t& value) {
     int64_t read = 0;
     const HRESULT hr = AccessNode<GenApi::IEnumeration>(
-        nodeMap, name, Getter, [&](GenApi::IEnumeration& node) { read = node.GetIntValue(false, false); });
+        nodeMap, name, kGetter, [&](GenApi::IEnumeration& node) { read = node.GetIntValue(false, false); });
     if (SUCCEEDED(hr))
         value = read;
     return hr;
 }
 
 HRESULT SetNodeEnumInteger(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, int64_t value) {
-    return AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter,
+    return AccessNode<GenApi::IEnumeration>(nodeMap, name, kGetter,
                                             [&](GenApi::IEnumeration& node) { node.SetIntValue(value, true); });
 }
 
 HRESULT GetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, GenICam::gcstring& value) {
     GenICam::gcstring read;
     const HRESULT hr = AccessNode<GenApi::IEnumeration>(
-        nodeMap, name, Getter, [&](GenApi::IEnumeration& node) { read = node.ToString(false, false); });
+        nodeMap, name, kGetter, [&](GenApi::IEnumeration& node) { read = node.ToString(false, false); });
     if (SUCCEEDED(hr))
         value = read;
     return hr;
 }
 
 HRESULT SetNodeEnumString(GenApi::INodeMap* nodeMap, const GenICam::gcstring& name, const GenICam::gcstring& value) {
-    return AccessNode<GenApi::IEnumeration>(nodeMap, name, Getter,
+    return AccessNode<GenApi::IEnumeration>(nodeMap, name, kGetter,
                                             [&](GenApi::IEnumeration& node) { node.FromString(value, true); });
 }
 

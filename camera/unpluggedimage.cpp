@@ -35,8 +35,8 @@ private:
     HGDIOBJ m_previous;
 };
 
-constexpr COLORREF TextColour = RGB(220, 220, 220);
-constexpr int BoldWeight = 700;
+constexpr COLORREF kTextColour = RGB(220, 220, 220);
+constexpr int kBoldWeight = 700;
 
 }  // namespace
 
@@ -66,12 +66,12 @@ bool CreateUnpluggedImage(uint8_t* destination, uint32_t width, int32_t height) 
     RECT whole = {0, 0, LONG(width), LONG(height)};
     FillRect(dc.get(), &whole, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
-    UniqueGdiObject font(CreateFontA(int(width / 10), 0, 0, 0, BoldWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    UniqueGdiObject font(CreateFontA(int(width / 10), 0, 0, 0, kBoldWeight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                      DEFAULT_PITCH | FF_DONTCARE, "Arial"));
     const Selection fontSelection(dc.get(), font.get());
     SetBkColor(dc.get(), RGB(0, 0, 0));
-    SetTextColor(dc.get(), TextColour);
+    SetTextColor(dc.get(), kTextColour);
 
     char text[260] = "Device Unplugged!";
     RECT measured = {0, 0, 0, 0};

@@ -13,7 +13,7 @@
 namespace {
 
 void checkName(const std::string& text) {
-    for (const char c : velto::gvcp::EscapeNamePart(text)) {
+    for (const char c : veltoimpl::gvcp::EscapeNamePart(text)) {
         const auto byte = uint8_t(c);
         if (c == '#' || byte < 0x20 || byte >= 0x7F)
             std::abort();
@@ -25,21 +25,22 @@ void checkName(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const uint16_t id = in.ConsumeIntegral<uint16_t>();
-    const uint16_t expected = in.PickValueInArray<uint16_t>(
-        {velto::gvcp::ReadRegAck, velto::gvcp::WriteRegAck, velto::gvcp::ReadMemAck, velto::gvcp::WriteMemAck});
+    const uint16_t expected =
+        in.PickValueInArray<uint16_t>({veltoimpl::gvcp::kReadRegAck, veltoimpl::gvcp::kWriteRegAck,
+                                       veltoimpl::gvcp::kReadMemAck, veltoimpl::gvcp::kWriteMemAck});
     const std::vector<uint8_t> datagram = in.ConsumeRemainingBytes<uint8_t>();
     const uint8_t* begin = datagram.data();
     const size_t length = datagram.size();
 
-    const velto::gvcp::Answer answer = velto::gvcp::ReadAnswer(begin, length, id, expected);
-    if (answer.kind == velto::gvcp::Answer::Final) {
+    const veltoimpl::gvcp::Answer answer = veltoimpl::gvcp::ReadAnswer(begin, length, id, expected);
+    if (answer.kind == veltoimpl::gvcp::Answer::Final) {
         if (answer.payload < begin || answer.payload + answer.length > begin + length)
             std::abort();
         volatile uint8_t sum = 0;
         for (size_t i = 0; i < answer.length; ++i)
             sum = uint8_t(sum + answer.payload[i]);
     }
-    if (const auto device = velto::gvcp::ReadDiscoveryAck(begin, length, id)) {
+    if (const auto device = veltoimpl::gvcp::ReadDiscoveryAck(begin, length, id)) {
         for (const std::string* text :
              {&device->manufacturer, &device->model, &device->version, &device->serial, &device->userName})
             checkName(*text);

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t Device = 0x7F000001;
 constexpr uint16_t StreamPort = 20202;
 
-class Pool final : public velto::GvspSink {
+class Pool final : public veltoimpl::GvspSink {
 public:
     static constexpr size_t Largest = 1 << 16;
 
@@ -27,7 +27,7 @@ public:
             buffer.data = std::make_unique<uint8_t[]>(buffer.size);
         }
     }
-    velto::GvspTarget takeBuffer() override {
+    veltoimpl::GvspTarget TakeBuffer() override {
         for (auto& buffer : m_buffers)
             if (!buffer.lent) {
                 buffer.lent = true;
@@ -35,12 +35,12 @@ public:
             }
         return {};
     }
-    void deliver(const velto::GvspFrame& frame) override { giveBack(frame); }
-    void requestResend(uint16_t, uint32_t first, uint32_t last) override {
+    void Deliver(const veltoimpl::GvspFrame& frame) override { giveBack(frame); }
+    void RequestResend(uint16_t, uint32_t first, uint32_t last) override {
         if (first == 0 || last < first)
             std::abort();
     }
-    void giveBack(const velto::GvspFrame& frame) {
+    void giveBack(const veltoimpl::GvspFrame& frame) {
         auto* buffer = static_cast<Buffer*>(frame.target.owner);
         if (!buffer || !buffer->lent || frame.payloadSize > buffer->size)
             std::abort();
@@ -64,21 +64,21 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     Pool pool(in);
-    velto::GvspStatistics statistics;
+    veltoimpl::GvspStatistics statistics;
     const size_t packetPayload = in.ConsumeIntegralInRange<size_t>(1, 9000);
     const bool resend = in.ConsumeBool();
     const uint16_t sourcePort = in.ConsumeBool() ? StreamPort : 0;
-    velto::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort, Pool::Largest);
-    auto now = velto::GvspAssembler::Clock::time_point();
+    veltoimpl::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort, Pool::Largest);
+    auto now = veltoimpl::GvspAssembler::Clock::time_point();
     uint64_t abandoned = 0;
     while (in.remaining_bytes() > 0) {
         switch (in.ConsumeIntegralInRange(0, 7)) {
             case 0:
                 now += std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 300));
-                assembler.onIdle(now);
+                assembler.OnIdle(now);
                 break;
             case 1:
-                for (const velto::GvspFrame& frame : assembler.abandon()) {
+                for (const veltoimpl::GvspFrame& frame : assembler.Abandon()) {
                     pool.giveBack(frame);
                     ++abandoned;
                 }
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const std::vector<uint8_t> packet =
                     in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64 + packetPayload));
                 const bool otherAddress = foreign && in.ConsumeBool();
-                assembler.onPacket(otherAddress ? Device + 1 : Device,
+                assembler.OnPacket(otherAddress ? Device + 1 : Device,
                                    foreign && !otherAddress ? StreamPort + 1 : StreamPort, packet.data(), packet.size(),
                                    now);
                 break;

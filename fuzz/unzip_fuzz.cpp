@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
-        const std::string text = velto::UnzipFirstFile(std::string(reinterpret_cast<const char*>(data), size));
-        if (text.size() > velto::MaxDescriptionSize)
+        const std::string text = veltoimpl::UnzipFirstFile(std::string(reinterpret_cast<const char*>(data), size));
+        if (text.size() > veltoimpl::kMaxDescriptionBytes)
             std::abort();
     } catch (const GenICam::RuntimeException&) {
     }

@@ -5,7 +5,7 @@
 #include "platform/velto/chunklayout.h"
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 AcquisitionEngine::AcquisitionEngine(const CameraDescription& description, const CameraSettings& settings,
                                      std::function<void()> onScriptedUnplug)
@@ -13,10 +13,10 @@ AcquisitionEngine::AcquisitionEngine(const CameraDescription& description, const
       m_unplugAfterFrames(description.unplugAfterFrames),
       m_onScriptedUnplug(std::move(onScriptedUnplug)),
       m_settings(settings),
-      m_periodNs(framePeriodNs(settings)) {
+      m_periodNs(FramePeriodNs(settings)) {
     for (const DescribedGrabResultFault& fault : description.grabResultFaults)
-        replaceResults(fault);
-    m_thread = std::thread([this] { run(); });
+        ReplaceResults(fault);
+    m_thread = std::thread([this] { Run(); });
 }
 
 AcquisitionEngine::~AcquisitionEngine() {
@@ -28,26 +28,26 @@ AcquisitionEngine::~AcquisitionEngine() {
     m_thread.join();
 }
 
-int64_t AcquisitionEngine::framePeriodNs(const CameraSettings& settings) const {
+int64_t AcquisitionEngine::FramePeriodNs(const CameraSettings& settings) const {
     const FrameGeometry geometry{
-        int64_t(lineBytes(settings.layout.pixelType, uint64_t(settings.layout.width) + settings.layout.linePadding)),
+        int64_t(LineBytes(settings.layout.pixelType, uint64_t(settings.layout.width) + settings.layout.linePadding)),
         settings.layout.height};
-    return velto::framePeriodNs(m_timing, geometry, settings.controls);
+    return veltoimpl::FramePeriodNs(m_timing, geometry, settings.controls);
 }
 
-int64_t AcquisitionEngine::deviceNow() const {
+int64_t AcquisitionEngine::DeviceNow() const {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_origin).count();
 }
 
-void AcquisitionEngine::configure(const CameraSettings& settings) {
-    const int64_t period = framePeriodNs(settings);
+void AcquisitionEngine::Configure(const CameraSettings& settings) {
+    const int64_t period = FramePeriodNs(settings);
     std::lock_guard lock(m_mutex);
     if (!settings.triggerMode)
         m_triggers.clear();
     // A running schedule goes on from the last frame with the new period.
     if (m_acquiring && !settings.triggerMode) {
         if (m_settings.triggerMode)
-            m_nextFrameNs = std::max(deviceNow(), m_lastFrameNs ? *m_lastFrameNs + period : 0);
+            m_nextFrameNs = std::max(DeviceNow(), m_lastFrameNs ? *m_lastFrameNs + period : 0);
         else if (m_lastFrameNs)
             m_nextFrameNs = *m_lastFrameNs + period;
     }
@@ -56,41 +56,41 @@ void AcquisitionEngine::configure(const CameraSettings& settings) {
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::start() {
+void AcquisitionEngine::Start() {
     std::lock_guard lock(m_mutex);
     if (m_halted || m_acquiring)
         return;
     m_acquiring = true;
     m_triggers.clear();
-    const int64_t now = deviceNow();
+    const int64_t now = DeviceNow();
     m_nextFrameNs = m_lastFrameNs ? std::max(now, *m_lastFrameNs + m_periodNs) : now;
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::stop() {
+void AcquisitionEngine::Stop() {
     std::lock_guard lock(m_mutex);
     m_acquiring = false;
     m_triggers.clear();
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::trigger(const std::string& source) {
+void AcquisitionEngine::Trigger(const std::string& source) {
     std::lock_guard lock(m_mutex);
     if (!m_acquiring || !m_settings.triggerMode || source != m_settings.triggerSource) {
         ++m_counters.triggersIgnored;
         return;
     }
-    m_triggers.push_back(deviceNow());
+    m_triggers.push_back(DeviceNow());
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::attachSink(FrameSink* sink) {
+void AcquisitionEngine::AttachSink(FrameSink* sink) {
     std::lock_guard lock(m_mutex);
     m_sink = sink;
     m_wake.notify_all();
 }
 
-void AcquisitionEngine::detachSink(FrameSink* sink) {
+void AcquisitionEngine::DetachSink(FrameSink* sink) {
     std::unique_lock lock(m_mutex);
     if (m_sink != sink)
         return;
@@ -98,7 +98,7 @@ void AcquisitionEngine::detachSink(FrameSink* sink) {
     m_sink = nullptr;
 }
 
-void AcquisitionEngine::bufferQueued() {
+void AcquisitionEngine::BufferQueued() {
     // Only a thread that waits for a buffer needs one: waking it on every requeue would cost a
     // wake-up per frame while it waits for the next frame's time.
     std::lock_guard lock(m_mutex);
@@ -106,7 +106,7 @@ void AcquisitionEngine::bufferQueued() {
         m_wake.notify_all();
 }
 
-void AcquisitionEngine::halt() {
+void AcquisitionEngine::Halt() {
     std::unique_lock lock(m_mutex);
     m_halted = true;
     m_acquiring = false;
@@ -115,38 +115,38 @@ void AcquisitionEngine::halt() {
     m_fillDone.wait(lock, [this] { return !m_filling; });
 }
 
-void AcquisitionEngine::replaceResults(const DescribedGrabResultFault& fault) {
+void AcquisitionEngine::ReplaceResults(const DescribedGrabResultFault& fault) {
     std::lock_guard lock(m_mutex);
     const uint64_t first = m_counters.resultsFilled + fault.result;
     m_resultFaults.push_back({first, first + uint64_t(fault.count) - 1, fault});
 }
 
-void AcquisitionEngine::clearResultFaults() {
+void AcquisitionEngine::ClearResultFaults() {
     std::lock_guard lock(m_mutex);
     m_resultFaults.clear();
 }
 
-void AcquisitionEngine::setFillObserver(veltotest::FillObserver observer, void* context) {
+void AcquisitionEngine::SetFillObserver(veltotest::FillObserver observer, void* context) {
     std::lock_guard lock(m_mutex);
     m_fillObserver = observer;
     m_fillContext = context;
 }
 
-AcquisitionCounters AcquisitionEngine::counters() const {
+AcquisitionCounters AcquisitionEngine::Counters() const {
     std::lock_guard lock(m_mutex);
     AcquisitionCounters counters = m_counters;
     counters.acquiring = m_acquiring;
     return counters;
 }
 
-const DescribedGrabResultFault* AcquisitionEngine::resultFault(uint64_t result) const {
+const DescribedGrabResultFault* AcquisitionEngine::ResultFaultOf(uint64_t result) const {
     for (const ResultFault& entry : m_resultFaults)
         if (result >= entry.first && result <= entry.last)
             return &entry.fault;
     return nullptr;
 }
 
-std::optional<int64_t> AcquisitionEngine::nextFrameDue() const {
+std::optional<int64_t> AcquisitionEngine::NextFrameDue() const {
     if (!m_acquiring)
         return std::nullopt;
     if (!m_settings.triggerMode)
@@ -156,15 +156,15 @@ std::optional<int64_t> AcquisitionEngine::nextFrameDue() const {
     return m_lastFrameNs ? std::max(m_triggers.front(), *m_lastFrameNs + m_periodNs) : m_triggers.front();
 }
 
-void AcquisitionEngine::run() {
+void AcquisitionEngine::Run() {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
-        const std::optional<int64_t> due = nextFrameDue();
+        const std::optional<int64_t> due = NextFrameDue();
         if (!due) {
             m_wake.wait(lock);
             continue;
         }
-        const bool bufferReady = m_sink && m_sink->hasQueuedBuffer();
+        const bool bufferReady = m_sink && m_sink->HasQueuedBuffer();
         if (m_timing.asFastAsPossible) {
             // Unthrottled: a frame as soon as there is a buffer for it.
             if (!bufferReady) {
@@ -173,14 +173,14 @@ void AcquisitionEngine::run() {
                 m_waitingForBuffer = false;
                 continue;
             }
-        } else if (const int64_t early = *due - deviceNow(); early > 0) {
+        } else if (const int64_t early = *due - DeviceNow(); early > 0) {
             m_wake.wait_for(lock, std::chrono::nanoseconds(early));
             continue;
         }
         if (!bufferReady && !m_settings.triggerMode)
-            loseFramesDueBy(*due, deviceNow());
+            LoseFramesDueBy(*due, DeviceNow());
         else
-            makeFrame(lock, *due);
+            MakeFrame(lock, *due);
         if (m_unplugAfterFrames && m_counters.framesMade == *m_unplugAfterFrames) {
             m_halted = true;
             m_acquiring = false;
@@ -190,7 +190,7 @@ void AcquisitionEngine::run() {
     }
 }
 
-void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now) {
+void AcquisitionEngine::LoseFramesDueBy(int64_t due, int64_t now) {
     // All at once, so that a fast sensor without buffers does not spin through each frame.
     uint64_t count = m_settings.singleFrame ? 1 : uint64_t((now - due) / m_periodNs) + 1;
     if (m_unplugAfterFrames)
@@ -203,7 +203,7 @@ void AcquisitionEngine::loseFramesDueBy(int64_t due, int64_t now) {
         m_acquiring = false;
 }
 
-void AcquisitionEngine::makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due) {
+void AcquisitionEngine::MakeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due) {
     if (m_settings.triggerMode)
         m_triggers.pop_front();
     m_lastFrameNs = due;
@@ -214,27 +214,27 @@ void AcquisitionEngine::makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, i
 
     FrameSink* sink = m_sink;
     FrameSink::Slot slot;
-    if (!sink || !sink->takeQueuedBuffer(slot)) {
+    if (!sink || !sink->TakeQueuedBuffer(slot)) {
         ++m_counters.framesLost;
         return;
     }
     const uint64_t result = ++m_counters.resultsFilled;
-    const DescribedGrabResultFault* fault = resultFault(result);
+    const DescribedGrabResultFault* fault = ResultFaultOf(result);
     const std::optional<DescribedGrabResultFault> faultCopy = fault ? std::optional(*fault) : std::nullopt;
     const CameraSettings settings = m_settings;
-    // The sink stays attached while we write: detachSink waits for m_filling.
+    // The sink stays attached while we write: DetachSink waits for m_filling.
     m_filling = true;
     lock.unlock();
-    const Velto::GrabResult::Fields fields = fill(slot, settings, faultCopy ? &*faultCopy : nullptr, due, frameNumber);
+    const Velto::GrabResult::Fields fields = Fill(slot, settings, faultCopy ? &*faultCopy : nullptr, due, frameNumber);
     lock.lock();
-    sink->deliver(fields);
+    sink->Deliver(fields);
     if (m_fillObserver && fields.status == Velto::Grabbed && fields.buffer)
         m_fillObserver(m_fillContext, frameNumber);
     m_filling = false;
     m_fillDone.notify_all();
 }
 
-Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, const CameraSettings& settings,
+Velto::GrabResult::Fields AcquisitionEngine::Fill(const FrameSink::Slot& slot, const CameraSettings& settings,
                                                   const DescribedGrabResultFault* fault, int64_t timestamp,
                                                   uint64_t frameNumber) {
     Velto::GrabResult::Fields fields;
@@ -262,8 +262,8 @@ Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, c
         return fields;
     }
 
-    m_pattern.prepare(settings.layout);
-    const size_t imageBytes = m_pattern.imageBytes();
+    m_pattern.Prepare(settings.layout);
+    const size_t imageBytes = m_pattern.ImageBytes();
     const size_t payload = imageBytes + (settings.chunkMode ? kChunkDataBytes : 0);
     if (slot.size < payload) {
         fields.status = Velto::Failed;
@@ -274,12 +274,12 @@ Velto::GrabResult::Fields AcquisitionEngine::fill(const FrameSink::Slot& slot, c
                 .c_str();
         return fields;
     }
-    m_pattern.copyFrame(frameNumber, slot.data);
+    m_pattern.CopyFrame(frameNumber, slot.data);
     if (settings.chunkMode)
-        writeChunks(slot.data, imageBytes, {frameNumber, uint64_t(timestamp)});
+        WriteChunks(slot.data, imageBytes, {frameNumber, uint64_t(timestamp)});
     fields.status = Velto::Grabbed;
     fields.payloadSize = payload;
     return fields;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

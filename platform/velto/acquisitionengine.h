@@ -20,7 +20,7 @@
 #include "platform/velto/timingmodel.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // What the camera's features say about the frames to make.
 struct CameraSettings {
@@ -50,28 +50,28 @@ public:
     AcquisitionEngine(const AcquisitionEngine&) = delete;
     AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
 
-    void configure(const CameraSettings& settings);
-    int64_t framePeriodNs(const CameraSettings& settings) const;
+    void Configure(const CameraSettings& settings);
+    int64_t FramePeriodNs(const CameraSettings& settings) const;
 
-    void start();
-    void stop();
+    void Start();
+    void Stop();
     // A trigger on that source (e.g. "Software", "Line1"); counted as ignored unless the camera
     // acquires in trigger mode with that source.
-    void trigger(const std::string& source);
-    void setFillObserver(veltotest::FillObserver observer, void* context);
+    void Trigger(const std::string& source);
+    void SetFillObserver(veltotest::FillObserver observer, void* context);
 
-    void attachSink(FrameSink* sink);
+    void AttachSink(FrameSink* sink);
     // Returns once no frame is being written into the sink's buffers.
-    void detachSink(FrameSink* sink);
-    void bufferQueued();
+    void DetachSink(FrameSink* sink);
+    void BufferQueued();
 
     // The camera is gone: no frame is made any more. Returns once none is being written.
-    void halt();
+    void Halt();
 
-    void replaceResults(const DescribedGrabResultFault& fault);
-    void clearResultFaults();
+    void ReplaceResults(const DescribedGrabResultFault& fault);
+    void ClearResultFaults();
 
-    AcquisitionCounters counters() const;
+    AcquisitionCounters Counters() const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -82,16 +82,16 @@ private:
         DescribedGrabResultFault fault;
     };
 
-    int64_t deviceNow() const;
-    void run();
+    int64_t DeviceNow() const;
+    void Run();
     // Under m_mutex: the device time of the next frame due, or nullopt when none is.
-    std::optional<int64_t> nextFrameDue() const;
+    std::optional<int64_t> NextFrameDue() const;
     // Under m_mutex: the frames due from `due` to `now` find no buffer.
-    void loseFramesDueBy(int64_t due, int64_t now);
+    void LoseFramesDueBy(int64_t due, int64_t now);
     // Takes m_mutex held; lets go of it while the frame is written.
-    void makeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due);
-    const DescribedGrabResultFault* resultFault(uint64_t result) const;
-    Velto::GrabResult::Fields fill(const FrameSink::Slot& slot, const CameraSettings& settings,
+    void MakeFrame(std::unique_lock<slimsync::SlimMutex>& lock, int64_t due);
+    const DescribedGrabResultFault* ResultFaultOf(uint64_t result) const;
+    Velto::GrabResult::Fields Fill(const FrameSink::Slot& slot, const CameraSettings& settings,
                                    const DescribedGrabResultFault* fault, int64_t timestamp, uint64_t frameNumber);
 
     const SensorTiming m_timing;
@@ -122,4 +122,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

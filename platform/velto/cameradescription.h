@@ -11,7 +11,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct SensorTiming {
     int64_t lineTimeNs = 15000;              // readout time of one line at the sensor
@@ -89,9 +89,9 @@ struct CameraDescription {
     std::vector<DescribedFault> faults;
     std::vector<DescribedGrabResultFault> grabResultFaults;
 
-    bool has(const std::string& feature) const { return omitted.count(feature) == 0; }
-    std::string friendlyName() const { return model + " (" + serial + ")"; }
-    std::string fullName() const { return deviceClass + "#" + model + "#" + serial; }
+    bool Has(const std::string& feature) const { return omitted.count(feature) == 0; }
+    std::string FriendlyName() const { return model + " (" + serial + ")"; }
+    std::string FullName() const { return deviceClass + "#" + model + "#" + serial; }
 };
 
 struct TransportLayerDescription {
@@ -105,14 +105,14 @@ struct EmulationDescription {
 };
 
 // Optional features: any of them can be left out with "omit".
-const std::vector<std::string>& optionalFeatures();
+const std::vector<std::string>& OptionalFeatures();
 
 // InvalidArgumentException naming the problem for a text that is no valid description.
-EmulationDescription parseEmulationDescription(const std::string& json);
-EmulationDescription readEmulationDescriptionFile(const std::string& path);
-CameraDescription parseCameraDescription(const std::string& json, const TransportLayerDescription& layer);
+EmulationDescription ParseEmulationDescription(const std::string& json);
+EmulationDescription ReadEmulationDescriptionFile(const std::string& path);
+CameraDescription ParseCameraDescription(const std::string& json, const TransportLayerDescription& layer);
 
 // The two cameras that exist when no description is given.
-const std::string& defaultDescriptionText();
+const std::string& DefaultDescriptionText();
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,7 +4,7 @@
 
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -20,11 +20,11 @@ constexpr const char* kDevice = "DeviceControl";
 // Features whose change would change the payload layout: fixed while the camera acquires.
 constexpr const char* kLayoutFeatures[] = {"Width", "Height", "PixelFormat", "ChunkModeActive"};
 
-NodeText describe(const char* description) {
+NodeText Describe(const char* description) {
     return {.displayName = {}, .description = description, .toolTip = {}};
 }
 
-std::vector<EnumEntrySpec> entriesOf(const std::vector<std::string>& names) {
+std::vector<EnumEntrySpec> EntriesOf(const std::vector<std::string>& names) {
     std::vector<EnumEntrySpec> entries;
     for (size_t i = 0; i < names.size(); ++i)
         entries.push_back({.symbolic = names[i].c_str(), .value = int64_t(i)});
@@ -33,7 +33,7 @@ std::vector<EnumEntrySpec> entriesOf(const std::vector<std::string>& names) {
 
 // The picture's brightness factor (veltotest.h): proportional to the exposure, doubled for every
 // 100 raw gain units, and 1 at the exposure and gain the camera is described with.
-double brightnessOf(const CameraDescription& description, double exposureUs, int64_t gain) {
+double BrightnessOf(const CameraDescription& description, double exposureUs, int64_t gain) {
     const double described = description.exposureUs.value;
     const double exposure = exposureUs > 0 && described > 0 ? exposureUs / described : 1.0;
     return exposure * std::exp2(double(gain - description.gain.value) / 100.0);
@@ -41,16 +41,16 @@ double brightnessOf(const CameraDescription& description, double exposureUs, int
 
 }  // namespace
 
-CameraSettings initialSettings(const CameraDescription& description) {
+CameraSettings InitialSettings(const CameraDescription& description) {
     CameraSettings settings;
-    settings.layout = {*pixelTypeFromName(description.pixelFormat), uint32_t(description.width),
+    settings.layout = {*PixelTypeFromName(description.pixelFormat), uint32_t(description.width),
                        uint32_t(description.height), description.linePadding};
-    settings.chunkMode = description.has("ChunkModeActive") && description.chunkModeActive;
+    settings.chunkMode = description.Has("ChunkModeActive") && description.chunkModeActive;
     settings.controls.exposureUs =
-        description.has("ExposureTimeAbs") || description.has("ExposureTimeRaw") ? description.exposureUs.value : 0.0;
-    const bool hasLimit = description.has("AcquisitionFrameRateAbs") || description.has("AcquisitionFrameRate");
+        description.Has("ExposureTimeAbs") || description.Has("ExposureTimeRaw") ? description.exposureUs.value : 0.0;
+    const bool hasLimit = description.Has("AcquisitionFrameRateAbs") || description.Has("AcquisitionFrameRate");
     settings.controls.limitEnabled =
-        hasLimit && description.has("AcquisitionFrameRateEnable") && description.frameRateEnable;
+        hasLimit && description.Has("AcquisitionFrameRateEnable") && description.frameRateEnable;
     settings.controls.limitFps = hasLimit ? description.frameRate.value : 0.0;
     settings.triggerSource = description.triggerSources.front();
     return settings;
@@ -63,318 +63,318 @@ CameraFeatures::CameraFeatures(const CameraDescription& description, Acquisition
     m_map.AddCategory({.name = kAcquisition});
     m_map.AddCategory({.name = kAnalog});
     m_map.AddCategory({.name = kTransport});
-    addImageFormat();
-    addAcquisition();
-    addExposureAndGain();
-    addTrigger();
-    addChunks();
+    AddImageFormat();
+    AddAcquisition();
+    AddExposureAndGain();
+    AddTrigger();
+    AddChunks();
 }
 
-bool CameraFeatures::has(const std::string& feature) const {
+bool CameraFeatures::Has(const std::string& feature) const {
     return m_map.NodeMap()->GetNode(feature.c_str()) != nullptr;
 }
 
-void CameraFeatures::addImageFormat() {
+void CameraFeatures::AddImageFormat() {
     const CameraDescription& d = m_description;
-    if (d.has("SensorWidth")) {
+    if (d.Has("SensorWidth")) {
         m_map.AddInteger({.name = "SensorWidth",
                           .category = kDevice,
                           .visibility = Expert,
                           .accessMode = RO,
-                          .text = describe("Width of the sensor in pixels."),
+                          .text = Describe("Width of the sensor in pixels."),
                           .value = d.sensorWidth,
                           .min = d.sensorWidth,
                           .max = d.sensorWidth});
-        remember("SensorWidth");
+        Remember("SensorWidth");
     }
-    if (d.has("SensorHeight")) {
+    if (d.Has("SensorHeight")) {
         m_map.AddInteger({.name = "SensorHeight",
                           .category = kDevice,
                           .visibility = Expert,
                           .accessMode = RO,
-                          .text = describe("Height of the sensor in pixels."),
+                          .text = Describe("Height of the sensor in pixels."),
                           .value = d.sensorHeight,
                           .min = d.sensorHeight,
                           .max = d.sensorHeight});
-        remember("SensorHeight");
+        Remember("SensorHeight");
     }
     m_map.AddInteger({.name = "Width",
                       .category = kImageFormat,
-                      .text = describe("Width of the image in pixels."),
+                      .text = Describe("Width of the image in pixels."),
                       .value = d.width,
                       .min = d.minWidth,
                       .max = d.sensorWidth,
                       .inc = d.widthIncrement,
-                      .written = [this](int64_t) { settingsChanged(); }});
+                      .written = [this](int64_t) { SettingsChanged(); }});
     m_map.AddInteger({.name = "Height",
                       .category = kImageFormat,
-                      .text = describe("Height of the image in lines."),
+                      .text = Describe("Height of the image in lines."),
                       .value = d.height,
                       .min = d.minHeight,
                       .max = d.sensorHeight,
                       .inc = d.heightIncrement,
-                      .written = [this](int64_t) { settingsChanged(); }});
+                      .written = [this](int64_t) { SettingsChanged(); }});
     std::vector<EnumEntrySpec> formats;
     for (const std::string& name : d.pixelFormats)
-        formats.push_back({.symbolic = name.c_str(), .value = int64_t(*pixelTypeFromName(name))});
+        formats.push_back({.symbolic = name.c_str(), .value = int64_t(*PixelTypeFromName(name))});
     m_map.AddEnumeration({.name = "PixelFormat",
                           .category = kImageFormat,
-                          .text = describe("Format of the pixels in the image."),
+                          .text = Describe("Format of the pixels in the image."),
                           .entries = formats,
                           .value = d.pixelFormat.c_str(),
-                          .written = [this](int64_t) { settingsChanged(); }});
-    remember("Width");
-    remember("Height");
-    remember("PixelFormat");
-    if (d.has("PayloadSize")) {
+                          .written = [this](int64_t) { SettingsChanged(); }});
+    Remember("Width");
+    Remember("Height");
+    Remember("PixelFormat");
+    if (d.Has("PayloadSize")) {
         m_map.AddInteger({.name = "PayloadSize",
                           .category = kTransport,
                           .visibility = Expert,
                           .accessMode = RO,
-                          .text = describe("Bytes of one frame's payload, chunk data included."),
-                          .read = [this] { return payloadSize(); }});
-        remember("PayloadSize");
+                          .text = Describe("Bytes of one frame's payload, chunk data included."),
+                          .read = [this] { return PayloadSize(); }});
+        Remember("PayloadSize");
     }
 }
 
-void CameraFeatures::addAcquisition() {
+void CameraFeatures::AddAcquisition() {
     const CameraDescription& d = m_description;
-    if (d.has("AcquisitionMode")) {
+    if (d.Has("AcquisitionMode")) {
         m_map.AddEnumeration({.name = "AcquisitionMode",
                               .category = kAcquisition,
-                              .text = describe("Continuous: frames until AcquisitionStop; SingleFrame: one frame "
+                              .text = Describe("Continuous: frames until AcquisitionStop; SingleFrame: one frame "
                                                "per AcquisitionStart."),
                               .entries = {{"SingleFrame", 0}, {"Continuous", 2}},
                               .value = "Continuous",
-                              .written = [this](int64_t) { settingsChanged(); }});
-        remember("AcquisitionMode");
+                              .written = [this](int64_t) { SettingsChanged(); }});
+        Remember("AcquisitionMode");
     }
-    if (d.has("AcquisitionStart")) {
+    if (d.Has("AcquisitionStart")) {
         m_map.AddCommand({.name = "AcquisitionStart",
                           .category = kAcquisition,
-                          .text = describe("Starts the acquisition of frames."),
-                          .execute = [this] { setAcquiring(true); }});
-        remember("AcquisitionStart");
+                          .text = Describe("Starts the acquisition of frames."),
+                          .execute = [this] { SetAcquiring(true); }});
+        Remember("AcquisitionStart");
     }
-    if (d.has("AcquisitionStop")) {
+    if (d.Has("AcquisitionStop")) {
         m_map.AddCommand({.name = "AcquisitionStop",
                           .category = kAcquisition,
-                          .text = describe("Stops the acquisition of frames."),
-                          .execute = [this] { setAcquiring(false); }});
-        remember("AcquisitionStop");
+                          .text = Describe("Stops the acquisition of frames."),
+                          .execute = [this] { SetAcquiring(false); }});
+        Remember("AcquisitionStop");
     }
-    if (d.has("AcquisitionFrameRateEnable")) {
+    if (d.Has("AcquisitionFrameRateEnable")) {
         m_map.AddBoolean({.name = "AcquisitionFrameRateEnable",
                           .category = kAcquisition,
-                          .text = describe("Limits the frame rate to AcquisitionFrameRateAbs."),
+                          .text = Describe("Limits the frame rate to AcquisitionFrameRateAbs."),
                           .value = d.frameRateEnable,
-                          .written = [this](bool) { settingsChanged(); }});
-        remember("AcquisitionFrameRateEnable");
+                          .written = [this](bool) { SettingsChanged(); }});
+        Remember("AcquisitionFrameRateEnable");
     }
     // Two names of one limit: the older and the newer naming of the standard.
     const char* const names[] = {"AcquisitionFrameRateAbs", "AcquisitionFrameRate"};
     for (const char* name : names) {
-        if (!d.has(name))
+        if (!d.Has(name))
             continue;
         const char* other = name == names[0] ? names[1] : names[0];
         m_map.AddFloat({.name = name,
                         .category = kAcquisition,
                         .visibility = name == names[0] ? Beginner : Expert,
-                        .text = describe("Frame rate limit in frames per second."),
+                        .text = Describe("Frame rate limit in frames per second."),
                         .value = d.frameRate.value,
                         .min = d.frameRate.min,
                         .max = d.frameRate.max,
                         .unit = "Hz",
                         .written = [this, other](double value) {
-                            if (has(other))
+                            if (Has(other))
                                 m_map.SetFloat(other, value);
-                            settingsChanged();
+                            SettingsChanged();
                         }});
-        remember(name);
+        Remember(name);
     }
-    if (d.has("ResultingFrameRateAbs")) {
+    if (d.Has("ResultingFrameRateAbs")) {
         m_map.AddFloat({.name = "ResultingFrameRateAbs",
                         .category = kAcquisition,
                         .accessMode = RO,
-                        .text = describe("The frame rate the camera runs at with its present settings."),
+                        .text = Describe("The frame rate the camera runs at with its present settings."),
                         .unit = "Hz",
-                        .read = [this] { return frameRateOf(m_engine.framePeriodNs(settings())); }});
-        remember("ResultingFrameRateAbs");
+                        .read = [this] { return FrameRateOf(m_engine.FramePeriodNs(Settings())); }});
+        Remember("ResultingFrameRateAbs");
     }
 }
 
-void CameraFeatures::addExposureAndGain() {
+void CameraFeatures::AddExposureAndGain() {
     const CameraDescription& d = m_description;
-    if (d.has("ExposureMode")) {
+    if (d.Has("ExposureMode")) {
         m_map.AddEnumeration({.name = "ExposureMode",
                               .category = kAcquisition,
                               .visibility = Expert,
-                              .text = describe("How the exposure time is set."),
+                              .text = Describe("How the exposure time is set."),
                               .entries = {{"Timed", 1}}});
-        remember("ExposureMode");
+        Remember("ExposureMode");
     }
     const double timebase = d.exposureRawTimebaseUs;
-    if (d.has("ExposureTimeAbs")) {
+    if (d.Has("ExposureTimeAbs")) {
         m_map.AddFloat({.name = "ExposureTimeAbs",
                         .category = kAcquisition,
-                        .text = describe("Exposure time in microseconds."),
+                        .text = Describe("Exposure time in microseconds."),
                         .value = d.exposureUs.value,
                         .min = d.exposureUs.min,
                         .max = d.exposureUs.max,
                         .unit = "us",
                         .written = [this, timebase](double value) {
-                            if (has("ExposureTimeRaw"))
+                            if (Has("ExposureTimeRaw"))
                                 m_map.SetInteger("ExposureTimeRaw", std::llround(value / timebase));
-                            settingsChanged();
+                            SettingsChanged();
                         }});
-        remember("ExposureTimeAbs");
+        Remember("ExposureTimeAbs");
     }
-    if (d.has("ExposureTimeRaw")) {
+    if (d.Has("ExposureTimeRaw")) {
         m_map.AddInteger({.name = "ExposureTimeRaw",
                           .category = kAcquisition,
                           .visibility = Expert,
-                          .text = describe("Exposure time in units of the exposure time base."),
+                          .text = Describe("Exposure time in units of the exposure time base."),
                           .value = std::llround(d.exposureUs.value / timebase),
                           .min = int64_t(std::ceil(d.exposureUs.min / timebase)),
                           .max = int64_t(std::floor(d.exposureUs.max / timebase)),
                           .written = [this, timebase](int64_t value) {
-                              if (has("ExposureTimeAbs"))
+                              if (Has("ExposureTimeAbs"))
                                   m_map.SetFloat("ExposureTimeAbs", double(value) * timebase);
-                              settingsChanged();
+                              SettingsChanged();
                           }});
-        remember("ExposureTimeRaw");
+        Remember("ExposureTimeRaw");
     }
-    if (d.has("GainSelector")) {
+    if (d.Has("GainSelector")) {
         m_map.AddEnumeration({.name = "GainSelector",
                               .category = kAnalog,
                               .visibility = Expert,
-                              .text = describe("Which gain GainRaw controls."),
-                              .entries = entriesOf(d.gainSelector)});
-        remember("GainSelector");
+                              .text = Describe("Which gain GainRaw controls."),
+                              .entries = EntriesOf(d.gainSelector)});
+        Remember("GainSelector");
     }
-    if (d.has("GainRaw")) {
+    if (d.Has("GainRaw")) {
         m_map.AddInteger({.name = "GainRaw",
                           .category = kAnalog,
-                          .text = describe("Gain in raw sensor units."),
+                          .text = Describe("Gain in raw sensor units."),
                           .value = d.gain.value,
                           .min = d.gain.min,
                           .max = d.gain.max,
                           .inc = d.gain.increment,
-                          .written = [this](int64_t) { settingsChanged(); }});
-        remember("GainRaw");
+                          .written = [this](int64_t) { SettingsChanged(); }});
+        Remember("GainRaw");
     }
 }
 
-void CameraFeatures::addTrigger() {
+void CameraFeatures::AddTrigger() {
     const CameraDescription& d = m_description;
-    if (d.has("TriggerMode")) {
+    if (d.Has("TriggerMode")) {
         m_map.AddEnumeration({.name = "TriggerMode",
                               .category = kAcquisition,
-                              .text = describe("On: one frame per trigger on TriggerSource."),
+                              .text = Describe("On: one frame per trigger on TriggerSource."),
                               .entries = {{"Off", 0}, {"On", 1}},
                               .value = "Off",
-                              .written = [this](int64_t) { settingsChanged(); }});
-        remember("TriggerMode");
+                              .written = [this](int64_t) { SettingsChanged(); }});
+        Remember("TriggerMode");
     }
-    if (d.has("TriggerSource")) {
+    if (d.Has("TriggerSource")) {
         m_map.AddEnumeration({.name = "TriggerSource",
                               .category = kAcquisition,
-                              .text = describe("Where the triggers come from."),
-                              .entries = entriesOf(d.triggerSources),
-                              .written = [this](int64_t) { settingsChanged(); }});
-        remember("TriggerSource");
+                              .text = Describe("Where the triggers come from."),
+                              .entries = EntriesOf(d.triggerSources),
+                              .written = [this](int64_t) { SettingsChanged(); }});
+        Remember("TriggerSource");
     }
-    if (d.has("TriggerSoftware")) {
+    if (d.Has("TriggerSoftware")) {
         m_map.AddCommand({.name = "TriggerSoftware",
                           .category = kAcquisition,
-                          .text = describe("A trigger when TriggerSource is Software."),
-                          .execute = [this] { m_engine.trigger("Software"); }});
-        remember("TriggerSoftware");
+                          .text = Describe("A trigger when TriggerSource is Software."),
+                          .execute = [this] { m_engine.Trigger("Software"); }});
+        Remember("TriggerSoftware");
     }
 }
 
-void CameraFeatures::addChunks() {
-    if (!hasChunks())
+void CameraFeatures::AddChunks() {
+    if (!HasChunks())
         return;
     m_map.AddCategory({.name = kChunkData, .visibility = Guru});
     m_map.AddBoolean({.name = "ChunkModeActive",
                       .category = kChunkData,
                       .visibility = Guru,
-                      .text = describe("Appends the frame counter and timestamp chunks to each payload."),
+                      .text = Describe("Appends the frame counter and timestamp chunks to each payload."),
                       .value = m_description.chunkModeActive,
-                      .written = [this](bool) { settingsChanged(); }});
+                      .written = [this](bool) { SettingsChanged(); }});
     m_map.AddInteger({.name = "ChunkFrameCounter",
                       .category = kChunkData,
                       .visibility = Guru,
                       .accessMode = NA,
-                      .text = describe("Frame counter of the attached payload.")});
+                      .text = Describe("Frame counter of the attached payload.")});
     m_map.AddInteger({.name = "ChunkTimestamp",
                       .category = kChunkData,
                       .visibility = Guru,
                       .accessMode = NA,
-                      .text = describe("Device timestamp of the attached payload, in nanoseconds."),
+                      .text = Describe("Device timestamp of the attached payload, in nanoseconds."),
                       .unit = "ns"});
-    remember("ChunkModeActive");
-    remember("ChunkFrameCounter");
-    remember("ChunkTimestamp");
+    Remember("ChunkModeActive");
+    Remember("ChunkFrameCounter");
+    Remember("ChunkTimestamp");
 }
 
-CameraSettings CameraFeatures::settings() const {
-    CameraSettings s = initialSettings(m_description);
-    s.layout.pixelType = *pixelTypeFromName(m_map.GetEnumeration("PixelFormat").c_str());
+CameraSettings CameraFeatures::Settings() const {
+    CameraSettings s = InitialSettings(m_description);
+    s.layout.pixelType = *PixelTypeFromName(m_map.GetEnumeration("PixelFormat").c_str());
     s.layout.width = uint32_t(m_map.GetInteger("Width"));
     s.layout.height = uint32_t(m_map.GetInteger("Height"));
-    if (hasChunks())
+    if (HasChunks())
         s.chunkMode = m_map.GetBoolean("ChunkModeActive");
-    if (has("ExposureTimeAbs"))
+    if (Has("ExposureTimeAbs"))
         s.controls.exposureUs = m_map.GetFloat("ExposureTimeAbs");
-    else if (has("ExposureTimeRaw"))
+    else if (Has("ExposureTimeRaw"))
         s.controls.exposureUs = double(m_map.GetInteger("ExposureTimeRaw")) * m_description.exposureRawTimebaseUs;
-    s.layout.brightness = brightnessOf(m_description, s.controls.exposureUs,
-                                       has("GainRaw") ? m_map.GetInteger("GainRaw") : m_description.gain.value);
-    if (has("AcquisitionFrameRateEnable"))
+    s.layout.brightness = BrightnessOf(m_description, s.controls.exposureUs,
+                                       Has("GainRaw") ? m_map.GetInteger("GainRaw") : m_description.gain.value);
+    if (Has("AcquisitionFrameRateEnable"))
         s.controls.limitEnabled = m_map.GetBoolean("AcquisitionFrameRateEnable");
-    if (has("AcquisitionFrameRateAbs"))
+    if (Has("AcquisitionFrameRateAbs"))
         s.controls.limitFps = m_map.GetFloat("AcquisitionFrameRateAbs");
-    else if (has("AcquisitionFrameRate"))
+    else if (Has("AcquisitionFrameRate"))
         s.controls.limitFps = m_map.GetFloat("AcquisitionFrameRate");
-    if (has("TriggerMode"))
+    if (Has("TriggerMode"))
         s.triggerMode = m_map.GetEnumeration("TriggerMode") == "On";
-    if (has("TriggerSource"))
+    if (Has("TriggerSource"))
         s.triggerSource = m_map.GetEnumeration("TriggerSource").c_str();
-    if (has("AcquisitionMode"))
+    if (Has("AcquisitionMode"))
         s.singleFrame = m_map.GetEnumeration("AcquisitionMode") == "SingleFrame";
     return s;
 }
 
-int64_t CameraFeatures::payloadSize() const {
+int64_t CameraFeatures::PayloadSize() const {
     if (m_description.payloadSize)
         return *m_description.payloadSize;
-    const CameraSettings s = settings();
-    const size_t line = lineBytes(s.layout.pixelType, uint64_t(s.layout.width) + s.layout.linePadding);
+    const CameraSettings s = Settings();
+    const size_t line = LineBytes(s.layout.pixelType, uint64_t(s.layout.width) + s.layout.linePadding);
     return int64_t(line * s.layout.height + (s.chunkMode ? kChunkDataBytes : 0));
 }
 
-void CameraFeatures::settingsChanged() {
-    m_engine.configure(settings());
+void CameraFeatures::SettingsChanged() {
+    m_engine.Configure(Settings());
 }
 
-void CameraFeatures::setAcquiring(bool acquiring) {
+void CameraFeatures::SetAcquiring(bool acquiring) {
     for (const char* name : kLayoutFeatures)
-        if (has(name))
+        if (Has(name))
             m_map.SetAccessMode(name, acquiring ? RO : RW);
     if (acquiring)
-        m_engine.start();
+        m_engine.Start();
     else
-        m_engine.stop();
+        m_engine.Stop();
 }
 
-void CameraFeatures::stopAcquisition() {
-    setAcquiring(false);
+void CameraFeatures::StopAcquisition() {
+    SetAcquiring(false);
 }
 
-void CameraFeatures::showChunks(const std::optional<ChunkValues>& values) {
-    if (!hasChunks())
+void CameraFeatures::ShowChunks(const std::optional<ChunkValues>& values) {
+    if (!HasChunks())
         return;
     if (values) {
         m_map.SetInteger("ChunkFrameCounter", int64_t(values->frameCounter));
@@ -384,21 +384,21 @@ void CameraFeatures::showChunks(const std::optional<ChunkValues>& values) {
     m_map.SetAccessMode("ChunkTimestamp", values ? RO : NA);
 }
 
-void CameraFeatures::markRemoved() {
+void CameraFeatures::MarkRemoved() {
     m_removed = true;
     for (const std::string& feature : m_features)
         m_map.InjectFault(feature.c_str(), FaultAccess::Any, "The device has been removed", FaultKind::Runtime);
 }
 
-void CameraFeatures::injectFault(const std::string& feature, FaultAccess access, const std::string& description,
+void CameraFeatures::InjectFault(const std::string& feature, FaultAccess access, const std::string& description,
                                  FaultKind kind, int count) {
     m_map.InjectFault(feature.c_str(), access, description.c_str(), kind, count);
 }
 
-void CameraFeatures::clearFaults() {
+void CameraFeatures::ClearFaults() {
     m_map.ClearFaults();
     if (m_removed)
-        markRemoved();
+        MarkRemoved();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

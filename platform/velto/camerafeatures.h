@@ -14,10 +14,10 @@
 #include "platform/velto/cameradescription.h"
 #include "platform/velto/chunklayout.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // The settings a camera starts with, straight from its description.
-CameraSettings initialSettings(const CameraDescription& description);
+CameraSettings InitialSettings(const CameraDescription& description);
 
 class CameraFeatures {
 public:
@@ -25,39 +25,39 @@ public:
     CameraFeatures(const CameraFeatures&) = delete;
     CameraFeatures& operator=(const CameraFeatures&) = delete;
 
-    GenApi::INodeMap* nodeMap() const { return m_map.NodeMap(); }
-    bool has(const std::string& feature) const;
-    bool hasChunks() const { return m_description.has("ChunkModeActive"); }
+    GenApi::INodeMap* NodeMap() const { return m_map.NodeMap(); }
+    bool Has(const std::string& feature) const;
+    bool HasChunks() const { return m_description.Has("ChunkModeActive"); }
 
-    CameraSettings settings() const;
-    int64_t payloadSize() const;
+    CameraSettings Settings() const;
+    int64_t PayloadSize() const;
 
     // The controlling device went away: acquisition stops as by AcquisitionStop.
-    void stopAcquisition();
+    void StopAcquisition();
     // Shows one payload's chunk values, or makes the chunk features unavailable.
-    void showChunks(const std::optional<ChunkValues>& values);
+    void ShowChunks(const std::optional<ChunkValues>& values);
     // Every feature access throws from now on.
-    void markRemoved();
+    void MarkRemoved();
 
-    void injectFault(const std::string& feature, GenApi::FaultAccess access, const std::string& description,
+    void InjectFault(const std::string& feature, GenApi::FaultAccess access, const std::string& description,
                      GenApi::FaultKind kind, int count);
-    void clearFaults();
+    void ClearFaults();
 
 private:
-    void addImageFormat();
-    void addAcquisition();
-    void addExposureAndGain();
-    void addTrigger();
-    void addChunks();
-    void settingsChanged();
-    void setAcquiring(bool acquiring);
-    void remember(const char* feature) { m_features.emplace_back(feature); }
+    void AddImageFormat();
+    void AddAcquisition();
+    void AddExposureAndGain();
+    void AddTrigger();
+    void AddChunks();
+    void SettingsChanged();
+    void SetAcquiring(bool acquiring);
+    void Remember(const char* feature) { m_features.emplace_back(feature); }
 
     const CameraDescription& m_description;
     AcquisitionEngine& m_engine;
     GenApi::CNodeMapBuilder m_map;
-    std::vector<std::string> m_features;  // every value feature added, for markRemoved
+    std::vector<std::string> m_features;  // every value feature added, for MarkRemoved
     std::atomic<bool> m_removed = false;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,7 +4,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -13,35 +13,35 @@ struct Trailer {
     uint32_t length;
 };
 
-uint8_t* putTrailer(uint8_t* at, uint32_t id, uint32_t length) {
+uint8_t* PutTrailer(uint8_t* at, uint32_t id, uint32_t length) {
     const Trailer trailer{id, length};
     std::memcpy(at, &trailer, sizeof trailer);
     return at + sizeof trailer;
 }
 
-uint8_t* putValue(uint8_t* at, uint64_t value) {
+uint8_t* PutValue(uint8_t* at, uint64_t value) {
     std::memcpy(at, &value, sizeof value);
     return at + sizeof value;
 }
 
-bool isOurs(uint32_t id) {
+bool IsOurs(uint32_t id) {
     return id == kImageChunkId || id == kFrameCounterChunkId || id == kTimestampChunkId;
 }
 
 }  // namespace
 
-void writeChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values) {
-    uint8_t* at = putTrailer(payload + imageBytes, kImageChunkId, uint32_t(imageBytes));
-    at = putTrailer(putValue(at, values.frameCounter), kFrameCounterChunkId, 8);
-    putTrailer(putValue(at, values.timestamp), kTimestampChunkId, 8);
+void WriteChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values) {
+    uint8_t* at = PutTrailer(payload + imageBytes, kImageChunkId, uint32_t(imageBytes));
+    at = PutTrailer(PutValue(at, values.frameCounter), kFrameCounterChunkId, 8);
+    PutTrailer(PutValue(at, values.timestamp), kTimestampChunkId, 8);
 }
 
-std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize) {
+std::optional<ChunkValues> ReadChunks(const uint8_t* payload, size_t payloadSize) {
     Trailer last{};
     if (!payload || payloadSize < sizeof last)
         return std::nullopt;
     std::memcpy(&last, payload + payloadSize - sizeof last, sizeof last);
-    if (!isOurs(last.id))
+    if (!IsOurs(last.id))
         return std::nullopt;
 
     ChunkValues values;
@@ -53,7 +53,7 @@ std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize
             GENICAM_THROW(RuntimeException, "Malformed chunk data: a trailer is cut off");
         std::memcpy(&trailer, payload + end - sizeof trailer, sizeof trailer);
         end -= sizeof trailer;
-        if (!isOurs(trailer.id) || trailer.length > end)
+        if (!IsOurs(trailer.id) || trailer.length > end)
             GENICAM_THROW(RuntimeException, "Malformed chunk data: chunk 0x%08X of %u bytes", trailer.id,
                           trailer.length);
         end -= trailer.length;
@@ -72,4 +72,4 @@ std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize
     return values;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

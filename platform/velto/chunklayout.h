@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace velto {
+namespace veltoimpl {
 
 inline constexpr uint32_t kImageChunkId = 0x51430001;
 inline constexpr uint32_t kFrameCounterChunkId = 0x51430002;
@@ -25,10 +25,10 @@ struct ChunkValues {
 };
 
 // Writes the trailers and chunks after an image of imageBytes at payload.
-void writeChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values);
+void WriteChunks(uint8_t* payload, size_t imageBytes, const ChunkValues& values);
 
 // nullopt when the payload carries no chunk data (its last trailer names no chunk of ours);
 // RuntimeException when it does but the chunks do not add up.
-std::optional<ChunkValues> readChunks(const uint8_t* payload, size_t payloadSize);
+std::optional<ChunkValues> ReadChunks(const uint8_t* payload, size_t payloadSize);
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,15 +4,15 @@
 #include "platform/velto/device.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 void ChunkParser::AttachBuffer(const void* buffer, size_t payloadSize, const void*) {
-    checkFault("IChunkParser::AttachBuffer", m_device.scope());
-    m_device.camera().features().showChunks(readChunks(static_cast<const uint8_t*>(buffer), payloadSize));
+    CheckFault("IChunkParser::AttachBuffer", m_device.Scope());
+    m_device.Camera().Features().ShowChunks(ReadChunks(static_cast<const uint8_t*>(buffer), payloadSize));
 }
 
 void ChunkParser::DetachBuffer() {
-    m_device.camera().features().showChunks(std::nullopt);
+    m_device.Camera().Features().ShowChunks(std::nullopt);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

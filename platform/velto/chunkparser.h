@@ -4,7 +4,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device;
 
@@ -19,4 +19,4 @@ private:
     Device& m_device;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

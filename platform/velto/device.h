@@ -14,7 +14,7 @@
 #include "platform/velto/streamgrabber.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device final : public Velto::IVeltoDevice {
 public:
@@ -33,21 +33,21 @@ public:
     Velto::IChunkParser* CreateChunkParser() override;
     Velto::DeviceCallbackHandle RegisterRemovalCallback(Velto::DeviceCallback callback) override;
     bool DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle) override;
-    bool IsRemoved() const override { return m_camera->removed(); }
+    bool IsRemoved() const override { return m_camera->Removed(); }
 
-    EmulatedCamera& camera() { return *m_camera; }
-    const std::string& scope() const { return m_camera->fullName(); }
+    EmulatedCamera& Camera() { return *m_camera; }
+    const std::string& Scope() const { return m_camera->FullName(); }
     // AccessException unless the device is open with Stream access; RuntimeException once removed.
-    void requireStreamAccess() const;
+    void RequireStreamAccess() const;
 
-    std::vector<Velto::DeviceCallback> removalCallbacks() const { return m_removalCallbacks.copy(); }
+    std::vector<Velto::DeviceCallback> CopyRemovalCallbacks() const { return m_removalCallbacks.Copy(); }
     // A fault on the stream grabber's or the transport layer's features.
-    void injectMapFault(const veltotest::Fault& fault);
-    void clearMapFaults();
+    void InjectMapFault(const veltotest::Fault& fault);
+    void ClearMapFaults();
 
 private:
     // Close without the fault check, also for the destructor.
-    void shutdown();
+    void Shutdown();
 
     const std::shared_ptr<EmulatedCamera> m_camera;
     const Velto::CDeviceInfo m_info;
@@ -60,4 +60,4 @@ private:
     RemovalCallbacks m_removalCallbacks;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -5,29 +5,29 @@
 #include "platform/velto/device.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 EmulatedCamera::EmulatedCamera(std::shared_ptr<const CameraDescription> description, bool heldByOtherApplication,
                                std::function<void()> onScriptedUnplug)
     : m_description(std::move(description)),
-      m_fullName(m_description->fullName()),
-      m_engine(*m_description, initialSettings(*m_description), std::move(onScriptedUnplug)),
+      m_fullName(m_description->FullName()),
+      m_engine(*m_description, InitialSettings(*m_description), std::move(onScriptedUnplug)),
       m_features(*m_description, m_engine),
       m_registrationLimit(m_description->registrationMemoryLimit.value_or(-1)),
       m_heldByOtherApplication(heldByOtherApplication) {
     for (const DescribedFault& fault : m_description->faults) {
         const veltotest::Fault injected{fault.target, m_fullName,   fault.description,
                                         fault.kind,   fault.access, fault.count};
-        if (OperationFaults::isOperation(fault.target))
-            OperationFaults::instance().add(injected);
+        if (OperationFaults::IsOperation(fault.target))
+            OperationFaults::Instance().Add(injected);
         else
-            injectFeatureFault(injected);
+            InjectFeatureFault(injected);
     }
 }
 
 EmulatedCamera::~EmulatedCamera() = default;
 
-void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode) {
+void EmulatedCamera::Open(const Device* opener, Velto::AccessModeSet mode) {
     using Velto::Control;
     using Velto::Exclusive;
     std::lock_guard lock(m_mutex);
@@ -48,7 +48,7 @@ void EmulatedCamera::open(const Device* opener, Velto::AccessModeSet mode) {
         m_controller = opener;
 }
 
-void EmulatedCamera::close(const Device* opener) {
+void EmulatedCamera::Close(const Device* opener) {
     bool wasController = false;
     {
         std::lock_guard lock(m_mutex);
@@ -59,10 +59,10 @@ void EmulatedCamera::close(const Device* opener) {
     }
     // Losing its controller, the camera stops acquiring.
     if (wasController)
-        m_features.stopAcquisition();
+        m_features.StopAcquisition();
 }
 
-void EmulatedCamera::claimStream(const void* grabber) {
+void EmulatedCamera::ClaimStream(const void* grabber) {
     std::lock_guard lock(m_mutex);
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device %s has been removed", m_fullName.c_str());
@@ -72,77 +72,77 @@ void EmulatedCamera::claimStream(const void* grabber) {
     m_streamGrabber = grabber;
 }
 
-void EmulatedCamera::releaseStream(const void* grabber) {
+void EmulatedCamera::ReleaseStream(const void* grabber) {
     std::lock_guard lock(m_mutex);
     if (m_streamGrabber == grabber)
         m_streamGrabber = nullptr;
 }
 
-void EmulatedCamera::addDevice(Device* device) {
+void EmulatedCamera::AddDevice(Device* device) {
     std::lock_guard lock(m_mutex);
     m_devices.push_back(device);
 }
 
-void EmulatedCamera::removeDevice(Device* device) {
+void EmulatedCamera::RemoveDevice(Device* device) {
     std::lock_guard lock(m_mutex);
     std::erase(m_devices, device);
 }
 
-std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> EmulatedCamera::remove() {
-    m_engine.halt();
-    m_features.markRemoved();
+std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> EmulatedCamera::Remove() {
+    m_engine.Halt();
+    m_features.MarkRemoved();
     std::lock_guard lock(m_mutex);
     m_removed = true;
     std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> callbacks;
     for (Device* device : m_devices)
-        for (Velto::DeviceCallback& callback : device->removalCallbacks())
+        for (Velto::DeviceCallback& callback : device->CopyRemovalCallbacks())
             callbacks.emplace_back(device, std::move(callback));
     return callbacks;
 }
 
-bool EmulatedCamera::removed() const {
+bool EmulatedCamera::Removed() const {
     std::lock_guard lock(m_mutex);
     return m_removed;
 }
 
-void EmulatedCamera::setHeldByOtherApplication(bool held) {
+void EmulatedCamera::SetHeldByOtherApplication(bool held) {
     std::lock_guard lock(m_mutex);
     m_heldByOtherApplication = held;
 }
 
-void EmulatedCamera::injectFeatureFault(const veltotest::Fault& fault) {
-    if (m_features.has(fault.target)) {
-        m_features.injectFault(fault.target, fault.access, fault.description, fault.kind, fault.count);
+void EmulatedCamera::InjectFeatureFault(const veltotest::Fault& fault) {
+    if (m_features.Has(fault.target)) {
+        m_features.InjectFault(fault.target, fault.access, fault.description, fault.kind, fault.count);
         return;
     }
-    const bool tlFeature = fault.target == "MigrationModeEnable" && m_description->has("MigrationModeEnable");
-    if (!tlFeature && !StreamGrabber::hasFeature(fault.target))
+    const bool tlFeature = fault.target == "MigrationModeEnable" && m_description->Has("MigrationModeEnable");
+    if (!tlFeature && !StreamGrabber::HasFeature(fault.target))
         GENICAM_THROW(InvalidArgumentException, "%s has no feature called %s", m_fullName.c_str(),
                       fault.target.c_str());
     std::lock_guard lock(m_mutex);
     m_deviceFaults.push_back(fault);
     for (Device* device : m_devices)
-        device->injectMapFault(fault);
+        device->InjectMapFault(fault);
 }
 
-void EmulatedCamera::applyDeviceFaults(Device& device) {
+void EmulatedCamera::ApplyDeviceFaults(Device& device) {
     std::lock_guard lock(m_mutex);
     for (const veltotest::Fault& fault : m_deviceFaults)
-        device.injectMapFault(fault);
+        device.InjectMapFault(fault);
 }
 
-void EmulatedCamera::clearFaults() {
-    m_features.clearFaults();
-    m_engine.clearResultFaults();
+void EmulatedCamera::ClearFaults() {
+    m_features.ClearFaults();
+    m_engine.ClearResultFaults();
     m_registrationLimit = -1;
     std::lock_guard lock(m_mutex);
     m_deviceFaults.clear();
     for (Device* device : m_devices)
-        device->clearMapFaults();
+        device->ClearMapFaults();
 }
 
-veltotest::CameraState EmulatedCamera::state() const {
-    const AcquisitionCounters counters = m_engine.counters();
+veltotest::CameraState EmulatedCamera::State() const {
+    const AcquisitionCounters counters = m_engine.Counters();
     std::lock_guard lock(m_mutex);
     veltotest::CameraState state;
     state.plugged = !m_removed;
@@ -163,4 +163,4 @@ veltotest::CameraState EmulatedCamera::state() const {
     return state;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -15,7 +15,7 @@
 #include "platform/velto/camerafeatures.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device;
 
@@ -28,43 +28,43 @@ public:
     EmulatedCamera(const EmulatedCamera&) = delete;
     EmulatedCamera& operator=(const EmulatedCamera&) = delete;
 
-    const CameraDescription& description() const { return *m_description; }
-    const std::string& fullName() const { return m_fullName; }
-    CameraFeatures& features() { return m_features; }
-    AcquisitionEngine& engine() { return m_engine; }
+    const CameraDescription& Description() const { return *m_description; }
+    const std::string& FullName() const { return m_fullName; }
+    CameraFeatures& Features() { return m_features; }
+    AcquisitionEngine& Engine() { return m_engine; }
 
     // Access arbitration between the camera's openers (device objects, other applications).
-    void open(const Device* opener, Velto::AccessModeSet mode);
-    void close(const Device* opener);
+    void Open(const Device* opener, Velto::AccessModeSet mode);
+    void Close(const Device* opener);
     // The one stream channel: AccessException when another grabber has it.
-    void claimStream(const void* grabber);
-    void releaseStream(const void* grabber);
+    void ClaimStream(const void* grabber);
+    void ReleaseStream(const void* grabber);
     // What the stream grabbers do with the channel, counted for CameraState.
-    void countRegisteredBuffers(int change) { m_buffersRegistered += change; }
-    void countGrabPrepared() { ++m_grabsPrepared; }
-    void countGrabFinished() { ++m_grabsFinished; }
+    void CountRegisteredBuffers(int change) { m_buffersRegistered += change; }
+    void CountGrabPrepared() { ++m_grabsPrepared; }
+    void CountGrabFinished() { ++m_grabsFinished; }
 
-    void addDevice(Device* device);
-    void removeDevice(Device* device);
+    void AddDevice(Device* device);
+    void RemoveDevice(Device* device);
 
     // The camera is lost: acquisition ends for good and every feature access throws. Returns the
     // removal callbacks of every device object of the camera, with that device.
-    std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> remove();
-    bool removed() const;
+    std::vector<std::pair<Velto::IVeltoDevice*, Velto::DeviceCallback>> Remove();
+    bool Removed() const;
 
-    void setHeldByOtherApplication(bool held);
+    void SetHeldByOtherApplication(bool held);
     // Negative: no limit.
-    void setRegistrationMemoryLimit(int64_t bytes) { m_registrationLimit = bytes; }
-    int64_t registrationMemoryLimit() const { return m_registrationLimit; }
+    void SetRegistrationMemoryLimit(int64_t bytes) { m_registrationLimit = bytes; }
+    int64_t RegistrationMemoryLimit() const { return m_registrationLimit; }
 
     // Feature faults, on the device node map or on the maps of the device objects (stream grabber,
     // transport layer). InvalidArgumentException when no map has the feature.
-    void injectFeatureFault(const veltotest::Fault& fault);
+    void InjectFeatureFault(const veltotest::Fault& fault);
     // Applies the device-object map faults to a new device object.
-    void applyDeviceFaults(Device& device);
-    void clearFaults();
+    void ApplyDeviceFaults(Device& device);
+    void ClearFaults();
 
-    veltotest::CameraState state() const;
+    veltotest::CameraState State() const;
 
 private:
     const std::shared_ptr<const CameraDescription> m_description;
@@ -87,4 +87,4 @@ private:
     std::vector<veltotest::Fault> m_deviceFaults;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

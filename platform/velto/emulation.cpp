@@ -8,18 +8,18 @@
 #include "platform/velto/transportlayer.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
 // The file named by VELTO_EMULATION, or the default cameras. A description that cannot be used
 // is reported and leaves the emulation without cameras, rather than quietly with the defaults.
-EmulationDescription startDescription() {
+EmulationDescription StartDescription() {
     const char* path = std::getenv("VELTO_EMULATION");
     if (!path || !*path)
-        return parseEmulationDescription(defaultDescriptionText());
+        return ParseEmulationDescription(DefaultDescriptionText());
     try {
-        return readEmulationDescriptionFile(path);
+        return ReadEmulationDescriptionFile(path);
     } catch (const GenICam::GenericException& e) {
         std::fprintf(stderr, "VeltoBase: VELTO_EMULATION=%s: %s\n", path, e.GetDescription());
         vtlog::LogTrace(vtlog::LogGetCatID("velto.Emulation"), 256, "VELTO_EMULATION=%s: %s", path, e.GetDescription());
@@ -27,10 +27,10 @@ EmulationDescription startDescription() {
     }
 }
 
-Velto::CDeviceInfo deviceInfoOf(const CameraDescription& description) {
+Velto::CDeviceInfo DeviceInfoOf(const CameraDescription& description) {
     Velto::CDeviceInfo info;
-    info.SetFriendlyName(description.friendlyName().c_str());
-    info.SetFullName(description.fullName().c_str());
+    info.SetFriendlyName(description.FriendlyName().c_str());
+    info.SetFullName(description.FullName().c_str());
     info.SetDeviceClass(description.deviceClass.c_str());
     info.SetVendorName(description.vendor.c_str());
     info.SetModelName(description.model.c_str());
@@ -41,20 +41,20 @@ Velto::CDeviceInfo deviceInfoOf(const CameraDescription& description) {
 }  // namespace
 
 Emulation::Emulation(EmulationDescription startDescription) : m_startDescription(std::move(startDescription)) {
-    load(m_startDescription);
+    Load(m_startDescription);
 }
 
-Emulation& Emulation::instance() {
-    static Emulation* emulation = new Emulation(startDescription());
+Emulation& Emulation::Instance() {
+    static Emulation* emulation = new Emulation(StartDescription());
     return *emulation;
 }
 
-void Emulation::initialize() {
+void Emulation::Initialize() {
     std::lock_guard lock(m_mutex);
     ++m_initCount;
 }
 
-bool Emulation::terminate() {
+bool Emulation::Terminate() {
     std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> released;
     {
         std::lock_guard lock(m_mutex);
@@ -67,7 +67,7 @@ bool Emulation::terminate() {
     return true;
 }
 
-void Emulation::requireInitialized() const {
+void Emulation::RequireInitialized() const {
     std::lock_guard lock(m_mutex);
     if (m_initCount == 0)
         GENICAM_THROW(RuntimeException, "The camera SDK is not initialised (VeltoInitialize)");
@@ -75,7 +75,7 @@ void Emulation::requireInitialized() const {
 
 // ---- For the factory and the transport layers ----------------------------------------------------
 
-Velto::TlInfoList Emulation::transportLayers() const {
+Velto::TlInfoList Emulation::TransportLayers() const {
     std::lock_guard lock(m_mutex);
     Velto::TlInfoList list;
     for (const LayerSlot& layer : m_layers)
@@ -83,7 +83,7 @@ Velto::TlInfoList Emulation::transportLayers() const {
     return list;
 }
 
-Velto::ITransportLayer* Emulation::createTransportLayer(const Velto::CTlInfo& info) {
+Velto::ITransportLayer* Emulation::CreateTransportLayer(const Velto::CTlInfo& info) {
     std::lock_guard lock(m_mutex);
     for (auto& [layer, uses] : m_createdLayers)
         if (layer->GetTlInfo().GetFullName() == info.GetFullName()) {
@@ -99,7 +99,7 @@ Velto::ITransportLayer* Emulation::createTransportLayer(const Velto::CTlInfo& in
     return m_createdLayers.back().first.get();
 }
 
-void Emulation::releaseTransportLayer(const Velto::ITransportLayer* transportLayer) {
+void Emulation::ReleaseTransportLayer(const Velto::ITransportLayer* transportLayer) {
     std::unique_ptr<TransportLayer> released;
     {
         std::lock_guard lock(m_mutex);
@@ -116,69 +116,69 @@ void Emulation::releaseTransportLayer(const Velto::ITransportLayer* transportLay
     // Destroyed outside the lock: closing its devices stops their cameras.
 }
 
-Velto::DeviceInfoList Emulation::devicesOf(const std::string& layerName) const {
+Velto::DeviceInfoList Emulation::DevicesOf(const std::string& layerName) const {
     std::lock_guard lock(m_mutex);
     Velto::DeviceInfoList list;
     for (const LayerSlot& layer : m_layers)
         if (layer.name == layerName)
             for (const auto& slot : layer.cameras)
                 if (slot->camera)
-                    list.push_back(deviceInfoOf(*slot->description));
+                    list.push_back(DeviceInfoOf(*slot->description));
     return list;
 }
 
-std::shared_ptr<EmulatedCamera> Emulation::pluggedCamera(const std::string& layerName,
+std::shared_ptr<EmulatedCamera> Emulation::PluggedCamera(const std::string& layerName,
                                                          const std::string& fullName) const {
     std::lock_guard lock(m_mutex);
     for (const LayerSlot& layer : m_layers)
         if (layer.name == layerName)
             for (const auto& slot : layer.cameras)
-                if (slot->camera && slot->description->fullName() == fullName)
+                if (slot->camera && slot->description->FullName() == fullName)
                     return slot->camera;
     return nullptr;
 }
 
 // ---- Test control ------------------------------------------------------------------------------
 
-std::shared_ptr<Emulation::CameraSlot> Emulation::slotOf(const std::string& fullName) const {
+std::shared_ptr<Emulation::CameraSlot> Emulation::SlotOf(const std::string& fullName) const {
     for (const LayerSlot& layer : m_layers)
         for (const auto& slot : layer.cameras)
-            if (slot->description->fullName() == fullName)
+            if (slot->description->FullName() == fullName)
                 return slot;
     GENICAM_THROW(InvalidArgumentException, "There is no camera called %s", fullName.c_str());
 }
 
-std::shared_ptr<EmulatedCamera> Emulation::pluggedCameraOf(const std::string& fullName) const {
-    std::shared_ptr<CameraSlot> slot = slotOf(fullName);
+std::shared_ptr<EmulatedCamera> Emulation::PluggedCameraOf(const std::string& fullName) const {
+    std::shared_ptr<CameraSlot> slot = SlotOf(fullName);
     if (!slot->camera)
         GENICAM_THROW(InvalidArgumentException, "The camera %s is not plugged in", fullName.c_str());
     return slot->camera;
 }
 
-Emulation::LayerSlot* Emulation::layerOf(const std::string& name) {
+Emulation::LayerSlot* Emulation::LayerOf(const std::string& name) {
     for (LayerSlot& layer : m_layers)
         if (layer.name == name)
             return &layer;
     GENICAM_THROW(InvalidArgumentException, "There is no transport layer called %s", name.c_str());
 }
 
-std::shared_ptr<Emulation::CameraSlot> Emulation::newSlot(CameraDescription description) {
+std::shared_ptr<Emulation::CameraSlot> Emulation::NewSlot(CameraDescription description) {
     auto slot = std::make_shared<CameraSlot>();
     slot->heldByOtherApplication = description.heldByOtherApplication;
     slot->description = std::make_shared<const CameraDescription>(std::move(description));
-    plugIn(slot);
+    PlugIn(slot);
     return slot;
 }
 
-void Emulation::plugIn(const std::shared_ptr<CameraSlot>& slot) {
+void Emulation::PlugIn(const std::shared_ptr<CameraSlot>& slot) {
     std::weak_ptr<CameraSlot> weak = slot;
     slot->camera = std::make_shared<EmulatedCamera>(slot->description, slot->heldByOtherApplication,
-                                                    [this, weak] { scriptedUnplug(weak); });
+                                                    [this, weak] { ScriptedUnplug(weak); });
 }
 
-void Emulation::scriptedUnplug(const std::weak_ptr<CameraSlot>& weak) {
+void Emulation::ScriptedUnplug(const std::weak_ptr<CameraSlot>& weak) {
     // On the engine's thread: the unplug itself waits for that thread, so it runs elsewhere.
-    m_notifications.post([this, weak] {
+    m_notifications.Post([this, weak] {
         const std::shared_ptr<CameraSlot> slot = weak.lock();
         if (!slot)
             return;
@@ -189,36 +189,36 @@ void Emulation::scriptedUnplug(const std::weak_ptr<CameraSlot>& weak) {
         }
         if (!camera)
             return;
-        announceRemoval(std::move(camera));
+        AnnounceRemoval(std::move(camera));
         if (const auto delay = slot->description->replugAfterMs)
-            m_notifications.post(
+            m_notifications.Post(
                 [this, weak] {
                     std::lock_guard lock(m_mutex);
                     if (const auto slot = weak.lock(); slot && !slot->camera)
-                        plugIn(slot);
+                        PlugIn(slot);
                 },
                 std::chrono::milliseconds(*delay));
     });
 }
 
-void Emulation::announceRemoval(std::shared_ptr<EmulatedCamera> camera) {
-    m_notifications.run([camera = std::move(camera)] {
-        for (auto& [device, callback] : camera->remove()) {
+void Emulation::AnnounceRemoval(std::shared_ptr<EmulatedCamera> camera) {
+    m_notifications.Run([camera = std::move(camera)] {
+        for (auto& [device, callback] : camera->Remove()) {
             try {
                 callback(device);
             } catch (...) {
                 vtlog::LogTrace(vtlog::LogGetCatID("velto.Emulation"), 256,
-                                "A removal callback of %hs threw an exception", camera->fullName().c_str());
+                                "A removal callback of %hs threw an exception", camera->FullName().c_str());
             }
         }
     });
 }
 
-void Emulation::load(const EmulationDescription& description) {
+void Emulation::Load(const EmulationDescription& description) {
     std::vector<LayerSlot> previous;
     {
         std::lock_guard lock(m_mutex);
-        OperationFaults::instance().clear();
+        OperationFaults::Instance().Clear();
         previous = std::move(m_layers);
         m_layers.clear();
         for (const TransportLayerDescription& layer : description.transportLayers) {
@@ -230,127 +230,127 @@ void Emulation::load(const EmulationDescription& description) {
             slot.info.SetVendorName("Quorin");
             slot.info.SetModelName(("Emulated " + layer.name).c_str());
             for (const CameraDescription& camera : layer.cameras)
-                slot.cameras.push_back(newSlot(camera));
+                slot.cameras.push_back(NewSlot(camera));
             m_layers.push_back(std::move(slot));
         }
     }
     for (LayerSlot& layer : previous)
         for (const auto& slot : layer.cameras)
             if (slot->camera)
-                announceRemoval(std::move(slot->camera));
+                AnnounceRemoval(std::move(slot->camera));
 }
 
-void Emulation::reset() {
-    load(m_startDescription);
+void Emulation::Reset() {
+    Load(m_startDescription);
 }
 
-std::string Emulation::addCamera(const std::string& layerName, const std::string& cameraJson) {
+std::string Emulation::AddCamera(const std::string& layerName, const std::string& cameraJson) {
     std::lock_guard lock(m_mutex);
-    LayerSlot* layer = layerOf(layerName);
+    LayerSlot* layer = LayerOf(layerName);
     TransportLayerDescription layerDescription;
     layerDescription.name = layer->name;
     layerDescription.deviceClass = layer->info.GetDeviceClass().c_str();
-    CameraDescription camera = parseCameraDescription(cameraJson, layerDescription);
-    const std::string fullName = camera.fullName();
+    CameraDescription camera = ParseCameraDescription(cameraJson, layerDescription);
+    const std::string fullName = camera.FullName();
     for (const LayerSlot& other : m_layers)
         for (const auto& slot : other.cameras)
-            if (slot->description->fullName() == fullName)
+            if (slot->description->FullName() == fullName)
                 GENICAM_THROW(InvalidArgumentException, "There is a camera called %s already", fullName.c_str());
-    layer->cameras.push_back(newSlot(std::move(camera)));
+    layer->cameras.push_back(NewSlot(std::move(camera)));
     return fullName;
 }
 
-void Emulation::removeCamera(const std::string& fullName) {
+void Emulation::RemoveCamera(const std::string& fullName) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        const std::shared_ptr<CameraSlot> slot = slotOf(fullName);
+        const std::shared_ptr<CameraSlot> slot = SlotOf(fullName);
         camera = std::move(slot->camera);
         for (LayerSlot& layer : m_layers)
             std::erase(layer.cameras, slot);
     }
     if (camera)
-        announceRemoval(std::move(camera));
+        AnnounceRemoval(std::move(camera));
 }
 
-void Emulation::unplug(const std::string& fullName) {
+void Emulation::Unplug(const std::string& fullName) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        camera = std::move(slotOf(fullName)->camera);
+        camera = std::move(SlotOf(fullName)->camera);
     }
     if (camera)
-        announceRemoval(std::move(camera));
+        AnnounceRemoval(std::move(camera));
 }
 
-void Emulation::replug(const std::string& fullName) {
+void Emulation::Replug(const std::string& fullName) {
     std::lock_guard lock(m_mutex);
-    const std::shared_ptr<CameraSlot> slot = slotOf(fullName);
+    const std::shared_ptr<CameraSlot> slot = SlotOf(fullName);
     if (!slot->camera)
-        plugIn(slot);
+        PlugIn(slot);
 }
 
-void Emulation::setHeldByOtherApplication(const std::string& fullName, bool held) {
+void Emulation::SetHeldByOtherApplication(const std::string& fullName, bool held) {
     std::lock_guard lock(m_mutex);
-    const std::shared_ptr<CameraSlot> slot = slotOf(fullName);
+    const std::shared_ptr<CameraSlot> slot = SlotOf(fullName);
     slot->heldByOtherApplication = held;
     if (slot->camera)
-        slot->camera->setHeldByOtherApplication(held);
+        slot->camera->SetHeldByOtherApplication(held);
 }
 
-void Emulation::fireHardwareTrigger(const std::string& fullName, const std::string& line) {
+void Emulation::FireHardwareTrigger(const std::string& fullName, const std::string& line) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        camera = slotOf(fullName)->camera;
+        camera = SlotOf(fullName)->camera;
     }
     if (camera)
-        camera->engine().trigger(line);
+        camera->Engine().Trigger(line);
 }
 
-void Emulation::setFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context) {
+void Emulation::SetFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        camera = slotOf(fullName)->camera;
+        camera = SlotOf(fullName)->camera;
     }
     if (!camera)
         GENICAM_THROW(InvalidArgumentException, "The camera %s is not plugged in", fullName.c_str());
-    camera->engine().setFillObserver(observer, context);
+    camera->Engine().SetFillObserver(observer, context);
 }
 
-void Emulation::injectFault(const veltotest::Fault& fault) {
-    if (OperationFaults::isOperation(fault.target)) {
-        OperationFaults::instance().add(fault);
+void Emulation::InjectFault(const veltotest::Fault& fault) {
+    if (OperationFaults::IsOperation(fault.target)) {
+        OperationFaults::Instance().Add(fault);
         return;
     }
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        camera = pluggedCameraOf(fault.scope);
+        camera = PluggedCameraOf(fault.scope);
     }
-    camera->injectFeatureFault(fault);
+    camera->InjectFeatureFault(fault);
 }
 
-void Emulation::injectGrabResultFault(const veltotest::GrabResultFault& fault) {
+void Emulation::InjectGrabResultFault(const veltotest::GrabResultFault& fault) {
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        camera = pluggedCameraOf(fault.camera);
+        camera = PluggedCameraOf(fault.camera);
     }
     if (fault.result < 1 || fault.count < 1)
         GENICAM_THROW(InvalidArgumentException, "InjectGrabResultFault: result and count must be at least 1");
-    camera->engine().replaceResults(
+    camera->Engine().ReplaceResults(
         {fault.result, fault.count, fault.status, fault.nullBuffer, fault.errorDescription});
 }
 
-void Emulation::setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes) {
+void Emulation::SetRegistrationMemoryLimit(const std::string& fullName, int64_t bytes) {
     std::lock_guard lock(m_mutex);
-    pluggedCameraOf(fullName)->setRegistrationMemoryLimit(bytes);
+    PluggedCameraOf(fullName)->SetRegistrationMemoryLimit(bytes);
 }
 
-void Emulation::clearFaults() {
-    OperationFaults::instance().clear();
+void Emulation::ClearFaults() {
+    OperationFaults::Instance().Clear();
     std::vector<std::shared_ptr<EmulatedCamera>> cameras;
     {
         std::lock_guard lock(m_mutex);
@@ -360,22 +360,22 @@ void Emulation::clearFaults() {
                     cameras.push_back(slot->camera);
     }
     for (const auto& camera : cameras)
-        camera->clearFaults();
+        camera->ClearFaults();
 }
 
-veltotest::CameraState Emulation::state(const std::string& fullName) const {
+veltotest::CameraState Emulation::State(const std::string& fullName) const {
     std::shared_ptr<CameraSlot> slot;
     std::shared_ptr<EmulatedCamera> camera;
     {
         std::lock_guard lock(m_mutex);
-        slot = slotOf(fullName);
+        slot = SlotOf(fullName);
         camera = slot->camera;
     }
     if (camera)
-        return camera->state();
+        return camera->State();
     veltotest::CameraState state;
     state.heldByOtherApplication = slot->heldByOtherApplication;
     return state;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -17,45 +17,45 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class TransportLayer;
 
 class Emulation {
 public:
     // The process's emulation; never destroyed, since its threads may run until the process ends.
-    static Emulation& instance();
+    static Emulation& Instance();
 
     // The library guard's count: the last terminate destroys every transport layer and device
     // object clients still hold.
-    void initialize();
+    void Initialize();
     // True for the last terminate.
-    bool terminate();
+    bool Terminate();
     // RuntimeException while the SDK is not initialised.
-    void requireInitialized() const;
+    void RequireInitialized() const;
 
-    Velto::TlInfoList transportLayers() const;
-    Velto::ITransportLayer* createTransportLayer(const Velto::CTlInfo& info);
-    void releaseTransportLayer(const Velto::ITransportLayer* transportLayer);
+    Velto::TlInfoList TransportLayers() const;
+    Velto::ITransportLayer* CreateTransportLayer(const Velto::CTlInfo& info);
+    void ReleaseTransportLayer(const Velto::ITransportLayer* transportLayer);
 
-    Velto::DeviceInfoList devicesOf(const std::string& layer) const;
+    Velto::DeviceInfoList DevicesOf(const std::string& layer) const;
     // Null when no camera of that full name is plugged into that layer now.
-    std::shared_ptr<EmulatedCamera> pluggedCamera(const std::string& layer, const std::string& fullName) const;
+    std::shared_ptr<EmulatedCamera> PluggedCamera(const std::string& layer, const std::string& fullName) const;
 
-    void load(const EmulationDescription& description);
-    void reset();
-    std::string addCamera(const std::string& layer, const std::string& cameraJson);
-    void removeCamera(const std::string& fullName);
-    void unplug(const std::string& fullName);
-    void replug(const std::string& fullName);
-    void setHeldByOtherApplication(const std::string& fullName, bool held);
-    void fireHardwareTrigger(const std::string& fullName, const std::string& line);
-    void setFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context);
-    void injectFault(const veltotest::Fault& fault);
-    void injectGrabResultFault(const veltotest::GrabResultFault& fault);
-    void setRegistrationMemoryLimit(const std::string& fullName, int64_t bytes);
-    void clearFaults();
-    veltotest::CameraState state(const std::string& fullName) const;
+    void Load(const EmulationDescription& description);
+    void Reset();
+    std::string AddCamera(const std::string& layer, const std::string& cameraJson);
+    void RemoveCamera(const std::string& fullName);
+    void Unplug(const std::string& fullName);
+    void Replug(const std::string& fullName);
+    void SetHeldByOtherApplication(const std::string& fullName, bool held);
+    void FireHardwareTrigger(const std::string& fullName, const std::string& line);
+    void SetFillObserver(const std::string& fullName, veltotest::FillObserver observer, void* context);
+    void InjectFault(const veltotest::Fault& fault);
+    void InjectGrabResultFault(const veltotest::GrabResultFault& fault);
+    void SetRegistrationMemoryLimit(const std::string& fullName, int64_t bytes);
+    void ClearFaults();
+    veltotest::CameraState State(const std::string& fullName) const;
 
 private:
     explicit Emulation(EmulationDescription startDescription);
@@ -72,15 +72,15 @@ private:
     };
 
     // Under m_mutex.
-    std::shared_ptr<CameraSlot> slotOf(const std::string& fullName) const;
-    std::shared_ptr<EmulatedCamera> pluggedCameraOf(const std::string& fullName) const;
-    void plugIn(const std::shared_ptr<CameraSlot>& slot);
-    std::shared_ptr<CameraSlot> newSlot(CameraDescription description);
-    LayerSlot* layerOf(const std::string& name);
+    std::shared_ptr<CameraSlot> SlotOf(const std::string& fullName) const;
+    std::shared_ptr<EmulatedCamera> PluggedCameraOf(const std::string& fullName) const;
+    void PlugIn(const std::shared_ptr<CameraSlot>& slot);
+    std::shared_ptr<CameraSlot> NewSlot(CameraDescription description);
+    LayerSlot* LayerOf(const std::string& name);
 
     // Runs the camera's removal callbacks on the notification thread and waits for them.
-    void announceRemoval(std::shared_ptr<EmulatedCamera> camera);
-    void scriptedUnplug(const std::weak_ptr<CameraSlot>& slot);
+    void AnnounceRemoval(std::shared_ptr<EmulatedCamera> camera);
+    void ScriptedUnplug(const std::weak_ptr<CameraSlot>& slot);
 
     const EmulationDescription m_startDescription;
     NotificationThread m_notifications;
@@ -90,4 +90,4 @@ private:
     std::vector<std::pair<std::unique_ptr<TransportLayer>, int>> m_createdLayers;  // with use counts
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -6,7 +6,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class FrameSink {
 public:
@@ -17,14 +17,14 @@ public:
         const void* context = nullptr;
     };
 
-    virtual bool hasQueuedBuffer() = 0;
+    virtual bool HasQueuedBuffer() = 0;
     // Takes the oldest queued buffer for filling; false when none is queued.
-    virtual bool takeQueuedBuffer(Slot& slot) = 0;
+    virtual bool TakeQueuedBuffer(Slot& slot) = 0;
     // Hands the buffer taken last back as a result.
-    virtual void deliver(const Velto::GrabResult::Fields& result) = 0;
+    virtual void Deliver(const Velto::GrabResult::Fields& result) = 0;
 
 protected:
     ~FrameSink() = default;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

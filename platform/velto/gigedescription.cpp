@@ -7,11 +7,11 @@
 #include "platform/genicam/gcbase.h"
 #include "platform/velto/gvcp.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
-bool endsWithNoCase(const std::string& text, const std::string& end) {
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
     if (text.size() < end.size())
         return false;
     return std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()),
@@ -54,15 +54,15 @@ DescriptionLocation ParseDescriptionUrl(const std::string& url) {
     const size_t query = url.find('?', second);
     if (!hex(first + 1, second, location.address) || !hex(second + 1, std::min(query, url.size()), location.length))
         GENICAM_THROW(RuntimeException, "'%s' is malformed", url.c_str());
-    if (location.length == 0 || location.length > MaxDescriptionSize ||
+    if (location.length == 0 || location.length > kMaxDescriptionBytes ||
         location.address > 0x100000000ull - location.length)
         GENICAM_THROW(RuntimeException, "'%s' names an implausible block", url.c_str());
     return location;
 }
 
 std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory) {
-    const std::pair<uint32_t, const char*> urls[] = {{gvcp::FirstUrl, "the first URL"},
-                                                     {gvcp::SecondUrl, "the second URL"}};
+    const std::pair<uint32_t, const char*> urls[] = {{gvcp::kFirstUrl, "the first URL"},
+                                                     {gvcp::kSecondUrl, "the second URL"}};
     std::string faults;
     for (const auto& [urlRegister, which] : urls) {
         char url[513] = {};
@@ -77,11 +77,11 @@ std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory) {
         }
         std::string description(size_t(location.length), '\0');
         readMemory(uint32_t(location.address), description.data(), description.size());
-        if (endsWithNoCase(location.fileName, ".zip"))
+        if (EndsWithNoCase(location.fileName, ".zip"))
             return UnzipFirstFile(description);
         return description;
     }
     GENICAM_THROW(RuntimeException, "The device's description is not readable: %s", faults.c_str());
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

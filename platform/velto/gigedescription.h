@@ -8,7 +8,7 @@
 
 #include "platform/velto/zipreader.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // Where a "Local:" URL says the description lies in the device's memory.
 struct DescriptionLocation {
@@ -31,4 +31,4 @@ using DeviceMemoryReader = std::function<void(uint32_t address, void* buffer, si
 // faults, or when the archive is damaged.
 std::string ReadDeviceDescription(const DeviceMemoryReader& readMemory);
 
-}  // namespace velto
+}  // namespace veltoimpl

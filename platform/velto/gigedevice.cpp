@@ -6,15 +6,15 @@
 #include "platform/velto/namingfacade.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
-constexpr uint32_t ExclusivePrivilege = 1;
-constexpr uint32_t ControlPrivilege = 2;
+constexpr uint32_t kExclusivePrivilege = 1;
+constexpr uint32_t kControlPrivilege = 2;
 // Whatever a device answers, opening it and reading its description end within these.
-constexpr std::chrono::seconds OpenLimit{10};
-constexpr std::chrono::seconds DescriptionLimit{30};
+constexpr std::chrono::seconds kOpenLimit{10};
+constexpr std::chrono::seconds kDescriptionLimit{30};
 
 }  // namespace
 
@@ -22,10 +22,10 @@ GigeDevice::GigeDevice(GvcpEndpoint endpoint, const Velto::CDeviceInfo& info, No
     : m_info(info), m_notifications(notifications), m_client(endpoint) {}
 
 GigeDevice::~GigeDevice() {
-    shutdown();
+    Shutdown();
     // A removal notice already posted refers to this object: let it run first (at once when this is
     // destroyed from within it).
-    m_notifications.run([] {});
+    m_notifications.Run([] {});
 }
 
 void GigeDevice::Open(Velto::AccessModeSet mode) {
@@ -38,16 +38,16 @@ void GigeDevice::Open(Velto::AccessModeSet mode) {
     if (exclusive || mode.Contains(Velto::Control)) {
         // A device held by another controller denies the write, or (some do) ignores it while it
         // still answers reads: then the privilege register shows the other holder.
-        const GvcpDeadline deadline("opening it", OpenLimit);
+        const GvcpDeadline deadline("opening it", kOpenLimit);
         bool denied = false;
         try {
-            m_client.writeRegister(gvcp::ControlPrivilege, exclusive ? ExclusivePrivilege : ControlPrivilege,
+            m_client.WriteRegister(gvcp::kControlPrivilege, exclusive ? kExclusivePrivilege : kControlPrivilege,
                                    &deadline);
         } catch (const GenICam::AccessException&) {
             denied = true;
         } catch (const GenICam::TimeoutException&) {
-            if ((m_client.readRegister(gvcp::ControlPrivilege, &deadline) & (ExclusivePrivilege | ControlPrivilege)) ==
-                0)
+            if ((m_client.ReadRegister(gvcp::kControlPrivilege, &deadline) &
+                 (kExclusivePrivilege | kControlPrivilege)) == 0)
                 throw;
             denied = true;
         }
@@ -56,20 +56,20 @@ void GigeDevice::Open(Velto::AccessModeSet mode) {
                           m_info.GetFullName().c_str());
         // The device drops the privilege when it hears nothing for its heartbeat time-out.
         const uint32_t timeoutMs =
-            std::clamp<uint32_t>(m_client.readRegister(gvcp::HeartbeatTimeout, &deadline), 500, 60000);
+            std::clamp<uint32_t>(m_client.ReadRegister(gvcp::kHeartbeatTimeout, &deadline), 500, 60000);
         const auto interval = std::chrono::milliseconds(std::min<uint32_t>(timeoutMs / 3, 1000));
         m_stopHeartbeat = false;
-        m_heartbeat = std::thread([this, interval] { keepPrivilege(interval); });
+        m_heartbeat = std::thread([this, interval] { KeepPrivilege(interval); });
     }
     m_openMode = mode;
 }
 
 void GigeDevice::Close() {
-    shutdown();
+    Shutdown();
 }
 
-void GigeDevice::shutdown() {
-    m_grabber.shutdown();
+void GigeDevice::Shutdown() {
+    m_grabber.Shutdown();
     std::thread heartbeat;
     bool hadControl = false;
     {
@@ -89,7 +89,7 @@ void GigeDevice::shutdown() {
         heartbeat.join();
     if (hadControl && !m_removed) {
         try {
-            m_client.writeRegister(gvcp::ControlPrivilege, 0);
+            m_client.WriteRegister(gvcp::kControlPrivilege, 0);
         } catch (const GenICam::GenericException& e) {
             vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "%s: the control privilege was not released: %s",
                             m_info.GetFullName().c_str(), e.GetDescription());
@@ -118,9 +118,9 @@ GenApi::INodeMap* GigeDevice::GetNodeMap() {
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
     if (!m_features) {
-        const GvcpDeadline deadline("reading its description", DescriptionLimit);
+        const GvcpDeadline deadline("reading its description", kDescriptionLimit);
         const std::string description = ReadDeviceDescription([&](uint32_t address, void* buffer, size_t length) {
-            m_client.readMemory(address, buffer, length, &deadline);
+            m_client.ReadMemory(address, buffer, length, &deadline);
         });
         m_features = std::make_unique<GenApi::CXmlNodeMap>(description.data(), description.size(), m_port,
                                                            m_info.GetModelName(), LegacyFeatureNames());
@@ -129,14 +129,14 @@ GenApi::INodeMap* GigeDevice::GetNodeMap() {
 }
 
 Velto::DeviceCallbackHandle GigeDevice::RegisterRemovalCallback(Velto::DeviceCallback callback) {
-    return m_removalCallbacks.add(std::move(callback));
+    return m_removalCallbacks.Add(std::move(callback));
 }
 
 bool GigeDevice::DeregisterRemovalCallback(Velto::DeviceCallbackHandle handle) {
-    return m_removalCallbacks.remove(handle);
+    return m_removalCallbacks.Remove(handle);
 }
 
-void GigeDevice::requireStreamAccess() const {
+void GigeDevice::RequireStreamAccess() const {
     std::lock_guard lock(m_mutex);
     if (m_removed)
         GENICAM_THROW(RuntimeException, "The device has been removed");
@@ -146,14 +146,14 @@ void GigeDevice::requireStreamAccess() const {
 
 // Reading the privilege register is the heartbeat. The client's own retries ride out single lost
 // datagrams; a heartbeat that no try gets an answer to means the camera is gone.
-void GigeDevice::keepPrivilege(std::chrono::milliseconds interval) {
+void GigeDevice::KeepPrivilege(std::chrono::milliseconds interval) {
     std::unique_lock lock(m_heartbeatMutex);
     while (!m_heartbeatStop.wait_for(lock, interval, [this] { return m_stopHeartbeat; })) {
         lock.unlock();
         try {
-            m_client.readRegister(gvcp::ControlPrivilege);
+            m_client.ReadRegister(gvcp::kControlPrivilege);
         } catch (const GenICam::TimeoutException&) {
-            lose();
+            Lose();
             return;
         } catch (const GenICam::GenericException& e) {
             vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 64, "%s: heartbeat: %s", m_info.GetFullName().c_str(),
@@ -163,16 +163,16 @@ void GigeDevice::keepPrivilege(std::chrono::milliseconds interval) {
     }
 }
 
-void GigeDevice::lose() {
+void GigeDevice::Lose() {
     if (m_removed.exchange(true))
         return;
     vtlog::LogTrace(vtlog::LogGetCatID("velto.GigE"), 128, "%s does not answer its heartbeat: removed",
                     m_info.GetFullName().c_str());
-    m_grabber.deviceLost();
-    m_notifications.post([this] {
-        for (const Velto::DeviceCallback& callback : m_removalCallbacks.copy())
+    m_grabber.DeviceLost();
+    m_notifications.Post([this] {
+        for (const Velto::DeviceCallback& callback : m_removalCallbacks.Copy())
             callback(this);
     });
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

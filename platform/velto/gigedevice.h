@@ -18,7 +18,7 @@
 #include "platform/velto/removalcallbacks.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigeDevice final : public Velto::IVeltoDevice {
 public:
@@ -41,13 +41,13 @@ public:
 
     // For the stream grabber: AccessException unless open with Stream access, RuntimeException once
     // the camera is lost.
-    void requireStreamAccess() const;
-    GvcpClient& client() { return m_client; }
+    void RequireStreamAccess() const;
+    GvcpClient& Client() { return m_client; }
 
 private:
-    void shutdown();
-    void keepPrivilege(std::chrono::milliseconds interval);
-    void lose();
+    void Shutdown();
+    void KeepPrivilege(std::chrono::milliseconds interval);
+    void Lose();
 
     const Velto::CDeviceInfo m_info;
     NotificationThread& m_notifications;
@@ -67,4 +67,4 @@ private:
     std::thread m_heartbeat;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <functional>
 
-namespace velto {
+namespace veltoimpl {
 
 class UdpSocket;
 
 // What a packet size counts besides the GVSP packet.
-inline constexpr uint32_t IpUdpHeaders = 20 + 8;
+inline constexpr uint32_t kIpUdpHeaderBytes = 20 + 8;
 // Where the interface tells nothing.
-inline constexpr uint32_t EthernetMtu = 1500;
+inline constexpr uint32_t kEthernetMtuBytes = 1500;
 // What every IPv4 path carries whole.
-inline constexpr uint32_t SmallestPathPacketSize = 576;
+inline constexpr uint32_t kSmallestPathPacketBytes = 576;
 
 // The MTU of the local interface with this IPv4 address (host byte order), the one the route to
-// the device leaves by; EthernetMtu where the system does not say.
+// the device leaves by; kEthernetMtuBytes where the system does not say.
 uint32_t InterfaceMtu(uint32_t localAddress);
 
 // The largest size at most `limit` that the device keeps, by halving the range: `keep` writes a size
@@ -55,7 +55,7 @@ struct PathCheck {
 // device fires none and `kept` stays, unconfirmed. It is asked for first, so that a device that fires
 // none costs one wait; the search above it starts at `kept`.
 inline PathCheck ConfirmedPacketSize(uint32_t kept, const std::function<uint32_t(uint32_t)>& fire) {
-    const uint32_t small = std::min(kept, SmallestPathPacketSize);
+    const uint32_t small = std::min(kept, kSmallestPathPacketBytes);
     const uint32_t arrived = fire(small);
     if (arrived == 0)
         return {kept, false};
@@ -69,4 +69,4 @@ inline PathCheck ConfirmedPacketSize(uint32_t kept, const std::function<uint32_t
 // (20 ms); other datagrams on the way are passed over.
 bool TestPacketArrives(const UdpSocket& stream, uint32_t device, uint32_t packetSize);
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -8,7 +8,7 @@
 #include "platform/genicam/xmlnodemap.h"
 #include "platform/velto/gvcp.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigePort final : public GenApi::IPort {
 public:
@@ -18,10 +18,10 @@ public:
     void Write(const void* buffer, int64_t address, int64_t length) override;
 
 private:
-    void check(int64_t address, int64_t length) const;
+    void Check(int64_t address, int64_t length) const;
 
     GvcpClient& m_client;
     const std::atomic<bool>& m_removed;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -7,23 +7,23 @@
 #include "platform/velto/gigepacketsize.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
-constexpr size_t GvspHeader = 8;
-constexpr uint32_t MaxPacketSize = 16384;
-constexpr uint32_t FireTestPacket = 1u << 31;  // of the packet size register
+constexpr size_t kGvspHeaderBytes = 8;
+constexpr uint32_t kMaxPacketBytes = 16384;
+constexpr uint32_t kFireTestPacket = 1u << 31;  // of the packet size register
 // Large enough for several frames at line rate while the receiving thread is held up.
-constexpr int ReceiveBufferBytes = 32 * 1024 * 1024;
+constexpr int kReceiveBufferBytes = 32 * 1024 * 1024;
 
-constexpr const char* Incomplete = "The frame is incomplete: packets are missing";
-constexpr const char* TooLarge = "The frame is larger than the buffer";
+constexpr const char* kIncompleteError = "The frame is incomplete: packets are missing";
+constexpr const char* kTooLargeError = "The frame is larger than the buffer";
 
 }  // namespace
 
 GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
-    addBufferFeatures(m_features);
+    AddBufferFeatures(m_features);
     m_features.AddInteger({.name = "PacketSize",
                            .text = {.displayName = {},
                                     .description = "GVSP packet size the device is asked to send, in bytes with "
@@ -31,11 +31,11 @@ GigeStreamGrabber::GigeStreamGrabber(GigeDevice& device) : m_device(device) {
                                     .toolTip = {}},
                            .value = 0,
                            .min = 0,
-                           .max = MaxPacketSize});
-    addStatisticsFeatures();
+                           .max = kMaxPacketBytes});
+    AddStatisticsFeatures();
 }
 
-void GigeStreamGrabber::addStatisticsFeatures() {
+void GigeStreamGrabber::AddStatisticsFeatures() {
     m_features.AddCategory({.name = "Stream",
                             .text = {.displayName = {},
                                      .description = "What the stream received and lost since its grab was prepared.",
@@ -68,7 +68,7 @@ void GigeStreamGrabber::addStatisticsFeatures() {
 }
 
 GigeStreamGrabber::~GigeStreamGrabber() {
-    shutdown();
+    Shutdown();
 }
 
 bool GigeStreamGrabber::GrabberWaitObject::Wait(uint32_t timeoutMs) const {
@@ -78,7 +78,7 @@ bool GigeStreamGrabber::GrabberWaitObject::Wait(uint32_t timeoutMs) const {
 }
 
 void GigeStreamGrabber::Open() {
-    m_device.requireStreamAccess();
+    m_device.RequireStreamAccess();
     // PayloadSize of the camera's own map, read before the grabber's lock.
     GenApi::CIntegerPtr payload = m_device.GetNodeMap()->GetNode("PayloadSize");
     const int64_t payloadSize = GenApi::IsReadable(payload) ? payload->GetValue() : 0;
@@ -95,12 +95,12 @@ bool GigeStreamGrabber::IsOpen() const {
     return m_open;
 }
 
-void GigeStreamGrabber::shutdown() {
+void GigeStreamGrabber::Shutdown() {
     std::unique_lock lock(m_mutex);
     if (!m_open)
         return;
-    stopReceiving(lock);
-    cancelAll(lock);
+    StopReceiving(lock);
+    CancelAll(lock);
     m_assembler.reset();
     m_results.clear();
     m_prepared = false;
@@ -108,7 +108,7 @@ void GigeStreamGrabber::shutdown() {
     m_open = false;
 }
 
-GigeStreamGrabber::Buffer& GigeStreamGrabber::bufferOf(Velto::StreamBufferHandle handle) {
+GigeStreamGrabber::Buffer& GigeStreamGrabber::BufferOf(Velto::StreamBufferHandle handle) {
     for (const auto& buffer : m_buffers)
         if (buffer.get() == handle)
             return *buffer;
@@ -133,7 +133,7 @@ Velto::StreamBufferHandle GigeStreamGrabber::RegisterBuffer(void* buffer, size_t
 
 void* GigeStreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle) {
     std::lock_guard lock(m_mutex);
-    Buffer& buffer = bufferOf(handle);
+    Buffer& buffer = BufferOf(handle);
     if (buffer.state != Buffer::Idle)
         GENICAM_THROW(LogicalErrorException, "DeregisterBuffer: the buffer is queued or its result not retrieved");
     void* data = buffer.data;
@@ -143,28 +143,28 @@ void* GigeStreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle) {
 }
 
 void GigeStreamGrabber::PrepareGrab() {
-    m_device.requireStreamAccess();
-    GvcpClient& client = m_device.client();
+    m_device.RequireStreamAccess();
+    GvcpClient& client = m_device.Client();
     auto socket = std::make_unique<UdpSocket>();
-    socket->setReceiveBuffer(ReceiveBufferBytes);
-    const uint32_t localAddress = client.localAddress();
+    socket->SetReceiveBuffer(kReceiveBufferBytes);
+    const uint32_t localAddress = client.LocalAddress();
     // The destination before the size: the device's test packets go there.
-    client.writeRegister(gvcp::StreamDestination0, localAddress);
-    client.writeRegister(gvcp::StreamPort0, socket->localPort());
+    client.WriteRegister(gvcp::kStreamDestination0, localAddress);
+    client.WriteRegister(gvcp::kStreamPort0, socket->LocalPort());
     const int64_t requested = m_features.GetInteger("PacketSize");
     if (requested > 0)
-        client.writeRegister(gvcp::StreamPacketSize0, uint32_t(requested));
+        client.WriteRegister(gvcp::kStreamPacketSize0, uint32_t(requested));
     else
-        negotiatePacketSize(client, *socket, localAddress);
+        NegotiatePacketSize(client, *socket, localAddress);
     // The device may round the size; what it reads back is what it sends.
-    const uint32_t packetSize = client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
-    if (packetSize <= IpUdpHeaders + GvspHeader)
+    const uint32_t packetSize = client.ReadRegister(gvcp::kStreamPacketSize0) & 0xFFFF;
+    if (packetSize <= kIpUdpHeaderBytes + kGvspHeaderBytes)
         GENICAM_THROW(RuntimeException, "The device streams packets of %u bytes", packetSize);
-    const bool resend = (client.readRegister(gvcp::Capability) & gvcp::CapabilityPacketResend) != 0;
+    const bool resend = (client.ReadRegister(gvcp::kCapability) & gvcp::kCapabilityPacketResend) != 0;
     // The port the device streams from, where it says; else the first packet of the stream names it.
     uint16_t sourcePort = 0;
     try {
-        sourcePort = uint16_t(client.readRegister(gvcp::StreamSourcePort0));
+        sourcePort = uint16_t(client.ReadRegister(gvcp::kStreamSourcePort0));
     } catch (const GenICam::TimeoutException&) {
         throw;
     } catch (const GenICam::GenericException&) {
@@ -174,54 +174,54 @@ void GigeStreamGrabber::PrepareGrab() {
     std::unique_lock lock(m_mutex);
     if (!m_open)
         GENICAM_THROW(LogicalErrorException, "PrepareGrab: the stream grabber is not open");
-    m_statistics.clear();
+    m_statistics.Clear();
     m_assembler = std::make_unique<GvspAssembler>(
-        static_cast<GvspSink&>(*this), m_statistics, packetSize - IpUdpHeaders - GvspHeader, resend,
-        client.deviceAddress(), sourcePort, size_t(m_features.GetInteger("MaxBufferSize")));
+        static_cast<GvspSink&>(*this), m_statistics, packetSize - kIpUdpHeaderBytes - kGvspHeaderBytes, resend,
+        client.DeviceAddress(), sourcePort, size_t(m_features.GetInteger("MaxBufferSize")));
     m_socket = std::move(socket);
     m_stop = false;
     m_receiving = true;
     m_prepared = true;
     m_features.SetAccessMode("MaxBufferSize", GenApi::RO);
     m_features.SetAccessMode("MaxNumBuffer", GenApi::RO);
-    m_receiver = std::thread([this] { receiveLoop(); });
+    m_receiver = std::thread([this] { ReceiveLoop(); });
 }
 
-void GigeStreamGrabber::negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress) {
+void GigeStreamGrabber::NegotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress) {
     // The flags beside the size (do not fragment, pixel byte order) stay; the register is never left
     // firing test packets.
-    const uint32_t before = client.readRegister(gvcp::StreamPacketSize0) & ~FireTestPacket;
+    const uint32_t before = client.ReadRegister(gvcp::kStreamPacketSize0) & ~kFireTestPacket;
     const uint32_t flags = before & 0xFFFF0000;
     // The size the device holds after the write; 0 where it refuses it.
     const auto write = [&](uint32_t value) -> uint32_t {
         try {
-            client.writeRegister(gvcp::StreamPacketSize0, value);
+            client.WriteRegister(gvcp::kStreamPacketSize0, value);
         } catch (const GenICam::RuntimeException&) {
             return 0;
         }
-        return client.readRegister(gvcp::StreamPacketSize0) & 0xFFFF;
+        return client.ReadRegister(gvcp::kStreamPacketSize0) & 0xFFFF;
     };
-    const uint32_t limit = std::min(InterfaceMtu(localAddress), MaxPacketSize);
-    const uint32_t kept =
-        LargestKeptPacketSize(limit, IpUdpHeaders + GvspHeader, [&](uint32_t size) { return write(flags | size); });
+    const uint32_t limit = std::min(InterfaceMtu(localAddress), kMaxPacketBytes);
+    const uint32_t kept = LargestKeptPacketSize(limit, kIpUdpHeaderBytes + kGvspHeaderBytes,
+                                                [&](uint32_t size) { return write(flags | size); });
     const char* const name = m_device.GetDeviceInfo().GetFullName().c_str();
     const vtlog::CatID category = vtlog::LogGetCatID("velto.GigE");
     if (kept == 0) {
-        client.writeRegister(gvcp::StreamPacketSize0, before);
+        client.WriteRegister(gvcp::kStreamPacketSize0, before);
         vtlog::LogTrace(category, 128, "%s: packets of %u bytes, as it had them: it keeps none of the sizes tried",
                         name, before & 0xFFFF);
         return;
     }
     const PathCheck path = ConfirmedPacketSize(kept, [&](uint32_t size) -> uint32_t {
-        const uint32_t held = write(flags | FireTestPacket | size);
-        return held != 0 && TestPacketArrives(stream, client.deviceAddress(), held) ? held : 0;
+        const uint32_t held = write(flags | kFireTestPacket | size);
+        return held != 0 && TestPacketArrives(stream, client.DeviceAddress(), held) ? held : 0;
     });
-    client.writeRegister(gvcp::StreamPacketSize0, flags | path.size);
+    client.WriteRegister(gvcp::kStreamPacketSize0, flags | path.size);
     vtlog::LogTrace(category, 128, "%s: packets of %u bytes (its interface carries %u), %s", name, path.size, limit,
                     path.confirmed ? "confirmed by a test packet" : "unconfirmed: the device fires no test packets");
 }
 
-void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock) {
+void GigeStreamGrabber::StopReceiving(std::unique_lock<slimsync::SlimMutex>& lock) {
     m_stop = true;
     std::thread receiver = std::move(m_receiver);
     lock.unlock();
@@ -229,7 +229,7 @@ void GigeStreamGrabber::stopReceiving(std::unique_lock<slimsync::SlimMutex>& loc
         receiver.join();
     if (m_socket && !m_device.IsRemoved()) {
         try {
-            m_device.client().writeRegister(gvcp::StreamPort0, 0);  // the device stops sending to us
+            m_device.Client().WriteRegister(gvcp::kStreamPort0, 0);  // the device stops sending to us
         } catch (const GenICam::GenericException&) {
         }
     }
@@ -241,8 +241,8 @@ void GigeStreamGrabber::FinishGrab() {
     std::unique_lock lock(m_mutex);
     if (!m_prepared)
         return;
-    stopReceiving(lock);
-    cancelAll(lock);
+    StopReceiving(lock);
+    CancelAll(lock);
     m_assembler.reset();
     m_results.clear();
     for (const auto& buffer : m_buffers)
@@ -256,7 +256,7 @@ void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void
     std::lock_guard lock(m_mutex);
     if (!m_prepared)
         GENICAM_THROW(LogicalErrorException, "QueueBuffer: no grab is prepared");
-    Buffer& buffer = bufferOf(handle);
+    Buffer& buffer = BufferOf(handle);
     if (buffer.state != Buffer::Idle)
         GENICAM_THROW(LogicalErrorException, "QueueBuffer: the buffer is queued already or its result not retrieved");
     buffer.state = Buffer::Queued;
@@ -264,15 +264,15 @@ void GigeStreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void
     m_queue.push_back(&buffer);
 }
 
-void GigeStreamGrabber::cancelAll(std::unique_lock<slimsync::SlimMutex>& lock) {
-    abandonBlocks(lock, Velto::Canceled, nullptr);
-    cancelQueuedBuffers(m_queue, m_results);
+void GigeStreamGrabber::CancelAll(std::unique_lock<slimsync::SlimMutex>& lock) {
+    AbandonBlocks(lock, Velto::Canceled, nullptr);
+    CancelQueuedBuffers(m_queue, m_results);
     m_resultsChanged.notify_all();
 }
 
 void GigeStreamGrabber::CancelGrab() {
     std::unique_lock lock(m_mutex);
-    cancelAll(lock);
+    CancelAll(lock);
 }
 
 bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result) {
@@ -287,12 +287,12 @@ bool GigeStreamGrabber::RetrieveResult(Velto::GrabResult& result) {
     return true;
 }
 
-void GigeStreamGrabber::deviceLost() {
+void GigeStreamGrabber::DeviceLost() {
     std::unique_lock lock(m_mutex);
-    abandonBlocks(lock, Velto::Failed, "The device has been removed");
+    AbandonBlocks(lock, Velto::Failed, "The device has been removed");
 }
 
-void GigeStreamGrabber::abandonBlocks(std::unique_lock<slimsync::SlimMutex>& lock, Velto::EGrabStatus status,
+void GigeStreamGrabber::AbandonBlocks(std::unique_lock<slimsync::SlimMutex>& lock, Velto::EGrabStatus status,
                                       const char* error) {
     // One request at a time; the receiver looks for it between packets, at least every 10 ms.
     m_abandoned.wait(lock, [&] { return !m_abandonAsked || !m_receiving; });
@@ -306,46 +306,46 @@ void GigeStreamGrabber::abandonBlocks(std::unique_lock<slimsync::SlimMutex>& loc
         m_abandonAsked = false;  // it stopped first: the blocks are ours now
     }
     if (m_assembler)
-        for (const GvspFrame& frame : m_assembler->abandon())
-            complete(frame, status, error);
+        for (const GvspFrame& frame : m_assembler->Abandon())
+            Complete(frame, status, error);
 }
 
 // ---- Receiving ----------------------------------------------------------------------------------
 
-void GigeStreamGrabber::receiveLoop() {
+void GigeStreamGrabber::ReceiveLoop() {
     // Packets wait only in the socket's buffer: the receiver goes ahead of ordinary work.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     std::vector<uint8_t> packet;
     while (!m_stop) {
         if (m_abandonAsked)
-            takeAbandonRequest();
+            TakeAbandonRequest();
         uint32_t from = 0;
         uint16_t fromPort = 0;
         // Short waits, so that a block whose packets stopped is decided in time.
-        const size_t size = m_socket->receive(packet, from, 10, &fromPort);
+        const size_t size = m_socket->Receive(packet, from, 10, &fromPort);
         const auto now = GvspAssembler::Clock::now();
         // Time-outs count only once the socket is drained: a receiver that was held up finds the
         // packets it missed waiting, and its blocks are not incomplete for that.
         if (size > 0)
-            m_assembler->onPacket(from, fromPort, packet.data(), size, now);
+            m_assembler->OnPacket(from, fromPort, packet.data(), size, now);
         else
-            m_assembler->onIdle(now);
+            m_assembler->OnIdle(now);
     }
     std::lock_guard lock(m_mutex);
     m_receiving = false;
     m_abandoned.notify_all();
 }
 
-void GigeStreamGrabber::takeAbandonRequest() {
-    const std::vector<GvspFrame> frames = m_assembler->abandon();
+void GigeStreamGrabber::TakeAbandonRequest() {
+    const std::vector<GvspFrame> frames = m_assembler->Abandon();
     std::lock_guard lock(m_mutex);
     for (const GvspFrame& frame : frames)
-        complete(frame, m_abandonStatus, m_abandonError);
+        Complete(frame, m_abandonStatus, m_abandonError);
     m_abandonAsked = false;
     m_abandoned.notify_all();
 }
 
-GvspTarget GigeStreamGrabber::takeBuffer() {
+GvspTarget GigeStreamGrabber::TakeBuffer() {
     std::lock_guard lock(m_mutex);
     if (m_queue.empty())
         return {};
@@ -355,26 +355,26 @@ GvspTarget GigeStreamGrabber::takeBuffer() {
     return {buffer->data, buffer->size, buffer};
 }
 
-void GigeStreamGrabber::deliver(const GvspFrame& frame) {
+void GigeStreamGrabber::Deliver(const GvspFrame& frame) {
     std::lock_guard lock(m_mutex);
     switch (frame.outcome) {
         case GvspFrame::Whole:
-            complete(frame, Velto::Grabbed, nullptr);
+            Complete(frame, Velto::Grabbed, nullptr);
             break;
         case GvspFrame::Incomplete:
-            complete(frame, Velto::Failed, Incomplete);
+            Complete(frame, Velto::Failed, kIncompleteError);
             break;
         case GvspFrame::TooLarge:
-            complete(frame, Velto::Failed, TooLarge);
+            Complete(frame, Velto::Failed, kTooLargeError);
             break;
     }
 }
 
-void GigeStreamGrabber::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
-    m_device.client().requestResend(blockId, firstPacket, lastPacket);
+void GigeStreamGrabber::RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
+    m_device.Client().RequestResend(blockId, firstPacket, lastPacket);
 }
 
-void GigeStreamGrabber::complete(const GvspFrame& frame, Velto::EGrabStatus status, const char* error) {
+void GigeStreamGrabber::Complete(const GvspFrame& frame, Velto::EGrabStatus status, const char* error) {
     auto* buffer = static_cast<Buffer*>(frame.target.owner);
     Velto::GrabResult::Fields fields;
     fields.handle = buffer;
@@ -397,4 +397,4 @@ void GigeStreamGrabber::complete(const GvspFrame& frame, Velto::EGrabStatus stat
     m_resultsChanged.notify_all();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -19,7 +19,7 @@
 #include "platform/velto/streambuffers.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigeDevice;
 
@@ -29,7 +29,7 @@ public:
     ~GigeStreamGrabber() override;
 
     void Open() override;
-    void Close() override { shutdown(); }
+    void Close() override { Shutdown(); }
     bool IsOpen() const override;
     Velto::StreamBufferHandle RegisterBuffer(void* buffer, size_t bufferSize) override;
     void* DeregisterBuffer(Velto::StreamBufferHandle handle) override;
@@ -41,9 +41,9 @@ public:
     const Velto::WaitObject& GetWaitObject() const override { return m_waitObject; }
     GenApi::INodeMap* GetNodeMap() override { return m_features.NodeMap(); }
 
-    void shutdown();
+    void Shutdown();
     // The camera is gone: the block being filled is handed over as failed.
-    void deviceLost();
+    void DeviceLost();
 
 private:
     using Buffer = StreamBuffer;
@@ -59,21 +59,21 @@ private:
 
     // With no size set: the largest the device keeps and the path to it carries, written to it; the
     // path is asked with test packets to `stream` where the device fires them.
-    void negotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress);
-    void addStatisticsFeatures();
-    void receiveLoop();
+    void NegotiatePacketSize(GvcpClient& client, const UdpSocket& stream, uint32_t localAddress);
+    void AddStatisticsFeatures();
+    void ReceiveLoop();
     // GvspSink, on the receiving thread.
-    GvspTarget takeBuffer() override;
-    void deliver(const GvspFrame& frame) override;
-    void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) override;
+    GvspTarget TakeBuffer() override;
+    void Deliver(const GvspFrame& frame) override;
+    void RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) override;
     // Under m_mutex: the blocks in flight are handed over with this status, by the receiving thread
     // where it runs (the caller waits for it), else here.
-    void abandonBlocks(std::unique_lock<slimsync::SlimMutex>& lock, Velto::EGrabStatus status, const char* error);
-    void takeAbandonRequest();
-    void complete(const GvspFrame& frame, Velto::EGrabStatus status, const char* error);
-    Buffer& bufferOf(Velto::StreamBufferHandle handle);
-    void stopReceiving(std::unique_lock<slimsync::SlimMutex>& lock);
-    void cancelAll(std::unique_lock<slimsync::SlimMutex>& lock);
+    void AbandonBlocks(std::unique_lock<slimsync::SlimMutex>& lock, Velto::EGrabStatus status, const char* error);
+    void TakeAbandonRequest();
+    void Complete(const GvspFrame& frame, Velto::EGrabStatus status, const char* error);
+    Buffer& BufferOf(Velto::StreamBufferHandle handle);
+    void StopReceiving(std::unique_lock<slimsync::SlimMutex>& lock);
+    void CancelAll(std::unique_lock<slimsync::SlimMutex>& lock);
 
     GigeDevice& m_device;
     GenApi::CNodeMapBuilder m_features{"StreamGrabber"};
@@ -104,4 +104,4 @@ private:
     std::thread m_receiver;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

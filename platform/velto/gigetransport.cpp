@@ -5,23 +5,23 @@
 #include "platform/velto/gvcp.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
-constexpr const char* DeviceClass = "GigEVision";
-constexpr int DiscoveryTimeoutMs = 300;
+constexpr const char* kDeviceClass = "GigEVision";
+constexpr int kDiscoveryTimeoutMs = 300;
 
-Velto::CTlInfo layerInfo() {
+Velto::CTlInfo LayerInfo() {
     Velto::CTlInfo info;
     info.SetFriendlyName("GigE Vision");
-    info.SetFullName(DeviceClass);
-    info.SetDeviceClass(DeviceClass);
+    info.SetFullName(kDeviceClass);
+    info.SetDeviceClass(kDeviceClass);
     info.SetVendorName("Quorin");
     return info;
 }
 
-char hexDigit(unsigned value) {
+char HexDigit(unsigned value) {
     return "0123456789ABCDEF"[value & 0xF];
 }
 
@@ -32,20 +32,20 @@ GigeTransportLayer::GigeTransportLayer(const Velto::CTlInfo& info, NotificationT
 
 GigeTransportLayer::~GigeTransportLayer() = default;
 
-std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover() {
+std::vector<GigeTransportLayer::Found> GigeTransportLayer::DiscoverDevices() {
     std::vector<Found> found;
-    for (const DiscoveredDevice& device : Discover(ConfiguredTargets(), DiscoveryTimeoutMs)) {
+    for (const DiscoveredDevice& device : Discover(ConfiguredTargets(), kDiscoveryTimeoutMs)) {
         // The device's words as names are made of them: escaped, so that no '#' in a model or
         // serial makes two devices one name, and no control byte reaches a host's list.
         std::string serial = gvcp::EscapeNamePart(device.serial);
         if (serial.empty())
             for (int shift = 44; shift >= 0; shift -= 4)
-                serial += hexDigit(unsigned(device.mac >> shift));
+                serial += HexDigit(unsigned(device.mac >> shift));
         const std::string model = gvcp::EscapeNamePart(device.model);
         Velto::CDeviceInfo info;
         info.SetFriendlyName((model + " (" + serial + ")").c_str());
-        info.SetFullName((std::string(DeviceClass) + "#" + model + "#" + serial).c_str());
-        info.SetDeviceClass(DeviceClass);
+        info.SetFullName((std::string(kDeviceClass) + "#" + model + "#" + serial).c_str());
+        info.SetDeviceClass(kDeviceClass);
         info.SetVendorName(gvcp::EscapeNamePart(device.manufacturer).c_str());
         info.SetModelName(model.c_str());
         info.SetSerialNumber(serial.c_str());
@@ -55,18 +55,18 @@ std::vector<GigeTransportLayer::Found> GigeTransportLayer::discover() {
 }
 
 int GigeTransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList) {
-    checkFault("ITransportLayer::EnumerateDevices", m_info.GetFriendlyName().c_str());
+    CheckFault("ITransportLayer::EnumerateDevices", m_info.GetFriendlyName().c_str());
     if (!addToList)
         list.clear();
-    const std::vector<Found> found = discover();
+    const std::vector<Found> found = DiscoverDevices();
     for (const Found& device : found)
         list.push_back(device.info);
     return int(found.size());
 }
 
 Velto::IVeltoDevice* GigeTransportLayer::CreateDevice(const Velto::CDeviceInfo& info) {
-    checkFault("ITransportLayer::CreateDevice", m_info.GetFriendlyName().c_str());
-    const std::vector<Found> found = discover();
+    CheckFault("ITransportLayer::CreateDevice", m_info.GetFriendlyName().c_str());
+    const std::vector<Found> found = DiscoverDevices();
     const auto device = std::find_if(found.begin(), found.end(),
                                      [&](const Found& f) { return f.info.GetFullName() == info.GetFullName(); });
     if (device == found.end())
@@ -78,7 +78,7 @@ Velto::IVeltoDevice* GigeTransportLayer::CreateDevice(const Velto::CDeviceInfo& 
 }
 
 void GigeTransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
-    checkFault("ITransportLayer::DestroyDevice", m_info.GetFriendlyName().c_str());
+    CheckFault("ITransportLayer::DestroyDevice", m_info.GetFriendlyName().c_str());
     std::unique_ptr<GigeDevice> destroyed;
     {
         std::lock_guard lock(m_mutex);
@@ -93,29 +93,29 @@ void GigeTransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
     // Destroyed outside the lock: closing releases the camera over the network.
 }
 
-GigeLayers& GigeLayers::instance() {
+GigeLayers& GigeLayers::Instance() {
     // Never destroyed: its notification thread may run until the process ends.
     static GigeLayers* layers = new GigeLayers();
     return *layers;
 }
 
-Velto::TlInfoList GigeLayers::transportLayers() const {
+Velto::TlInfoList GigeLayers::TransportLayers() const {
     if (ConfiguredTargets().empty())
         return {};
-    return {layerInfo()};
+    return {LayerInfo()};
 }
 
-Velto::ITransportLayer* GigeLayers::create(const Velto::CTlInfo& info) {
-    if (info.GetFullName() != DeviceClass || ConfiguredTargets().empty())
+Velto::ITransportLayer* GigeLayers::Create(const Velto::CTlInfo& info) {
+    if (info.GetFullName() != kDeviceClass || ConfiguredTargets().empty())
         return nullptr;
     std::lock_guard lock(m_mutex);
     if (!m_layer)
-        m_layer = std::make_unique<GigeTransportLayer>(layerInfo(), m_notifications);
+        m_layer = std::make_unique<GigeTransportLayer>(LayerInfo(), m_notifications);
     ++m_uses;
     return m_layer.get();
 }
 
-bool GigeLayers::release(const Velto::ITransportLayer* transportLayer) {
+bool GigeLayers::Release(const Velto::ITransportLayer* transportLayer) {
     std::unique_ptr<GigeTransportLayer> released;
     {
         std::lock_guard lock(m_mutex);
@@ -127,11 +127,11 @@ bool GigeLayers::release(const Velto::ITransportLayer* transportLayer) {
     return true;
 }
 
-void GigeLayers::releaseAll() {
+void GigeLayers::ReleaseAll() {
     std::unique_ptr<GigeTransportLayer> released;
     std::lock_guard lock(m_mutex);
     released = std::move(m_layer);
     m_uses = 0;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

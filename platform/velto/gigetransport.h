@@ -12,7 +12,7 @@
 #include "platform/velto/notificationthread.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class GigeTransportLayer final : public Velto::ITransportLayer {
 public:
@@ -29,7 +29,7 @@ private:
         Velto::CDeviceInfo info;
         GvcpEndpoint endpoint;
     };
-    std::vector<Found> discover();
+    std::vector<Found> DiscoverDevices();
 
     const Velto::CTlInfo m_info;
     NotificationThread& m_notifications;
@@ -40,16 +40,16 @@ private:
 // The factory's side: the layer's information, and the layer objects clients created (counted).
 class GigeLayers {
 public:
-    static GigeLayers& instance();
+    static GigeLayers& Instance();
 
     // Empty unless VELTO_GIGE names a target.
-    Velto::TlInfoList transportLayers() const;
+    Velto::TlInfoList TransportLayers() const;
     // Null when the information is not this layer's.
-    Velto::ITransportLayer* create(const Velto::CTlInfo& info);
+    Velto::ITransportLayer* Create(const Velto::CTlInfo& info);
     // False when the pointer is no layer of these.
-    bool release(const Velto::ITransportLayer* transportLayer);
+    bool Release(const Velto::ITransportLayer* transportLayer);
     // With the SDK's last terminate.
-    void releaseAll();
+    void ReleaseAll();
 
 private:
     GigeLayers() = default;
@@ -60,4 +60,4 @@ private:
     int m_uses = 0;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

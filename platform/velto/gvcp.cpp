@@ -12,13 +12,13 @@
 #include "platform/velto/gvcpwire.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 using namespace gvcp;
 
 namespace {
 
-vtlog::CatID logCategory() {
+vtlog::CatID LogCategory() {
     return vtlog::LogGetCatID("velto.GigE");
 }
 
@@ -54,14 +54,14 @@ UdpSocket::~UdpSocket() {
     closesocket(m_socket);
 }
 
-uint16_t UdpSocket::localPort() const {
+uint16_t UdpSocket::LocalPort() const {
     sockaddr_in local{};
     int size = sizeof local;
     getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &size);
     return ntohs(local.sin_port);
 }
 
-void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const {
+void UdpSocket::SendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(address);
@@ -71,7 +71,7 @@ void UdpSocket::sendTo(const std::vector<uint8_t>& datagram, uint32_t address, u
            reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
-size_t UdpSocket::receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
+size_t UdpSocket::Receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
                           uint16_t* fromPort) const {
     // A blocking receive with the socket's own time-out costs one call a datagram where select and
     // receive would cost two; the buffer keeps its size, so nothing is cleared for each datagram.
@@ -101,11 +101,11 @@ size_t UdpSocket::receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, i
     return 0;
 }
 
-void UdpSocket::setReceiveBuffer(int bytes) const {
+void UdpSocket::SetReceiveBuffer(int bytes) const {
     setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 }
 
-void UdpSocket::allowBroadcast() const {
+void UdpSocket::AllowBroadcast() const {
     const BOOL on = TRUE;
     setsockopt(m_socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
 }
@@ -133,14 +133,14 @@ std::vector<GvcpEndpoint> ConfiguredTargets() {
         start = end;
         const size_t colon = word.find(':');
         const std::string host = word.substr(0, colon);
-        const int port = colon == std::string::npos ? gvcp::Port : std::atoi(word.c_str() + colon + 1);
+        const int port = colon == std::string::npos ? gvcp::kPort : std::atoi(word.c_str() + colon + 1);
         in_addr parsed{};
         if (host == "broadcast" && colon == std::string::npos)
-            targets.push_back({INADDR_BROADCAST, gvcp::Port});
+            targets.push_back({INADDR_BROADCAST, gvcp::kPort});
         else if (inet_pton(AF_INET, host.c_str(), &parsed) == 1 && port > 0 && port < 65536)
             targets.push_back({ntohl(parsed.s_addr), uint16_t(port)});
         else
-            vtlog::LogTrace(logCategory(), 256, "VELTO_GIGE: '%s' is neither an IPv4 address nor broadcast",
+            vtlog::LogTrace(LogCategory(), 256, "VELTO_GIGE: '%s' is neither an IPv4 address nor broadcast",
                             word.c_str());
     }
     return targets;
@@ -154,12 +154,12 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
     const bool broadcast = std::any_of(targets.begin(), targets.end(),
                                        [](const GvcpEndpoint& t) { return t.address == INADDR_BROADCAST; });
     if (broadcast)
-        socket.allowBroadcast();
+        socket.AllowBroadcast();
     const uint16_t id = 1;
     for (const GvcpEndpoint& target : targets)
-        socket.sendTo(
-            CommandHeader(AcknowledgeRequired | (target.address == INADDR_BROADCAST ? DiscoveryBroadcastAck : 0),
-                          DiscoveryCommand, 0, id),
+        socket.SendTo(
+            CommandHeader(kAcknowledgeRequired | (target.address == INADDR_BROADCAST ? kDiscoveryBroadcastAck : 0),
+                          kDiscoveryCommand, 0, id),
             target.address, target.port);
 
     std::set<std::pair<uint64_t, uint64_t>> seen;  // MAC and endpoint: devices without a MAC exist
@@ -170,7 +170,7 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         uint32_t from = 0;
         uint16_t fromPort = 0;
-        const size_t size = left.count() > 0 ? socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
+        const size_t size = left.count() > 0 ? socket.Receive(datagram, from, int(left.count()), &fromPort) : 0;
         if (size == 0)
             break;
         std::optional<DeviceIdentity> identity = ReadDiscoveryAck(datagram.data(), size, id);
@@ -191,7 +191,7 @@ std::vector<DiscoveredDevice> Discover(const std::vector<GvcpEndpoint>& targets,
 
 GvcpClient::GvcpClient(GvcpEndpoint device, GvcpTiming timing) : m_device(device), m_timing(timing) {}
 
-uint16_t GvcpClient::nextId() {
+uint16_t GvcpClient::NextId() {
     uint16_t id = m_lastId.load();
     uint16_t next;
     do
@@ -200,12 +200,12 @@ uint16_t GvcpClient::nextId() {
     return next;
 }
 
-std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
+std::vector<uint8_t> GvcpClient::Transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
                                           const GvcpDeadline* deadline) {
     using Clock = std::chrono::steady_clock;
     std::lock_guard lock(m_mutex);
-    const uint16_t id = nextId();
-    std::vector<uint8_t> request = CommandHeader(AcknowledgeRequired, command, payload.size(), id);
+    const uint16_t id = NextId();
+    std::vector<uint8_t> request = CommandHeader(kAcknowledgeRequired, command, payload.size(), id);
     request.insert(request.end(), payload.begin(), payload.end());
     const auto outOfTime = [&] {
         GENICAM_THROW(TimeoutException, "GigE Vision device %s: %s took longer than %lld s",
@@ -220,7 +220,7 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
         if (deadline && (cut || Clock::now() >= deadline->at))
             outOfTime();
         // A retry keeps the request id, so that the device can tell it from a new command.
-        m_socket.sendTo(request, m_device.address, m_device.port);
+        m_socket.SendTo(request, m_device.address, m_device.port);
         auto tryEnd = Clock::now() + std::chrono::milliseconds(m_timing.timeoutMs);
         int extensions = 0;
         // Bounded: late answers to earlier requests and pending notices cannot keep it here.
@@ -230,7 +230,7 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
                 std::chrono::ceil<std::chrono::milliseconds>((clamped ? deadline->at : tryEnd) - Clock::now());
             uint32_t from = 0;
             uint16_t fromPort = 0;
-            const size_t size = left.count() > 0 ? m_socket.receive(datagram, from, int(left.count()), &fromPort) : 0;
+            const size_t size = left.count() > 0 ? m_socket.Receive(datagram, from, int(left.count()), &fromPort) : 0;
             if (size == 0) {
                 cut = clamped;
                 break;
@@ -247,7 +247,7 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
             }
             if (read.kind != Answer::Final)
                 continue;
-            if (read.status == StatusAccessDenied)
+            if (read.status == kStatusAccessDenied)
                 GENICAM_THROW(AccessException, "GigE Vision device %s: access denied",
                               FormatAddress(m_device.address).c_str());
             if (read.status != 0)
@@ -255,7 +255,7 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
                               FormatAddress(m_device.address).c_str(), command, StatusText(read.status).c_str());
             return std::vector<uint8_t>(read.payload, read.payload + read.length);
         }
-        vtlog::LogTrace(logCategory(), 64, "GigE Vision device %s: no answer to command 0x%04x (id %u, try %d)",
+        vtlog::LogTrace(LogCategory(), 64, "GigE Vision device %s: no answer to command 0x%04x (id %u, try %d)",
                         FormatAddress(m_device.address).c_str(), command, id, attempt + 1);
     }
     if (deadline && (cut || Clock::now() >= deadline->at))
@@ -263,35 +263,35 @@ std::vector<uint8_t> GvcpClient::transact(uint16_t command, const std::vector<ui
     GENICAM_THROW(TimeoutException, "GigE Vision device %s does not answer", FormatAddress(m_device.address).c_str());
 }
 
-uint32_t GvcpClient::readRegister(uint32_t address, const GvcpDeadline* deadline) {
+uint32_t GvcpClient::ReadRegister(uint32_t address, const GvcpDeadline* deadline) {
     std::vector<uint8_t> payload;
-    put32(payload, address);
-    const std::vector<uint8_t> answer = transact(ReadRegCommand, payload, ReadRegAck, deadline);
+    Put32(payload, address);
+    const std::vector<uint8_t> answer = Transact(kReadRegCommand, payload, kReadRegAck, deadline);
     if (answer.size() < 4)
         GENICAM_THROW(RuntimeException, "GigE Vision device %s: short register answer",
                       FormatAddress(m_device.address).c_str());
-    return get32(answer.data());
+    return Get32(answer.data());
 }
 
-void GvcpClient::writeRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline) {
+void GvcpClient::WriteRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline) {
     std::vector<uint8_t> payload;
-    put32(payload, address);
-    put32(payload, value);
-    transact(WriteRegCommand, payload, WriteRegAck, deadline);
+    Put32(payload, address);
+    Put32(payload, value);
+    Transact(kWriteRegCommand, payload, kWriteRegAck, deadline);
 }
 
-void GvcpClient::requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
+void GvcpClient::RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) {
     std::vector<uint8_t> payload;
-    put16(payload, 0);  // stream channel 0
-    put16(payload, blockId);
-    put32(payload, firstPacket & 0xFFFFFF);
-    put32(payload, lastPacket & 0xFFFFFF);
-    std::vector<uint8_t> request = CommandHeader(0, PacketResendCommand, payload.size(), nextId());
+    Put16(payload, 0);  // stream channel 0
+    Put16(payload, blockId);
+    Put32(payload, firstPacket & 0xFFFFFF);
+    Put32(payload, lastPacket & 0xFFFFFF);
+    std::vector<uint8_t> request = CommandHeader(0, kPacketResendCommand, payload.size(), NextId());
     request.insert(request.end(), payload.begin(), payload.end());
-    m_resendSocket.sendTo(request, m_device.address, m_device.port);
+    m_resendSocket.SendTo(request, m_device.address, m_device.port);
 }
 
-uint32_t GvcpClient::localAddress() const {
+uint32_t GvcpClient::LocalAddress() const {
     // Connecting a datagram socket sends nothing; it only picks the route and so the interface.
     UdpSocket probe;
     sockaddr_in to{};
@@ -300,8 +300,8 @@ uint32_t GvcpClient::localAddress() const {
     to.sin_port = htons(m_device.port);
     sockaddr_in local{};
     int size = sizeof local;
-    if (connect(probe.handle(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
-        getsockname(probe.handle(), reinterpret_cast<sockaddr*>(&local), &size) != 0)
+    if (connect(probe.Handle(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        getsockname(probe.Handle(), reinterpret_cast<sockaddr*>(&local), &size) != 0)
         GENICAM_THROW(RuntimeException, "No route to the GigE Vision device %s",
                       FormatAddress(m_device.address).c_str());
     return ntohl(local.sin_addr.s_addr);
@@ -309,17 +309,17 @@ uint32_t GvcpClient::localAddress() const {
 
 // READMEM and WRITEMEM move whole 32-bit words: an unaligned range goes through the words that
 // cover it, read first where a write leaves bytes of them unchanged.
-void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline) {
+void GvcpClient::ReadMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline) {
     const uint32_t first = address & ~3u;
     const size_t covered = (size_t(address - first) + length + 3) & ~size_t(3);
     std::vector<uint8_t> words(covered);
     for (size_t done = 0; done < covered;) {
-        const uint16_t count = uint16_t(std::min(covered - done, gvcp::MaxMemoryBlock));
+        const uint16_t count = uint16_t(std::min(covered - done, gvcp::kMaxMemoryBlockBytes));
         std::vector<uint8_t> payload;
-        put32(payload, first + uint32_t(done));
-        put16(payload, 0);
-        put16(payload, count);
-        const std::vector<uint8_t> answer = transact(ReadMemCommand, payload, ReadMemAck, deadline);
+        Put32(payload, first + uint32_t(done));
+        Put16(payload, 0);
+        Put16(payload, count);
+        const std::vector<uint8_t> answer = Transact(kReadMemCommand, payload, kReadMemAck, deadline);
         if (answer.size() < 4 + size_t(count))
             GENICAM_THROW(RuntimeException, "GigE Vision device %s: short memory answer",
                           FormatAddress(m_device.address).c_str());
@@ -329,22 +329,22 @@ void GvcpClient::readMemory(uint32_t address, void* buffer, size_t length, const
     std::memcpy(buffer, words.data() + (address - first), length);
 }
 
-void GvcpClient::writeMemory(uint32_t address, const void* data, size_t length) {
+void GvcpClient::WriteMemory(uint32_t address, const void* data, size_t length) {
     const uint32_t first = address & ~3u;
     const size_t covered = (size_t(address - first) + length + 3) & ~size_t(3);
     std::vector<uint8_t> words(covered);
     if (first != address || covered != length)
-        readMemory(first, words.data(), covered);
+        ReadMemory(first, words.data(), covered);
     std::memcpy(words.data() + (address - first), data, length);
     for (size_t done = 0; done < covered;) {
-        const size_t count = std::min(covered - done, gvcp::MaxMemoryBlock);
+        const size_t count = std::min(covered - done, gvcp::kMaxMemoryBlockBytes);
         std::vector<uint8_t> payload;
-        put32(payload, first + uint32_t(done));
+        Put32(payload, first + uint32_t(done));
         payload.insert(payload.end(), words.begin() + std::ptrdiff_t(done),
                        words.begin() + std::ptrdiff_t(done + count));
-        transact(WriteMemCommand, payload, WriteMemAck);
+        Transact(kWriteMemCommand, payload, kWriteMemAck);
         done += count;
     }
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

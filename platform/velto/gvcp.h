@@ -13,26 +13,26 @@
 
 #include "platform/velto/gvcpwire.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace gvcp {
 
-inline constexpr uint16_t Port = 3956;
-inline constexpr size_t MaxMemoryBlock = 536;  // bytes one READMEM or WRITEMEM carries
+inline constexpr uint16_t kPort = 3956;
+inline constexpr size_t kMaxMemoryBlockBytes = 536;  // bytes one READMEM or WRITEMEM carries
 
 // Bootstrap registers.
-inline constexpr uint32_t FirstUrl = 0x0200;   // 512 bytes
-inline constexpr uint32_t SecondUrl = 0x0400;  // 512 bytes
-inline constexpr uint32_t Capability = 0x0934;
-inline constexpr uint32_t HeartbeatTimeout = 0x0938;    // milliseconds
-inline constexpr uint32_t ControlPrivilege = 0x0A00;    // CCP
-inline constexpr uint32_t StreamPort0 = 0x0D00;         // SCP0: host port
-inline constexpr uint32_t StreamPacketSize0 = 0x0D04;   // SCPS0
-inline constexpr uint32_t StreamDestination0 = 0x0D18;  // SCDA0: host address
-inline constexpr uint32_t StreamSourcePort0 = 0x0D1C;   // SCSP0: the device's port, where it has one
+inline constexpr uint32_t kFirstUrl = 0x0200;   // 512 bytes
+inline constexpr uint32_t kSecondUrl = 0x0400;  // 512 bytes
+inline constexpr uint32_t kCapability = 0x0934;
+inline constexpr uint32_t kHeartbeatTimeout = 0x0938;    // milliseconds
+inline constexpr uint32_t kControlPrivilege = 0x0A00;    // CCP
+inline constexpr uint32_t kStreamPort0 = 0x0D00;         // SCP0: host port
+inline constexpr uint32_t kStreamPacketSize0 = 0x0D04;   // SCPS0
+inline constexpr uint32_t kStreamDestination0 = 0x0D18;  // SCDA0: host address
+inline constexpr uint32_t kStreamSourcePort0 = 0x0D1C;   // SCSP0: the device's port, where it has one
 
 // Bits of the capability register count from the most significant one: bit 29 is PACKETRESEND.
-inline constexpr uint32_t CapabilityPacketResend = 1u << (31 - 29);
+inline constexpr uint32_t kCapabilityPacketResend = 1u << (31 - 29);
 
 }  // namespace gvcp
 
@@ -54,15 +54,15 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
-    SOCKET handle() const { return m_socket; }
-    uint16_t localPort() const;
-    void sendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
+    SOCKET Handle() const { return m_socket; }
+    uint16_t LocalPort() const;
+    void SendTo(const std::vector<uint8_t>& datagram, uint32_t address, uint16_t port) const;
     // The datagram's length in the buffer (which it grows to 64 KiB); 0 when nothing came within the
     // time.
-    size_t receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
+    size_t Receive(std::vector<uint8_t>& buffer, uint32_t& fromAddress, int timeoutMs,
                    uint16_t* fromPort = nullptr) const;
-    void setReceiveBuffer(int bytes) const;
-    void allowBroadcast() const;
+    void SetReceiveBuffer(int bytes) const;
+    void AllowBroadcast() const;
 
 private:
     WinsockSession m_session;
@@ -73,7 +73,7 @@ private:
 // Where a device's control channel is: its address (host byte order) and UDP port.
 struct GvcpEndpoint {
     uint32_t address = 0;
-    uint16_t port = gvcp::Port;
+    uint16_t port = gvcp::kPort;
 };
 
 // What a device says of itself in its discovery acknowledgement, and where the answer came from.
@@ -118,24 +118,24 @@ public:
     // Each throws TimeoutException when the device does not answer any try, AccessException when it
     // denies the access, RuntimeException for another status.
     // With a deadline, TimeoutException once it has passed.
-    uint32_t readRegister(uint32_t address, const GvcpDeadline* deadline = nullptr);
-    void writeRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline = nullptr);
-    void readMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline = nullptr);
-    void writeMemory(uint32_t address, const void* data, size_t length);
+    uint32_t ReadRegister(uint32_t address, const GvcpDeadline* deadline = nullptr);
+    void WriteRegister(uint32_t address, uint32_t value, const GvcpDeadline* deadline = nullptr);
+    void ReadMemory(uint32_t address, void* buffer, size_t length, const GvcpDeadline* deadline = nullptr);
+    void WriteMemory(uint32_t address, const void* data, size_t length);
 
     // Asks the device to send packets first..last of a block again; no answer is expected. It goes
     // through a socket of its own, so that the stream's receiver never waits for a command in
     // progress; one thread at a time may call it.
-    void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
+    void RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket);
 
-    uint32_t deviceAddress() const { return m_device.address; }
+    uint32_t DeviceAddress() const { return m_device.address; }
     // The host address on the interface that reaches the device.
-    uint32_t localAddress() const;
+    uint32_t LocalAddress() const;
 
 private:
-    std::vector<uint8_t> transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
+    std::vector<uint8_t> Transact(uint16_t command, const std::vector<uint8_t>& payload, uint16_t answer,
                                   const GvcpDeadline* deadline = nullptr);
-    uint16_t nextId();  // never 0
+    uint16_t NextId();  // never 0
 
     const GvcpEndpoint m_device;
     const GvcpTiming m_timing;
@@ -145,4 +145,4 @@ private:
     std::atomic<uint16_t> m_lastId{0};
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -4,75 +4,75 @@
 #include <cstdio>
 #include <cstring>
 
-namespace velto::gvcp {
+namespace veltoimpl::gvcp {
 
 namespace {
 
-constexpr uint8_t CommandKey = 0x42;
-constexpr size_t Header = 8;
-constexpr size_t DiscoveryAckSize = 248;
+constexpr uint8_t kCommandKey = 0x42;
+constexpr size_t kHeaderBytes = 8;
+constexpr size_t kDiscoveryAckBytes = 248;
 
 // A text field of the device information: at most `size` bytes, up to the first zero.
-std::string field(const uint8_t* info, size_t offset, size_t size) {
+std::string Field(const uint8_t* info, size_t offset, size_t size) {
     const char* text = reinterpret_cast<const char*>(info + offset);
     return std::string(text, strnlen(text, size));
 }
 
 }  // namespace
 
-void put16(std::vector<uint8_t>& out, uint16_t value) {
+void Put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value >> 8));
     out.push_back(uint8_t(value));
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, uint16_t(value >> 16));
-    put16(out, uint16_t(value));
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    Put16(out, uint16_t(value >> 16));
+    Put16(out, uint16_t(value));
 }
 
 std::vector<uint8_t> CommandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id) {
-    std::vector<uint8_t> datagram{CommandKey, flags};
-    put16(datagram, command);
-    put16(datagram, uint16_t(payloadLength));
-    put16(datagram, id);
+    std::vector<uint8_t> datagram{kCommandKey, flags};
+    Put16(datagram, command);
+    Put16(datagram, uint16_t(payloadLength));
+    Put16(datagram, id);
     return datagram;
 }
 
 Answer ReadAnswer(const uint8_t* datagram, size_t size, uint16_t id, uint16_t expected) {
     Answer answer;
-    if (size < Header || get16(datagram + 6) != id)
+    if (size < kHeaderBytes || Get16(datagram + 6) != id)
         return answer;
-    const uint16_t kind = get16(datagram + 2);
+    const uint16_t kind = Get16(datagram + 2);
     // The stated length, but never past what arrived.
-    const size_t length = std::min<size_t>(get16(datagram + 4), size - Header);
-    if (kind == PendingAck) {
+    const size_t length = std::min<size_t>(Get16(datagram + 4), size - kHeaderBytes);
+    if (kind == kPendingAck) {
         if (length >= 4) {
             answer.kind = Answer::Pending;
-            answer.pendingMs = get16(datagram + Header + 2);
+            answer.pendingMs = Get16(datagram + kHeaderBytes + 2);
         }
         return answer;
     }
     if (kind != expected)
         return answer;
     answer.kind = Answer::Final;
-    answer.status = get16(datagram);
-    answer.payload = datagram + Header;
+    answer.status = Get16(datagram);
+    answer.payload = datagram + kHeaderBytes;
     answer.length = length;
     return answer;
 }
 
 std::optional<DeviceIdentity> ReadDiscoveryAck(const uint8_t* datagram, size_t size, uint16_t id) {
-    if (size < Header + DiscoveryAckSize || get16(datagram) != 0 || get16(datagram + 2) != DiscoveryAck ||
-        get16(datagram + 6) != id)
+    if (size < kHeaderBytes + kDiscoveryAckBytes || Get16(datagram) != 0 || Get16(datagram + 2) != kDiscoveryAck ||
+        Get16(datagram + 6) != id)
         return std::nullopt;
-    const uint8_t* info = datagram + Header;
+    const uint8_t* info = datagram + kHeaderBytes;
     DeviceIdentity device;
-    device.mac = uint64_t(get16(info + 0x0A)) << 32 | get32(info + 0x0C);
-    device.manufacturer = field(info, 0x48, 32);
-    device.model = field(info, 0x68, 32);
-    device.version = field(info, 0x88, 32);
-    device.serial = field(info, 0xD8, 16);
-    device.userName = field(info, 0xE8, 16);
+    device.mac = uint64_t(Get16(info + 0x0A)) << 32 | Get32(info + 0x0C);
+    device.manufacturer = Field(info, 0x48, 32);
+    device.model = Field(info, 0x68, 32);
+    device.version = Field(info, 0x88, 32);
+    device.serial = Field(info, 0xD8, 16);
+    device.userName = Field(info, 0xE8, 16);
     return device;
 }
 
@@ -117,4 +117,4 @@ std::string StatusText(uint16_t status) {
     }
 }
 
-}  // namespace velto::gvcp
+}  // namespace veltoimpl::gvcp

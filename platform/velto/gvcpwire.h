@@ -9,28 +9,28 @@
 #include <string>
 #include <vector>
 
-namespace velto::gvcp {
+namespace veltoimpl::gvcp {
 
-inline constexpr uint16_t DiscoveryCommand = 0x0002, DiscoveryAck = 0x0003;
-inline constexpr uint16_t ReadRegCommand = 0x0080, ReadRegAck = 0x0081;
-inline constexpr uint16_t WriteRegCommand = 0x0082, WriteRegAck = 0x0083;
-inline constexpr uint16_t ReadMemCommand = 0x0084, ReadMemAck = 0x0085;
-inline constexpr uint16_t WriteMemCommand = 0x0086, WriteMemAck = 0x0087;
-inline constexpr uint16_t PendingAck = 0x0089;
-inline constexpr uint16_t PacketResendCommand = 0x0040;
-inline constexpr uint16_t StatusAccessDenied = 0x8006;
+inline constexpr uint16_t kDiscoveryCommand = 0x0002, kDiscoveryAck = 0x0003;
+inline constexpr uint16_t kReadRegCommand = 0x0080, kReadRegAck = 0x0081;
+inline constexpr uint16_t kWriteRegCommand = 0x0082, kWriteRegAck = 0x0083;
+inline constexpr uint16_t kReadMemCommand = 0x0084, kReadMemAck = 0x0085;
+inline constexpr uint16_t kWriteMemCommand = 0x0086, kWriteMemAck = 0x0087;
+inline constexpr uint16_t kPendingAck = 0x0089;
+inline constexpr uint16_t kPacketResendCommand = 0x0040;
+inline constexpr uint16_t kStatusAccessDenied = 0x8006;
 
-inline constexpr uint8_t AcknowledgeRequired = 0x01;
-inline constexpr uint8_t DiscoveryBroadcastAck = 0x10;
+inline constexpr uint8_t kAcknowledgeRequired = 0x01;
+inline constexpr uint8_t kDiscoveryBroadcastAck = 0x10;
 
-inline uint16_t get16(const uint8_t* p) {
+inline uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-inline uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
+inline uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) << 16 | Get16(p + 2);
 }
-void put16(std::vector<uint8_t>& out, uint16_t value);
-void put32(std::vector<uint8_t>& out, uint32_t value);
+void Put16(std::vector<uint8_t>& out, uint16_t value);
+void Put32(std::vector<uint8_t>& out, uint32_t value);
 
 // The header of a command; its payload follows.
 std::vector<uint8_t> CommandHeader(uint8_t flags, uint16_t command, size_t payloadLength, uint16_t id);
@@ -64,4 +64,4 @@ std::string EscapeNamePart(const std::string& text);
 
 std::string StatusText(uint16_t status);
 
-}  // namespace velto::gvcp
+}  // namespace veltoimpl::gvcp

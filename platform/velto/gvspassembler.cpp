@@ -4,21 +4,21 @@
 #include <cmath>
 #include <cstring>
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
-constexpr uint8_t FormatLeader = 1, FormatTrailer = 2, FormatPayload = 3;
-constexpr size_t GvspHeader = 8;
-constexpr size_t LeaderSize = 36;
-constexpr uint16_t PayloadTypeImage = 0x0001;
-constexpr uint32_t MaxPackets = 0xFFFFFF;  // what a 24-bit packet id counts
+constexpr uint8_t kFormatLeader = 1, kFormatTrailer = 2, kFormatPayload = 3;
+constexpr size_t kGvspHeaderBytes = 8;
+constexpr size_t kLeaderBytes = 36;
+constexpr uint16_t kPayloadTypeImage = 0x0001;
+constexpr uint32_t kMaxPackets = 0xFFFFFF;  // what a 24-bit packet id counts
 
-uint16_t get16(const uint8_t* p) {
+uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) << 16 | Get16(p + 2);
 }
 
 }  // namespace
@@ -33,34 +33,34 @@ GvspAssembler::GvspAssembler(GvspSink& sink, GvspStatistics& statistics, size_t 
       m_sourcePort(sourcePort),
       m_largestBuffer(largestBuffer) {}
 
-void GvspAssembler::onPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size,
+void GvspAssembler::OnPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size,
                              Clock::time_point now) {
     if (fromAddress != m_deviceAddress || (m_sourcePort != 0 && fromPort != m_sourcePort)) {
         ++m_statistics.packetsForeign;
         return;
     }
     m_sourcePort = fromPort;
-    if (size < GvspHeader || (packet[4] & 0x80) != 0)  // extended ids are not asked for
+    if (size < kGvspHeaderBytes || (packet[4] & 0x80) != 0)  // extended ids are not asked for
         return;
-    const uint16_t blockId = get16(packet + 2);
+    const uint16_t blockId = Get16(packet + 2);
     const uint8_t format = packet[4] & 0x0F;
-    const uint32_t packetId = get32(packet + 4) & 0xFFFFFF;
-    const uint8_t* data = packet + GvspHeader;
-    const size_t length = size - GvspHeader;
+    const uint32_t packetId = Get32(packet + 4) & 0xFFFFFF;
+    const uint8_t* data = packet + kGvspHeaderBytes;
+    const size_t length = size - kGvspHeaderBytes;
     if (blockId == 0)
         return;
     const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block& b) { return b.id == blockId; });
-    if (format == FormatLeader) {
+    if (format == kFormatLeader) {
         if (block == m_blocks.end())  // else a resent or duplicated leader
-            onLeader(blockId, data, length, now);
+            OnLeader(blockId, data, length, now);
         return;
     }
     if (block == m_blocks.end())
         return;  // a late packet of a block already decided
-    block->deadline = now + BlockTimeout;
-    if (format == FormatTrailer) {
+    block->deadline = now + kBlockTimeout;
+    if (format == kFormatTrailer) {
         block->trailer = true;
-    } else if (format == FormatPayload && packetId >= 1 && packetId <= block->packets) {
+    } else if (format == kFormatPayload && packetId >= 1 && packetId <= block->packets) {
         if (block->received[packetId - 1])
             return;  // duplicate
         block->received[packetId - 1] = true;
@@ -79,35 +79,35 @@ void GvspAssembler::onPacket(uint32_t fromAddress, uint16_t fromPort, const uint
         }
     }
     if (block->receivedCount == block->packets && block->trailer) {
-        decide(*block);
+        Decide(*block);
         m_blocks.erase(block);
-    } else if (format == FormatTrailer) {
-        askResend(*block, now);
+    } else if (format == kFormatTrailer) {
+        AskResend(*block, now);
     }
 }
 
-void GvspAssembler::onLeader(uint16_t blockId, const uint8_t* data, size_t length, Clock::time_point now) {
+void GvspAssembler::OnLeader(uint16_t blockId, const uint8_t* data, size_t length, Clock::time_point now) {
     // The blocks before this one have had all their packets sent.
-    decideStale(now, true);
-    if (m_blocks.size() == MaxBlocksInFlight) {
-        decide(m_blocks.front());
+    DecideStale(now, true);
+    if (m_blocks.size() == kMaxBlocksInFlight) {
+        Decide(m_blocks.front());
         m_blocks.pop_front();
     }
-    if (length < LeaderSize || get16(data + 2) != PayloadTypeImage)
+    if (length < kLeaderBytes || Get16(data + 2) != kPayloadTypeImage)
         return;
     Block block;
     block.id = blockId;
     GvspFrame& frame = block.frame;
-    frame.timeStamp = uint64_t(get32(data + 4)) << 32 | get32(data + 8);
-    frame.pixelType = get32(data + 12);
-    frame.sizeX = get32(data + 16);
-    frame.sizeY = get32(data + 20);
-    frame.paddingX = get16(data + 32);
+    frame.timeStamp = uint64_t(Get32(data + 4)) << 32 | Get32(data + 8);
+    frame.pixelType = Get32(data + 12);
+    frame.sizeX = Get32(data + 16);
+    frame.sizeY = Get32(data + 20);
+    frame.paddingX = Get16(data + 32);
     // In floating point: the leader's sizes multiply past 64 bits.
     const double bits = double((frame.pixelType >> 16) & 0xFF);
     const double bytes = (double(frame.sizeX) + frame.paddingX) * double(frame.sizeY) * bits / 8;
     frame.frameNumber = ++m_frameNumber;
-    frame.target = m_sink.takeBuffer();
+    frame.target = m_sink.TakeBuffer();
     if (!frame.target.owner)
         ++m_statistics.bufferUnderruns;
     // An image larger than the buffer cannot fit: known now, and nothing past the buffer is waited
@@ -118,13 +118,13 @@ void GvspAssembler::onLeader(uint16_t blockId, const uint8_t* data, size_t lengt
         block.overflow = true;
         packets = std::ceil(double(room) / double(m_packetPayload));
     }
-    block.packets = uint32_t(std::min(packets, double(MaxPackets)));
+    block.packets = uint32_t(std::min(packets, double(kMaxPackets)));
     block.received.assign(block.packets, false);
-    block.deadline = now + BlockTimeout;
+    block.deadline = now + kBlockTimeout;
     m_blocks.push_back(std::move(block));
 }
 
-bool GvspAssembler::askResend(Block& block, Clock::time_point now) {
+bool GvspAssembler::AskResend(Block& block, Clock::time_point now) {
     if (!m_resend || block.resendAsked || !block.frame.target.owner)
         return false;
     block.resendAsked = true;
@@ -137,19 +137,19 @@ bool GvspAssembler::askResend(Block& block, Clock::time_point now) {
         uint32_t last = first;
         while (last + 1 < block.packets && !block.received[last + 1])
             ++last;
-        m_sink.requestResend(block.id, first + 1, last + 1);
+        m_sink.RequestResend(block.id, first + 1, last + 1);
         ++m_statistics.resendRequests;
         first = last + 1;
     }
     if (!block.trailer) {
-        m_sink.requestResend(block.id, block.packets + 1, block.packets + 1);
+        m_sink.RequestResend(block.id, block.packets + 1, block.packets + 1);
         ++m_statistics.resendRequests;
     }
-    block.deadline = now + BlockTimeout;
+    block.deadline = now + kBlockTimeout;
     return true;
 }
 
-void GvspAssembler::decide(Block& block) {
+void GvspAssembler::Decide(Block& block) {
     const uint64_t missing = uint64_t(block.packets - block.receivedCount) + (block.trailer ? 0 : 1);
     m_statistics.packetsMissing += missing;
     GvspFrame& frame = block.frame;
@@ -157,28 +157,28 @@ void GvspAssembler::decide(Block& block) {
         return;
     frame.outcome = block.overflow ? GvspFrame::TooLarge : missing ? GvspFrame::Incomplete : GvspFrame::Whole;
     ++(frame.outcome == GvspFrame::Whole ? m_statistics.framesCompleted : m_statistics.framesIncomplete);
-    m_sink.deliver(frame);
+    m_sink.Deliver(frame);
 }
 
-void GvspAssembler::decideStale(Clock::time_point now, bool gapShown) {
+void GvspAssembler::DecideStale(Clock::time_point now, bool gapShown) {
     // Those still missing packets ask for them, or are incomplete when the device cannot resend or
     // was asked already.
     for (auto it = m_blocks.begin(); it != m_blocks.end();) {
         const bool waiting = gapShown ? it->resendAsked : now < it->deadline;
-        if (waiting || askResend(*it, now)) {
+        if (waiting || AskResend(*it, now)) {
             ++it;
             continue;
         }
-        decide(*it);
+        Decide(*it);
         it = m_blocks.erase(it);
     }
 }
 
-void GvspAssembler::onIdle(Clock::time_point now) {
-    decideStale(now, false);
+void GvspAssembler::OnIdle(Clock::time_point now) {
+    DecideStale(now, false);
 }
 
-std::vector<GvspFrame> GvspAssembler::abandon() {
+std::vector<GvspFrame> GvspAssembler::Abandon() {
     std::vector<GvspFrame> frames;
     for (Block& block : m_blocks)
         if (block.frame.target.owner)
@@ -187,4 +187,4 @@ std::vector<GvspFrame> GvspAssembler::abandon() {
     return frames;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

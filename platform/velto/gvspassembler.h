@@ -17,7 +17,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace velto {
+namespace veltoimpl {
 
 // What a stream lost and why, since it was prepared.
 struct GvspStatistics {
@@ -29,7 +29,7 @@ struct GvspStatistics {
     std::atomic<uint64_t> packetsForeign{0};    // from another address or port than the stream's
     std::atomic<uint64_t> bufferUnderruns{0};   // blocks dropped because no buffer was queued
 
-    void clear() {
+    void Clear() {
         for (std::atomic<uint64_t>* count : {&framesCompleted, &framesIncomplete, &packetsMissing, &packetsResent,
                                              &resendRequests, &packetsForeign, &bufferUnderruns})
             count->store(0);
@@ -59,10 +59,10 @@ struct GvspFrame {
 class GvspSink {
 public:
     // The next queued buffer for a new block.
-    virtual GvspTarget takeBuffer() = 0;
-    virtual void deliver(const GvspFrame& frame) = 0;
+    virtual GvspTarget TakeBuffer() = 0;
+    virtual void Deliver(const GvspFrame& frame) = 0;
     // Asks the device for packets first..last of the block again.
-    virtual void requestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) = 0;
+    virtual void RequestResend(uint16_t blockId, uint32_t firstPacket, uint32_t lastPacket) = 0;
 
 protected:
     ~GvspSink() = default;
@@ -73,19 +73,19 @@ public:
     using Clock = std::chrono::steady_clock;
     // How long a block may go without packets before it is decided, and the wait after a resend
     // request.
-    static constexpr std::chrono::milliseconds BlockTimeout{100};
-    static constexpr size_t MaxBlocksInFlight = 4;
+    static constexpr std::chrono::milliseconds kBlockTimeout{100};
+    static constexpr size_t kMaxBlocksInFlight = 4;
 
     // `sourcePort` 0: the first packet from `deviceAddress` names the port. `largestBuffer` (0:
     // unknown) bounds what a block without a buffer keeps track of.
     GvspAssembler(GvspSink& sink, GvspStatistics& statistics, size_t packetPayload, bool resend, uint32_t deviceAddress,
                   uint16_t sourcePort, size_t largestBuffer);
 
-    void onPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size, Clock::time_point now);
+    void OnPacket(uint32_t fromAddress, uint16_t fromPort, const uint8_t* packet, size_t size, Clock::time_point now);
     // Decides the blocks whose time is up; for when no packet is waiting.
-    void onIdle(Clock::time_point now);
+    void OnIdle(Clock::time_point now);
     // The blocks in flight that have a buffer, handed back undecided, oldest first.
-    std::vector<GvspFrame> abandon();
+    std::vector<GvspFrame> Abandon();
 
 private:
     struct Block {
@@ -100,12 +100,12 @@ private:
         Clock::time_point deadline;
     };
 
-    void onLeader(uint16_t blockId, const uint8_t* data, size_t size, Clock::time_point now);
+    void OnLeader(uint16_t blockId, const uint8_t* data, size_t size, Clock::time_point now);
     // Asks for the block's missing packets; false when the device cannot resend or was asked once.
-    bool askResend(Block& block, Clock::time_point now);
-    void decide(Block& block);
+    bool AskResend(Block& block, Clock::time_point now);
+    void Decide(Block& block);
     // Decides the blocks that cannot be completed any more, then drops them.
-    void decideStale(Clock::time_point now, bool gapShown);
+    void DecideStale(Clock::time_point now, bool gapShown);
 
     GvspSink& m_sink;
     GvspStatistics& m_statistics;
@@ -118,4 +118,4 @@ private:
     uint64_t m_frameNumber = 0;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

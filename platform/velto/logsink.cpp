@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace velto {
+namespace veltoimpl {
 
-LogSink& LogSink::instance() {
+LogSink& LogSink::Instance() {
     static LogSink* sink = new LogSink();
     return *sink;
 }
@@ -26,7 +26,7 @@ LogSink::LogSink() {
         std::fprintf(stderr, "vtlog: cannot open the log file %s named by VELTO_LOG\n", target);
 }
 
-vtlog::CatID LogSink::categoryId(const char* name) {
+vtlog::CatID LogSink::CategoryId(const char* name) {
     const std::string key = name ? name : "";
     std::lock_guard lock(m_mutex);
     for (size_t i = 0; i < m_categories.size(); ++i)
@@ -36,18 +36,18 @@ vtlog::CatID LogSink::categoryId(const char* name) {
     return vtlog::CatID(m_categories.size());
 }
 
-std::string LogSink::categoryName(vtlog::CatID id) const {
+std::string LogSink::CategoryName(vtlog::CatID id) const {
     if (id == 0 || id > m_categories.size())
         return "unknown";
     return m_categories[id - 1];
 }
 
-void LogSink::write(vtlog::CatID id, uint32_t level, std::string text) {
+void LogSink::Write(vtlog::CatID id, uint32_t level, std::string text) {
     const uint32_t threadId = GetCurrentThreadId();
     std::lock_guard lock(m_mutex);
     if (!m_enabled)
         return;
-    veltotest::LogRecord record{categoryName(id), level, std::move(text), threadId};
+    veltotest::LogRecord record{CategoryName(id), level, std::move(text), threadId};
     if (m_output) {
         SYSTEMTIME now;
         GetLocalTime(&now);
@@ -60,24 +60,24 @@ void LogSink::write(vtlog::CatID id, uint32_t level, std::string text) {
     m_records.push_back(std::move(record));
 }
 
-void LogSink::setEnabled(bool enabled) {
+void LogSink::SetEnabled(bool enabled) {
     std::lock_guard lock(m_mutex);
     m_enabled = enabled;
 }
 
-bool LogSink::enabled() const {
+bool LogSink::Enabled() const {
     std::lock_guard lock(m_mutex);
     return m_enabled;
 }
 
-std::vector<veltotest::LogRecord> LogSink::records() const {
+std::vector<veltotest::LogRecord> LogSink::Records() const {
     std::lock_guard lock(m_mutex);
     return {m_records.begin(), m_records.end()};
 }
 
-void LogSink::clear() {
+void LogSink::Clear() {
     std::lock_guard lock(m_mutex);
     m_records.clear();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -12,28 +12,28 @@
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class LogSink {
 public:
     // The process-wide sink. Never destroyed: threads may still log while the process exits.
-    static LogSink& instance();
+    static LogSink& Instance();
 
-    vtlog::CatID categoryId(const char* name);
-    void write(vtlog::CatID id, uint32_t level, std::string text);
+    vtlog::CatID CategoryId(const char* name);
+    void Write(vtlog::CatID id, uint32_t level, std::string text);
 
-    void setEnabled(bool enabled);
-    bool enabled() const;
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
 
-    std::vector<veltotest::LogRecord> records() const;
-    void clear();
+    std::vector<veltotest::LogRecord> Records() const;
+    void Clear();
 
 private:
     LogSink();
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
 
-    std::string categoryName(vtlog::CatID id) const;  // caller holds m_mutex
+    std::string CategoryName(vtlog::CatID id) const;  // caller holds m_mutex
 
     static constexpr size_t kMaxRecords = 10000;
 
@@ -44,4 +44,4 @@ private:
     FILE* m_output = nullptr;  // stderr, a file opened for appending, or null
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

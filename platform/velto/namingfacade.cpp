@@ -1,6 +1,6 @@
 #include "platform/velto/namingfacade.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // Alternatives for one name stand in order of preference. A camera without ExposureMode exposes
 // for a set time, and one without GainSelector has one gain for all taps: the constant
@@ -19,4 +19,4 @@ const char* LegacyFeatureNames() {
 </RegisterDescription>)";
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -3,9 +3,9 @@
 // joining a camera's node map only where the camera lacks the name and has what it stands on.
 #pragma once
 
-namespace velto {
+namespace veltoimpl {
 
 // A node-map supplement (see GenApi::CXmlNodeMap).
 const char* LegacyFeatureNames();
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -7,9 +7,9 @@
 #include "platform/genicam/gcbase.h"
 #include "platform/velto/vtlog.h"
 
-namespace velto {
+namespace veltoimpl {
 
-NotificationThread::NotificationThread() : m_thread([this] { loop(); }) {}
+NotificationThread::NotificationThread() : m_thread([this] { Loop(); }) {}
 
 NotificationThread::~NotificationThread() {
     {
@@ -20,7 +20,7 @@ NotificationThread::~NotificationThread() {
     m_thread.join();
 }
 
-void NotificationThread::post(std::function<void()> task, std::chrono::milliseconds delay) {
+void NotificationThread::Post(std::function<void()> task, std::chrono::milliseconds delay) {
     {
         std::lock_guard lock(m_mutex);
         m_tasks.emplace(Clock::now() + delay, std::move(task));
@@ -28,7 +28,7 @@ void NotificationThread::post(std::function<void()> task, std::chrono::milliseco
     m_changed.notify_all();
 }
 
-void NotificationThread::run(std::function<void()> task) {
+void NotificationThread::Run(std::function<void()> task) {
     if (std::this_thread::get_id() == m_thread.get_id()) {
         task();
         return;
@@ -36,7 +36,7 @@ void NotificationThread::run(std::function<void()> task) {
     // Shared with the task, so that a task dropped unrun leaves a broken promise, not a wait.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    post([task = std::move(task), done] {
+    Post([task = std::move(task), done] {
         try {
             task();
             done->set_value();
@@ -51,7 +51,7 @@ void NotificationThread::run(std::function<void()> task) {
     }
 }
 
-void NotificationThread::loop() {
+void NotificationThread::Loop() {
     std::unique_lock lock(m_mutex);
     while (!m_quit) {
         if (m_tasks.empty()) {
@@ -75,4 +75,4 @@ void NotificationThread::loop() {
     }
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

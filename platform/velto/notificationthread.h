@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace velto {
+namespace veltoimpl {
 
 class NotificationThread {
 public:
@@ -19,14 +19,14 @@ public:
     NotificationThread(const NotificationThread&) = delete;
     NotificationThread& operator=(const NotificationThread&) = delete;
 
-    void post(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    void Post(std::function<void()> task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     // Runs the task on the thread and returns when it has run (at once when called on the thread).
-    void run(std::function<void()> task);
+    void Run(std::function<void()> task);
 
 private:
     using Clock = std::chrono::steady_clock;
 
-    void loop();
+    void Loop();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -35,4 +35,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

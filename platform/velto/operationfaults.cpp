@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
 // The operations that can be faulted.
-const std::vector<std::string_view>& operations() {
-    static const std::vector<std::string_view> names = {
+const std::vector<std::string_view>& Operations() {
+    static const std::vector<std::string_view> kNames = {
         "CTlFactory::EnumerateTls",
         "CTlFactory::CreateTl",
         "CTlFactory::ReleaseTl",
@@ -36,12 +36,12 @@ const std::vector<std::string_view>& operations() {
         "WaitObject::Wait",
         "IChunkParser::AttachBuffer",
     };
-    return names;
+    return kNames;
 }
 
 }  // namespace
 
-void throwFaultKind(GenApi::FaultKind kind, const std::string& description) {
+void ThrowFaultKind(GenApi::FaultKind kind, const std::string& description) {
     using GenApi::FaultKind;
     const char* text = description.c_str();
     switch (kind) {
@@ -65,17 +65,17 @@ void throwFaultKind(GenApi::FaultKind kind, const std::string& description) {
     throw GenICam::GenericException(text);
 }
 
-OperationFaults& OperationFaults::instance() {
+OperationFaults& OperationFaults::Instance() {
     static OperationFaults* faults = new OperationFaults();
     return *faults;
 }
 
-bool OperationFaults::isOperation(std::string_view target) {
+bool OperationFaults::IsOperation(std::string_view target) {
     return target.find("::") != std::string_view::npos;
 }
 
-void OperationFaults::add(const veltotest::Fault& fault) {
-    const auto& names = operations();
+void OperationFaults::Add(const veltotest::Fault& fault) {
+    const auto& names = Operations();
     if (std::find(names.begin(), names.end(), fault.target) == names.end())
         GENICAM_THROW(InvalidArgumentException, "no SDK operation is called %s", fault.target.c_str());
     if (fault.count == 0)
@@ -85,13 +85,13 @@ void OperationFaults::add(const veltotest::Fault& fault) {
     m_armed = m_faults.size();
 }
 
-void OperationFaults::clear() {
+void OperationFaults::Clear() {
     std::lock_guard lock(m_mutex);
     m_faults.clear();
     m_armed = 0;
 }
 
-void OperationFaults::check(std::string_view operation, std::string_view scope) {
+void OperationFaults::Check(std::string_view operation, std::string_view scope) {
     if (m_armed.load(std::memory_order_acquire) == 0)
         return;
     veltotest::Fault fired;
@@ -108,7 +108,7 @@ void OperationFaults::check(std::string_view operation, std::string_view scope) 
             m_armed = m_faults.size();
         }
     }
-    throwFaultKind(fired.kind, fired.description);
+    ThrowFaultKind(fired.kind, fired.description);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -11,25 +11,25 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // Throws the GenICam exception of that kind with that description.
-[[noreturn]] void throwFaultKind(GenApi::FaultKind kind, const std::string& description);
+[[noreturn]] void ThrowFaultKind(GenApi::FaultKind kind, const std::string& description);
 
 class OperationFaults {
 public:
-    static OperationFaults& instance();
+    static OperationFaults& Instance();
 
     // True for an operation name ("Class::Method"), false for a feature name.
-    static bool isOperation(std::string_view target);
+    static bool IsOperation(std::string_view target);
 
     // InvalidArgumentException for an unknown operation.
-    void add(const veltotest::Fault& fault);
-    void clear();
+    void Add(const veltotest::Fault& fault);
+    void Clear();
 
     // Throws when a fault is armed for this operation and scope (a camera's full name or a
     // transport layer's name).
-    void check(std::string_view operation, std::string_view scope);
+    void Check(std::string_view operation, std::string_view scope);
 
 private:
     OperationFaults() = default;
@@ -42,8 +42,8 @@ private:
 };
 
 // For an SDK entry point: throws when the test control armed a fault for it.
-inline void checkFault(std::string_view operation, std::string_view scope = {}) {
-    OperationFaults::instance().check(operation, scope);
+inline void CheckFault(std::string_view operation, std::string_view scope = {}) {
+    OperationFaults::Instance().Check(operation, scope);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

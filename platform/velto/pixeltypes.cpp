@@ -1,6 +1,6 @@
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -57,19 +57,19 @@ constexpr PixelFormatName kFormats[] = {
 
 }  // namespace
 
-std::optional<EPixelType> pixelTypeFromName(std::string_view name) {
+std::optional<EPixelType> PixelTypeFromName(std::string_view name) {
     for (const PixelFormatName& format : kFormats)
         if (format.name == name)
             return format.type;
     return std::nullopt;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl
 
 namespace Velto {
 
 uint32_t BitPerPixel(EPixelType pixelType) {
-    for (const auto& format : velto::kFormats)
+    for (const auto& format : veltoimpl::kFormats)
         if (format.type == pixelType)
             return (uint32_t(pixelType) >> 16) & 0xFF;
     GENICAM_THROW(InvalidArgumentException, "BitPerPixel: 0x%08X is no pixel type", unsigned(pixelType));

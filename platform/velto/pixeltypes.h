@@ -6,15 +6,15 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 // The pixel type of a PixelFormat entry name, or nullopt for a format the emulation does not know.
-std::optional<Velto::EPixelType> pixelTypeFromName(std::string_view name);
+std::optional<Velto::EPixelType> PixelTypeFromName(std::string_view name);
 
 // Bytes of one line of `pixels` pixels. A line ends on a whole byte: the bits after the last
 // pixel of a packed line are 0, and a 4:1:1 line is cut mid-group.
-inline size_t lineBytes(Velto::EPixelType type, uint64_t pixels) {
+inline size_t LineBytes(Velto::EPixelType type, uint64_t pixels) {
     return size_t((pixels * Velto::BitPerPixel(type) + 7) / 8);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

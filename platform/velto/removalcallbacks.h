@@ -8,23 +8,23 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class RemovalCallbacks {
 public:
-    Velto::DeviceCallbackHandle add(Velto::DeviceCallback callback) {
+    Velto::DeviceCallbackHandle Add(Velto::DeviceCallback callback) {
         std::lock_guard lock(m_mutex);
         const Velto::DeviceCallbackHandle handle = m_nextHandle++;
         m_callbacks.emplace(handle, std::move(callback));
         return handle;
     }
 
-    bool remove(Velto::DeviceCallbackHandle handle) {
+    bool Remove(Velto::DeviceCallbackHandle handle) {
         std::lock_guard lock(m_mutex);
         return m_callbacks.erase(handle) > 0;
     }
 
-    std::vector<Velto::DeviceCallback> copy() const {
+    std::vector<Velto::DeviceCallback> Copy() const {
         std::lock_guard lock(m_mutex);
         std::vector<Velto::DeviceCallback> callbacks;
         for (const auto& [handle, callback] : m_callbacks)
@@ -38,4 +38,4 @@ private:
     Velto::DeviceCallbackHandle m_nextHandle = 1;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

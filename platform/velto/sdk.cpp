@@ -4,55 +4,55 @@
 #include "platform/velto/operationfaults.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
 class TlFactory final : public Velto::CTlFactory {
 public:
     int EnumerateTls(Velto::TlInfoList& list) override {
-        checkFault("CTlFactory::EnumerateTls");
-        Emulation::instance().requireInitialized();
-        list = Emulation::instance().transportLayers();
-        for (const Velto::CTlInfo& gige : GigeLayers::instance().transportLayers())
+        CheckFault("CTlFactory::EnumerateTls");
+        Emulation::Instance().RequireInitialized();
+        list = Emulation::Instance().TransportLayers();
+        for (const Velto::CTlInfo& gige : GigeLayers::Instance().TransportLayers())
             list.push_back(gige);
         return int(list.size());
     }
 
     Velto::ITransportLayer* CreateTl(const Velto::CTlInfo& info) override {
-        checkFault("CTlFactory::CreateTl", info.GetFriendlyName().c_str());
-        Emulation::instance().requireInitialized();
-        if (Velto::ITransportLayer* gige = GigeLayers::instance().create(info))
+        CheckFault("CTlFactory::CreateTl", info.GetFriendlyName().c_str());
+        Emulation::Instance().RequireInitialized();
+        if (Velto::ITransportLayer* gige = GigeLayers::Instance().Create(info))
             return gige;
-        return Emulation::instance().createTransportLayer(info);
+        return Emulation::Instance().CreateTransportLayer(info);
     }
 
     void ReleaseTl(const Velto::ITransportLayer* transportLayer) override {
         // Not scoped: the pointer is checked only by the release itself.
-        checkFault("CTlFactory::ReleaseTl");
-        if (!GigeLayers::instance().release(transportLayer))
-            Emulation::instance().releaseTransportLayer(transportLayer);
+        CheckFault("CTlFactory::ReleaseTl");
+        if (!GigeLayers::Instance().Release(transportLayer))
+            Emulation::Instance().ReleaseTransportLayer(transportLayer);
     }
 };
 
 }  // namespace
 
-}  // namespace velto
+}  // namespace veltoimpl
 
 namespace Velto {
 
 void VeltoInitialize() {
-    velto::Emulation::instance().initialize();
+    veltoimpl::Emulation::Instance().Initialize();
 }
 
 void VeltoTerminate() {
-    if (velto::Emulation::instance().terminate())
-        velto::GigeLayers::instance().releaseAll();
+    if (veltoimpl::Emulation::Instance().Terminate())
+        veltoimpl::GigeLayers::Instance().ReleaseAll();
 }
 
 CTlFactory& CTlFactory::GetInstance() {
-    velto::Emulation::instance().requireInitialized();
-    static velto::TlFactory* factory = new velto::TlFactory();
+    veltoimpl::Emulation::Instance().RequireInitialized();
+    static veltoimpl::TlFactory* factory = new veltoimpl::TlFactory();
     return *factory;
 }
 

@@ -8,7 +8,7 @@
 #include "platform/genicam/nodemapbuilder.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct StreamBuffer {
     enum State { Idle, Queued, Filling, Done };
@@ -19,7 +19,7 @@ struct StreamBuffer {
 };
 
 // The grabber's MaxBufferSize (set when it opens) and MaxNumBuffer.
-inline void addBufferFeatures(GenApi::CNodeMapBuilder& features) {
+inline void AddBufferFeatures(GenApi::CNodeMapBuilder& features) {
     features.AddInteger(
         {.name = "MaxBufferSize",
          .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.", .toolTip = {}},
@@ -34,7 +34,7 @@ inline void addBufferFeatures(GenApi::CNodeMapBuilder& features) {
 }
 
 // Hands every queued buffer over as a Canceled result, in queue order.
-inline void cancelQueuedBuffers(std::deque<StreamBuffer*>& queue, std::deque<Velto::GrabResult::Fields>& results) {
+inline void CancelQueuedBuffers(std::deque<StreamBuffer*>& queue, std::deque<Velto::GrabResult::Fields>& results) {
     for (StreamBuffer* buffer : queue) {
         Velto::GrabResult::Fields result;
         result.handle = buffer;
@@ -47,4 +47,4 @@ inline void cancelQueuedBuffers(std::deque<StreamBuffer*>& queue, std::deque<Vel
     queue.clear();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

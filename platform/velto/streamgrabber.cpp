@@ -6,7 +6,7 @@
 #include "platform/velto/device.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -15,64 +15,64 @@ constexpr const char* kGrabberFeatures[] = {"MaxBufferSize", "MaxNumBuffer"};
 }  // namespace
 
 StreamGrabber::StreamGrabber(Device& device) : m_device(device), m_features("StreamGrabber") {
-    addBufferFeatures(m_features);
+    AddBufferFeatures(m_features);
 }
 
 StreamGrabber::~StreamGrabber() {
-    shutdown();
+    Shutdown();
 }
 
-bool StreamGrabber::hasFeature(const std::string& name) {
+bool StreamGrabber::HasFeature(const std::string& name) {
     return std::find(std::begin(kGrabberFeatures), std::end(kGrabberFeatures), name) != std::end(kGrabberFeatures);
 }
 
-void StreamGrabber::injectFault(const veltotest::Fault& fault) {
+void StreamGrabber::InjectFault(const veltotest::Fault& fault) {
     m_features.InjectFault(fault.target.c_str(), fault.access, fault.description.c_str(), fault.kind, fault.count);
 }
 
-StreamGrabber::Buffer& StreamGrabber::bufferOf(Velto::StreamBufferHandle handle) {
+StreamGrabber::Buffer& StreamGrabber::BufferOf(Velto::StreamBufferHandle handle) {
     for (const std::unique_ptr<Buffer>& buffer : m_buffers)
         if (buffer.get() == handle)
             return *buffer;
     GENICAM_THROW(LogicalErrorException, "%p is no buffer handle of this stream grabber", handle);
 }
 
-void StreamGrabber::requireOpen(const char* operation) const {
+void StreamGrabber::RequireOpen(const char* operation) const {
     if (!m_open)
         GENICAM_THROW(LogicalErrorException, "%s: the stream grabber of %s is not open", operation,
-                      m_device.scope().c_str());
+                      m_device.Scope().c_str());
 }
 
 void StreamGrabber::Open() {
-    checkFault("IStreamGrabber::Open", m_device.scope());
-    m_device.requireStreamAccess();
+    CheckFault("IStreamGrabber::Open", m_device.Scope());
+    m_device.RequireStreamAccess();
     {
         std::lock_guard lock(m_mutex);
         if (m_open)
-            GENICAM_THROW(LogicalErrorException, "The stream grabber of %s is open already", m_device.scope().c_str());
+            GENICAM_THROW(LogicalErrorException, "The stream grabber of %s is open already", m_device.Scope().c_str());
     }
-    m_device.camera().claimStream(this);
-    m_features.SetInteger("MaxBufferSize", m_device.camera().features().payloadSize());
+    m_device.Camera().ClaimStream(this);
+    m_features.SetInteger("MaxBufferSize", m_device.Camera().Features().PayloadSize());
     std::lock_guard lock(m_mutex);
     m_open = true;
 }
 
 void StreamGrabber::Close() {
-    checkFault("IStreamGrabber::Close", m_device.scope());
-    shutdown();
+    CheckFault("IStreamGrabber::Close", m_device.Scope());
+    Shutdown();
 }
 
-void StreamGrabber::shutdown() {
+void StreamGrabber::Shutdown() {
     std::unique_lock lock(m_mutex);
     if (!m_open)
         return;
-    finish(lock);
-    m_device.camera().countRegisteredBuffers(-int(m_buffers.size()));
+    Finish(lock);
+    m_device.Camera().CountRegisteredBuffers(-int(m_buffers.size()));
     m_buffers.clear();
     m_registeredBytes = 0;
     m_open = false;
     lock.unlock();
-    m_device.camera().releaseStream(this);
+    m_device.Camera().ReleaseStream(this);
 }
 
 bool StreamGrabber::IsOpen() const {
@@ -81,12 +81,12 @@ bool StreamGrabber::IsOpen() const {
 }
 
 Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t bufferSize) {
-    checkFault("IStreamGrabber::RegisterBuffer", m_device.scope());
+    CheckFault("IStreamGrabber::RegisterBuffer", m_device.Scope());
     const int64_t maxSize = m_features.GetInteger("MaxBufferSize");
     const int64_t maxCount = m_features.GetInteger("MaxNumBuffer");
-    const int64_t limit = m_device.camera().registrationMemoryLimit();
+    const int64_t limit = m_device.Camera().RegistrationMemoryLimit();
     std::lock_guard lock(m_mutex);
-    requireOpen("RegisterBuffer");
+    RequireOpen("RegisterBuffer");
     if (!buffer || bufferSize == 0)
         GENICAM_THROW(InvalidArgumentException, "RegisterBuffer: no buffer given");
     if (int64_t(bufferSize) > maxSize)
@@ -101,53 +101,53 @@ Velto::StreamBufferHandle StreamGrabber::RegisterBuffer(void* buffer, size_t buf
         GENICAM_THROW(BadAllocException, "Not enough memory to register a buffer of %zu bytes", bufferSize);
     m_buffers.push_back(std::make_unique<Buffer>(Buffer{static_cast<uint8_t*>(buffer), bufferSize}));
     m_registeredBytes += bufferSize;
-    m_device.camera().countRegisteredBuffers(1);
+    m_device.Camera().CountRegisteredBuffers(1);
     return m_buffers.back().get();
 }
 
 void* StreamGrabber::DeregisterBuffer(Velto::StreamBufferHandle handle) {
-    checkFault("IStreamGrabber::DeregisterBuffer", m_device.scope());
+    CheckFault("IStreamGrabber::DeregisterBuffer", m_device.Scope());
     std::lock_guard lock(m_mutex);
-    requireOpen("DeregisterBuffer");
-    Buffer& buffer = bufferOf(handle);
+    RequireOpen("DeregisterBuffer");
+    Buffer& buffer = BufferOf(handle);
     if (buffer.state != Buffer::Idle)
         GENICAM_THROW(LogicalErrorException, "DeregisterBuffer: buffer %p is queued or its result not retrieved",
                       handle);
     void* data = buffer.data;
     m_registeredBytes -= buffer.size;
     std::erase_if(m_buffers, [&buffer](const auto& b) { return b.get() == &buffer; });
-    m_device.camera().countRegisteredBuffers(-1);
+    m_device.Camera().CountRegisteredBuffers(-1);
     return data;
 }
 
 void StreamGrabber::PrepareGrab() {
-    checkFault("IStreamGrabber::PrepareGrab", m_device.scope());
-    m_device.requireStreamAccess();
+    CheckFault("IStreamGrabber::PrepareGrab", m_device.Scope());
+    m_device.RequireStreamAccess();
     {
         std::lock_guard lock(m_mutex);
-        requireOpen("PrepareGrab");
+        RequireOpen("PrepareGrab");
         if (m_prepared)
             GENICAM_THROW(LogicalErrorException, "PrepareGrab: the grab is prepared already");
         m_prepared = true;
     }
-    m_device.camera().countGrabPrepared();
+    m_device.Camera().CountGrabPrepared();
     for (const char* name : kGrabberFeatures)
         m_features.SetAccessMode(name, GenApi::RO);
-    m_device.camera().engine().attachSink(this);
+    m_device.Camera().Engine().AttachSink(this);
 }
 
 void StreamGrabber::FinishGrab() {
-    checkFault("IStreamGrabber::FinishGrab", m_device.scope());
+    CheckFault("IStreamGrabber::FinishGrab", m_device.Scope());
     std::unique_lock lock(m_mutex);
-    finish(lock);
+    Finish(lock);
 }
 
-void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock) {
+void StreamGrabber::Finish(std::unique_lock<slimsync::SlimMutex>& lock) {
     if (!m_prepared)
         return;
     // The engine may be writing into one of our buffers; it finishes that first.
     lock.unlock();
-    m_device.camera().engine().detachSink(this);
+    m_device.Camera().Engine().DetachSink(this);
     for (const char* name : kGrabberFeatures)
         m_features.SetAccessMode(name, GenApi::RW);
     lock.lock();
@@ -158,17 +158,17 @@ void StreamGrabber::finish(std::unique_lock<slimsync::SlimMutex>& lock) {
         static_cast<Buffer*>(result.handle)->state = Buffer::Idle;
     m_results.clear();
     m_prepared = false;
-    m_device.camera().countGrabFinished();
+    m_device.Camera().CountGrabFinished();
 }
 
 void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* context) {
-    checkFault("IStreamGrabber::QueueBuffer", m_device.scope());
+    CheckFault("IStreamGrabber::QueueBuffer", m_device.Scope());
     {
         std::lock_guard lock(m_mutex);
-        requireOpen("QueueBuffer");
+        RequireOpen("QueueBuffer");
         if (!m_prepared)
             GENICAM_THROW(LogicalErrorException, "QueueBuffer: the grab is not prepared");
-        Buffer& buffer = bufferOf(handle);
+        Buffer& buffer = BufferOf(handle);
         if (buffer.state != Buffer::Idle)
             GENICAM_THROW(LogicalErrorException, "QueueBuffer: buffer %p is queued or its result not retrieved",
                           handle);
@@ -176,24 +176,24 @@ void StreamGrabber::QueueBuffer(Velto::StreamBufferHandle handle, const void* co
         buffer.context = context;
         m_queue.push_back(&buffer);
     }
-    m_device.camera().engine().bufferQueued();
+    m_device.Camera().Engine().BufferQueued();
 }
 
 void StreamGrabber::CancelGrab() {
-    checkFault("IStreamGrabber::CancelGrab", m_device.scope());
+    CheckFault("IStreamGrabber::CancelGrab", m_device.Scope());
     std::unique_lock lock(m_mutex);
-    requireOpen("CancelGrab");
-    cancelQueued(lock);
+    RequireOpen("CancelGrab");
+    CancelQueued(lock);
 }
 
-void StreamGrabber::cancelQueued(std::unique_lock<slimsync::SlimMutex>& lock) {
+void StreamGrabber::CancelQueued(std::unique_lock<slimsync::SlimMutex>& lock) {
     m_changed.wait(lock, [this] { return !m_filling; });
-    cancelQueuedBuffers(m_queue, m_results);
+    CancelQueuedBuffers(m_queue, m_results);
     m_changed.notify_all();
 }
 
 bool StreamGrabber::RetrieveResult(Velto::GrabResult& result) {
-    checkFault("IStreamGrabber::RetrieveResult", m_device.scope());
+    CheckFault("IStreamGrabber::RetrieveResult", m_device.Scope());
     std::lock_guard lock(m_mutex);
     if (m_results.empty())
         return false;
@@ -204,22 +204,22 @@ bool StreamGrabber::RetrieveResult(Velto::GrabResult& result) {
 }
 
 GenApi::INodeMap* StreamGrabber::GetNodeMap() {
-    checkFault("IStreamGrabber::GetNodeMap", m_device.scope());
+    CheckFault("IStreamGrabber::GetNodeMap", m_device.Scope());
     return m_features.NodeMap();
 }
 
-bool StreamGrabber::waitForResult(uint32_t timeoutMs) const {
-    checkFault("WaitObject::Wait", m_device.scope());
+bool StreamGrabber::WaitForResult(uint32_t timeoutMs) const {
+    CheckFault("WaitObject::Wait", m_device.Scope());
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !m_results.empty(); });
 }
 
-bool StreamGrabber::hasQueuedBuffer() {
+bool StreamGrabber::HasQueuedBuffer() {
     std::lock_guard lock(m_mutex);
     return !m_queue.empty();
 }
 
-bool StreamGrabber::takeQueuedBuffer(Slot& slot) {
+bool StreamGrabber::TakeQueuedBuffer(Slot& slot) {
     std::lock_guard lock(m_mutex);
     if (m_queue.empty())
         return false;
@@ -231,7 +231,7 @@ bool StreamGrabber::takeQueuedBuffer(Slot& slot) {
     return true;
 }
 
-void StreamGrabber::deliver(const Velto::GrabResult::Fields& result) {
+void StreamGrabber::Deliver(const Velto::GrabResult::Fields& result) {
     std::lock_guard lock(m_mutex);
     static_cast<Buffer*>(result.handle)->state = Buffer::Done;
     m_results.push_back(result);
@@ -239,4 +239,4 @@ void StreamGrabber::deliver(const Velto::GrabResult::Fields& result) {
     m_changed.notify_all();
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

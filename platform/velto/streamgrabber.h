@@ -14,7 +14,7 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Device;
 
@@ -36,17 +36,17 @@ public:
     const Velto::WaitObject& GetWaitObject() const override { return m_waitObject; }
     GenApi::INodeMap* GetNodeMap() override;
 
-    bool hasQueuedBuffer() override;
-    bool takeQueuedBuffer(Slot& slot) override;
-    void deliver(const Velto::GrabResult::Fields& result) override;
+    bool HasQueuedBuffer() override;
+    bool TakeQueuedBuffer(Slot& slot) override;
+    void Deliver(const Velto::GrabResult::Fields& result) override;
 
-    bool waitForResult(uint32_t timeoutMs) const;
+    bool WaitForResult(uint32_t timeoutMs) const;
     // Close without the fault check, also for the device's destructor.
-    void shutdown();
-    void injectFault(const veltotest::Fault& fault);
-    void clearFaults() { m_features.ClearFaults(); }
+    void Shutdown();
+    void InjectFault(const veltotest::Fault& fault);
+    void ClearFaults() { m_features.ClearFaults(); }
 
-    static bool hasFeature(const std::string& name);
+    static bool HasFeature(const std::string& name);
 
 private:
     using Buffer = StreamBuffer;
@@ -54,17 +54,17 @@ private:
     class GrabberWaitObject final : public Velto::WaitObject {
     public:
         explicit GrabberWaitObject(const StreamGrabber& grabber) : m_grabber(grabber) {}
-        bool Wait(uint32_t timeoutMs) const override { return m_grabber.waitForResult(timeoutMs); }
+        bool Wait(uint32_t timeoutMs) const override { return m_grabber.WaitForResult(timeoutMs); }
 
     private:
         const StreamGrabber& m_grabber;
     };
 
     // Under m_mutex.
-    Buffer& bufferOf(Velto::StreamBufferHandle handle);
-    void requireOpen(const char* operation) const;
-    void cancelQueued(std::unique_lock<slimsync::SlimMutex>& lock);
-    void finish(std::unique_lock<slimsync::SlimMutex>& lock);
+    Buffer& BufferOf(Velto::StreamBufferHandle handle);
+    void RequireOpen(const char* operation) const;
+    void CancelQueued(std::unique_lock<slimsync::SlimMutex>& lock);
+    void Finish(std::unique_lock<slimsync::SlimMutex>& lock);
 
     Device& m_device;
     GenApi::CNodeMapBuilder m_features;
@@ -81,4 +81,4 @@ private:
     bool m_filling = false;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

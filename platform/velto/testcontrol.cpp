@@ -6,78 +6,78 @@
 
 namespace veltotest {
 
-using velto::Emulation;
+using veltoimpl::Emulation;
 
 void LoadDescription(const std::string& json) {
-    Emulation::instance().load(velto::parseEmulationDescription(json));
+    Emulation::Instance().Load(veltoimpl::ParseEmulationDescription(json));
 }
 
 void LoadDescriptionFile(const std::string& path) {
-    Emulation::instance().load(velto::readEmulationDescriptionFile(path));
+    Emulation::Instance().Load(veltoimpl::ReadEmulationDescriptionFile(path));
 }
 
 void ResetEmulation() {
-    Emulation::instance().reset();
+    Emulation::Instance().Reset();
 }
 
 std::string DefaultDescription() {
-    return velto::defaultDescriptionText();
+    return veltoimpl::DefaultDescriptionText();
 }
 
 std::string AddCamera(const std::string& transportLayer, const std::string& cameraJson) {
-    return Emulation::instance().addCamera(transportLayer, cameraJson);
+    return Emulation::Instance().AddCamera(transportLayer, cameraJson);
 }
 
 void RemoveCamera(const std::string& fullName) {
-    Emulation::instance().removeCamera(fullName);
+    Emulation::Instance().RemoveCamera(fullName);
 }
 
 void Unplug(const std::string& fullName) {
-    Emulation::instance().unplug(fullName);
+    Emulation::Instance().Unplug(fullName);
 }
 
 void Replug(const std::string& fullName) {
-    Emulation::instance().replug(fullName);
+    Emulation::Instance().Replug(fullName);
 }
 
 void SetHeldByOtherApplication(const std::string& fullName, bool held) {
-    Emulation::instance().setHeldByOtherApplication(fullName, held);
+    Emulation::Instance().SetHeldByOtherApplication(fullName, held);
 }
 
 void FireHardwareTrigger(const std::string& fullName, const std::string& line) {
-    Emulation::instance().fireHardwareTrigger(fullName, line);
+    Emulation::Instance().FireHardwareTrigger(fullName, line);
 }
 
 void SetFillObserver(const std::string& fullName, FillObserver observer, void* context) {
-    Emulation::instance().setFillObserver(fullName, observer, context);
+    Emulation::Instance().SetFillObserver(fullName, observer, context);
 }
 
 void InjectFault(const Fault& fault) {
-    Emulation::instance().injectFault(fault);
+    Emulation::Instance().InjectFault(fault);
 }
 
 void InjectGrabResultFault(const GrabResultFault& fault) {
-    Emulation::instance().injectGrabResultFault(fault);
+    Emulation::Instance().InjectGrabResultFault(fault);
 }
 
 void SetRegistrationMemoryLimit(const std::string& fullName, int64_t bytes) {
-    Emulation::instance().setRegistrationMemoryLimit(fullName, bytes);
+    Emulation::Instance().SetRegistrationMemoryLimit(fullName, bytes);
 }
 
 void ClearFaults() {
-    Emulation::instance().clearFaults();
+    Emulation::Instance().ClearFaults();
 }
 
 CameraState GetCameraState(const std::string& fullName) {
-    return Emulation::instance().state(fullName);
+    return Emulation::Instance().State(fullName);
 }
 
 std::vector<LogRecord> LogRecords() {
-    return velto::LogSink::instance().records();
+    return veltoimpl::LogSink::Instance().Records();
 }
 
 void ClearLog() {
-    velto::LogSink::instance().clear();
+    veltoimpl::LogSink::Instance().Clear();
 }
 
 }  // namespace veltotest

@@ -10,7 +10,7 @@
 
 #include "platform/velto/pixeltypes.h"
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Samples {
     uint8_t c0, c1, c2;
 };
 
-Samples samplesAt(uint32_t x, uint32_t r) {
+Samples SamplesAt(uint32_t x, uint32_t r) {
     return {uint8_t(x + r), uint8_t((x & 0xFF) ^ r), uint8_t(x - r)};
 }
 
@@ -32,7 +32,7 @@ enum class Site { Red, Green, Blue };
 // The filter arrangement of a Bayer format, by the colours of its first line.
 enum class BayerTiling { None, RG, GR, GB, BG };
 
-BayerTiling bayerTiling(EPixelType type) {
+BayerTiling BayerTilingOf(EPixelType type) {
     switch (type) {
         case PixelType_BayerRG8:
         case PixelType_BayerRG10:
@@ -68,7 +68,7 @@ BayerTiling bayerTiling(EPixelType type) {
 }
 
 // Colour of the filter at (x, y).
-Site bayerSite(BayerTiling tiling, uint32_t x, uint32_t y) {
+Site BayerSite(BayerTiling tiling, uint32_t x, uint32_t y) {
     const bool oddX = x & 1, oddY = y & 1;
     if (tiling == BayerTiling::GR || tiling == BayerTiling::GB) {
         if (oddX == oddY)
@@ -82,9 +82,9 @@ Site bayerSite(BayerTiling tiling, uint32_t x, uint32_t y) {
     return (oddY ? !redFirst : redFirst) ? Site::Red : Site::Blue;
 }
 
-uint8_t bayerSample(BayerTiling tiling, uint32_t x, uint32_t r) {
-    const Samples s = samplesAt(x, r);
-    switch (bayerSite(tiling, x, r)) {  // r and y have the same parity
+uint8_t BayerSample(BayerTiling tiling, uint32_t x, uint32_t r) {
+    const Samples s = SamplesAt(x, r);
+    switch (BayerSite(tiling, x, r)) {  // r and y have the same parity
         case Site::Red:
             return s.c0;
         case Site::Green:
@@ -111,7 +111,7 @@ struct Depth {
     Packing packing;
 };
 
-Depth depthOf(EPixelType type) {
+Depth DepthOf(EPixelType type) {
     switch (type) {
         case PixelType_Mono10:
         case PixelType_BayerGR10:
@@ -153,13 +153,13 @@ Depth depthOf(EPixelType type) {
 }
 
 // A sample at full depth: the 8-bit sample in the high bits, (x xor 2r) in the bits below.
-uint32_t deepSample(uint8_t high, uint32_t bits, uint32_t x, uint32_t r) {
+uint32_t DeepSample(uint8_t high, uint32_t bits, uint32_t x, uint32_t r) {
     const uint32_t lowBits = bits - 8;
     return (uint32_t(high) << lowBits) | ((x ^ (2 * r)) & ((1u << lowBits) - 1));
 }
 
 // Stores `values` (one per pixel) packed as `depth` says.
-void packSamples(const std::vector<uint32_t>& values, Depth depth, uint8_t* out) {
+void PackSamples(const std::vector<uint32_t>& values, Depth depth, uint8_t* out) {
     switch (depth.packing) {
         case Packing::Word:
             for (uint32_t v : values) {
@@ -197,7 +197,7 @@ void packSamples(const std::vector<uint32_t>& values, Depth depth, uint8_t* out)
 // Light samples (everything but the chroma of the YUV formats) after the brightness factor.
 using LightTable = std::array<uint8_t, 256>;
 
-LightTable lightTable(double brightness) {
+LightTable LightTableFor(double brightness) {
     LightTable table;
     for (uint32_t v = 0; v < table.size(); ++v)
         table[v] = uint8_t(std::min(255.0, std::round(v * std::max(brightness, 0.0))));
@@ -206,19 +206,19 @@ LightTable lightTable(double brightness) {
 
 // One line for pattern row r: `width` pixels of pattern, then `pixels - width` pixels of 0.
 // `out` has room for whole chroma groups beyond the line.
-void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, const LightTable& light, uint8_t* out) {
+void RenderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, const LightTable& light, uint8_t* out) {
     const auto inImage = [width](uint32_t x) { return x < width; };
     switch (type) {
         case PixelType_Mono8:
             for (uint32_t x = 0; x < pixels; ++x)
-                *out++ = inImage(x) ? light[samplesAt(x, r).c0] : 0;
+                *out++ = inImage(x) ? light[SamplesAt(x, r).c0] : 0;
             return;
         case PixelType_BayerGR8:
         case PixelType_BayerRG8:
         case PixelType_BayerGB8:
         case PixelType_BayerBG8:
             for (uint32_t x = 0; x < pixels; ++x)
-                *out++ = inImage(x) ? light[bayerSample(bayerTiling(type), x, r)] : 0;
+                *out++ = inImage(x) ? light[BayerSample(BayerTilingOf(type), x, r)] : 0;
             return;
         case PixelType_RGB8packed:
         case PixelType_BGR8packed:
@@ -229,7 +229,7 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
             const bool alpha = type == PixelType_RGBA8packed || type == PixelType_BGRA8packed;
             const bool chroma = type == PixelType_YUV444packed;  // U and V carry no light
             for (uint32_t x = 0; x < pixels; ++x) {
-                Samples s = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
+                Samples s = inImage(x) ? SamplesAt(x, r) : Samples{0, 0, 0};
                 s.c0 = light[s.c0];
                 if (!chroma) {
                     s.c1 = light[s.c1];
@@ -248,8 +248,8 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
         case PixelType_YCbCr422_8: {
             const bool chromaFirst = type == PixelType_YUV422packed;
             for (uint32_t x = 0; x < pixels; x += 2) {
-                const Samples s = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
-                const uint8_t y0 = light[s.c0], y1 = inImage(x + 1) ? light[samplesAt(x + 1, r).c0] : 0;
+                const Samples s = inImage(x) ? SamplesAt(x, r) : Samples{0, 0, 0};
+                const uint8_t y0 = light[s.c0], y1 = inImage(x + 1) ? light[SamplesAt(x + 1, r).c0] : 0;
                 const uint8_t bytes[4] = {chromaFirst ? s.c1 : y0, chromaFirst ? y0 : s.c1, chromaFirst ? s.c2 : y1,
                                           chromaFirst ? y1 : s.c2};
                 std::memcpy(out, bytes, 4);
@@ -261,9 +261,9 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
             for (uint32_t x = 0; x < pixels; x += 8) {
                 uint8_t y[8];
                 for (uint32_t i = 0; i < 8; ++i)
-                    y[i] = inImage(x + i) ? light[samplesAt(x + i, r).c0] : 0;
-                const Samples first = inImage(x) ? samplesAt(x, r) : Samples{0, 0, 0};
-                const Samples second = inImage(x + 4) ? samplesAt(x + 4, r) : Samples{0, 0, 0};
+                    y[i] = inImage(x + i) ? light[SamplesAt(x + i, r).c0] : 0;
+                const Samples first = inImage(x) ? SamplesAt(x, r) : Samples{0, 0, 0};
+                const Samples second = inImage(x + 4) ? SamplesAt(x + 4, r) : Samples{0, 0, 0};
                 const uint8_t group[12] = {first.c1,  y[0], first.c2, y[1], second.c1, y[2],
                                            second.c2, y[3], y[4],     y[5], y[6],      y[7]};
                 std::memcpy(out, group, 12);
@@ -271,14 +271,14 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
             }
             return;
         default:
-            if (const Depth depth = depthOf(type); depth.packing != Packing::None) {
-                const BayerTiling tiling = bayerTiling(type);
+            if (const Depth depth = DepthOf(type); depth.packing != Packing::None) {
+                const BayerTiling tiling = BayerTilingOf(type);
                 std::vector<uint32_t> values(pixels, 0);
                 for (uint32_t x = 0; x < width && x < pixels; ++x) {
-                    const uint8_t high = tiling == BayerTiling::None ? samplesAt(x, r).c0 : bayerSample(tiling, x, r);
-                    values[x] = deepSample(light[high], depth.bits, x, r);
+                    const uint8_t high = tiling == BayerTiling::None ? SamplesAt(x, r).c0 : BayerSample(tiling, x, r);
+                    values[x] = DeepSample(light[high], depth.bits, x, r);
                 }
-                packSamples(values, depth, out);
+                PackSamples(values, depth, out);
                 return;
             }
             break;
@@ -288,19 +288,19 @@ void renderLine(EPixelType type, uint32_t r, uint32_t width, uint32_t pixels, co
 
 }  // namespace
 
-void TestPattern::prepare(const PatternLayout& layout) {
+void TestPattern::Prepare(const PatternLayout& layout) {
     if (layout == m_layout && !m_image.empty())
         return;
     m_layout = layout;
     const uint32_t pixels = layout.width + layout.linePadding;
-    m_lineBytes = velto::lineBytes(layout.pixelType, pixels);
+    m_lineBytes = veltoimpl::LineBytes(layout.pixelType, pixels);
 
     // Room for whole chroma groups (8 pixels of up to 4 bytes) past the end of the line.
     std::vector<uint8_t> line(size_t(pixels + 8) * 4);
     std::vector<uint8_t> period(m_lineBytes * kRowPeriod);
-    const LightTable light = lightTable(layout.brightness);
+    const LightTable light = LightTableFor(layout.brightness);
     for (uint32_t r = 0; r < kRowPeriod; ++r) {
-        renderLine(layout.pixelType, r, layout.width, pixels, light, line.data());
+        RenderLine(layout.pixelType, r, layout.width, pixels, light, line.data());
         std::memcpy(period.data() + r * m_lineBytes, line.data(), m_lineBytes);
     }
     const size_t lines = size_t(layout.height) + kRowPeriod - kLinesPerFrameStep;
@@ -311,11 +311,11 @@ void TestPattern::prepare(const PatternLayout& layout) {
     }
 }
 
-void TestPattern::copyFrame(uint64_t frameNumber, uint8_t* destination) const {
+void TestPattern::CopyFrame(uint64_t frameNumber, uint8_t* destination) const {
     const size_t firstLine = (frameNumber * kLinesPerFrameStep) % kRowPeriod;
     // A string move, not memcpy: the runtime's memcpy under Wine takes about twice as long for a
     // frame-sized block, and this copy is the emulated camera's whole per-frame work.
-    __movsb(destination, m_image.data() + firstLine * m_lineBytes, imageBytes());
+    __movsb(destination, m_image.data() + firstLine * m_lineBytes, ImageBytes());
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

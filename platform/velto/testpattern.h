@@ -10,7 +10,7 @@
 
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct PatternLayout {
     Velto::EPixelType pixelType = Velto::PixelType_Undefined;
@@ -26,14 +26,14 @@ struct PatternLayout {
 class TestPattern {
 public:
     // Renders the pattern for this layout unless it is the current one.
-    void prepare(const PatternLayout& layout);
+    void Prepare(const PatternLayout& layout);
 
-    const PatternLayout& layout() const { return m_layout; }
-    size_t lineBytes() const { return m_lineBytes; }
-    size_t imageBytes() const { return m_lineBytes * m_layout.height; }
+    const PatternLayout& Layout() const { return m_layout; }
+    size_t LineBytes() const { return m_lineBytes; }
+    size_t ImageBytes() const { return m_lineBytes * m_layout.height; }
 
-    // Writes frame `frameNumber` (imageBytes() bytes) to destination.
-    void copyFrame(uint64_t frameNumber, uint8_t* destination) const;
+    // Writes frame `frameNumber` (ImageBytes() bytes) to destination.
+    void CopyFrame(uint64_t frameNumber, uint8_t* destination) const;
 
 private:
     PatternLayout m_layout;
@@ -41,4 +41,4 @@ private:
     std::vector<uint8_t> m_image;  // height + 254 lines
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

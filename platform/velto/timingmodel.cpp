@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-namespace velto {
+namespace veltoimpl {
 
 namespace {
 
-int64_t ceilDiv(int64_t numerator, int64_t denominator) {
+int64_t CeilDiv(int64_t numerator, int64_t denominator) {
     return (numerator + denominator - 1) / denominator;
 }
 
 }  // namespace
 
-int64_t framePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry, const ExposureAndLimit& controls) {
-    const int64_t linkLineNs = ceilDiv(geometry.lineBytes * 1000000000, timing.linkBytesPerSecond);
+int64_t FramePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry, const ExposureAndLimit& controls) {
+    const int64_t linkLineNs = CeilDiv(geometry.lineBytes * 1000000000, timing.linkBytesPerSecond);
     const int64_t lineNs = std::max(timing.lineTimeNs, linkLineNs);
     const int64_t readoutNs = geometry.height * lineNs + timing.frameOverheadNs;
     const int64_t exposureNs = int64_t(std::llround(controls.exposureUs * 1000.0));
@@ -25,4 +25,4 @@ int64_t framePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry,
     return periodNs;
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -16,7 +16,7 @@
 
 #include "platform/velto/cameradescription.h"
 
-namespace velto {
+namespace veltoimpl {
 
 struct FrameGeometry {
     int64_t lineBytes = 0;
@@ -29,10 +29,10 @@ struct ExposureAndLimit {
     double limitFps = 0.0;
 };
 
-int64_t framePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry, const ExposureAndLimit& controls);
+int64_t FramePeriodNs(const SensorTiming& timing, const FrameGeometry& geometry, const ExposureAndLimit& controls);
 
-inline double frameRateOf(int64_t periodNs) {
+inline double FrameRateOf(int64_t periodNs) {
     return 1e9 / double(periodNs);
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -5,7 +5,7 @@
 #include "platform/velto/emulation.h"
 #include "platform/velto/operationfaults.h"
 
-namespace velto {
+namespace veltoimpl {
 
 TransportLayer::TransportLayer(Emulation& emulation, std::string name, const Velto::CTlInfo& info)
     : m_emulation(emulation), m_name(std::move(name)), m_info(info) {}
@@ -13,8 +13,8 @@ TransportLayer::TransportLayer(Emulation& emulation, std::string name, const Vel
 TransportLayer::~TransportLayer() = default;
 
 int TransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList) {
-    checkFault("ITransportLayer::EnumerateDevices", m_name);
-    const Velto::DeviceInfoList found = m_emulation.devicesOf(m_name);
+    CheckFault("ITransportLayer::EnumerateDevices", m_name);
+    const Velto::DeviceInfoList found = m_emulation.DevicesOf(m_name);
     if (!addToList)
         list.clear();
     list.insert(list.end(), found.begin(), found.end());
@@ -22,11 +22,11 @@ int TransportLayer::EnumerateDevices(Velto::DeviceInfoList& list, bool addToList
 }
 
 Velto::IVeltoDevice* TransportLayer::CreateDevice(const Velto::CDeviceInfo& info) {
-    checkFault("ITransportLayer::CreateDevice", m_name);
-    std::shared_ptr<EmulatedCamera> camera = m_emulation.pluggedCamera(m_name, info.GetFullName().c_str());
+    CheckFault("ITransportLayer::CreateDevice", m_name);
+    std::shared_ptr<EmulatedCamera> camera = m_emulation.PluggedCamera(m_name, info.GetFullName().c_str());
     if (!camera)
         return nullptr;
-    const Velto::DeviceInfoList devices = m_emulation.devicesOf(m_name);
+    const Velto::DeviceInfoList devices = m_emulation.DevicesOf(m_name);
     const auto found = std::find_if(devices.begin(), devices.end(),
                                     [&](const Velto::CDeviceInfo& d) { return d.GetFullName() == info.GetFullName(); });
     auto device = std::make_unique<Device>(std::move(camera), found != devices.end() ? *found : info);
@@ -36,7 +36,7 @@ Velto::IVeltoDevice* TransportLayer::CreateDevice(const Velto::CDeviceInfo& info
 }
 
 void TransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
-    checkFault("ITransportLayer::DestroyDevice", m_name);
+    CheckFault("ITransportLayer::DestroyDevice", m_name);
     std::unique_ptr<Device> destroyed;
     {
         std::lock_guard lock(m_mutex);
@@ -50,4 +50,4 @@ void TransportLayer::DestroyDevice(Velto::IVeltoDevice* device) {
     }
 }
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -10,7 +10,7 @@
 #include "platform/velto/device.h"
 #include "platform/velto/velto.h"
 
-namespace velto {
+namespace veltoimpl {
 
 class Emulation;
 
@@ -32,4 +32,4 @@ private:
     std::vector<std::unique_ptr<Device>> m_devices;
 };
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -320,19 +320,19 @@ enum EDeviceAccessMode {
 class AccessModeSet {
 public:
     AccessModeSet() = default;
-    AccessModeSet(EDeviceAccessMode mode) : m_bits(bit(mode)) {}
+    AccessModeSet(EDeviceAccessMode mode) : m_bits(Bit(mode)) {}
     AccessModeSet& operator|=(AccessModeSet other) {
         m_bits |= other.m_bits;
         return *this;
     }
-    bool Contains(EDeviceAccessMode mode) const { return (m_bits & bit(mode)) != 0; }
+    bool Contains(EDeviceAccessMode mode) const { return (m_bits & Bit(mode)) != 0; }
     bool Empty() const { return m_bits == 0; }
     uint32_t Bits() const { return m_bits; }
     friend AccessModeSet operator|(AccessModeSet a, AccessModeSet b) { return a |= b; }
     friend bool operator==(AccessModeSet a, AccessModeSet b) { return a.m_bits == b.m_bits; }
 
 private:
-    static uint32_t bit(EDeviceAccessMode mode) { return 1u << static_cast<unsigned>(mode); }
+    static uint32_t Bit(EDeviceAccessMode mode) { return 1u << static_cast<unsigned>(mode); }
     uint32_t m_bits = 0;
 };
 

@@ -11,12 +11,12 @@
 namespace vtlog {
 
 CatID LogGetCatID(const char* name) {
-    return velto::LogSink::instance().categoryId(name);
+    return veltoimpl::LogSink::Instance().CategoryId(name);
 }
 
 void LogTrace(CatID id, uint32_t level, const char* format, ...) {
-    velto::LogSink& sink = velto::LogSink::instance();
-    if (!format || !sink.enabled())
+    veltoimpl::LogSink& sink = veltoimpl::LogSink::Instance();
+    if (!format || !sink.Enabled())
         return;
     va_list args;
     va_start(args, format);
@@ -30,15 +30,15 @@ void LogTrace(CatID id, uint32_t level, const char* format, ...) {
         _vsnprintf(text.data(), text.size() + 1, format, args);
     }
     va_end(args);
-    sink.write(id, level, std::move(text));
+    sink.Write(id, level, std::move(text));
 }
 
 void LogEnable(bool enable) {
-    velto::LogSink::instance().setEnabled(enable);
+    veltoimpl::LogSink::Instance().SetEnabled(enable);
 }
 
 bool IsLogEnabled() {
-    return velto::LogSink::instance().enabled();
+    return veltoimpl::LogSink::Instance().Enabled();
 }
 
 }  // namespace vtlog

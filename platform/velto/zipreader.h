@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-namespace velto {
+namespace veltoimpl {
 
 // A description larger than this is not one a camera carries; reading it would only hang.
-inline constexpr uint64_t MaxDescriptionSize = 64 * 1024 * 1024;
+inline constexpr uint64_t kMaxDescriptionBytes = 64 * 1024 * 1024;
 
 // The first file of a zip archive (stored or deflated); RuntimeException when it is damaged.
 std::string UnzipFirstFile(const std::string& archive);
 
-}  // namespace velto
+}  // namespace veltoimpl

@@ -112,7 +112,7 @@ HRESULT RecordingConfigCallback::DeviceValid(INT_PTR device) {
 
 HRESULT RecordingConfigCallback::DeviceInvalid() {
     std::lock_guard guard(m_lock);
-    m_events.push_back(InvalidEvent);
+    m_events.push_back(kInvalidEvent);
     return S_OK;
 }
 

@@ -122,6 +122,6 @@ private:
 };
 
 std::string ValidEvent(Velto::IVeltoDevice* device);
-inline const std::string InvalidEvent = "Invalid";
+inline const std::string kInvalidEvent = "Invalid";
 
 }  // namespace cameratest

@@ -11,7 +11,7 @@ std::vector<StreamCount> ReadStreamStatistics(IBaseFilter* filter) {
     static const struct {
         const char* feature;
         const wchar_t* what;
-    } counts[] = {
+    } kCounts[] = {
         {"StreamDeliveredFrameCount", L"frames delivered"},
         {"StreamIncompleteFrameCount", L"incomplete"},
         {"StreamBufferUnderrunCount", L"buffer underruns"},
@@ -32,7 +32,7 @@ std::vector<StreamCount> ReadStreamStatistics(IBaseFilter* filter) {
             return read;
         Velto::IStreamGrabber* grabber = device->GetStreamGrabber(0);
         GenApi::INodeMap* features = grabber ? grabber->GetNodeMap() : nullptr;
-        for (const auto& count : counts) {
+        for (const auto& count : kCounts) {
             GenApi::CIntegerPtr node = features ? features->GetNode(count.feature) : nullptr;
             if (GenApi::IsReadable(node))
                 read.push_back({count.what, node->GetValue()});

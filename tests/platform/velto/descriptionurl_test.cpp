@@ -23,7 +23,7 @@ TEST(DescriptionUrl, LocalUrlsGiveTheBlockInTheDevicesMemory) {
         {"local:///Camera.zip;8000000;1A2B?SchemaVersion=1.1.0", "///Camera.zip", 0x8000000, 0x1a2b},
     };
     for (const auto& c : cases) {
-        const velto::DescriptionLocation location = velto::ParseDescriptionUrl(c.url);
+        const veltoimpl::DescriptionLocation location = veltoimpl::ParseDescriptionUrl(c.url);
         EXPECT_EQ(location.fileName, c.fileName) << c.url;
         EXPECT_EQ(location.address, c.address) << c.url;
         EXPECT_EQ(location.length, c.length) << c.url;
@@ -57,7 +57,7 @@ TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy) {
     };
     for (const auto& c : cases) {
         try {
-            velto::ParseDescriptionUrl(c.url);
+            veltoimpl::ParseDescriptionUrl(c.url);
             ADD_FAILURE() << "'" << c.url << "' was accepted";
         } catch (const GenICam::RuntimeException& e) {
             EXPECT_NE(std::string(e.GetDescription()).find(c.reason), std::string::npos)
@@ -70,7 +70,7 @@ TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy) {
 class DeviceMemory {
 public:
     void put(uint32_t address, const std::string& bytes) { m_blocks[address] = bytes; }
-    velto::DeviceMemoryReader reader() {
+    veltoimpl::DeviceMemoryReader reader() {
         return [this](uint32_t address, void* buffer, size_t length) {
             std::memset(buffer, 0, length);
             if (const auto block = m_blocks.find(address); block != m_blocks.end())
@@ -84,17 +84,17 @@ private:
 
 TEST(DescriptionUrl, TheSecondUrlIsReadWhereTheFirstIsNotReadable) {
     DeviceMemory memory;
-    memory.put(velto::gvcp::FirstUrl, "http://camera.example/description.xml");
-    memory.put(velto::gvcp::SecondUrl, "Local:camera.xml;20000;5");
+    memory.put(veltoimpl::gvcp::kFirstUrl, "http://camera.example/description.xml");
+    memory.put(veltoimpl::gvcp::kSecondUrl, "Local:camera.xml;20000;5");
     memory.put(0x20000, "<xml>");
-    EXPECT_EQ(velto::ReadDeviceDescription(memory.reader()), "<xml>");
+    EXPECT_EQ(veltoimpl::ReadDeviceDescription(memory.reader()), "<xml>");
 }
 
 TEST(DescriptionUrl, ADeviceWithoutALocalUrlHasItsDescriptionNotReadable) {
     DeviceMemory memory;
-    memory.put(velto::gvcp::FirstUrl, "File:///C:/Cameras/camera.xml");
+    memory.put(veltoimpl::gvcp::kFirstUrl, "File:///C:/Cameras/camera.xml");
     try {
-        velto::ReadDeviceDescription(memory.reader());
+        veltoimpl::ReadDeviceDescription(memory.reader());
         ADD_FAILURE() << "a description was read";
     } catch (const GenICam::RuntimeException& e) {
         EXPECT_STREQ(e.GetDescription(),

@@ -98,8 +98,8 @@ uint32_t readFakeRegister(uint32_t address) {
     return size >= 12 ? uint32_t(answer[8]) << 24 | answer[9] << 16 | answer[10] << 8 | answer[11] : 0;
 }
 
-constexpr uint32_t StreamPacketSize0 = 0x0D04;
-constexpr uint32_t FireTestPacket = 1u << 31;
+constexpr uint32_t kStreamPacketSize0 = 0x0D04;
+constexpr uint32_t kFireTestPacket = 1u << 31;
 
 // Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
 // packets of `packetSize` bytes (0: the grabber's choice); `stopped` runs once the camera stopped,
@@ -335,8 +335,8 @@ TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives) {
                 EXPECT_NE(frame.error.find("incomplete"), std::string::npos) << frame.error;
             }
         }
-        const uint32_t held = readFakeRegister(StreamPacketSize0);
-        EXPECT_EQ(held & FireTestPacket, 0u) << "the device is left firing test packets";
+        const uint32_t held = readFakeRegister(kStreamPacketSize0);
+        EXPECT_EQ(held & kFireTestPacket, 0u) << "the device is left firing test packets";
         EXPECT_GE(held & 0xFFFF, c.atLeast);
         EXPECT_LE(held & 0xFFFF, c.atMost);
         if (c.logged) {
@@ -372,7 +372,7 @@ TEST(GigePacketSize, TheLargestSizeTheDeviceKeepsIsFoundAndLeftWithIt) {
         SCOPED_TRACE(c.device);
         uint32_t held = 0;
         int writes = 0;
-        const uint32_t found = velto::LargestKeptPacketSize(c.limit, 36, [&](uint32_t size) {
+        const uint32_t found = veltoimpl::LargestKeptPacketSize(c.limit, 36, [&](uint32_t size) {
             ++writes;
             EXPECT_GT(size, 36u);
             EXPECT_LE(size, c.limit);
@@ -396,7 +396,7 @@ TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed) {
         bool fires;
         uint32_t carries;
         uint32_t roundTo;
-        velto::PathCheck expected;
+        veltoimpl::PathCheck expected;
     };
     const Case cases[] = {
         {"carries what the device keeps", 9000, true, 9000, 1, {9000, true}},
@@ -409,7 +409,7 @@ TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         int fired = 0;
-        const velto::PathCheck found = velto::ConfirmedPacketSize(c.kept, [&](uint32_t size) -> uint32_t {
+        const veltoimpl::PathCheck found = veltoimpl::ConfirmedPacketSize(c.kept, [&](uint32_t size) -> uint32_t {
             ++fired;
             EXPECT_GT(size, 36u);
             EXPECT_LE(size, c.kept) << "a size the device does not keep is tried";

@@ -10,12 +10,12 @@ namespace veltotests {
 
 namespace {
 
-constexpr uint32_t Loopback = 0x7F000001;
-constexpr uint32_t UrlRegister = 0x0200;
-constexpr uint32_t HeartbeatTimeout = 0x0938;
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kUrlRegister = 0x0200;
+constexpr uint32_t kHeartbeatTimeout = 0x0938;
 // Width before the description, which may then be of any length.
-constexpr uint32_t WidthAddress = 0xF000;
-constexpr uint32_t DescriptionAddress = 0x10000;
+constexpr uint32_t kWidthAddress = 0xF000;
+constexpr uint32_t kDescriptionAddress = 0x10000;
 
 uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -54,18 +54,18 @@ HostileGige::HostileGige(Behaviour behaviour) : m_behaviour(std::move(behaviour)
     WSAStartup(MAKEWORD(2, 2), &data);
     const std::string description = m_behaviour.description.empty() ? Description() : m_behaviour.description;
     char url[64];
-    std::snprintf(url, sizeof url, "Local:hostile.xml;%x;%zx", DescriptionAddress, description.size());
+    std::snprintf(url, sizeof url, "Local:hostile.xml;%x;%zx", kDescriptionAddress, description.size());
     std::string urlText = m_behaviour.url.empty() ? url : m_behaviour.url;
     urlText.resize(512, '\0');
-    m_memory[UrlRegister] = urlText;
-    m_memory[DescriptionAddress] = description;
-    m_memory[HeartbeatTimeout] = word(3000);
-    m_memory[WidthAddress] = word(640);
+    m_memory[kUrlRegister] = urlText;
+    m_memory[kDescriptionAddress] = description;
+    m_memory[kHeartbeatTimeout] = word(3000);
+    m_memory[kWidthAddress] = word(640);
 
     m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(Loopback);
+    local.sin_addr.s_addr = htonl(kLoopback);
     if (m_socket == INVALID_SOCKET || bind(m_socket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         throw std::runtime_error("the hostile device cannot bind a socket on 127.0.0.1");
     int size = sizeof local;

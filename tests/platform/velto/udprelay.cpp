@@ -7,14 +7,14 @@ namespace veltotests {
 
 namespace {
 
-constexpr uint32_t Loopback = 0x7F000001;
-constexpr uint32_t StreamPortRegister = 0x0D00;
-constexpr uint32_t PacketSizeRegister = 0x0D04;
-constexpr uint32_t FireTestPacket = 1u << 31;
-constexpr uint32_t IpUdpHeaders = 20 + 8;
-constexpr uint32_t CapabilityRegister = 0x0934;
-constexpr uint32_t PacketResendBit = 1u << 2;
-constexpr uint32_t SourcePortRegister = 0x0D1C;
+constexpr uint32_t kLoopback = 0x7F000001;
+constexpr uint32_t kStreamPortRegister = 0x0D00;
+constexpr uint32_t kPacketSizeRegister = 0x0D04;
+constexpr uint32_t kFireTestPacket = 1u << 31;
+constexpr uint32_t kIpUdpHeaderBytes = 20 + 8;
+constexpr uint32_t kCapabilityRegister = 0x0934;
+constexpr uint32_t kPacketResendBit = 1u << 2;
+constexpr uint32_t kSourcePortRegister = 0x0D1C;
 
 uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
@@ -27,7 +27,7 @@ SOCKET boundSocket() {
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(Loopback);
+    local.sin_addr.s_addr = htonl(kLoopback);
     if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         throw std::runtime_error("the relay cannot bind a socket on 127.0.0.1");
     // A frame comes as one burst: the relay must not lose what it was not asked to.
@@ -76,7 +76,7 @@ uint16_t UdpRelay::port() const {
 void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(Loopback);
+    to.sin_addr.s_addr = htonl(kLoopback);
     to.sin_port = htons(port);
     sendto(socket, reinterpret_cast<const char*>(datagram.data()), int(datagram.size()), 0,
            reinterpret_cast<sockaddr*>(&to), sizeof to);
@@ -142,10 +142,10 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
             const uint32_t address =
                 uint32_t(forwarded[at]) << 24 | forwarded[at + 1] << 16 | forwarded[at + 2] << 8 | forwarded[at + 3];
             const uint32_t value = get32(&forwarded[at + 4]);
-            if (address == PacketSizeRegister && m_faults.fireTestPackets && (value & FireTestPacket) &&
-                (value & 0xFFFF) > IpUdpHeaders && m_sdkStreamPort != 0)
-                toStream(std::vector<uint8_t>((value & 0xFFFF) - IpUdpHeaders));
-            if (address != StreamPortRegister)
+            if (address == kPacketSizeRegister && m_faults.fireTestPackets && (value & kFireTestPacket) &&
+                (value & 0xFFFF) > kIpUdpHeaderBytes && m_sdkStreamPort != 0)
+                toStream(std::vector<uint8_t>((value & 0xFFFF) - kIpUdpHeaderBytes));
+            if (address != kStreamPortRegister)
                 continue;
             const uint16_t sdkPort = uint16_t(forwarded[at + 6] << 8 | forwarded[at + 7]);
             if (sdkPort != 0) {
@@ -156,9 +156,9 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
             }
         }
     }
-    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == CapabilityRegister)
+    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == kCapabilityRegister)
         m_capabilityReads.push_back(get16(&datagram[6]));
-    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == SourcePortRegister)
+    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == kSourcePortRegister)
         m_sourcePortReads.push_back(get16(&datagram[6]));
     if (m_faults.resend && datagram.size() >= 20 && get16(&datagram[2]) == 0x0040) {
         ++m_resendRequests;
@@ -214,7 +214,7 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
     if (read != m_capabilityReads.end()) {
         m_capabilityReads.erase(read);
         if (m_faults.resend)
-            answer[11] |= uint8_t(PacketResendBit);
+            answer[11] |= uint8_t(kPacketResendBit);
     }
     // The stream comes from the relay's port, whatever the device says of its own.
     const auto sourcePortRead = answer.size() >= 12 && get16(&answer[2]) == 0x0081
@@ -289,7 +289,7 @@ void UdpRelay::streamPacket(std::vector<uint8_t> packet) {
 }
 
 void UdpRelay::toStream(const std::vector<uint8_t>& packet) {
-    if (m_faults.pathCarries == 0 || packet.size() + IpUdpHeaders <= m_faults.pathCarries)
+    if (m_faults.pathCarries == 0 || packet.size() + kIpUdpHeaderBytes <= m_faults.pathCarries)
         sendTo(m_stream, packet, m_sdkStreamPort);
 }
 

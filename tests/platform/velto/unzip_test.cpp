@@ -88,7 +88,7 @@ TEST(Unzip, StoredAndDeflatedDescriptionsComeOutWhole) {
     for (bool deflate : {false, true})
         for (bool descriptor : {false, true}) {
             SCOPED_TRACE(std::string(deflate ? "deflated" : "stored") + (descriptor ? ", sizes after the data" : ""));
-            EXPECT_EQ(velto::UnzipFirstFile(zipOf(text, deflate, descriptor)), text);
+            EXPECT_EQ(veltoimpl::UnzipFirstFile(zipOf(text, deflate, descriptor)), text);
         }
 }
 
@@ -103,7 +103,7 @@ TEST(Unzip, DamagedArchivesAreRefused) {
     pointsOutside[pointsOutside.size() - 6] = char(0xF0);  // the central directory's offset
     const std::string cases[] = {"", "PK", good.substr(0, good.size() / 2), corrupted, storedAltered, pointsOutside};
     for (const std::string& archive : cases)
-        EXPECT_THROW(velto::UnzipFirstFile(archive), GenICam::RuntimeException) << archive.size() << " bytes";
+        EXPECT_THROW(veltoimpl::UnzipFirstFile(archive), GenICam::RuntimeException) << archive.size() << " bytes";
 }
 
 }  // namespace

@@ -248,13 +248,13 @@ TEST_F(CameraManagerTest, ConfigCallbacksFollowEveryOpeningAndRelease) {
         ASSERT_GE(events.size(), 5u);
         EXPECT_EQ(
             std::vector<std::string>(events.begin(), events.begin() + 4),
-            (std::vector<std::string>{InvalidEvent, ValidEvent(firstDevice), InvalidEvent, ValidEvent(reopened)}));
+            (std::vector<std::string>{kInvalidEvent, ValidEvent(firstDevice), kInvalidEvent, ValidEvent(reopened)}));
         for (size_t i = 4; i < events.size(); ++i)
-            EXPECT_EQ(events[i], InvalidEvent) << "event " << i;
+            EXPECT_EQ(events[i], kInvalidEvent) << "event " << i;
         eventsBeforeTheEnd = events.size();
     }
     const std::vector<std::string> events = client->Events();
     ASSERT_EQ(events.size(), eventsBeforeTheEnd + 1);
-    EXPECT_EQ(events.back(), InvalidEvent) << "the camera object's end is a release too";
+    EXPECT_EQ(events.back(), kInvalidEvent) << "the camera object's end is a release too";
     EXPECT_EQ(client->References(), 1u) << "the camera object gave its reference back";
 }

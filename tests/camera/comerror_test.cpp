@@ -37,7 +37,7 @@ TEST(SdkStepTest, LogsTheStepAndWhereItIs) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].level, uint32_t(LogLevel::Error));
         EXPECT_EQ(records[0].text, "Step on 7: " + std::string(description) +
-                                       " [{anonymous}::FailingStep, tests/camera/comerrortest.cpp:" +
+                                       " [{anonymous}::FailingStep, tests/camera/comerror_test.cpp:" +
                                        std::to_string(kFailingStepLine) + "]");
     }
 }

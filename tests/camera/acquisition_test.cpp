@@ -159,7 +159,7 @@ TEST_F(AcquisitionTest, PreparingTwiceStartsOneThread) {
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
     EXPECT_EQ(m_camera->PrepareAcquisition(), S_OK);
     EXPECT_EQ(State().grabsPrepared, 1u);
-    EXPECT_EQ(State().buffersRegistered, GrabBufferCount);
+    EXPECT_EQ(State().buffersRegistered, kGrabBufferCount);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     ASSERT_TRUE(m_first.WaitForFrames(5, 5000));
     m_camera->StopAcquisition();
@@ -430,24 +430,24 @@ TEST_F(AcquisitionTest, ReleaseWaitsForACallbackHoweverLongItKeepsTheThread) {
     release.join();
     // The buffers were given back only after the callback had read its frame.
     EXPECT_TRUE(held.m_returned);
-    EXPECT_EQ(held.m_registeredAfterHold, GrabBufferCount);
+    EXPECT_EQ(held.m_registeredAfterHold, kGrabBufferCount);
     EXPECT_EQ(held.m_copy.size(), 640u * 480u);
     EXPECT_EQ(veltotest::GetCameraState(FullName(described)).buffersRegistered, 0);
 }
 
 TEST_F(AcquisitionTest, KeptFramesHoldTheirBuffersUntouchedUntilLetGo) {
-    KeepingCallback keeping(GrabBufferCount);
+    KeepingCallback keeping(kGrabBufferCount);
     Open({});
     m_camera->AddSampleCallback(&keeping);
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     // Every buffer kept: the camera has none to fill and loses its frames.
-    ASSERT_TRUE(Eventually([&] { return keeping.Kept() == size_t(GrabBufferCount) && State().framesLost >= 5; }));
-    EXPECT_EQ(m_first.Frames().size(), size_t(GrabBufferCount));
+    ASSERT_TRUE(Eventually([&] { return keeping.Kept() == size_t(kGrabBufferCount) && State().framesLost >= 5; }));
+    EXPECT_EQ(m_first.Frames().size(), size_t(kGrabBufferCount));
     EXPECT_TRUE(keeping.KeptFramesUnchanged());
 
     keeping.LetGo();
-    EXPECT_TRUE(m_first.WaitForFrames(GrabBufferCount + 5, 5000)) << "the buffers went back into the queue";
+    EXPECT_TRUE(m_first.WaitForFrames(kGrabBufferCount + 5, 5000)) << "the buffers went back into the queue";
     m_camera->StopAcquisition();
     m_camera->ReleaseAcquisition();
 }

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr int Rounds = 40;
+constexpr int kRounds = 40;
 
-const char* const Description = R"({"transportLayers": [{"name": "GigE", "deviceClass": "QuorinGigE", "cameras": [
+const char* const kDescription = R"({"transportLayers": [{"name": "GigE", "deviceClass": "QuorinGigE", "cameras": [
   {"model": "QB-640M", "serial": "1", "sensor": {"width": 640, "height": 480}, "pixelFormats": ["Mono8"],
    "timing": {"lineTimeNs": 2000, "linkBytesPerSecond": 400000000},
    "exposure": {"min": 35, "max": 1000000, "value": 1000}}]}]})";
@@ -35,13 +35,13 @@ struct Figures {
 
 Figures Measure(CQuorinCamera& camera, bool streaming) {
     std::vector<double> times;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         if (FAILED(camera.PrepareAcquisition()))
             return {-1, -1, -1};
         if (streaming)
             camera.StartAcquisition();
         // Release moments spread evenly over one 50 ms poll period.
-        Sleep(DWORD(60 + (round * 50) / Rounds));
+        Sleep(DWORD(60 + (round * 50) / kRounds));
         LARGE_INTEGER before;
         LARGE_INTEGER after;
         QueryPerformanceCounter(&before);
@@ -58,7 +58,7 @@ Figures Measure(CQuorinCamera& camera, bool streaming) {
 }  // namespace
 
 int main() {
-    veltotest::LoadDescription(Description);
+    veltotest::LoadDescription(kDescription);
     CQuorinCamera camera;
     {
         const auto lock = camera.LockCamera();
@@ -68,7 +68,7 @@ int main() {
         }
     }
     camera.SetCameraFormat(FormatIndex::kY800, 640, 480, 100);
-    std::printf("ReleaseAcquisition, %d rounds each (ms): min / median / max\n", Rounds);
+    std::printf("ReleaseAcquisition, %d rounds each (ms): min / median / max\n", kRounds);
     for (const bool streaming : {false, true}) {
         const Figures figures = Measure(camera, streaming);
         std::printf("  %-28s %7.2f %7.2f %7.2f\n", streaming ? "streaming 640x480 at 100 fps" : "idle (no frames)",

@@ -63,7 +63,7 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame) {
     const std::vector<uint8_t> picture = capture.Frames().back().pixels;
     EXPECT_NE(std::find(picture.begin(), picture.end(), 220), picture.end()) << "the text is drawn";
 
-    EXPECT_EQ(client->Events().back(), InvalidEvent);
+    EXPECT_EQ(client->Events().back(), kInvalidEvent);
     EXPECT_EQ(ActiveDevice(camera), nullptr);
     BSTR identifier = nullptr;
     EXPECT_EQ(camera.GetSelectedCameraID(&identifier), E_FAIL);
@@ -75,7 +75,7 @@ TEST_F(RemovalTest, UnpluggingWhileStreamingHandsOverOneUnpluggedFrame) {
     const std::vector<std::string> events = client->Events();
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
-              (std::vector<std::string>{InvalidEvent, InvalidEvent, ValidEvent(ActiveDevice(camera))}));
+              (std::vector<std::string>{kInvalidEvent, kInvalidEvent, ValidEvent(ActiveDevice(camera))}));
 }
 
 TEST_F(RemovalTest, UnpluggingBeforePreparationHandsOverAnEmptyFrame) {

@@ -26,8 +26,8 @@ struct Method {
     std::vector<Parameter> parameters;
 };
 
-constexpr USHORT In = PARAMFLAG_FIN;
-constexpr USHORT OutRetval = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
+constexpr USHORT kIn = PARAMFLAG_FIN;
+constexpr USHORT kOutRetval = PARAMFLAG_FOUT | PARAMFLAG_FRETVAL;
 
 std::wstring Take(BSTR text) {
     std::wstring copy = text ? text : L"";
@@ -185,24 +185,24 @@ TEST_F(TypeLibraryTest, Methods) {
     };
     ExpectMethods(
         methodsOf(IID_IQuorinGenICamSource),
-        {{L"GetCameraCount", L"Get the number of available cameras.", {{L"Count", OutRetval, VT_PTR}}},
-         {L"GetCameraID", L"Get the cameras identifier.", {{L"Index", In, VT_I4}, {L"CameraID", OutRetval, VT_PTR}}},
-         {L"GetSelectedCamera", L"Get the identifier of the selected camera.", {{L"CameraID", OutRetval, VT_PTR}}},
-         {L"SelectCamera", L"Select camera.", {{L"CameraID", In, VT_BSTR}}},
+        {{L"GetCameraCount", L"Get the number of available cameras.", {{L"Count", kOutRetval, VT_PTR}}},
+         {L"GetCameraID", L"Get the cameras identifier.", {{L"Index", kIn, VT_I4}, {L"CameraID", kOutRetval, VT_PTR}}},
+         {L"GetSelectedCamera", L"Get the identifier of the selected camera.", {{L"CameraID", kOutRetval, VT_PTR}}},
+         {L"SelectCamera", L"Select camera.", {{L"CameraID", kIn, VT_BSTR}}},
          {L"GetCameraFriendlyName",
           L"Get the freindly name of the selected camera.",
-          {{L"Index", In, VT_I4}, {L"CameraID", OutRetval, VT_PTR}}}});
+          {{L"Index", kIn, VT_I4}, {L"CameraID", kOutRetval, VT_PTR}}}});
     ExpectMethods(methodsOf(IID_IQuorinGenICamConfigControl),
-                  {{L"GetActiveDevice", L"Get the currently active device.", {{L"Device", In, VT_PTR}}},
+                  {{L"GetActiveDevice", L"Get the currently active device.", {{L"Device", kIn, VT_PTR}}},
                    {L"SetConfigCallback",
                     L"Set configuration control callback interface.",
-                    {{L"IUnknown", In, VT_UNKNOWN}, {L"Cookie", OutRetval, VT_PTR}}},
-                   {L"RemoveCallback", L"Remove configuration control callback interface.", {{L"Cookie", In, VT_I4}}},
+                    {{L"IUnknown", kIn, VT_UNKNOWN}, {L"Cookie", kOutRetval, VT_PTR}}},
+                   {L"RemoveCallback", L"Remove configuration control callback interface.", {{L"Cookie", kIn, VT_I4}}},
                    {L"IsConfigCallbackSet",
                     L"Request whether a callback interface is set.",
-                    {{L"Cookie", In, VT_I4}, {L"IsSet", OutRetval, VT_PTR}}}});
+                    {{L"Cookie", kIn, VT_I4}, {L"IsSet", kOutRetval, VT_PTR}}}});
     ExpectMethods(
         methodsOf(IID_IQuorinGenICamConfigCallback),
-        {{L"DeviceValid", L"Set the currently active device (IDevice pointer)", {{L"Device", In, VT_USERDEFINED}}},
+        {{L"DeviceValid", L"Set the currently active device (IDevice pointer)", {{L"Device", kIn, VT_USERDEFINED}}},
          {L"DeviceInvalid", L"Notifies the control about a device loss.", {}}});
 }
