@@ -18,7 +18,7 @@
 //
 // A run loses no frame when the camera lost none for want of a queued buffer, the capture pin
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
-// pin's pipeline holds (one being delivered, one kept).
+// pin's pipeline holds (one being delivered, the ones waiting behind it).
 //
 // Latency: the emulated pattern (see veltotest.h) gives the converted frame n a pixel that carries
 // n mod 128; the grabber reads it from each sample, which names the frame among the last 128
@@ -39,6 +39,7 @@
 
 #include "camera/camera.h"
 #include "conversion/formatconverter.h"
+#include "pins/latestframe.h"
 #include "platform/velto/veltotest.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -52,7 +53,7 @@ namespace {
 
 using enum FormatIndex;
 
-constexpr long long kPipelineDepth = 2;
+constexpr long long kPipelineDepth = 1 + LatestFrame::kMostWaiting;
 constexpr size_t kFillSlots = 1 << 16;  // frame numbers kept, far more than a latency spans
 
 struct Configuration {
@@ -453,15 +454,31 @@ void Report(const Configuration& configuration, double rate, int cameras, const 
     std::fflush(stdout);
 }
 
-// Doubles the rate until a run loses frames, then halves the interval between the last rate
-// without loss and the first with loss a few times. 0 when even the first rate loses frames.
+// Whether the path holds a rate: the majority of three runs, so that one run that a busy shared
+// machine stalled decides nothing. Runs only as many as it takes; `held` gets a run without loss.
+bool HoldsRate(const Configuration& configuration, double rate, DWORD seconds, int cameras, RunResult& held) {
+    int withoutLoss = 0, withLoss = 0;
+    while (withoutLoss < 2 && withLoss < 2) {
+        const RunResult r = Run(configuration, rate, seconds, cameras);
+        Report(configuration, rate, cameras, r);
+        if (r.NoFrameLost()) {
+            ++withoutLoss;
+            held = r;
+        } else {
+            ++withLoss;
+        }
+    }
+    return withoutLoss == 2;
+}
+
+// Doubles the rate until it is not held, then halves the interval between the last rate held and
+// the first not held a few times. 0 when even the first rate is not held.
 double FindHighestRate(const Configuration& configuration, DWORD seconds, int cameras, double startRate,
                        RunResult& best) {
     double good = 0, bad = 0;
     for (double rate = startRate; rate <= 8000; rate *= 2) {
-        const RunResult r = Run(configuration, rate, seconds, cameras);
-        Report(configuration, rate, cameras, r);
-        if (!r.NoFrameLost()) {
+        RunResult r;
+        if (!HoldsRate(configuration, rate, seconds, cameras, r)) {
             bad = rate;
             break;
         }
@@ -470,9 +487,8 @@ double FindHighestRate(const Configuration& configuration, DWORD seconds, int ca
     }
     for (int step = 0; step < 3 && bad > 0 && good > 0; ++step) {
         const double rate = (good + bad) / 2;
-        const RunResult r = Run(configuration, rate, seconds, cameras);
-        Report(configuration, rate, cameras, r);
-        if (r.NoFrameLost()) {
+        RunResult r;
+        if (HoldsRate(configuration, rate, seconds, cameras, r)) {
             good = rate;
             best = r;
         } else {
