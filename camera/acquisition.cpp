@@ -9,6 +9,7 @@
 #include "camera/nodeaccess.h"
 #include "common/comerror.h"
 #include "common/log.h"
+#include "common/threadname.h"
 #include "conversion/formatdescriptors.h"
 
 namespace {
@@ -175,6 +176,7 @@ void CQuorinCamera::EndGrab() {
 }
 
 unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
+    NameCurrentThread(L"Quorin acquisition");
     // Nothing leaves a thread procedure.
     ComBoundary([&] { static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop(); });
     return 0;

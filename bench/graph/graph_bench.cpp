@@ -5,6 +5,8 @@
 //   - the CPU time per delivered frame of this process (the emulated camera's work included) and
 //     of the wineserver (read from Linux's /proc when the runner names its process in
 //     QUORIN_WINESERVER_PID, as ./quorin bench does);
+//   - the same by thread: the pin's streaming threads, the camera's acquisition threads and the
+//     others together (the emulated camera's, the sinks' and Wine's);
 //   - the same for the camera alone (the camera layer and the emulation, no graph) at that rate;
 //   - the conversion alone, from ten rotating frames as the grab buffers rotate, and the ratios
 //     of the graph's CPU per frame to it, with and without the camera's own share;
@@ -26,6 +28,7 @@
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
+#include <tlhelp32.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,13 +79,14 @@ double Now() {
     return t.QuadPart / frequency;
 }
 
+double Seconds(const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
+}
+
 double ProcessCpuSeconds() {
     FILETIME creation, exit, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    auto seconds = [](const FILETIME& time) {
-        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    return Seconds(kernel) + Seconds(user);
 }
 
 // The wineserver's CPU seconds from Linux's /proc (through the Z: drive), or -1 when unknown.
@@ -107,10 +112,60 @@ double WineserverCpuSeconds() {
     return (user + system) / 100.0;  // Linux's USER_HZ
 }
 
+// CPU seconds of every thread of this process, by thread id, with the thread's name.
+struct ThreadCpu {
+    std::wstring name;
+    double seconds;
+};
+std::map<DWORD, ThreadCpu> ThreadCpuSeconds() {
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    static const auto getDescription = reinterpret_cast<GetDescription>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    std::map<DWORD, ThreadCpu> threads;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        FILETIME creation, exit, kernel, user;
+        if (GetThreadTimes(thread, &creation, &exit, &kernel, &user)) {
+            ThreadCpu cpu{L"", Seconds(kernel) + Seconds(user)};
+            PWSTR name = nullptr;
+            if (getDescription && SUCCEEDED(getDescription(thread, &name)) && name) {
+                cpu.name = name;
+                LocalFree(name);
+            }
+            threads[entry.th32ThreadID] = cpu;
+        }
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
 struct CpuTimes {
     double process, wineserver, wall;
-    static CpuTimes Read() { return {ProcessCpuSeconds(), WineserverCpuSeconds(), Now()}; }
+    std::map<DWORD, ThreadCpu> threads;
+    static CpuTimes Read() { return {ProcessCpuSeconds(), WineserverCpuSeconds(), Now(), ThreadCpuSeconds()}; }
 };
+
+// CPU seconds between two readings by thread name; the unnamed threads (the emulated camera's,
+// Wine's, the sinks') together under "other".
+std::map<std::wstring, double> ThreadCpuBetween(const CpuTimes& start, const CpuTimes& end) {
+    std::map<std::wstring, double> byName;
+    for (const auto& [id, cpu] : end.threads) {
+        const auto before = start.threads.find(id);
+        byName[cpu.name.empty() ? L"other" : cpu.name] +=
+            cpu.seconds - (before != start.threads.end() ? before->second.seconds : 0.0);
+    }
+    return byName;
+}
 
 // Fill times by frame number, from the camera's thread.
 struct FillLog {
@@ -215,6 +270,7 @@ struct RunResult {
     bool ran = false;
     std::vector<CameraRun> cameras;
     double processCpu = 0, wineserverCpu = 0, wallSeconds = 0;
+    std::map<std::wstring, double> threadCpu;  // seconds by thread name
 
     bool NoFrameLost() const {
         return ran && std::all_of(cameras.begin(), cameras.end(), [](const CameraRun& c) { return c.NoFrameLost(); });
@@ -365,6 +421,7 @@ RunResult Run(const Configuration& configuration, double frameRate, DWORD second
         result.wineserverCpu =
             cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0 ? cpuEnd.wineserver - cpuStart.wineserver : -1;
         result.wallSeconds = cpuEnd.wall - cpuStart.wall;
+        result.threadCpu = ThreadCpuBetween(cpuStart, cpuEnd);
     }
     for (int i = 0; i < cameras; ++i) {
         result.cameras[i].latency = LatencyOf(chains[i].arrivals->m_arrivals, *chains[i].fills);
@@ -451,6 +508,12 @@ void Report(const Configuration& configuration, double rate, int cameras, const 
                     c.dropped, c.lostByCamera);
     }
     std::printf(" process %.3f ms/frame, wineserver %.3f ms/frame\n", r.ProcessMsPerFrame(), r.WineserverMsPerFrame());
+    if (r.Delivered() > 0 && !r.threadCpu.empty()) {
+        std::printf("    by thread, ms/frame:");
+        for (const auto& [name, seconds] : r.threadCpu)
+            std::printf(" %ls %.3f;", name.c_str(), 1000.0 * seconds / r.Delivered());
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
