@@ -534,19 +534,26 @@ bool HoldsRate(const Configuration& configuration, double rate, DWORD seconds, i
     return withoutLoss == 2;
 }
 
-// Doubles the rate until it is not held, then halves the interval between the last rate held and
-// the first not held a few times. 0 when even the first rate is not held.
+// Doubles the rate while it is held, or halves it while it is not, until a rate held and one not
+// held lie an octave apart, then halves the interval between them a few times. 0 when not even a
+// sixteenth of the start rate is held.
 double FindHighestRate(const Configuration& configuration, DWORD seconds, int cameras, double startRate,
                        RunResult& best) {
     double good = 0, bad = 0;
-    for (double rate = startRate; rate <= 8000; rate *= 2) {
+    for (double rate = startRate; rate <= 8000 && rate >= startRate / 16;) {
         RunResult r;
-        if (!HoldsRate(configuration, rate, seconds, cameras, r)) {
+        if (HoldsRate(configuration, rate, seconds, cameras, r)) {
+            good = rate;
+            best = r;
+            if (bad > 0)
+                break;
+            rate *= 2;
+        } else {
             bad = rate;
-            break;
+            if (good > 0)
+                break;
+            rate /= 2;
         }
-        good = rate;
-        best = r;
     }
     for (int step = 0; step < 3 && bad > 0 && good > 0; ++step) {
         const double rate = (good + bad) / 2;
@@ -566,7 +573,7 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
     RunResult best;
     const double rate = FindHighestRate(configuration, seconds, 1, startRate, best);
     if (rate == 0) {
-        std::printf("%s: frames were lost even at %.0f fps\n\n", configuration.name, startRate);
+        std::printf("%s: frames were lost even at %.0f fps\n\n", configuration.name, startRate / 16);
         return;
     }
     const RunResult alone = RunCameraAlone(configuration, rate, seconds);
