@@ -9,6 +9,7 @@
 #include "camera/nodeaccess.h"
 #include "common/comerror.h"
 #include "common/log.h"
+#include "common/threadname.h"
 #include "conversion/formatdescriptors.h"
 
 namespace {
@@ -175,6 +176,7 @@ void CQuorinCamera::EndGrab() {
 }
 
 unsigned __stdcall CQuorinCamera::AcquisitionThread(void* camera) {
+    NameCurrentThread(L"Quorin acquisition");
     // Nothing leaves a thread procedure.
     ComBoundary([&] { static_cast<CQuorinCamera*>(camera)->RunAcquisitionLoop(); });
     return 0;
@@ -270,25 +272,22 @@ CQuorinCamera::GrabPoll CQuorinCamera::PollGrabResult(FormatIndex formatIndex, i
 void CQuorinCamera::ReportAcquisitionFailure(HRESULT error) {
     LogAcquisition(LogLevel::Error, "Acquisition on %p ended, hr=0x%X", static_cast<void*>(m_device.get()),
                    unsigned(error));
-    // No frame is made for nobody: the camera stops before the owner hears of the end. A release
-    // that waits for this thread holds the camera lock, so the lock is waited for only while none
-    // has asked the thread to end (the release's own stop follows then).
-    while (m_acquisition->stopThread == 0) {
-        std::unique_lock guard(m_cameraLock, std::try_to_lock);
-        if (guard.owns_lock()) {
-            StopAcquisition();
-            break;
-        }
-        Sleep(1);
-    }
+    // No frame is made for nobody: the camera stops before the owner hears of the end. Without the
+    // camera lock, which a release holds while it waits for this thread: the device outlives the
+    // thread, and its node map serialises its own access.
+    ExecuteDeviceCommand("AcquisitionStop", "Stopped acquisition on %p.", "Failed to stop acquisition on %p: %hs");
     if (m_eventCallback)
         m_eventCallback->OnAcquisitionFailed(error);
 }
 
 HRESULT CQuorinCamera::ExecuteAcquisitionCommand(const char* command, const char* doneMessage,
                                                  const char* failureMessage) {
+    std::lock_guard guard(m_cameraLock);
+    return ExecuteDeviceCommand(command, doneMessage, failureMessage);
+}
+
+HRESULT CQuorinCamera::ExecuteDeviceCommand(const char* command, const char* doneMessage, const char* failureMessage) {
     return OutOfMemoryAsResult([&] {
-        std::lock_guard guard(m_cameraLock);
         if (!m_device)
             return E_FAIL;
         return SdkStep(

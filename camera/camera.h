@@ -241,7 +241,10 @@ private:
     // Acquisition stream
     HRESULT ReadAcquisitionSettings();
     void ReadTriggerMode();
+    // Executes a command node of the open device, under the camera lock or, on the acquisition
+    // thread, without it.
     HRESULT ExecuteAcquisitionCommand(const char* command, const char* doneMessage, const char* failureMessage);
+    HRESULT ExecuteDeviceCommand(const char* command, const char* doneMessage, const char* failureMessage);
     // Gives back the grab and its buffers, and with them the acquisition object.
     void EndGrab();
     static unsigned __stdcall AcquisitionThread(void* camera);

@@ -21,6 +21,7 @@
 #include "camera/camera.h"
 #include "common/comerror.h"
 #include "common/log.h"
+#include "common/threadname.h"
 #include "pins/outputpin.h"
 #include "platform/dshow/basefilter.h"
 
@@ -29,6 +30,9 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 constexpr DWORD kStreamingThreadWaitMs = 10000;
+
+// The capture and the preview pin together leave the camera two buffers to fill meanwhile.
+static_assert(2 * (1 + LatestFrame::kMostWaiting) <= GrabBufferCount - 2);
 constexpr double kLongestInterval = 1000.0;  // milliseconds
 
 }  // namespace
@@ -190,6 +194,7 @@ HRESULT CQuorinGenICamOutputPin::StopStreamingThread() {
 
 unsigned __stdcall CQuorinGenICamOutputPin::StreamingThreadProc(void* start) {
     std::unique_ptr<StreamingThreadStart> owned(static_cast<StreamingThreadStart*>(start));
+    NameCurrentThread(L"Quorin streaming");
     // Nothing leaves a thread procedure.
     ComBoundary([&] { owned->pin->StreamingLoop(*owned->frames); });
     return 0;  // `owned` lets go of the filter last: this may destroy it

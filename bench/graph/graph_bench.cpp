@@ -5,6 +5,8 @@
 //   - the CPU time per delivered frame of this process (the emulated camera's work included) and
 //     of the wineserver (read from Linux's /proc when the runner names its process in
 //     QUORIN_WINESERVER_PID, as ./quorin bench does);
+//   - the same by thread: the pin's streaming threads, the camera's acquisition threads and the
+//     others together (the emulated camera's, the sinks' and Wine's);
 //   - the same for the camera alone (the camera layer and the emulation, no graph) at that rate;
 //   - the conversion alone, from ten rotating frames as the grab buffers rotate, and the ratios
 //     of the graph's CPU per frame to it, with and without the camera's own share;
@@ -18,7 +20,7 @@
 //
 // A run loses no frame when the camera lost none for want of a queued buffer, the capture pin
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
-// pin's pipeline holds (one being delivered, one kept).
+// pin's pipeline holds (one being delivered, the ones waiting behind it).
 //
 // Latency: the emulated pattern (see veltotest.h) gives the converted frame n a pixel that carries
 // n mod 128; the grabber reads it from each sample, which names the frame among the last 128
@@ -26,6 +28,7 @@
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
+#include <tlhelp32.h>
 #include <wrl/client.h>
 
 #include <algorithm>
@@ -33,12 +36,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "camera/camera.h"
 #include "conversion/formatconverter.h"
+#include "pins/latestframe.h"
 #include "platform/velto/veltotest.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -52,7 +57,7 @@ namespace {
 
 using enum FormatIndex;
 
-constexpr long long kPipelineDepth = 2;
+constexpr long long kPipelineDepth = 1 + LatestFrame::kMostWaiting;
 constexpr size_t kFillSlots = 1 << 16;  // frame numbers kept, far more than a latency spans
 
 struct Configuration {
@@ -74,13 +79,14 @@ double Now() {
     return t.QuadPart / frequency;
 }
 
+double Seconds(const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
+}
+
 double ProcessCpuSeconds() {
     FILETIME creation, exit, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    auto seconds = [](const FILETIME& time) {
-        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
+    return Seconds(kernel) + Seconds(user);
 }
 
 // The wineserver's CPU seconds from Linux's /proc (through the Z: drive), or -1 when unknown.
@@ -106,10 +112,60 @@ double WineserverCpuSeconds() {
     return (user + system) / 100.0;  // Linux's USER_HZ
 }
 
+// CPU seconds of every thread of this process, by thread id, with the thread's name.
+struct ThreadCpu {
+    std::wstring name;
+    double seconds;
+};
+std::map<DWORD, ThreadCpu> ThreadCpuSeconds() {
+    using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    static const auto getDescription = reinterpret_cast<GetDescription>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    std::map<DWORD, ThreadCpu> threads;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        const HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;
+        FILETIME creation, exit, kernel, user;
+        if (GetThreadTimes(thread, &creation, &exit, &kernel, &user)) {
+            ThreadCpu cpu{L"", Seconds(kernel) + Seconds(user)};
+            PWSTR name = nullptr;
+            if (getDescription && SUCCEEDED(getDescription(thread, &name)) && name) {
+                cpu.name = name;
+                LocalFree(name);
+            }
+            threads[entry.th32ThreadID] = cpu;
+        }
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
 struct CpuTimes {
     double process, wineserver, wall;
-    static CpuTimes Read() { return {ProcessCpuSeconds(), WineserverCpuSeconds(), Now()}; }
+    std::map<DWORD, ThreadCpu> threads;
+    static CpuTimes Read() { return {ProcessCpuSeconds(), WineserverCpuSeconds(), Now(), ThreadCpuSeconds()}; }
 };
+
+// CPU seconds between two readings by thread name; the unnamed threads (the emulated camera's,
+// Wine's, the sinks') together under "other".
+std::map<std::wstring, double> ThreadCpuBetween(const CpuTimes& start, const CpuTimes& end) {
+    std::map<std::wstring, double> byName;
+    for (const auto& [id, cpu] : end.threads) {
+        const auto before = start.threads.find(id);
+        byName[cpu.name.empty() ? L"other" : cpu.name] +=
+            cpu.seconds - (before != start.threads.end() ? before->second.seconds : 0.0);
+    }
+    return byName;
+}
 
 // Fill times by frame number, from the camera's thread.
 struct FillLog {
@@ -214,6 +270,7 @@ struct RunResult {
     bool ran = false;
     std::vector<CameraRun> cameras;
     double processCpu = 0, wineserverCpu = 0, wallSeconds = 0;
+    std::map<std::wstring, double> threadCpu;  // seconds by thread name
 
     bool NoFrameLost() const {
         return ran && std::all_of(cameras.begin(), cameras.end(), [](const CameraRun& c) { return c.NoFrameLost(); });
@@ -364,6 +421,7 @@ RunResult Run(const Configuration& configuration, double frameRate, DWORD second
         result.wineserverCpu =
             cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0 ? cpuEnd.wineserver - cpuStart.wineserver : -1;
         result.wallSeconds = cpuEnd.wall - cpuStart.wall;
+        result.threadCpu = ThreadCpuBetween(cpuStart, cpuEnd);
     }
     for (int i = 0; i < cameras; ++i) {
         result.cameras[i].latency = LatencyOf(chains[i].arrivals->m_arrivals, *chains[i].fills);
@@ -450,29 +508,57 @@ void Report(const Configuration& configuration, double rate, int cameras, const 
                     c.dropped, c.lostByCamera);
     }
     std::printf(" process %.3f ms/frame, wineserver %.3f ms/frame\n", r.ProcessMsPerFrame(), r.WineserverMsPerFrame());
+    if (r.Delivered() > 0 && !r.threadCpu.empty()) {
+        std::printf("    by thread, ms/frame:");
+        for (const auto& [name, seconds] : r.threadCpu)
+            std::printf(" %ls %.3f;", name.c_str(), 1000.0 * seconds / r.Delivered());
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
-// Doubles the rate until a run loses frames, then halves the interval between the last rate
-// without loss and the first with loss a few times. 0 when even the first rate loses frames.
-double FindHighestRate(const Configuration& configuration, DWORD seconds, int cameras, double startRate,
-                       RunResult& best) {
-    double good = 0, bad = 0;
-    for (double rate = startRate; rate <= 8000; rate *= 2) {
-        const RunResult r = Run(configuration, rate, seconds, cameras);
-        Report(configuration, rate, cameras, r);
-        if (!r.NoFrameLost()) {
-            bad = rate;
-            break;
-        }
-        good = rate;
-        best = r;
-    }
-    for (int step = 0; step < 3 && bad > 0 && good > 0; ++step) {
-        const double rate = (good + bad) / 2;
+// Whether the path holds a rate: the majority of three runs, so that one run that a busy shared
+// machine stalled decides nothing. Runs only as many as it takes; `held` gets a run without loss.
+bool HoldsRate(const Configuration& configuration, double rate, DWORD seconds, int cameras, RunResult& held) {
+    int withoutLoss = 0, withLoss = 0;
+    while (withoutLoss < 2 && withLoss < 2) {
         const RunResult r = Run(configuration, rate, seconds, cameras);
         Report(configuration, rate, cameras, r);
         if (r.NoFrameLost()) {
+            ++withoutLoss;
+            held = r;
+        } else {
+            ++withLoss;
+        }
+    }
+    return withoutLoss == 2;
+}
+
+// Doubles the rate while it is held, or halves it while it is not, until a rate held and one not
+// held lie an octave apart, then halves the interval between them a few times. 0 when not even a
+// sixteenth of the start rate is held.
+double FindHighestRate(const Configuration& configuration, DWORD seconds, int cameras, double startRate,
+                       RunResult& best) {
+    double good = 0, bad = 0;
+    for (double rate = startRate; rate <= 8000 && rate >= startRate / 16;) {
+        RunResult r;
+        if (HoldsRate(configuration, rate, seconds, cameras, r)) {
+            good = rate;
+            best = r;
+            if (bad > 0)
+                break;
+            rate *= 2;
+        } else {
+            bad = rate;
+            if (good > 0)
+                break;
+            rate /= 2;
+        }
+    }
+    for (int step = 0; step < 3 && bad > 0 && good > 0; ++step) {
+        const double rate = (good + bad) / 2;
+        RunResult r;
+        if (HoldsRate(configuration, rate, seconds, cameras, r)) {
             good = rate;
             best = r;
         } else {
@@ -487,7 +573,7 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
     RunResult best;
     const double rate = FindHighestRate(configuration, seconds, 1, startRate, best);
     if (rate == 0) {
-        std::printf("%s: frames were lost even at %.0f fps\n\n", configuration.name, startRate);
+        std::printf("%s: frames were lost even at %.0f fps\n\n", configuration.name, startRate / 16);
         return;
     }
     const RunResult alone = RunCameraAlone(configuration, rate, seconds);

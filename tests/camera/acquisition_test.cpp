@@ -285,13 +285,19 @@ TEST_F(AcquisitionTest, FailureThatKeepsComingEndsAcquisitionAndIsReportedOnce) 
     ASSERT_EQ(m_camera->PrepareAcquisition(), S_OK);
     ASSERT_EQ(m_camera->StartAcquisition(), S_OK);
     ASSERT_TRUE(m_first.WaitForFrames(1, 5000));
-    veltotest::InjectFault(
-        {.target = "IStreamGrabber::RetrieveResult", .scope = FullName(m_spec), .description = "gone"});
-    ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures > 0; }));
-    veltotest::ClearFaults();
+    {
+        // A host thread that holds the camera lock meanwhile (a property page, say) delays neither
+        // the stop nor the report: the thread does not wait for that lock.
+        const auto hostHolds = m_camera->LockCamera();
+        veltotest::InjectFault(
+            {.target = "IStreamGrabber::RetrieveResult", .scope = FullName(m_spec), .description = "gone"});
+        ASSERT_TRUE(Eventually([&] { return m_events.acquisitionFailures > 0; }));
+        veltotest::ClearFaults();
+        // Giving up stops the camera first: no frame is made for nobody, and none reaches the callbacks.
+        EXPECT_FALSE(State().acquiring) << "the camera goes on acquiring";
+    }
     const size_t frames = m_first.Frames().size();
-    // Giving up stops the camera too: no frame is made for nobody, and none reaches the callbacks.
-    ASSERT_TRUE(Eventually([&] { return !State().acquiring; })) << "the camera goes on acquiring";
+    ASSERT_TRUE(Eventually([&] { return !State().acquiring; }));
     EXPECT_EQ(m_first.Frames().size(), frames) << "the thread ended";
     EXPECT_EQ(m_events.acquisitionFailures, 1);
     m_camera->StopAcquisition();
