@@ -8,10 +8,9 @@
 class ISampleOutputCallback {
 public:
     // A callee that wants the frame keeps a copy of the reference: the pixels stay as they are
-    // until it lets go. A grab buffer is out of the camera's queue while any callee keeps it, so
-    // the callees together keep at most GrabBufferCount - 2 frames (each pin four: three waiting
-    // and the one it reads), and let go of a frame as soon as they have read it. Runs briefly and
-    // never takes the camera lock.
+    // until it lets go. A grab buffer is out of the camera's queue while any callee keeps it, so a
+    // callee keeps at most one frame waiting besides the one it reads or is about to read, and
+    // lets go of a frame as soon as it has read it. Runs briefly and never takes the camera lock.
     virtual void OutputSample(const SharedFrame& frame) = 0;
     // Lets go of every frame kept but not being read; the camera's acquisition is being released
     // and waits for its buffers. Never takes the camera lock.

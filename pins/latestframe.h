@@ -1,14 +1,14 @@
 // The hand-off of camera frames from the camera's acquisition thread to one run of a pin's
-// streaming thread. Frames wait in arrival order, up to kMostWaiting of them besides the one the
-// thread reads, so that a thread held up for a few frame periods (a busy machine, a slow
-// downstream) catches up without losing any. When that many wait, a new frame pushes out the
-// oldest waiting one (the latest frames win), which is handed back to the caller to be let go (its
-// grab buffer then goes back to the camera). The thread is woken only when it waits and a frame
-// comes, so there is at most one wake-up per frame, with no kernel object to make or signal (a
-// slim lock and a condition variable).
+// streaming thread. A frame that arrives while the thread waits for one is handed to the thread
+// at once: it is the thread's, and a frame arriving right after it (cameras deliver in bursts)
+// waits behind it instead of replacing it. While the thread is busy, the newest frame it has not
+// started on waits: a newer one replaces it (the latest frame wins) and the replaced one is
+// handed back to the caller, to be let go (its grab buffer then goes back to the camera). So at
+// most one frame waits besides the one the thread reads. The thread is woken only when a frame is
+// handed to it, so there is at most one wake-up per frame, with no kernel object to make or signal
+// (a slim lock and a condition variable).
 #pragma once
 
-#include <array>
 #include <mutex>
 #include <utility>
 
@@ -17,76 +17,75 @@
 
 class LatestFrame {
 public:
-    // Bounded by the camera's grab buffers: two pins keep at most 2 x (1 + kMostWaiting) of them.
-    static constexpr int kMostWaiting = 3;
-
     LatestFrame() = default;
     LatestFrame(const LatestFrame&) = delete;
     LatestFrame& operator=(const LatestFrame&) = delete;
 
-    // Keeps frame and returns the one it pushed out (null when none). Once closed, nothing is kept.
+    // Keeps frame and returns the one it replaced (null when none waited). Once closed, nothing is
+    // kept.
     SharedFrame Put(SharedFrame frame) {
-        SharedFrame pushedOut;
-        bool wake;
+        bool handOver;
         {
             std::lock_guard lock(m_lock);
             if (m_closed)
                 return nullptr;
-            if (m_count == kMostWaiting)
-                pushedOut = PopOldest();
-            m_frames[(m_oldest + m_count++) % kMostWaiting] = std::move(frame);
-            wake = std::exchange(m_threadWaits, false);
+            handOver = m_threadWaits && !m_handed;
+            if (handOver) {
+                m_handed = std::move(frame);
+                m_threadWaits = false;
+            } else {
+                frame = std::exchange(m_waiting, std::move(frame));
+            }
         }
-        if (wake)
+        if (handOver)
             m_changed.notify_one();
-        return pushedOut;
+        return frame;
     }
 
-    // Waits for a frame and returns the oldest, now the caller's; null once closed.
+    // Waits for a frame and returns it, now the caller's; null once closed.
     SharedFrame Wait() {
         std::unique_lock lock(m_lock);
-        while (!m_closed && m_count == 0) {
+        SharedFrame frame;
+        while (!m_closed) {
+            if (m_handed || m_waiting) {
+                frame = m_handed ? std::move(m_handed) : std::move(m_waiting);
+                break;
+            }
             m_threadWaits = true;
             m_changed.wait(lock);
         }
         m_threadWaits = false;
-        return m_closed ? nullptr : PopOldest();
+        return frame;
     }
 
-    // A frame the thread took but cannot start on now: it waits again, first in line, unless the
-    // line is full, in which case, the oldest, it is returned to be let go (null otherwise). Once
-    // closed, it is let go here.
+    // A frame the thread took but cannot start on now: it waits again, unless a newer one waits, in
+    // which case it is returned to be let go (null otherwise). Once closed, it is let go here.
     SharedFrame PutBack(SharedFrame frame) {
+        SharedFrame older;
         std::lock_guard lock(m_lock);
-        if (m_closed)
-            return nullptr;
-        if (m_count == kMostWaiting)
-            return frame;
-        m_oldest = (m_oldest + kMostWaiting - 1) % kMostWaiting;
-        m_frames[m_oldest] = std::move(frame);
-        ++m_count;
-        return nullptr;
+        if (m_waiting) {
+            older = std::move(frame);
+        } else if (!m_closed) {
+            m_waiting = std::move(frame);
+        }
+        return older;
     }
 
-    // The oldest waiting frame, now the caller's; null when none waits.
+    // The waiting frame, now the caller's; null when none waits.
     SharedFrame Take() {
         std::lock_guard lock(m_lock);
-        return m_count ? PopOldest() : nullptr;
+        return std::move(m_waiting);
     }
 
-    // The frames kept and not yet being read, taken back. The caller lets go of them.
+    // The frames kept and not yet being read, taken back: the one handed to the thread and the one
+    // waiting. The caller lets go of them.
     struct Unstarted {
-        std::array<SharedFrame, kMostWaiting> frames;
-        int Count() const {
-            int count = 0;
-            for (const SharedFrame& frame : frames)
-                count += frame ? 1 : 0;
-            return count;
-        }
+        SharedFrame handed, waiting;
+        int Count() const { return (handed ? 1 : 0) + (waiting ? 1 : 0); }
     };
     Unstarted Withdraw() {
         std::lock_guard lock(m_lock);
-        return WithdrawLocked();
+        return {std::move(m_handed), std::move(m_waiting)};
     }
 
     // Ends the run: Wait returns null from now on. Returns the frames not yet being read.
@@ -95,32 +94,17 @@ public:
         {
             std::lock_guard lock(m_lock);
             m_closed = true;
-            frames = WithdrawLocked();
+            frames = {std::move(m_handed), std::move(m_waiting)};
         }
         m_changed.notify_all();
         return frames;
     }
 
 private:
-    SharedFrame PopOldest() {
-        SharedFrame frame = std::move(m_frames[m_oldest]);
-        m_oldest = (m_oldest + 1) % kMostWaiting;
-        --m_count;
-        return frame;
-    }
-
-    Unstarted WithdrawLocked() {
-        Unstarted unstarted;
-        for (int i = 0; m_count > 0; ++i)
-            unstarted.frames[i] = PopOldest();
-        return unstarted;
-    }
-
     slimsync::SlimMutex m_lock;
     slimsync::SlimCondition m_changed;
-    std::array<SharedFrame, kMostWaiting> m_frames;  // a ring: m_count from m_oldest on
-    int m_oldest = 0;
-    int m_count = 0;
+    SharedFrame m_handed;   // handed to the thread while it waited, not yet picked up
+    SharedFrame m_waiting;  // the newest frame behind it
     bool m_threadWaits = false;
     bool m_closed = false;
 };

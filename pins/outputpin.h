@@ -4,10 +4,10 @@
 // the pin category.
 //
 // A frame's way through a pin: OutputSample (acquisition thread) puts it into the run's
-// LatestFrame, where it waits in line for the streaming thread, pushing out, and so dropping, the
-// oldest one not yet started when the line is full; the thread takes a sample without waiting for
-// the allocator (or puts the frame back while it waits), converts the frame into it, and lets go
-// of the frame before delivering the sample.
+// LatestFrame, which hands it to the waiting streaming thread or keeps it waiting, replacing, and
+// so dropping, one not yet started; the thread takes a sample without waiting for the allocator
+// (or puts the frame back while it waits), converts the frame into it, and lets go of the frame
+// before delivering the sample.
 //
 // Threads that meet here: the camera's acquisition thread (OutputSample, WithdrawFrames also on
 // the removal path), the pin's streaming thread, and graph threads. Locks: the filter lock before

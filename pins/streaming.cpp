@@ -30,9 +30,6 @@ using Microsoft::WRL::ComPtr;
 namespace {
 
 constexpr DWORD kStreamingThreadWaitMs = 10000;
-
-// The capture and the preview pin together leave the camera two buffers to fill meanwhile.
-static_assert(2 * (1 + LatestFrame::kMostWaiting) <= GrabBufferCount - 2);
 constexpr double kLongestInterval = 1000.0;  // milliseconds
 
 }  // namespace

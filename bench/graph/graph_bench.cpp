@@ -20,7 +20,7 @@
 //
 // A run loses no frame when the camera lost none for want of a queued buffer, the capture pin
 // dropped none, and the frames handed to the pin exceed the delivered ones by no more than the
-// pin's pipeline holds (one being delivered, the ones waiting behind it).
+// pin's pipeline holds (one being delivered, one kept).
 //
 // Latency: the emulated pattern (see veltotest.h) gives the converted frame n a pixel that carries
 // n mod 128; the grabber reads it from each sample, which names the frame among the last 128
@@ -43,7 +43,6 @@
 
 #include "camera/camera.h"
 #include "conversion/formatconverter.h"
-#include "pins/latestframe.h"
 #include "platform/velto/veltotest.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -57,7 +56,7 @@ namespace {
 
 using enum FormatIndex;
 
-constexpr long long kPipelineDepth = 1 + LatestFrame::kMostWaiting;
+constexpr long long kPipelineDepth = 2;
 constexpr size_t kFillSlots = 1 << 16;  // frame numbers kept, far more than a latency spans
 
 struct Configuration {

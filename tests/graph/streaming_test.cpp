@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "conversion/formatconverter.h"
-#include "pins/latestframe.h"
 #include "platform/dshow/mediatypes.h"
 #include "platform/velto/veltotest.h"
 #include "tests/graph/emulatedpattern.h"
@@ -294,10 +293,8 @@ TEST_F(StreamingToSink, HeldDeliveryKeepsNoCameraBufferAndCountsReplacedFramesAs
     const veltotest::CameraState after = veltotest::GetCameraState(m_cameraName);
     EXPECT_GE(after.resultsFilled - before.resultsFilled, 20u);
     EXPECT_EQ(after.framesLost, before.framesLost) << "the camera ran out of buffers";
-    // All but those waiting in line for the thread (and one that may have come meanwhile) were
-    // pushed out.
-    EXPECT_GE(Dropped() - droppedBefore,
-              static_cast<long>(after.resultsFilled - before.resultsFilled) - (LatestFrame::kMostWaiting + 1));
+    // All but the one waiting for the thread were replaced.
+    EXPECT_GE(Dropped() - droppedBefore, static_cast<long>(after.resultsFilled - before.resultsFilled) - 2);
     m_sink->Input().SetBlocking(false);
     ASSERT_EQ(m_graph.Stop(), S_OK);
 }

@@ -12,7 +12,6 @@
 
 #include "common/classids.h"
 #include "filter/sourcefilter.h"
-#include "pins/latestframe.h"
 #include "platform/dshow/modulestate.h"
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"
@@ -158,32 +157,28 @@ TEST_F(StreamingThread, MediaTypePositionsOutsideTheOfferAreRefused) {
     EXPECT_EQ(m_capture->GetMediaType(0, nullptr), E_POINTER);
 }
 
-TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksWaitInLineUntilTheLineIsFull) {
+TEST_F(StreamingThread, FramesArrivingWhileDeliveryBlocksGiveOneSampleOfTheLatest) {
     ASSERT_EQ(m_graph.Run(), S_OK);
     const long droppedBefore = Dropped();
     const auto first = Hand(Frame(0x11));
     ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // now held in the sink
     // The pin let go of the frame once converted, before delivery: its buffer is the camera's again.
     EXPECT_TRUE(first.expired());
-    std::vector<std::weak_ptr<const CameraFrame>> waiting;
-    for (int i = 0; i <= LatestFrame::kMostWaiting; ++i)
-        waiting.push_back(Hand(Frame(uint8_t(0x20 + i))));
-    // One more than the line holds: the oldest goes back at once and counts as not delivered.
-    EXPECT_TRUE(waiting[0].expired());
-    for (size_t i = 1; i < waiting.size(); ++i)
-        EXPECT_FALSE(waiting[i].expired()) << i;
+    const auto second = Hand(Frame(0x22));
+    const auto third = Hand(Frame(0x33));
+    // The replaced frame goes back at once and counts as not delivered.
+    EXPECT_TRUE(second.expired());
+    EXPECT_FALSE(third.expired());
     EXPECT_EQ(Dropped(), droppedBefore + 1);
     m_sink->Input().SetBlocking(false);
 
-    ASSERT_TRUE(m_sink->Log().WaitForCount(1 + LatestFrame::kMostWaiting, 10000));
-    EXPECT_FALSE(m_sink->Log().WaitForCount(2 + LatestFrame::kMostWaiting, 500));
+    ASSERT_TRUE(m_sink->Log().WaitForCount(2, 10000));
+    EXPECT_FALSE(m_sink->Log().WaitForCount(3, 500));
     const auto samples = m_sink->Log().Samples();
     EXPECT_TRUE(AllBytesAre(samples[0].data, 0x11));
-    for (int i = 1; i <= LatestFrame::kMostWaiting; ++i) {
-        EXPECT_TRUE(AllBytesAre(samples[i].data, uint8_t(0x20 + i))) << "in arrival order";
-        EXPECT_EQ(samples[i].mediaStart, i);
-    }
-    EXPECT_TRUE(waiting.back().expired());
+    EXPECT_TRUE(AllBytesAre(samples[1].data, 0x33));
+    EXPECT_EQ(samples[1].mediaStart, 1);
+    EXPECT_TRUE(third.expired());
     EXPECT_EQ(Dropped(), droppedBefore + 1);
 }
 
@@ -243,20 +238,19 @@ TEST_F(StreamingThread, DroppedAndDeliveredFramesCountFromTheSameStart) {
     ASSERT_EQ(m_graph.Run(), S_OK);
     Hand(Frame(0x11));
     ASSERT_TRUE(m_sink->Log().WaitForCount(1, 10000));  // now held in the sink
-    for (int i = 0; i <= LatestFrame::kMostWaiting; ++i)
-        Hand(Frame(uint8_t(0x20 + i)));  // the last pushes out the first
+    Hand(Frame(0x22));
+    Hand(Frame(0x33));  // replaces the one before
     m_sink->Input().SetBlocking(false);
-    const int delivered = 1 + LatestFrame::kMostWaiting;
-    ASSERT_TRUE(m_sink->Log().WaitForCount(delivered, 10000));
-    EXPECT_TRUE(Eventually([&] { return Delivered() == delivered; }));
+    ASSERT_TRUE(m_sink->Log().WaitForCount(2, 10000));
     EXPECT_EQ(Dropped(), 1);
+    EXPECT_EQ(Delivered(), 2);
     ASSERT_EQ(m_graph.Stop(), S_OK);
     // Both restart with the run.
     ASSERT_EQ(m_graph.Run(), S_OK);
     EXPECT_EQ(Dropped(), 0);
     EXPECT_EQ(Delivered(), 0);
     Hand(Frame(0x44));
-    ASSERT_TRUE(m_sink->Log().WaitForCount(delivered + 1, 10000));
+    ASSERT_TRUE(m_sink->Log().WaitForCount(3, 10000));
     EXPECT_TRUE(Eventually([&] { return Delivered() == 1; }));
     EXPECT_EQ(Dropped(), 0);
 }
