@@ -100,7 +100,8 @@ W DecodeChannel(W luma, W chroma) {
     return _mm256_srai_epi16(_mm256_adds_epi16(luma, chroma), 4);
 }
 
-// 32 pixels, pixels 0..15 in lane 0 and 16..31 in lane 1 of each channel.
+// 32 pixels, each channel in the lane order of the loads (pixels 0..15 in lane 0 and 16..31 in
+// lane 1, except for QuarteredBgraPixels).
 struct Bgr32 {
     W b, g, r;
 };
@@ -111,17 +112,40 @@ Bgr32 Decode32(W lumaLow, W lumaHigh, const ChromaTerms& low, const ChromaTerms&
             _mm256_packus_epi16(DecodeChannel(lumaLow, low.r), DecodeChannel(lumaHigh, high.r))};
 }
 
-struct RgbPixels {
+// 64 bytes of 4:2:2 as two registers whose lanes hold pixels in the order Put takes them.
+struct LaneHalves {
+    // Lane 0 the first 32 pixels' halves 0..7 and 8..15, lane 1 the second's.
+    static void Load422(const uint8_t* s, W& a, W& b) { a = LoadLanes(s, s + 32), b = LoadLanes(s + 16, s + 48); }
+};
+struct RgbPixels : LaneHalves {
     static constexpr int kBytes = 3;
     static void Put(uint8_t* d, const Bgr32& c, W) { StoreTriplets(d, c.r, c.g, c.b); }
 };
-struct BgrPixels {
+struct BgrPixels : LaneHalves {
     static constexpr int kBytes = 3;
     static void Put(uint8_t* d, const Bgr32& c, W) { StoreTriplets(d, c.b, c.g, c.r); }
 };
 struct BgraPixels {
     static constexpr int kBytes = 4;
     static void Put(uint8_t* d, const Bgr32& c, W alpha) { StoreQuads(d, c.b, c.g, c.r, alpha); }
+};
+// BGRA from 4:2:2 with the pixels' quarters of four taken out of order, lane 0 of every channel
+// holding pixels 0..3, 8..11, 16..19, 24..27 and lane 1 the others, so that the in-lane interleave
+// of the channels is already in memory order and needs no lane permutes.
+struct QuarteredBgraPixels {
+    static constexpr int kBytes = 4;
+    static void Load422(const uint8_t* s, W& a, W& b) {
+        a = _mm256_permute4x64_epi64(Load(s), _MM_SHUFFLE(3, 1, 2, 0));
+        b = _mm256_permute4x64_epi64(Load(s + 32), _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    static void Put(uint8_t* d, const Bgr32& c, W alpha) {
+        const W lo = _mm256_unpacklo_epi8(c.b, c.g), hi = _mm256_unpackhi_epi8(c.b, c.g);
+        const W loAlpha = _mm256_unpacklo_epi8(c.r, alpha), hiAlpha = _mm256_unpackhi_epi8(c.r, alpha);
+        Store(d, _mm256_unpacklo_epi16(lo, loAlpha));
+        Store(d + 32, _mm256_unpackhi_epi16(lo, loAlpha));
+        Store(d + 64, _mm256_unpacklo_epi16(hi, hiAlpha));
+        Store(d + 96, _mm256_unpackhi_epi16(hi, hiAlpha));
+    }
 };
 
 struct UyvySamples {
@@ -135,12 +159,12 @@ struct Yuy2Samples {
     static W Chroma(W v) { return _mm256_xor_si256(_mm256_and_si256(v, Splat16(0xFF00)), Splat16(0x8000)); }
 };
 
-// 32 pixels of 4:2:2 (64 bytes): lane 0 takes bytes 0..31, lane 1 bytes 32..63, each split in
-// halves as level 3 splits its 32 bytes.
+// 32 pixels of 4:2:2 (64 bytes), each lane of a and b holding whole pairs as level 3 takes them.
 template <class Samples, class Pixels>
 void Decode422Block(const uint8_t* s, uint8_t* d, W alpha) {
     const W bias = Splat16(Samples::kLumaBias);
-    const W a = LoadLanes(s, s + 32), b = LoadLanes(s + 16, s + 48);
+    W a, b;
+    Pixels::Load422(s, a, b);
     Pixels::Put(d,
                 Decode32(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
                          DecodeChroma(Samples::Chroma(a)), DecodeChroma(Samples::Chroma(b))),
@@ -299,16 +323,16 @@ int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 }
 int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    uint8_t alpha) {
-    return Decode422<UyvySamples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
-                                              WithAlpha<simd::UyvyToBgra<Level3>>(alpha));
+    return Decode422<UyvySamples, QuarteredBgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
+                                                       WithAlpha<simd::UyvyToBgra<Level3>>(alpha));
 }
 int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return Decode422<Yuy2Samples, BgrPixels>(src, srcStep, dst, dstStep, width, height, 0, simd::Yuy2ToBgr<Level3>);
 }
 int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    uint8_t alpha) {
-    return Decode422<Yuy2Samples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
-                                              WithAlpha<simd::Yuy2ToBgra<Level3>>(alpha));
+    return Decode422<Yuy2Samples, QuarteredBgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
+                                                       WithAlpha<simd::Yuy2ToBgra<Level3>>(alpha));
 }
 int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
                   int32_t height) {
