@@ -252,6 +252,17 @@ int32_t Encode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
         [](const uint8_t* s, uint8_t* d) { Encode422Block<kBytes, kLumaFirst, kVFirst>(s, d); });
 }
 
+// Luma bytes of plainly loaded BGRA, whose four-pixel groups run 0, 8, 16, 24 in lane 0 and
+// 4, 12, 20, 28 in lane 1, in memory order; lane-split BGR is in order already.
+template <int kBytes>
+W InMemoryOrder(W luma) {
+    if constexpr (kBytes == 4) {
+        return _mm256_permutevar8x32_epi32(luma, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    } else {
+        return luma;
+    }
+}
+
 // BGR or BGRA to 4:2:0 planes; kCbPlane names the destination plane (1 or 2) that takes Cb.
 template <int kBytes, int kCbPlane>
 int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
@@ -272,10 +283,19 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
                 simd::PrefetchBlockTwoRowsAhead<32 * kBytes>(s[i] + kBytes * x, srcStep);
                 simd::PrefetchTwoRowsAhead(luma[i] + x, dstStep[0]);
             }
-            LoadQuads<kBytes>(s[0] + kBytes * x, s[0] + kBytes * (x + 16), top);
-            LoadQuads<kBytes>(s[1] + kBytes * x, s[1] + kBytes * (x + 16), bottom);
-            Store(luma[0] + x, Luma16(top));
-            Store(luma[1] + x, Luma16(bottom));
+            if constexpr (kBytes == 4) {
+                // Plain loads: lane 0 of quads k holds pixels 8k..8k+3, lane 1 8k+4..8k+7. The
+                // results come out in that order and are put back in memory order at the end.
+                for (int k = 0; k < 4; ++k) {
+                    top[k] = Load(s[0] + 4 * x + 32 * k);
+                    bottom[k] = Load(s[1] + 4 * x + 32 * k);
+                }
+            } else {
+                LoadQuads<kBytes>(s[0] + kBytes * x, s[0] + kBytes * (x + 16), top);
+                LoadQuads<kBytes>(s[1] + kBytes * x, s[1] + kBytes * (x + 16), bottom);
+            }
+            Store(luma[0] + x, InMemoryOrder<kBytes>(Luma16(top)));
+            Store(luma[1] + x, InMemoryOrder<kBytes>(Luma16(bottom)));
             // The rows' byte averages round up by at most a half, which moves a chroma value by
             // at most 0.44 x 0.5 = 0.22 of a unit: with the products' loss still within one of level 0.
             for (int k = 0; k < 4; ++k) {
@@ -283,8 +303,14 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
             }
             const PairSums sums = SumPairs(rows);
             // Per lane eight Cb then eight Cr; gathered to sixteen of each.
-            const W chroma =
+            W chroma =
                 _mm256_permute4x64_epi64(_mm256_packus_epi16(CbWords(sums), CrWords(sums)), _MM_SHUFFLE(3, 1, 2, 0));
+            if constexpr (kBytes == 4) {
+                // Pairs 0 1, 4 5, 8 9, 12 13, 2 3, 6 7, 10 11, 14 15 in each lane, as two-byte words.
+                static constexpr std::array<int8_t, 16> kPairsInOrder =
+                    simd::ShuffleControl(0, 0, [](int j) { return (j / 2 % 2 * 4 + j / 4) * 2 + j % 2; });
+                chroma = Shuffle(chroma, kPairsInOrder);
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), _mm256_castsi256_si128(chroma));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), _mm256_extracti128_si256(chroma, 1));
         }
