@@ -22,12 +22,12 @@ W Average4(W ab, W cd, W abOdd, W cdOdd) {
     return _mm256_sub_epi8(_mm256_avg_epu8(ab, cd), overshoot);
 }
 
+// kRedRow and the sites' mask are fixed for a row, so that the block loop holds no branch and,
+// with the 8 vector registers of the 32-bit build, no more values than it needs.
+template <bool kRedRow>
 void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int32_t srcStep, uint8_t* out,
-                 int32_t dstStep, int32_t width, bool redRow, bool greenAtEvenColumns) {
-    // Lanes of a block at an even column: 0xFF at the sites of the row's own colour (red or blue).
-    const W evenBlockSites = Splat16(greenAtEvenColumns ? 0xFF00 : 0x00FF);
-    const W oddBlockSites = Splat16(greenAtEvenColumns ? 0x00FF : 0xFF00);
-    const auto block = [&](int32_t x) {
+                 int32_t dstStep, int32_t width, bool greenAtEvenColumns) {
+    const auto block = [&](int32_t x, W sites) {
         simd::PrefetchTwoRowsAhead(down + x, srcStep);
         simd::PrefetchBlockTwoRowsAhead<96>(out + 3 * x, dstStep);
         const W u = Load(up + x), d = Load(down + x);
@@ -41,21 +41,23 @@ void DemosaicRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int
         const W diagonal = Average4(_mm256_avg_epu8(upLeft, downLeft), _mm256_avg_epu8(upRight, downRight),
                                     _mm256_xor_si256(upLeft, downLeft), _mm256_xor_si256(upRight, downRight));
 
-        const W sites = (x & 1) ? oddBlockSites : evenBlockSites;
         const W own = _mm256_blendv_epi8(horizontal, centre, sites);
         const W green = _mm256_blendv_epi8(centre, cross, sites);
         const W other = _mm256_blendv_epi8(vertical, diagonal, sites);
-        if (redRow) {
+        if constexpr (kRedRow) {
             StoreTriplets(out + 3 * x, other, green, own);
         } else {
             StoreTriplets(out + 3 * x, own, green, other);
         }
     };
+    // 0xFF at the sites of the row's own colour (red or blue) in a block starting at an odd column,
+    // as every block but perhaps the last does.
+    const W oddBlockSites = Splat16(greenAtEvenColumns ? 0x00FF : 0xFF00);
     const int32_t lastBlock = width - 1 - 32;
     for (int32_t x = 1; x < lastBlock; x += 32) {
-        block(x);
+        block(x, oddBlockSites);
     }
-    block(lastBlock);
+    block(lastBlock, lastBlock & 1 ? oddBlockSites : _mm256_xor_si256(oddBlockSites, Splat8(0xFF)));
     std::memset(out, 0, 3);
     std::memset(out + 3 * (width - 1), 0, 3);
 }
@@ -76,8 +78,9 @@ int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int3
                       [&](const uint8_t* mid, uint8_t* out, int32_t y) {
                           const bool redRow = (y & 1) == redRowParity;
                           const bool greenAtEvenColumns = (redColumn == 0) != redRow;
-                          DemosaicRow(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out, dstStep,
-                                      width, redRow, greenAtEvenColumns);
+                          const auto row = redRow ? DemosaicRow<true> : DemosaicRow<false>;
+                          row(rows::At(mid, srcStep, -1), mid, rows::At(mid, srcStep, 1), srcStep, out, dstStep, width,
+                              greenAtEvenColumns);
                       });
     return 0;
 }

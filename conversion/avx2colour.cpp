@@ -1,7 +1,7 @@
-// Level 4 colour primitives: level 3's arithmetic on two blocks of 16 pixels at once, one in
-// each 128-bit lane, so every lane computes what level 3 computes for its block (within one of
-// level 0 per channel, the same as level 3). Rows narrower than 32 pixels and the rest of each
-// row go to the level-3 kernel.
+// Level 4 colour primitives: two blocks of 16 pixels at once, one in each 128-bit lane. Decoders,
+// luma and grey compute per lane what level 3 computes for its block; the encoders' chroma uses
+// 16-bit products instead of level 3's exact 32-bit sums. Every result stays within one of level 0
+// per channel. Rows narrower than 32 pixels and the rest of each row go to the level-3 kernel.
 #include "conversion/avx2kernels.h"
 #include "conversion/avx2ops.h"
 #include "conversion/simdtable.h"
@@ -23,11 +23,6 @@ W WordShuffle(W v) {
     return Shuffle(v, kControl);
 }
 
-W SwapBytePairs(W v) {
-    static constexpr std::array<int8_t, 16> kSwap = simd::ShuffleControl(0, 0, [](int j) { return j ^ 1; });
-    return Shuffle(v, kSwap);
-}
-
 // Level 3's byte multiply-adds on samples made signed, weights at a scale of 256.
 W WeighBytes(W q0, W q1, int weights, int bias) {
     const W sign = Splat8(0x80), w = _mm256_set1_epi32(weights);
@@ -45,26 +40,39 @@ W Luma16(const W quads[4]) {
     return _mm256_packus_epi16(Luma8(quads[0], quads[1]), Luma8(quads[2], quads[3]));
 }
 
-W PairSums(W quads) {
-    static constexpr std::array<int8_t, 16> kPairs =
-        simd::ShuffleControl(0, 0, [](int j) { return j / 8 * 8 + (j % 8) / 2 + (j % 2) * 4; });
-    return _mm256_maddubs_epi16(Shuffle(quads, kPairs), Splat8(1));
+// Per lane the sums of its eight pixel pairs, one register a channel, times 64: at most
+// 2 x 255 x 64 = 32640 fits a signed word, and the high half of its product with a weight at
+// level 0's scale of 65536 is in 1/128 of a chroma unit.
+struct PairSums {
+    W b, g, r;
+};
+
+PairSums SumPairs(const W quads[4]) {
+    // Four pixels' bytes by channel: B0 B1 B2 B3 G0 .. R3 x0 .. x3.
+    static constexpr std::array<int8_t, 16> kByChannel =
+        simd::ShuffleControl(0, 0, [](int j) { return j % 4 * 4 + j / 4; });
+    W sums[4];  // dwords B, G, R, x, each the words of two pairs
+    for (int k = 0; k < 4; ++k) {
+        sums[k] = _mm256_maddubs_epi16(Shuffle(quads[k], kByChannel), Splat8(64));
+    }
+    const W bg01 = _mm256_unpacklo_epi32(sums[0], sums[1]), rx01 = _mm256_unpackhi_epi32(sums[0], sums[1]);
+    const W bg23 = _mm256_unpacklo_epi32(sums[2], sums[3]), rx23 = _mm256_unpackhi_epi32(sums[2], sums[3]);
+    return {_mm256_unpacklo_epi64(bg01, bg23), _mm256_unpackhi_epi64(bg01, bg23), _mm256_unpacklo_epi64(rx01, rx23)};
 }
 
-// Level 3's Chroma8 per lane: the scalar weights and rounding, the same values as level 0.
-template <int kShift>
-W Chroma8(const W sums[4]) {
-    const W cbWeights = _mm256_setr_epi16(28770, -19071, -9699, 0, 28770, -19071, -9699, 0, 28770, -19071, -9699, 0,
-                                          28770, -19071, -9699, 0);
-    const W crWeights = _mm256_setr_epi16(-4653, -24117, 28770, 0, -4653, -24117, 28770, 0, -4653, -24117, 28770, 0,
-                                          -4653, -24117, 28770, 0);
-    const W bias = _mm256_set1_epi32((1 << (kShift - 3)) + (128 << kShift));
-    W pairs[4];
-    for (int k = 0; k < 4; ++k) {
-        const W dots = _mm256_hadd_epi32(_mm256_madd_epi16(sums[k], cbWeights), _mm256_madd_epi16(sums[k], crWeights));
-        pairs[k] = _mm256_srai_epi32(_mm256_add_epi32(dots, bias), kShift);
-    }
-    return _mm256_packus_epi16(_mm256_packs_epi32(pairs[0], pairs[1]), _mm256_packs_epi32(pairs[2], pairs[3]));
+// 128 plus the weighted pair sums with level 0's weights and its rounding up by an eighth. The
+// three truncated products lose less than 3/128, so a result is level 0's or one below it.
+W ChromaWords(const PairSums& s, int16_t fromB, int16_t fromG, int16_t fromR) {
+    const W products = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mulhi_epi16(s.b, Splat16(fromB)), _mm256_mulhi_epi16(s.g, Splat16(fromG))),
+        _mm256_mulhi_epi16(s.r, Splat16(fromR)));
+    return _mm256_srli_epi16(_mm256_add_epi16(products, Splat16(16 + (128 << 7))), 7);  // 16..240
+}
+W CbWords(const PairSums& s) {
+    return ChromaWords(s, 28770, -19071, -9699);
+}
+W CrWords(const PairSums& s) {
+    return ChromaWords(s, -4653, -24117, 28770);
 }
 
 // ---- Decoding -------------------------------------------------------------------------------
@@ -92,7 +100,8 @@ W DecodeChannel(W luma, W chroma) {
     return _mm256_srai_epi16(_mm256_adds_epi16(luma, chroma), 4);
 }
 
-// 32 pixels, pixels 0..15 in lane 0 and 16..31 in lane 1 of each channel.
+// 32 pixels, each channel in the lane order of the loads (pixels 0..15 in lane 0 and 16..31 in
+// lane 1, except for QuarteredBgraPixels).
 struct Bgr32 {
     W b, g, r;
 };
@@ -103,17 +112,40 @@ Bgr32 Decode32(W lumaLow, W lumaHigh, const ChromaTerms& low, const ChromaTerms&
             _mm256_packus_epi16(DecodeChannel(lumaLow, low.r), DecodeChannel(lumaHigh, high.r))};
 }
 
-struct RgbPixels {
+// 64 bytes of 4:2:2 as two registers whose lanes hold pixels in the order Put takes them.
+struct LaneHalves {
+    // Lane 0 the first 32 pixels' halves 0..7 and 8..15, lane 1 the second's.
+    static void Load422(const uint8_t* s, W& a, W& b) { a = LoadLanes(s, s + 32), b = LoadLanes(s + 16, s + 48); }
+};
+struct RgbPixels : LaneHalves {
     static constexpr int kBytes = 3;
     static void Put(uint8_t* d, const Bgr32& c, W) { StoreTriplets(d, c.r, c.g, c.b); }
 };
-struct BgrPixels {
+struct BgrPixels : LaneHalves {
     static constexpr int kBytes = 3;
     static void Put(uint8_t* d, const Bgr32& c, W) { StoreTriplets(d, c.b, c.g, c.r); }
 };
 struct BgraPixels {
     static constexpr int kBytes = 4;
     static void Put(uint8_t* d, const Bgr32& c, W alpha) { StoreQuads(d, c.b, c.g, c.r, alpha); }
+};
+// BGRA from 4:2:2 with the pixels' quarters of four taken out of order, lane 0 of every channel
+// holding pixels 0..3, 8..11, 16..19, 24..27 and lane 1 the others, so that the in-lane interleave
+// of the channels is already in memory order and needs no lane permutes.
+struct QuarteredBgraPixels {
+    static constexpr int kBytes = 4;
+    static void Load422(const uint8_t* s, W& a, W& b) {
+        a = _mm256_permute4x64_epi64(Load(s), _MM_SHUFFLE(3, 1, 2, 0));
+        b = _mm256_permute4x64_epi64(Load(s + 32), _MM_SHUFFLE(3, 1, 2, 0));
+    }
+    static void Put(uint8_t* d, const Bgr32& c, W alpha) {
+        const W lo = _mm256_unpacklo_epi8(c.b, c.g), hi = _mm256_unpackhi_epi8(c.b, c.g);
+        const W loAlpha = _mm256_unpacklo_epi8(c.r, alpha), hiAlpha = _mm256_unpackhi_epi8(c.r, alpha);
+        Store(d, _mm256_unpacklo_epi16(lo, loAlpha));
+        Store(d + 32, _mm256_unpackhi_epi16(lo, loAlpha));
+        Store(d + 64, _mm256_unpacklo_epi16(hi, hiAlpha));
+        Store(d + 96, _mm256_unpackhi_epi16(hi, hiAlpha));
+    }
 };
 
 struct UyvySamples {
@@ -127,12 +159,12 @@ struct Yuy2Samples {
     static W Chroma(W v) { return _mm256_xor_si256(_mm256_and_si256(v, Splat16(0xFF00)), Splat16(0x8000)); }
 };
 
-// 32 pixels of 4:2:2 (64 bytes): lane 0 takes bytes 0..31, lane 1 bytes 32..63, each split in
-// halves as level 3 splits its 32 bytes.
+// 32 pixels of 4:2:2 (64 bytes), each lane of a and b holding whole pairs as level 3 takes them.
 template <class Samples, class Pixels>
 void Decode422Block(const uint8_t* s, uint8_t* d, W alpha) {
     const W bias = Splat16(Samples::kLumaBias);
-    const W a = LoadLanes(s, s + 32), b = LoadLanes(s + 16, s + 48);
+    W a, b;
+    Pixels::Load422(s, a, b);
     Pixels::Put(d,
                 Decode32(DecodeLuma(Samples::Luma(a), bias), DecodeLuma(Samples::Luma(b), bias),
                          DecodeChroma(Samples::Chroma(a)), DecodeChroma(Samples::Chroma(b))),
@@ -196,18 +228,14 @@ int32_t Decode420(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t
 // YVYU and its chroma order.
 template <int kBytes, bool kLumaFirst, bool kVFirst>
 void Encode422Block(const uint8_t* s, uint8_t* d) {
-    static constexpr std::array<int8_t, 16> kAlternate =
-        simd::ShuffleControl(0, 0, [](int j) { return j / 4 * 4 + (j % 4) / 2 + (j % 2) * 2; });
-    W quads[4], sums[4];
+    W quads[4];
     LoadQuads<kBytes>(s, s + 16 * kBytes, quads);
-    for (int k = 0; k < 4; ++k) {
-        sums[k] = PairSums(quads[k]);
-    }
+    const PairSums sums = SumPairs(quads);
     const W luma = Luma16(quads);
-    W chroma = Shuffle(Chroma8<17>(sums), kAlternate);  // Cb, Cr of each pair
-    if constexpr (kVFirst) {
-        chroma = SwapBytePairs(chroma);
-    }
+    const W cb = CbWords(sums), cr = CrWords(sums);
+    // The first chroma byte of each pair in the low half of its word.
+    const W chroma =
+        kVFirst ? _mm256_or_si256(cr, _mm256_slli_epi16(cb, 8)) : _mm256_or_si256(cb, _mm256_slli_epi16(cr, 8));
     const W first = kLumaFirst ? _mm256_unpacklo_epi8(luma, chroma) : _mm256_unpacklo_epi8(chroma, luma);
     const W second = kLumaFirst ? _mm256_unpackhi_epi8(luma, chroma) : _mm256_unpackhi_epi8(chroma, luma);
     // first: pixels 0..7 | 16..23, second: 8..15 | 24..31.
@@ -218,8 +246,21 @@ void Encode422Block(const uint8_t* s, uint8_t* d) {
 template <int kBytes, bool kLumaFirst, bool kVFirst>
 int32_t Encode422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                   PackedFn narrow) {
-    return simd::PackedRows<32, 8 * kBytes, 16, true>(src, srcStep, dst, dstStep, width, height, narrow,
-                                                      Encode422Block<kBytes, kLumaFirst, kVFirst>);
+    // A lambda, not the block's address: GCC inlines the one and calls the other per block.
+    return simd::PackedRows<32, 8 * kBytes, 16, true>(
+        src, srcStep, dst, dstStep, width, height, narrow,
+        [](const uint8_t* s, uint8_t* d) { Encode422Block<kBytes, kLumaFirst, kVFirst>(s, d); });
+}
+
+// Luma bytes of plainly loaded BGRA, whose four-pixel groups run 0, 8, 16, 24 in lane 0 and
+// 4, 12, 20, 28 in lane 1, in memory order; lane-split BGR is in order already.
+template <int kBytes>
+W InMemoryOrder(W luma) {
+    if constexpr (kBytes == 4) {
+        return _mm256_permutevar8x32_epi32(luma, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    } else {
+        return luma;
+    }
 }
 
 // BGR or BGRA to 4:2:0 planes; kCbPlane names the destination plane (1 or 2) that takes Cb.
@@ -229,8 +270,6 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
     if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
         return narrow(src, srcStep, dst, dstStep, width, height);
     }
-    static constexpr std::array<int8_t, 16> kSplit =
-        simd::ShuffleControl(0, 0, [](int j) { return (j % 8) / 2 * 4 + (j / 8) * 2 + j % 2; });
     constexpr int kCrPlane = 3 - kCbPlane;
     const int32_t vectorWidth = width & ~31;
     for (int32_t block = 0; block < height / 2; ++block) {
@@ -239,20 +278,39 @@ int32_t EncodePlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
         uint8_t* cb = rows::At(dst[kCbPlane], dstStep[kCbPlane], block);
         uint8_t* cr = rows::At(dst[kCrPlane], dstStep[kCrPlane], block);
         for (int32_t x = 0; x < vectorWidth; x += 32) {
-            W top[4], bottom[4], sums[4];
+            W top[4], bottom[4], rows[4];
             for (int i = 0; i < 2; ++i) {
                 simd::PrefetchBlockTwoRowsAhead<32 * kBytes>(s[i] + kBytes * x, srcStep);
                 simd::PrefetchTwoRowsAhead(luma[i] + x, dstStep[0]);
             }
-            LoadQuads<kBytes>(s[0] + kBytes * x, s[0] + kBytes * (x + 16), top);
-            LoadQuads<kBytes>(s[1] + kBytes * x, s[1] + kBytes * (x + 16), bottom);
-            Store(luma[0] + x, Luma16(top));
-            Store(luma[1] + x, Luma16(bottom));
-            for (int k = 0; k < 4; ++k) {
-                sums[k] = _mm256_add_epi16(PairSums(top[k]), PairSums(bottom[k]));
+            if constexpr (kBytes == 4) {
+                // Plain loads: lane 0 of quads k holds pixels 8k..8k+3, lane 1 8k+4..8k+7. The
+                // results come out in that order and are put back in memory order at the end.
+                for (int k = 0; k < 4; ++k) {
+                    top[k] = Load(s[0] + 4 * x + 32 * k);
+                    bottom[k] = Load(s[1] + 4 * x + 32 * k);
+                }
+            } else {
+                LoadQuads<kBytes>(s[0] + kBytes * x, s[0] + kBytes * (x + 16), top);
+                LoadQuads<kBytes>(s[1] + kBytes * x, s[1] + kBytes * (x + 16), bottom);
             }
+            Store(luma[0] + x, InMemoryOrder<kBytes>(Luma16(top)));
+            Store(luma[1] + x, InMemoryOrder<kBytes>(Luma16(bottom)));
+            // The rows' byte averages round up by at most a half, which moves a chroma value by
+            // at most 0.44 x 0.5 = 0.22 of a unit: with the products' loss still within one of level 0.
+            for (int k = 0; k < 4; ++k) {
+                rows[k] = _mm256_avg_epu8(top[k], bottom[k]);
+            }
+            const PairSums sums = SumPairs(rows);
             // Per lane eight Cb then eight Cr; gathered to sixteen of each.
-            const W chroma = _mm256_permute4x64_epi64(Shuffle(Chroma8<18>(sums), kSplit), _MM_SHUFFLE(3, 1, 2, 0));
+            W chroma =
+                _mm256_permute4x64_epi64(_mm256_packus_epi16(CbWords(sums), CrWords(sums)), _MM_SHUFFLE(3, 1, 2, 0));
+            if constexpr (kBytes == 4) {
+                // Pairs 0 1, 4 5, 8 9, 12 13, 2 3, 6 7, 10 11, 14 15 in each lane, as two-byte words.
+                static constexpr std::array<int8_t, 16> kPairsInOrder =
+                    simd::ShuffleControl(0, 0, [](int j) { return (j / 2 % 2 * 4 + j / 4) * 2 + j % 2; });
+                chroma = Shuffle(chroma, kPairsInOrder);
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), _mm256_castsi256_si128(chroma));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), _mm256_extracti128_si256(chroma, 1));
         }
@@ -291,16 +349,16 @@ int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 }
 int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    uint8_t alpha) {
-    return Decode422<UyvySamples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
-                                              WithAlpha<simd::UyvyToBgra<Level3>>(alpha));
+    return Decode422<UyvySamples, QuarteredBgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
+                                                       WithAlpha<simd::UyvyToBgra<Level3>>(alpha));
 }
 int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
     return Decode422<Yuy2Samples, BgrPixels>(src, srcStep, dst, dstStep, width, height, 0, simd::Yuy2ToBgr<Level3>);
 }
 int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    uint8_t alpha) {
-    return Decode422<Yuy2Samples, BgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
-                                              WithAlpha<simd::Yuy2ToBgra<Level3>>(alpha));
+    return Decode422<Yuy2Samples, QuarteredBgraPixels>(src, srcStep, dst, dstStep, width, height, alpha,
+                                                       WithAlpha<simd::Yuy2ToBgra<Level3>>(alpha));
 }
 int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
                   int32_t height) {

@@ -138,23 +138,37 @@ inline W OpaqueAlpha() {
 }
 
 // Three registers of 32 bytes (pixels 0..31 of three planes) stored as 96 bytes of 3-byte
-// pixels (c0, c1, c2). Each lane interleaves its 16 pixels, as level 3 does with one register.
+// pixels (c0, c1, c2), each lane's 16 pixels as 48 bytes. Byte i of plane k goes to 3i + k, which
+// modulo 16 differs for every i (3 x 11 = 1 mod 16): one shuffle a plane puts each byte at its
+// place within its 16-byte block, and two blends a block pick the planes, the plane of place q
+// of block j being (16j + q) mod 3 = (j + q) mod 3. Fewer constants than shuffling pairs of
+// planes, which the 8 vector registers of the 32-bit build feel most.
 inline void StoreTriplets(uint8_t* d, W c0, W c1, W c2) {
-    static constexpr auto kControls = [] {
-        std::array<std::array<std::array<int8_t, 16>, 3>, 3> controls{};
-        for (int out = 0; out < 3; ++out) {
-            for (int half = 0; half < 2; ++half) {
-                controls[out][half] = simd::ShuffleControl(out, half, simd::PairedTripletSource);
+    static constexpr auto kPlace = [] {
+        std::array<std::array<int8_t, 16>, 3> controls{};
+        for (int k = 0; k < 3; ++k) {
+            for (int q = 0; q < 16; ++q) {
+                controls[k][q] = static_cast<int8_t>(11 * (q - k + 16) % 16);
             }
-            controls[out][2] = simd::ShuffleControl(out, 0, [](int j) { return j % 3 == 2 ? j / 3 : -1; });
         }
         return controls;
     }();
-    const W pairs[2] = {_mm256_unpacklo_epi8(c0, c1), _mm256_unpackhi_epi8(c0, c1)};
+    // 0x80 where (q mod 3) = r.
+    static constexpr auto kPlaneOf = [] {
+        std::array<std::array<int8_t, 16>, 3> masks{};
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 16; ++q) {
+                masks[r][q] = static_cast<int8_t>(q % 3 == r ? -128 : 0);
+            }
+        }
+        return masks;
+    }();
+    const W placed[3] = {Shuffle(c0, kPlace[0]), Shuffle(c1, kPlace[1]), Shuffle(c2, kPlace[2])};
     W out[3];
-    for (int o = 0; o < 3; ++o) {
-        out[o] = _mm256_or_si256(Shuffle(c2, kControls[o][2]), _mm256_or_si256(Shuffle(pairs[0], kControls[o][0]),
-                                                                               Shuffle(pairs[1], kControls[o][1])));
+    for (int j = 0; j < 3; ++j) {
+        // Block j takes plane 1 where (j + q) mod 3 = 1, plane 2 where it is 2.
+        const W one = BothLanes(kPlaneOf[(4 - j) % 3]), two = BothLanes(kPlaneOf[(5 - j) % 3]);
+        out[j] = _mm256_blendv_epi8(_mm256_blendv_epi8(placed[0], placed[1], one), placed[2], two);
     }
     StoreLaneTriplets(d, out);
 }

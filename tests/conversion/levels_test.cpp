@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -466,6 +467,43 @@ TEST_P(Levels, EncodersStayWithinOneForEveryColour) {
                 if (std::abs(int(got[i]) - int(expected[i])) > 1) {
                     FAIL() << name << " B " << b << " byte " << i << ": " << int(got[i]) << ", level 0 "
                            << int(expected[i]);
+                }
+            }
+        }
+    }
+}
+
+// 4:2:0 chroma of 2 x 2 blocks whose rows differ by one in some channels, where rounded row
+// averages are off the most: every (B, R) with G in steps of 5, each block's columns alike, for
+// the channel sets that raise and lower Cb and Cr the most.
+TEST_P(Levels, PlanarEncodersStayWithinOneWhereRowsDiffer) {
+    constexpr int32_t kWidth = 2 * 256, kHeight = 2 * 52;
+    constexpr std::array<std::array<uint8_t, 3>, 4> kFlips = {{{1, 0, 0}, {0, 1, 1}, {0, 0, 1}, {1, 1, 0}}};
+    constexpr int32_t kLumaBytes = kWidth * kHeight, kChromaBytes = kLumaBytes / 4;
+    std::vector<uint8_t> bgra(kWidth * 4 * kHeight), expected(kLumaBytes * 3 / 2), got(expected.size());
+    const auto planes = [&](std::vector<uint8_t>& out) {
+        return std::array<uint8_t*, 3>{out.data(), out.data() + kLumaBytes, out.data() + kLumaBytes + kChromaBytes};
+    };
+    const int32_t steps[3] = {kWidth, kWidth / 2, kWidth / 2};
+    for (const auto& flip : kFlips) {
+        for (int32_t b = 0; b < 256; ++b) {
+            for (int32_t y = 0; y < kHeight; ++y) {
+                for (int32_t x = 0; x < kWidth; ++x) {
+                    uint8_t* p = &bgra[(y * kWidth + x) * 4];
+                    const uint8_t top[3] = {static_cast<uint8_t>(b), static_cast<uint8_t>(y / 2 * 5),
+                                            static_cast<uint8_t>(x / 2)};
+                    for (int c = 0; c < 3; ++c) {
+                        p[c] = y % 2 ? top[c] ^ flip[c] : top[c];
+                    }
+                    p[3] = 255;
+                }
+            }
+            prim::kLevel0.BgraToI420(bgra.data(), kWidth * 4, planes(expected).data(), steps, kWidth, kHeight);
+            prim::Active().BgraToI420(bgra.data(), kWidth * 4, planes(got).data(), steps, kWidth, kHeight);
+            for (size_t i = 0; i < expected.size(); ++i) {
+                if (std::abs(int(got[i]) - int(expected[i])) > 1) {
+                    FAIL() << "BgraToI420 B " << b << " flips " << int(flip[0]) << int(flip[1]) << int(flip[2])
+                           << " byte " << i << ": " << int(got[i]) << ", level 0 " << int(expected[i]);
                 }
             }
         }
