@@ -113,15 +113,21 @@ bayer.json||-pixel_format gray -framerate 25|640,480,gray|25.0
 mono.json|||640,480,gray|
 TABLE
 
-# yuyv422 is YUY2 read as YUY2 (not Y422, which FFmpeg would read as YUYV too): its first frame is
-# the picture of bgr24's from the same Bayer camera (captures 7 and 8).
+# yuyv422 is YUY2 read as YUY2 (not Y422, which FFmpeg would read as YUYV too): its frames are the
+# pictures of bgr24's from the same Bayer camera (captures 7 and 8). Not always their first frames:
+# the pattern moves, and a live camera loses a frame now and then while a loaded machine starts the
+# graph. So one of the nine pairs of their three frames each must be the same picture.
 grep -q "Video: rawvideo (YUY2 / 0x32595559), yuyv422" capture_7.log ||
   { fail "-pixel_format yuyv422 did not connect as YUY2"; show capture_7; }
-psnr=$(ffmpeg -hide_banner -nostdin -i capture_7.avi -i capture_8.avi -frames:v 1 \
-  -lavfi '[0:v]format=yuv444p[a];[1:v]format=yuv444p[b];[a][b]psnr' -f null - 2>&1 |
-  sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p')
-awk -v db="$psnr" 'BEGIN { exit !(db == "inf" || db + 0 >= 30) }' ||
-  fail "yuyv422 and bgr24 of the same scene differ: PSNR \"$psnr\" dB"
+psnrs=$(for i in 0 1 2; do
+  for j in 0 1 2; do
+    ffmpeg -hide_banner -nostdin -i capture_7.avi -i capture_8.avi \
+      -lavfi "[0:v]select=eq(n\\,$i),format=yuv444p[a];[1:v]select=eq(n\\,$j),format=yuv444p[b];[a][b]psnr" \
+      -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p'
+  done
+done | tr '\n' ' ')
+echo "$psnrs" | awk '{ for (f = 1; f <= NF; f++) if ($f == "inf" || $f + 0 >= 30) found = 1 } END { exit !found }' ||
+  fail "yuyv422 and bgr24 of the same scene differ: no pair of their frames comes to 30 dB PSNR ($psnrs)"
 
 # --- two processes, each on its own device, each gets its own camera -----------------------------
 ffmpeg_run second -i video="$device 2" -frames:v 60 -c:v rawvideo -y "$(winpath "$work/second.avi")" &
