@@ -1,5 +1,5 @@
-// Level 4 forms of the deeper and R-first layouts' simplest primitives: 16-bit words narrowed to
-// bytes or widened to 16 bits, and R, G, B order into B, G, R. The same bytes as level 0; rows
+// Level 4 forms of the deeper and R-first layouts: 16-bit words, bit streams and pairs narrowed
+// to bytes or widened to 16 bits, and R, G, B order into B, G, R. The same bytes as level 0; rows
 // narrower than a block and the rest of each row go to the level-3 kernel.
 #include "conversion/avx2kernels.h"
 #include "conversion/avx2ops.h"
@@ -17,6 +17,82 @@ auto AtDepth(int32_t bits) {
     return [bits](const uint8_t* s, int32_t sStep, uint8_t* d, int32_t dStep, int32_t w, int32_t h) {
         return kLevel3(s, sStep, d, dStep, w, h, bits);
     };
+}
+
+template <typename Element, size_t kCount>
+W BothLanesOf(const std::array<Element, kCount>& values) {
+    static_assert(sizeof values == 16);
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data())));
+}
+
+// ---- Packed samples: level 3's gathers, one block of 16 samples a lane ---------------------------
+
+// The top 8 bits of the 32 samples of two consecutive blocks of kBlockBytes.
+template <int kBlockBytes, simd::TopBits (*kPick)(int)>
+W NarrowTwoBlocks(const uint8_t* s) {
+    static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<kBlockBytes>(0, kPick);
+    static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<kBlockBytes>(1, kPick);
+    static constexpr std::array<int16_t, 8> kMultipliers = simd::ShiftMultipliers(kPick);
+    const W multipliers = BothLanesOf(kMultipliers);
+    const W first = _mm256_mulhi_epu16(Shuffle(LoadLanes(s, s + kBlockBytes), kFirst), multipliers);
+    const W second =
+        _mm256_mulhi_epu16(Shuffle(LoadLanes(s + kBlockBytes - 16, s + 2 * kBlockBytes - 16), kSecond), multipliers);
+    return _mm256_packus_epi16(_mm256_and_si256(first, LowBytes16()), _mm256_and_si256(second, LowBytes16()));
+}
+
+// 64 samples a step: the row walk's prefetches and loop steps then cost a quarter as much.
+template <int kBytesPer8, simd::TopBits (*kPick)(int), typename Level3Kernel>
+int32_t NarrowPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     Level3Kernel narrow) {
+    constexpr int kBlockBytes = 2 * kBytesPer8;  // 16 samples
+    return simd::PackedRows<64, kBytesPer8, 8>(
+        src, srcStep, dst, dstStep, width, height, narrow, [](const uint8_t* s, uint8_t* d) {
+            Store(d, NarrowTwoBlocks<kBlockBytes, kPick>(s));
+            Store(d + 32, NarrowTwoBlocks<kBlockBytes, kPick>(s + 2 * kBlockBytes));
+        });
+}
+
+template <int kBits>
+W WidenWordsOf(W samples) {
+    return _mm256_or_si256(_mm256_slli_epi16(samples, 16 - kBits), _mm256_srli_epi16(samples, 2 * kBits - 16));
+}
+
+// 16 samples of an n-bit stream, the first 8 from the block's first 16 bytes, the rest from its last.
+template <int kBits>
+W SamplesOfBitStream(const uint8_t* s) {
+    constexpr int kBlockBytes = 2 * kBits;
+    static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<kBlockBytes>(0, simd::SampleOfBitStream<kBits>);
+    static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<kBlockBytes>(1, simd::SampleOfBitStream<kBits>);
+    static constexpr std::array<int16_t, 8> kMultipliers = simd::ToTopMultipliers<kBits>();
+    const W words = _mm256_shuffle_epi8(LoadLanes(s, s + kBlockBytes - 16), Lanes(kFirst, kSecond));
+    return _mm256_srli_epi16(_mm256_mullo_epi16(words, BothLanesOf(kMultipliers)), 16 - kBits);
+}
+
+// 16 samples of the older pairs (24 bytes): each word holds the byte of a sample's low bits
+// below the byte of its high bits, the first of a pair in the low part of that byte.
+template <int kBits>
+W SamplesOfPairs(const uint8_t* s) {
+    static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<24>(0, simd::WordOfPairSample);
+    static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<24>(1, simd::WordOfPairSample);
+    constexpr int kLowBits = kBits - 8;
+    const W words = _mm256_shuffle_epi8(LoadLanes(s, s + 8), Lanes(kFirst, kSecond));
+    const W lowMask = Splat16((1 << kLowBits) - 1);
+    const W high = _mm256_and_si256(_mm256_srli_epi16(words, 8 - kLowBits), Splat16(0xFFFF << kLowBits));
+    const W firstLow = _mm256_and_si256(words, lowMask);
+    const W secondLow = _mm256_and_si256(_mm256_srli_epi16(words, 4), lowMask);
+    return _mm256_or_si256(high, _mm256_blend_epi16(firstLow, secondLow, 0xAA));
+}
+
+// 32 samples a step, 16 bits each.
+template <int kBits, int kBytesPer8, W (*kSamples)(const uint8_t*), typename Level3Kernel>
+int32_t WidenPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    Level3Kernel widen) {
+    constexpr int kBlockBytes = 2 * kBytesPer8;
+    return simd::PackedRows<32, kBytesPer8, 16>(src, srcStep, dst, dstStep, width, height, widen,
+                                                [](const uint8_t* s, uint8_t* d) {
+                                                    Store(d, WidenWordsOf<kBits>(kSamples(s)));
+                                                    Store(d + 32, WidenWordsOf<kBits>(kSamples(s + kBlockBytes)));
+                                                });
 }
 
 // Per 4-byte pixel (R, G, B, A) -> (B, G, R, A).
@@ -50,6 +126,48 @@ int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
             const W samples = _mm256_and_si256(Load(s), mask);
             Store(d, _mm256_or_si256(_mm256_sll_epi16(samples, up), _mm256_srl_epi16(samples, down)));
         });
+}
+
+int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height, int32_t bits) {
+    const auto narrow = AtDepth<simd::NarrowBitStream<Level3>>(bits);
+    if (bits == 10) {
+        return NarrowPacked<10, simd::TopBitsOf10BitStream>(src, srcStep, dst, dstStep, width, height, narrow);
+    }
+    if (bits == 12) {
+        return NarrowPacked<12, simd::TopBitsOf12BitStream>(src, srcStep, dst, dstStep, width, height, narrow);
+    }
+    return narrow(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t bits) {
+    return NarrowPacked<12, simd::TopBitsOfPairs>(src, srcStep, dst, dstStep, width, height,
+                                                  AtDepth<simd::NarrowPairs<Level3>>(bits));
+}
+
+int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                       int32_t height, int32_t bits) {
+    const auto widen = AtDepth<simd::WidenBitStream<Level3>>(bits);
+    if (bits == 10) {
+        return WidenPacked<10, 10, SamplesOfBitStream<10>>(src, srcStep, dst, dstStep, width, height, widen);
+    }
+    if (bits == 12) {
+        return WidenPacked<12, 12, SamplesOfBitStream<12>>(src, srcStep, dst, dstStep, width, height, widen);
+    }
+    return widen(src, srcStep, dst, dstStep, width, height);
+}
+
+int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   int32_t bits) {
+    const auto widen = AtDepth<simd::WidenPairs<Level3>>(bits);
+    if (bits == 10) {
+        return WidenPacked<10, 12, SamplesOfPairs<10>>(src, srcStep, dst, dstStep, width, height, widen);
+    }
+    if (bits == 12) {
+        return WidenPacked<12, 12, SamplesOfPairs<12>>(src, srcStep, dst, dstStep, width, height, widen);
+    }
+    return widen(src, srcStep, dst, dstStep, width, height);
 }
 
 int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {

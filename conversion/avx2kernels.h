@@ -45,6 +45,14 @@ int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
                     int32_t bits);
 int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    int32_t bits);
+int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                        int32_t height, int32_t bits);
+int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                    int32_t bits);
+int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                       int32_t height, int32_t bits);
+int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                   int32_t bits);
 int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
@@ -68,6 +76,18 @@ int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint
 int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height);
 int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height);
+int32_t UyvyToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Yuy2ToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Y41pToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Y41pToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Y41pToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height);
+int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height);
 int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
 int32_t EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
@@ -107,6 +127,10 @@ constexpr void Override(PrimitiveTable& table) {
     table.BayerBandToBgr24 = BayerBandToBgr24;
     table.NarrowWords = NarrowWords;
     table.WidenWords = WidenWords;
+    table.NarrowBitStream = NarrowBitStream;
+    table.NarrowPairs = NarrowPairs;
+    table.WidenBitStream = WidenBitStream;
+    table.WidenPairs = WidenPairs;
     table.RgbToBgr24 = RgbToBgr24;
     table.RgbToBgra32 = RgbToBgra32;
     table.RgbaToBgra32 = RgbaToBgra32;
@@ -122,6 +146,16 @@ constexpr void Override(PrimitiveTable& table) {
     table.PlanarToUyvy = PlanarToUyvy;
     table.PlanarToYuy2 = PlanarToYuy2;
     table.PlanarToYvyu = PlanarToYvyu;
+    table.UyvyToY41p = UyvyToY41p;
+    table.Yuy2ToY41p = Yuy2ToY41p;
+    table.YvyuToY41p = YvyuToY41p;
+    table.GrayToY41p = GrayToY41p;
+    table.Y41pToUyvy = Y41pToUyvy;
+    table.Y41pToYuy2 = Y41pToYuy2;
+    table.Y41pToYvyu = Y41pToYvyu;
+    table.Y41pToGray = Y41pToGray;
+    table.Y41pToPlanar = Y41pToPlanar;
+    table.PlanarToY41p = PlanarToY41p;
     table.OddBytes = OddBytes;
     table.EvenBytes = EvenBytes;
     table.GrayToUyvy = GrayToUyvy;

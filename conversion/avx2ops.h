@@ -38,6 +38,11 @@ inline W LowBytes16() {
 inline W BothLanes(const std::array<int8_t, 16>& bytes) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())));
 }
+// Two different 16-byte arrays as the two lanes, for shuffles that differ per lane.
+inline W Lanes(const std::array<int8_t, 16>& low, const std::array<int8_t, 16>& high) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high.data()),
+                               reinterpret_cast<const __m128i*>(low.data()));
+}
 // Packing instructions work per 128-bit lane: (a.lo, b.lo, a.hi, b.hi) back into (a, b).
 inline W InOrder(W packed) {
     return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));

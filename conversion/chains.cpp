@@ -150,12 +150,14 @@ HRESULT InterleaveGray(const uint8_t* src, int32_t srcStride, uint8_t* dst, int3
     return FromStatus((prim::Active().*kPrimitive)(planes.data(), srcStride, dst, dstStride, width, band.rows));
 }
 
+// Grey into the luma plane by `kLuma` (a copy, or a narrowing of deeper grey), chroma neutral.
+template <ConversionFunction kLuma>
 HRESULT GrayToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
-                     ScratchSet&) {
+                     ScratchSet& scratch) {
     const T& primitives = prim::Active();
     const auto target = planes::BandAddress(dst, dstStride, band.first, band.frameRows);
-    if (primitives.CopyPlane(src, srcStride, target.plane[0], target.step[0], width, band.rows) < 0) {
-        return E_FAIL;
+    if (const HRESULT hr = kLuma(src, srcStride, target.plane[0], target.step[0], width, band, scratch); hr < 0) {
+        return hr;
     }
     const int32_t chromaWidth = width / 2;
     const int32_t chromaRows = band.rows / 2;
@@ -321,8 +323,8 @@ struct FromGray {
         {kUyvy, &Primitive<&T::GrayToUyvy>},
         {kYuy2, kToYuy2},
         {kYvyu, kToYuy2},
-        {kYv12, &GrayToPlanes},
-        {kI420, &GrayToPlanes},
+        {kYv12, &GrayToPlanes<&Primitive<&T::CopyPlane>>},
+        {kI420, &GrayToPlanes<&Primitive<&T::CopyPlane>>},
         {kY41p, &Primitive<&T::GrayToY41p>},
         {kRgb32, kToBgra32},
         {kRgb24, &InterleaveGray<prim::Interleave3Fn, &T::InterleaveGray3, 3>},
@@ -356,7 +358,8 @@ constexpr bool IsPlanarGroup(FormatIndex group) {
 }
 
 // A mono layout above 8 bits narrows to grey, band by band where the grey chain works row by
-// row, and goes on as grey; 16-bit grey keeps the depth (`kWiden`, none for 16-bit grey itself).
+// row, and goes on as grey; into YV12 and I420 it narrows straight into the luma plane. 16-bit
+// grey keeps the depth (`kWiden`, none for 16-bit grey itself).
 template <ConversionFunction kNarrow, ConversionFunction kWiden>
 struct FromDeepGray {
     template <size_t... kIndex>
@@ -365,8 +368,9 @@ struct FromDeepGray {
                  {kRgb8, kNarrow},
                  {kY16, kWiden},
                  {FromY800::kTargets[kIndex].group,
-                  &Via<kNarrow, &ScratchSet::narrowed, 1, FromY800::kTargets[kIndex].convert,
-                       !IsPlanarGroup(FromY800::kTargets[kIndex].group)>}...}};
+                  IsPlanarGroup(FromY800::kTargets[kIndex].group)
+                      ? &GrayToPlanes<kNarrow>
+                      : &Via<kNarrow, &ScratchSet::narrowed, 1, FromY800::kTargets[kIndex].convert, true>}...}};
     }
     // Between takes the first entry of a group, so the direct RGB8 entry wins over the chain.
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromY800::kTargets)>());
