@@ -52,46 +52,45 @@ int32_t NarrowPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
         });
 }
 
+// 16 samples of an n-bit stream scaled to 16 bits, the first 8 from the block's first 16 bytes,
+// the rest from its last: each moved to the top of its word, its own bits repeated below it.
 template <int kBits>
-W WidenWordsOf(W samples) {
-    return _mm256_or_si256(_mm256_slli_epi16(samples, 16 - kBits), _mm256_srli_epi16(samples, 2 * kBits - 16));
-}
-
-// 16 samples of an n-bit stream, the first 8 from the block's first 16 bytes, the rest from its last.
-template <int kBits>
-W SamplesOfBitStream(const uint8_t* s) {
+W WidenedBitStream(const uint8_t* s) {
     constexpr int kBlockBytes = 2 * kBits;
     static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<kBlockBytes>(0, simd::SampleOfBitStream<kBits>);
     static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<kBlockBytes>(1, simd::SampleOfBitStream<kBits>);
     static constexpr std::array<int16_t, 8> kMultipliers = simd::ToTopMultipliers<kBits>();
     const W words = _mm256_shuffle_epi8(LoadLanes(s, s + kBlockBytes - 16), Lanes(kFirst, kSecond));
-    return _mm256_srli_epi16(_mm256_mullo_epi16(words, BothLanesOf(kMultipliers)), 16 - kBits);
+    // Below the sample lie its neighbours' bits.
+    const W top =
+        _mm256_and_si256(_mm256_mullo_epi16(words, BothLanesOf(kMultipliers)), Splat16(0xFFFF << (16 - kBits)));
+    return _mm256_or_si256(top, _mm256_srli_epi16(top, kBits));
 }
 
-// 16 samples of the older pairs (24 bytes): each word holds the byte of a sample's low bits
-// below the byte of its high bits, the first of a pair in the low part of that byte.
+// 16 samples of the older pairs (24 bytes) scaled to 16 bits. Each word holds the byte of a
+// sample's low bits below its high byte, the first sample of a pair in the low part of that byte;
+// the result is the high byte, the low bits, then the high byte's top bits again.
 template <int kBits>
-W SamplesOfPairs(const uint8_t* s) {
+W WidenedPairs(const uint8_t* s) {
     static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<24>(0, simd::WordOfPairSample);
     static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<24>(1, simd::WordOfPairSample);
     constexpr int kLowBits = kBits - 8;
     const W words = _mm256_shuffle_epi8(LoadLanes(s, s + 8), Lanes(kFirst, kSecond));
-    const W lowMask = Splat16((1 << kLowBits) - 1);
-    const W high = _mm256_and_si256(_mm256_srli_epi16(words, 8 - kLowBits), Splat16(0xFFFF << kLowBits));
-    const W firstLow = _mm256_and_si256(words, lowMask);
-    const W secondLow = _mm256_and_si256(_mm256_srli_epi16(words, 4), lowMask);
-    return _mm256_or_si256(high, _mm256_blend_epi16(firstLow, secondLow, 0xAA));
+    const W low = _mm256_blend_epi16(_mm256_slli_epi16(words, 16 - kBits), _mm256_slli_epi16(words, 12 - kBits), 0xAA);
+    const W middle = _mm256_and_si256(low, Splat16(((1 << kLowBits) - 1) << (16 - kBits)));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(words, Splat16(0xFF00)), middle),
+                           _mm256_srli_epi16(words, kBits));
 }
 
-// 32 samples a step, 16 bits each.
-template <int kBits, int kBytesPer8, W (*kSamples)(const uint8_t*), typename Level3Kernel>
+// 32 samples a step.
+template <int kBytesPer8, W (*kWidened)(const uint8_t*), typename Level3Kernel>
 int32_t WidenPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     Level3Kernel widen) {
     constexpr int kBlockBytes = 2 * kBytesPer8;
     return simd::PackedRows<32, kBytesPer8, 16>(src, srcStep, dst, dstStep, width, height, widen,
                                                 [](const uint8_t* s, uint8_t* d) {
-                                                    Store(d, WidenWordsOf<kBits>(kSamples(s)));
-                                                    Store(d + 32, WidenWordsOf<kBits>(kSamples(s + kBlockBytes)));
+                                                    Store(d, kWidened(s));
+                                                    Store(d + 32, kWidened(s + kBlockBytes));
                                                 });
 }
 
@@ -150,10 +149,10 @@ int32_t WidenBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_
                        int32_t height, int32_t bits) {
     const auto widen = AtDepth<simd::WidenBitStream<Level3>>(bits);
     if (bits == 10) {
-        return WidenPacked<10, 10, SamplesOfBitStream<10>>(src, srcStep, dst, dstStep, width, height, widen);
+        return WidenPacked<10, WidenedBitStream<10>>(src, srcStep, dst, dstStep, width, height, widen);
     }
     if (bits == 12) {
-        return WidenPacked<12, 12, SamplesOfBitStream<12>>(src, srcStep, dst, dstStep, width, height, widen);
+        return WidenPacked<12, WidenedBitStream<12>>(src, srcStep, dst, dstStep, width, height, widen);
     }
     return widen(src, srcStep, dst, dstStep, width, height);
 }
@@ -162,10 +161,10 @@ int32_t WidenPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
                    int32_t bits) {
     const auto widen = AtDepth<simd::WidenPairs<Level3>>(bits);
     if (bits == 10) {
-        return WidenPacked<10, 12, SamplesOfPairs<10>>(src, srcStep, dst, dstStep, width, height, widen);
+        return WidenPacked<12, WidenedPairs<10>>(src, srcStep, dst, dstStep, width, height, widen);
     }
     if (bits == 12) {
-        return WidenPacked<12, 12, SamplesOfPairs<12>>(src, srcStep, dst, dstStep, width, height, widen);
+        return WidenPacked<12, WidenedPairs<12>>(src, srcStep, dst, dstStep, width, height, widen);
     }
     return widen(src, srcStep, dst, dstStep, width, height);
 }

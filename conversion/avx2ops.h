@@ -124,18 +124,19 @@ inline void LoadLaneTriplets(const uint8_t* p, W r[3]) {
 }
 
 // 32 four-byte pixels from s (128 bytes) stored as 96 bytes of three at d: `keep` moves the three
-// bytes each pixel keeps, in their new order, to bytes 0..11 of every 16.
+// bytes each pixel keeps, in their new order, to bytes 0..11 of every 16; dword permutes close the
+// gaps across lanes and registers.
 inline void StoreThreeOfFour(const uint8_t* s, uint8_t* d, const std::array<int8_t, 16>& keep) {
-    W packed[4];
+    W p[4];
     for (int i = 0; i < 4; ++i) {
-        packed[i] = Shuffle(LoadLanes(s + 16 * i, s + 64 + 16 * i), keep);
+        p[i] = Shuffle(Load(s + 32 * i), keep);  // 24 bytes in dwords 0..2 and 4..6
     }
-    const W out[3] = {
-        _mm256_or_si256(packed[0], _mm256_slli_si256(packed[1], 12)),
-        _mm256_or_si256(_mm256_srli_si256(packed[1], 4), _mm256_slli_si256(packed[2], 8)),
-        _mm256_or_si256(_mm256_srli_si256(packed[2], 8), _mm256_slli_si256(packed[3], 4)),
+    const auto take = [](W v, int d0, int d1, int d2, int d3, int d4, int d5, int d6, int d7) {
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(d0, d1, d2, d3, d4, d5, d6, d7));
     };
-    StoreLaneTriplets(d, out);
+    Store(d, _mm256_blend_epi32(take(p[0], 0, 1, 2, 4, 5, 6, 0, 0), take(p[1], 0, 0, 0, 0, 0, 0, 0, 1), 0xC0));
+    Store(d + 32, _mm256_blend_epi32(take(p[1], 2, 4, 5, 6, 0, 0, 0, 0), take(p[2], 0, 0, 0, 0, 0, 1, 2, 4), 0xF0));
+    Store(d + 64, _mm256_blend_epi32(take(p[2], 5, 6, 0, 0, 0, 0, 0, 0), take(p[3], 0, 0, 0, 1, 2, 4, 5, 6), 0xFC));
 }
 
 inline W OpaqueAlpha() {

@@ -287,17 +287,22 @@ int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
                                        });
 }
 
+// Eight pixels a register: a dword permute gives each lane its 12 bytes (the last eight are
+// loaded from 8 bytes early, so that no load passes the block), a shuffle spreads them.
 int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                       int32_t height) {
-    return simd::PackedRows<32, 24, 32>(src, srcStep, dst, dstStep, width, height, simd::Bgr24ToBgra32<Level3>,
-                                        [](const uint8_t* s, uint8_t* d) {
-                                            W quads[4];
-                                            LoadQuads<3>(s, s + 48, quads);
-                                            for (W& quad : quads) {
-                                                quad = _mm256_or_si256(quad, OpaqueAlpha());
-                                            }
-                                            StoreLaneQuads(d, quads);
-                                        });
+    static constexpr std::array<int8_t, 16> kSpread =
+        simd::ShuffleControl(0, 0, [](int j) { return j % 4 == 3 ? -1 : j / 4 * 3 + j % 4; });
+    return simd::PackedRows<32, 24, 32>(
+        src, srcStep, dst, dstStep, width, height, simd::Bgr24ToBgra32<Level3>, [](const uint8_t* s, uint8_t* d) {
+            const W split = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+            const W lastSplit = _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0);
+            for (int i = 0; i < 4; ++i) {
+                const W pixels = i < 3 ? _mm256_permutevar8x32_epi32(Load(s + 24 * i), split)
+                                       : _mm256_permutevar8x32_epi32(Load(s + 64), lastSplit);
+                Store(d + 32 * i, _mm256_or_si256(Shuffle(pixels, kSpread), OpaqueAlpha()));
+            }
+        });
 }
 
 int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
