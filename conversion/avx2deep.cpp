@@ -94,6 +94,13 @@ int32_t WidenPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
                                                 });
 }
 
+// The top 8 bits of 32 words, `shift` the depth less 8.
+W NarrowedWords(const uint8_t* s, __m128i shift) {
+    const W a = _mm256_and_si256(_mm256_srl_epi16(Load(s), shift), LowBytes16());
+    const W b = _mm256_and_si256(_mm256_srl_epi16(Load(s + 32), shift), LowBytes16());
+    return PackBytes(a, b);
+}
+
 // Per 4-byte pixel (R, G, B, A) -> (B, G, R, A).
 constexpr std::array<int8_t, 16> kSwapInQuads = simd::ShuffleControl(0, 0, [](int j) {
     constexpr int kFrom[4] = {2, 1, 0, 3};
@@ -106,12 +113,16 @@ int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
                     int32_t bits) {
     const __m128i shift = _mm_cvtsi32_si128(bits - 8);
     return simd::PackedRows<32, 16, 8>(src, srcStep, dst, dstStep, width, height,
-                                       AtDepth<simd::NarrowWords<Level3>>(bits), [shift](const uint8_t* s, uint8_t* d) {
-                                           const W a = _mm256_and_si256(_mm256_srl_epi16(Load(s), shift), LowBytes16());
-                                           const W b =
-                                               _mm256_and_si256(_mm256_srl_epi16(Load(s + 32), shift), LowBytes16());
-                                           Store(d, PackBytes(a, b));
-                                       });
+                                       AtDepth<simd::NarrowWords<Level3>>(bits),
+                                       [shift](const uint8_t* s, uint8_t* d) { Store(d, NarrowedWords(s, shift)); });
+}
+
+int32_t NarrowWordsToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                           int32_t height, int32_t bits) {
+    const __m128i shift = _mm_cvtsi32_si128(bits - 8);
+    return simd::PackedRows<32, 16, 24>(
+        src, srcStep, dst, dstStep, width, height, AtDepth<simd::NarrowWordsToBgr24<Level3>>(bits),
+        [shift](const uint8_t* s, uint8_t* d) { TripleBytes(d, NarrowedWords(s, shift)); });
 }
 
 // n-bit samples scaled to 16 bits: the sample's bits repeated below it.

@@ -47,7 +47,7 @@ template <typename Pointer>
 using Kernel = std::remove_pointer_t<Pointer>;
 
 // Deeper and R-first layouts (avx2deep.cpp).
-Kernel<DepthFn> NarrowWords, WidenWords, NarrowBitStream, NarrowPairs, WidenBitStream, WidenPairs;
+Kernel<DepthFn> NarrowWords, NarrowWordsToBgr24, WidenWords, NarrowBitStream, NarrowPairs, WidenBitStream, WidenPairs;
 Kernel<PackedFn> RgbToBgr24, RgbToBgra32, RgbaToBgra32, RgbaToBgr24;
 
 // Byte movers (avx2repack.cpp).
@@ -87,6 +87,7 @@ constexpr void Override(PrimitiveTable& table) {
     table.WidenWords = WidenWords;
     table.NarrowBitStream = NarrowBitStream;
     table.NarrowPairs = NarrowPairs;
+    table.NarrowWordsToBgr24 = NarrowWordsToBgr24;
     table.WidenBitStream = WidenBitStream;
     table.WidenPairs = WidenPairs;
     table.RgbToBgr24 = RgbToBgr24;

@@ -92,6 +92,19 @@ inline void StoreLaneTriplets(uint8_t* d, const W out[3]) {
     Store(d + 64, _mm256_permute2x128_si256(out[1], out[2], 0x31));
 }
 
+// Each of 32 grey bytes three times over, as 96 bytes; every lane triples its own 16.
+inline void TripleBytes(uint8_t* d, W grey) {
+    static constexpr auto kControls = [] {
+        std::array<std::array<int8_t, 16>, 3> controls{};
+        for (int o = 0; o < 3; ++o) {
+            controls[o] = simd::ShuffleControl(o, 0, [](int j) { return j / 3; });
+        }
+        return controls;
+    }();
+    const W out[3] = {Shuffle(grey, kControls[0]), Shuffle(grey, kControls[1]), Shuffle(grey, kControls[2])};
+    StoreLaneTriplets(d, out);
+}
+
 // 32 three-byte pixels, lane-split: lane 0 of r[0..2] holds the first 48 bytes, lane 1 the rest
 // (as LoadLanes(p, p + 48), (p + 16, p + 64), (p + 32, p + 80) load them). Bytes 0 and 2 of
 // every pixel exchange places, as level 3's ReverseTriplets does per register.

@@ -216,19 +216,6 @@ int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 
 // ---- Grey into RGB, 24 <-> 32-bit RGB ---------------------------------------------------------
 
-// Each of 32 grey bytes three times over, as 96 bytes; every lane triples its own 16.
-void TripleBytes(uint8_t* d, W grey) {
-    static constexpr auto kControls = [] {
-        std::array<std::array<int8_t, 16>, 3> controls{};
-        for (int o = 0; o < 3; ++o) {
-            controls[o] = simd::ShuffleControl(o, 0, [](int j) { return j / 3; });
-        }
-        return controls;
-    }();
-    const W out[3] = {Shuffle(grey, kControls[0]), Shuffle(grey, kControls[1]), Shuffle(grey, kControls[2])};
-    StoreLaneTriplets(d, out);
-}
-
 }  // namespace
 
 int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,

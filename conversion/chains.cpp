@@ -358,19 +358,28 @@ constexpr bool IsPlanarGroup(FormatIndex group) {
 }
 
 // A mono layout above 8 bits narrows to grey, band by band where the grey chain works row by
-// row, and goes on as grey; into YV12 and I420 it narrows straight into the luma plane. 16-bit
-// grey keeps the depth (`kWiden`, none for 16-bit grey itself).
-template <ConversionFunction kNarrow, ConversionFunction kWiden>
+// row, and goes on as grey; into YV12 and I420 it narrows straight into the luma plane, and into
+// RGB24 by `kToBgr24` in one pass where the layout has one. 16-bit grey keeps the depth (`kWiden`,
+// none for 16-bit grey itself).
+template <ConversionFunction kNarrow, ConversionFunction kWiden, ConversionFunction kToBgr24 = nullptr>
 struct FromDeepGray {
+    template <size_t kIndex>
+    static constexpr ConversionFunction Chain() {
+        constexpr Target kGrey = FromY800::kTargets[kIndex];
+        if constexpr (IsPlanarGroup(kGrey.group)) {
+            return &GrayToPlanes<kNarrow>;
+        } else if constexpr (kGrey.group == kRgb24 && kToBgr24 != nullptr) {
+            return kToBgr24;
+        } else {
+            return &Via<kNarrow, &ScratchSet::narrowed, 1, kGrey.convert, true>;
+        }
+    }
     template <size_t... kIndex>
     static constexpr std::array<Target, 3 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
         return {{{kY800, kNarrow},
                  {kRgb8, kNarrow},
                  {kY16, kWiden},
-                 {FromY800::kTargets[kIndex].group,
-                  IsPlanarGroup(FromY800::kTargets[kIndex].group)
-                      ? &GrayToPlanes<kNarrow>
-                      : &Via<kNarrow, &ScratchSet::narrowed, 1, FromY800::kTargets[kIndex].convert, true>}...}};
+                 {FromY800::kTargets[kIndex].group, Chain<kIndex>()}...}};
     }
     // Between takes the first entry of a group, so the direct RGB8 entry wins over the chain.
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromY800::kTargets)>());
@@ -397,7 +406,8 @@ template <int32_t kBits>
 constexpr ConversionFunction kNarrowPairs = &AtDepth<&T::NarrowPairs, kBits>;
 
 template <int32_t kBits>
-using FromMonoWords = FromDeepGray<kNarrowWords<kBits>, &AtDepth<&T::WidenWords, kBits>>;
+using FromMonoWords =
+    FromDeepGray<kNarrowWords<kBits>, &AtDepth<&T::WidenWords, kBits>, &AtDepth<&T::NarrowWordsToBgr24, kBits>>;
 template <int32_t kBits>
 using FromMonoBitStream = FromDeepGray<kNarrowBitStream<kBits>, &AtDepth<&T::WidenBitStream, kBits>>;
 template <int32_t kBits>
@@ -456,7 +466,7 @@ constexpr Source kSources[] = {
     {kBygb, FromBayer<kBayerGBRG>::kTargets},
     {kByrg, FromBayer<kBayerRGGB>::kTargets},
     {kBygr, FromBayer<kBayerGRBG>::kTargets},
-    {kY16, FromDeepGray<kNarrowWords<16>, nullptr>::kTargets},
+    {kY16, FromDeepGray<kNarrowWords<16>, nullptr, &AtDepth<&T::NarrowWordsToBgr24, 16>>::kTargets},
     {kY10, FromMonoWords<10>::kTargets},
     {kY12, FromMonoWords<12>::kTargets},
     {kY10p, FromMonoBitStream<10>::kTargets},
