@@ -19,6 +19,7 @@ auto AtDepth(int32_t bits) {
     };
 }
 
+// 16 bytes of constants in both lanes.
 template <typename Element, size_t kCount>
 W BothLanesOf(const std::array<Element, kCount>& values) {
     static_assert(sizeof values == 16);
