@@ -370,17 +370,16 @@ int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 }
 // Grey into Y41P, chroma neutral: the luma controls are -128 exactly where chroma goes.
 int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    const W head = Lanes(kY41pControls<0>[0], kY41pControls<0>[1]);
+    const __m128i tail = simd::FromArray(kY41pControls<0>[2]);
+    const W neutralHead = _mm256_and_si256(head, Splat8(0x80));
+    const __m128i neutralTail = _mm_and_si128(tail, _mm_set1_epi8(static_cast<char>(0x80)));
     return simd::PackedRows<32, 8, 12>(
-        src, srcStep, dst, dstStep, width, height, simd::GrayToY41p<Level3>, [](const uint8_t* s, uint8_t* d) {
-            const auto& controls = kY41pControls<0>;
-            const W head = Lanes(controls[0], controls[1]);
-            const __m128i tail = simd::FromArray(controls[2]);
-            const W neutral = Splat8(0x80);
-            Store(d, _mm256_or_si256(_mm256_shuffle_epi8(LoadLanes(s, s + 8), head), _mm256_and_si256(head, neutral)));
+        src, srcStep, dst, dstStep, width, height, simd::GrayToY41p<Level3>, [=](const uint8_t* s, uint8_t* d) {
+            Store(d, _mm256_or_si256(_mm256_shuffle_epi8(LoadLanes(s, s + 8), head), neutralHead));
             const __m128i grey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(d + 32),
-                _mm_or_si128(_mm_shuffle_epi8(grey, tail), _mm_and_si128(tail, _mm256_castsi256_si128(neutral))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
+                             _mm_or_si128(_mm_shuffle_epi8(grey, tail), neutralTail));
         });
 }
 
@@ -462,9 +461,13 @@ int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint
     if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 2) {
         return simd::PlanarToY41p<Level3>(src, srcStep, dst, dstStep, width, height);
     }
-    const auto& luma = kY41pControls<0>;
-    const auto& blue = kY41pControls<1>;
-    const auto& red = kY41pControls<2>;
+    // Output bytes 0..31 from luma 0..15 | 8..23 and both chroma rows; bytes 32..47 from luma 16..31.
+    const W lumaHead = Lanes(kY41pControls<0>[0], kY41pControls<0>[1]);
+    const W blueHead = Lanes(kY41pControls<1>[0], kY41pControls<1>[1]);
+    const W redHead = Lanes(kY41pControls<2>[0], kY41pControls<2>[1]);
+    const __m128i lumaTail = simd::FromArray(kY41pControls<0>[2]);
+    const __m128i blueTail = simd::FromArray(kY41pControls<1>[2]);
+    const __m128i redTail = simd::FromArray(kY41pControls<2>[2]);
     const int32_t vectorWidth = width & ~31;
     for (int32_t row = 0; row < height / 2 * 2; ++row) {
         const uint8_t* y = rows::At(src[0], srcStep[0], row);
@@ -474,17 +477,15 @@ int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint
         for (int32_t x = 0; x < vectorWidth; x += 32) {
             simd::PrefetchTwoRowsAhead(y + x, srcStep[0]);
             simd::PrefetchBlockTwoRowsAhead<48>(d + x * 12 / 8, dstStep);
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x / 2));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x / 2));
-            const W uu = _mm256_broadcastsi128_si256(u), vv = _mm256_broadcastsi128_si256(v);
-            const W head = _mm256_or_si256(_mm256_shuffle_epi8(LoadLanes(y + x, y + x + 8), Lanes(luma[0], luma[1])),
-                                           _mm256_or_si256(_mm256_shuffle_epi8(uu, Lanes(blue[0], blue[1])),
-                                                           _mm256_shuffle_epi8(vv, Lanes(red[0], red[1]))));
+            const W u = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x / 2)));
+            const W v = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x / 2)));
+            const W head =
+                _mm256_or_si256(_mm256_shuffle_epi8(LoadLanes(y + x, y + x + 8), lumaHead),
+                                _mm256_or_si256(_mm256_shuffle_epi8(u, blueHead), _mm256_shuffle_epi8(v, redHead)));
             const __m128i tail =
-                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x + 16)),
-                                              simd::FromArray(luma[2])),
-                             _mm_or_si128(_mm_shuffle_epi8(u, simd::FromArray(blue[2])),
-                                          _mm_shuffle_epi8(v, simd::FromArray(red[2]))));
+                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x + 16)), lumaTail),
+                             _mm_or_si128(_mm_shuffle_epi8(_mm256_castsi256_si128(u), blueTail),
+                                          _mm_shuffle_epi8(_mm256_castsi256_si128(v), redTail)));
             uint8_t* o = d + x * 12 / 8;
             Store(o, head);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), tail);
