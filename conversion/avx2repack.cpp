@@ -188,6 +188,20 @@ template <int kPlane>
 constexpr std::array<std::array<int8_t, 16>, 3> kY41pControls = {Y41pControl(kPlane, 0), Y41pControl(kPlane, 1),
                                                                  Y41pControl(kPlane, 2)};
 
+// 64 pixels make 96 bytes, three whole registers: lanes 3 to 5 repeat lanes 0 to 2 32 pixels on,
+// so the registers' lanes take the controls (0, 1), (2, 0) and (1, 2), and their luma 16 pixels
+// from (0, 8), (16, 32) and (40, 48).
+template <int kPlane>
+void Y41pRegisterControls(W controls[3]) {
+    const auto& c = kY41pControls<kPlane>;
+    controls[0] = Lanes(c[0], c[1]), controls[1] = Lanes(c[2], c[0]), controls[2] = Lanes(c[1], c[2]);
+}
+inline void LoadY41pLuma(const uint8_t* y, W luma[3]) {
+    luma[0] = LoadLanes(y, y + 8);
+    luma[1] = LoadLanes(y + 16, y + 32);
+    luma[2] = LoadLanes(y + 40, y + 48);
+}
+
 // ---- Luma and grey --------------------------------------------------------------------------
 
 template <bool kOdd>
@@ -370,16 +384,16 @@ int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 }
 // Grey into Y41P, chroma neutral: the luma controls are -128 exactly where chroma goes.
 int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    const W head = Lanes(kY41pControls<0>[0], kY41pControls<0>[1]);
-    const __m128i tail = simd::FromArray(kY41pControls<0>[2]);
-    const W neutralHead = _mm256_and_si256(head, Splat8(0x80));
-    const __m128i neutralTail = _mm_and_si128(tail, _mm_set1_epi8(static_cast<char>(0x80)));
-    return simd::PackedRows<32, 8, 12>(
-        src, srcStep, dst, dstStep, width, height, simd::GrayToY41p<Level3>, [=](const uint8_t* s, uint8_t* d) {
-            Store(d, _mm256_or_si256(_mm256_shuffle_epi8(LoadLanes(s, s + 8), head), neutralHead));
-            const __m128i grey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
-                             _mm_or_si128(_mm_shuffle_epi8(grey, tail), neutralTail));
+    W controls[3];
+    Y41pRegisterControls<0>(controls);
+    return simd::PackedRows<64, 8, 12>(
+        src, srcStep, dst, dstStep, width, height, simd::GrayToY41p<Level3>, [controls](const uint8_t* s, uint8_t* d) {
+            W luma[3];
+            LoadY41pLuma(s, luma);
+            for (int k = 0; k < 3; ++k) {
+                const W neutral = _mm256_and_si256(controls[k], Splat8(0x80));
+                Store(d + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(luma[k], controls[k]), neutral));
+            }
         });
 }
 
@@ -461,34 +475,35 @@ int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint
     if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 2) {
         return simd::PlanarToY41p<Level3>(src, srcStep, dst, dstStep, width, height);
     }
-    // Output bytes 0..31 from luma 0..15 | 8..23 and both chroma rows; bytes 32..47 from luma 16..31.
-    const W lumaHead = Lanes(kY41pControls<0>[0], kY41pControls<0>[1]);
-    const W blueHead = Lanes(kY41pControls<1>[0], kY41pControls<1>[1]);
-    const W redHead = Lanes(kY41pControls<2>[0], kY41pControls<2>[1]);
-    const __m128i lumaTail = simd::FromArray(kY41pControls<0>[2]);
-    const __m128i blueTail = simd::FromArray(kY41pControls<1>[2]);
-    const __m128i redTail = simd::FromArray(kY41pControls<2>[2]);
-    const int32_t vectorWidth = width & ~31;
+    W luma[3], blue[3], red[3];
+    Y41pRegisterControls<0>(luma);
+    Y41pRegisterControls<1>(blue);
+    Y41pRegisterControls<2>(red);
+    const int32_t vectorWidth = width & ~63;
     for (int32_t row = 0; row < height / 2 * 2; ++row) {
         const uint8_t* y = rows::At(src[0], srcStep[0], row);
         const uint8_t* cr = rows::At(src[1], srcStep[1], row / 2);
         const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
         uint8_t* d = rows::At(dst, dstStep, row);
-        for (int32_t x = 0; x < vectorWidth; x += 32) {
-            simd::PrefetchTwoRowsAhead(y + x, srcStep[0]);
-            simd::PrefetchBlockTwoRowsAhead<48>(d + x * 12 / 8, dstStep);
-            const W u = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x / 2)));
-            const W v = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x / 2)));
-            const W head =
-                _mm256_or_si256(_mm256_shuffle_epi8(LoadLanes(y + x, y + x + 8), lumaHead),
-                                _mm256_or_si256(_mm256_shuffle_epi8(u, blueHead), _mm256_shuffle_epi8(v, redHead)));
-            const __m128i tail =
-                _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x + 16)), lumaTail),
-                             _mm_or_si128(_mm_shuffle_epi8(_mm256_castsi256_si128(u), blueTail),
-                                          _mm_shuffle_epi8(_mm256_castsi256_si128(v), redTail)));
-            uint8_t* o = d + x * 12 / 8;
-            Store(o, head);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 32), tail);
+        for (int32_t x = 0; x < vectorWidth; x += 64) {
+            simd::PrefetchBlockTwoRowsAhead<64>(y + x, srcStep[0]);
+            simd::PrefetchBlockTwoRowsAhead<96>(d + x * 12 / 8, dstStep);
+            // The 32 chroma samples of each plane: the first 16 serve lanes 0 to 2, the rest 3 to 5.
+            const auto chroma = [x](const uint8_t* plane, W out[3]) {
+                out[0] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x / 2)));
+                out[1] = Load(plane + x / 2);
+                out[2] =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x / 2 + 16)));
+            };
+            W samples[3], u[3], v[3];
+            LoadY41pLuma(y + x, samples);
+            chroma(cb, u);
+            chroma(cr, v);
+            for (int k = 0; k < 3; ++k) {
+                Store(d + x * 12 / 8 + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(samples[k], luma[k]),
+                                                               _mm256_or_si256(_mm256_shuffle_epi8(u[k], blue[k]),
+                                                                               _mm256_shuffle_epi8(v[k], red[k]))));
+            }
         }
         if (vectorWidth < width && row % 2 == 1) {
             const uint8_t* const rest[3] = {rows::At(src[0], srcStep[0], row - 1) + vectorWidth, cr + vectorWidth / 2,
