@@ -359,16 +359,16 @@ constexpr bool IsPlanarGroup(FormatIndex group) {
 
 // A mono layout above 8 bits narrows to grey, band by band where the grey chain works row by
 // row, and goes on as grey; into YV12 and I420 it narrows straight into the luma plane, and into
-// RGB24 by `kToBgr24` in one pass where the layout has one. 16-bit grey keeps the depth (`kWiden`,
-// none for 16-bit grey itself).
-template <ConversionFunction kNarrow, ConversionFunction kWiden, ConversionFunction kToBgr24 = nullptr>
+// RGB24 it goes by `kToBgr24` (one pass where the layout has one). 16-bit grey keeps the depth
+// (`kWiden`, none for 16-bit grey itself).
+template <ConversionFunction kNarrow, ConversionFunction kWiden, ConversionFunction kToBgr24>
 struct FromDeepGray {
     template <size_t kIndex>
     static constexpr ConversionFunction Chain() {
         constexpr Target kGrey = FromY800::kTargets[kIndex];
         if constexpr (IsPlanarGroup(kGrey.group)) {
             return &GrayToPlanes<kNarrow>;
-        } else if constexpr (kGrey.group == kRgb24 && kToBgr24 != nullptr) {
+        } else if constexpr (kGrey.group == kRgb24) {
             return kToBgr24;
         } else {
             return &Via<kNarrow, &ScratchSet::narrowed, 1, kGrey.convert, true>;
@@ -398,6 +398,10 @@ struct FromDeepBayer {
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromBayer<kPhase>::kTargets)>());
 };
 
+// Grey into RGB24 in two steps, band by band, for the layouts without a one-pass primitive.
+template <ConversionFunction kNarrow>
+constexpr ConversionFunction kNarrowedToBgr24 =
+    &Via<kNarrow, &ScratchSet::narrowed, 1, &InterleaveGray<prim::Interleave3Fn, &T::InterleaveGray3, 3>, true>;
 template <int32_t kBits>
 constexpr ConversionFunction kNarrowWords = &AtDepth<&T::NarrowWords, kBits>;
 template <int32_t kBits>
@@ -409,9 +413,11 @@ template <int32_t kBits>
 using FromMonoWords =
     FromDeepGray<kNarrowWords<kBits>, &AtDepth<&T::WidenWords, kBits>, &AtDepth<&T::NarrowWordsToBgr24, kBits>>;
 template <int32_t kBits>
-using FromMonoBitStream = FromDeepGray<kNarrowBitStream<kBits>, &AtDepth<&T::WidenBitStream, kBits>>;
+using FromMonoBitStream = FromDeepGray<kNarrowBitStream<kBits>, &AtDepth<&T::WidenBitStream, kBits>,
+                                       kNarrowedToBgr24<kNarrowBitStream<kBits>>>;
 template <int32_t kBits>
-using FromMonoPairs = FromDeepGray<kNarrowPairs<kBits>, &AtDepth<&T::WidenPairs, kBits>>;
+using FromMonoPairs =
+    FromDeepGray<kNarrowPairs<kBits>, &AtDepth<&T::WidenPairs, kBits>, kNarrowedToBgr24<kNarrowPairs<kBits>>>;
 
 // The four patterns of one Bayer depth and packing, in the row order BG, GB, RG, GR.
 template <ConversionFunction kNarrow>
