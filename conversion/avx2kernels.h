@@ -2,6 +2,8 @@
 // AVX2), and the entries of the level's table they take.
 #pragma once
 
+#include <type_traits>
+
 #include "conversion/primitives.h"
 
 namespace prim::avx2 {
@@ -40,48 +42,24 @@ int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
 int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                          int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
 
+// The byte movers, declared by the primitives' own types (primitives.h): one name per kernel.
+template <typename Pointer>
+using Kernel = std::remove_pointer_t<Pointer>;
+
 // Deeper and R-first layouts (avx2deep.cpp).
-int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                    int32_t bits);
-int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                   int32_t bits);
-int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t RgbaToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t RgbaToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
+Kernel<DepthFn> NarrowWords, NarrowWordsToBgr24, WidenWords, NarrowBitStream, NarrowPairs, WidenBitStream, WidenPairs;
+Kernel<PackedFn> RgbToBgr24, RgbToBgra32, RgbaToBgra32, RgbaToBgr24;
 
 // Byte movers (avx2repack.cpp).
-int32_t SwapRedBlue(uint8_t* data, int32_t step, int32_t width, int32_t height, const int32_t order[3]);
-
-int32_t SwapPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t UyvyToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t YvyuToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t SwapChroma(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t UyvyToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
-                     int32_t width, int32_t height);
-int32_t Yuy2ToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
-                     int32_t width, int32_t height);
-int32_t YvyuToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
-                     int32_t width, int32_t height);
-int32_t PlanarToUyvy(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
-                     int32_t width, int32_t height);
-int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
-                     int32_t width, int32_t height);
-int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
-                     int32_t width, int32_t height);
-int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t EvenBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t GrayToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t GrayToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t InterleaveGray3(const uint8_t* const src[3], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                        int32_t height);
-int32_t InterleaveGray4(const uint8_t* const src[4], int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                        int32_t height);
-int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                      int32_t height);
-int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                      int32_t height);
+Kernel<SwapChannelsFn> SwapRedBlue;
+Kernel<PackedFn> SwapPairs, UyvyToYvyu, YvyuToUyvy, SwapChroma;
+Kernel<PackedToPlanarFn> UyvyToPlanar, Yuy2ToPlanar, YvyuToPlanar, Y41pToPlanar;
+Kernel<PlanarToPackedFn> PlanarToUyvy, PlanarToYuy2, PlanarToYvyu, PlanarToY41p;
+Kernel<PackedFn> UyvyToY41p, Yuy2ToY41p, YvyuToY41p, GrayToY41p, Y41pToUyvy, Y41pToYuy2, Y41pToYvyu, Y41pToGray;
+Kernel<PackedFn> OddBytes, EvenBytes, GrayToUyvy, GrayToYuy2;
+Kernel<Interleave3Fn> InterleaveGray3;
+Kernel<Interleave4Fn> InterleaveGray4;
+Kernel<PackedFn> GrayToBgra32, Bgr24ToBgra32, Bgra32ToBgr24;
 
 // The level-3 table, recompiled for AVX2, with these kernels in their places.
 constexpr void Override(PrimitiveTable& table) {
@@ -107,6 +85,11 @@ constexpr void Override(PrimitiveTable& table) {
     table.BayerBandToBgr24 = BayerBandToBgr24;
     table.NarrowWords = NarrowWords;
     table.WidenWords = WidenWords;
+    table.NarrowBitStream = NarrowBitStream;
+    table.NarrowPairs = NarrowPairs;
+    table.NarrowWordsToBgr24 = NarrowWordsToBgr24;
+    table.WidenBitStream = WidenBitStream;
+    table.WidenPairs = WidenPairs;
     table.RgbToBgr24 = RgbToBgr24;
     table.RgbToBgra32 = RgbToBgra32;
     table.RgbaToBgra32 = RgbaToBgra32;
@@ -122,6 +105,16 @@ constexpr void Override(PrimitiveTable& table) {
     table.PlanarToUyvy = PlanarToUyvy;
     table.PlanarToYuy2 = PlanarToYuy2;
     table.PlanarToYvyu = PlanarToYvyu;
+    table.UyvyToY41p = UyvyToY41p;
+    table.Yuy2ToY41p = Yuy2ToY41p;
+    table.YvyuToY41p = YvyuToY41p;
+    table.GrayToY41p = GrayToY41p;
+    table.Y41pToUyvy = Y41pToUyvy;
+    table.Y41pToYuy2 = Y41pToYuy2;
+    table.Y41pToYvyu = Y41pToYvyu;
+    table.Y41pToGray = Y41pToGray;
+    table.Y41pToPlanar = Y41pToPlanar;
+    table.PlanarToY41p = PlanarToY41p;
     table.OddBytes = OddBytes;
     table.EvenBytes = EvenBytes;
     table.GrayToUyvy = GrayToUyvy;

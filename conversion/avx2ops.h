@@ -38,6 +38,11 @@ inline W LowBytes16() {
 inline W BothLanes(const std::array<int8_t, 16>& bytes) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())));
 }
+// Two different 16-byte arrays as the two lanes, for shuffles that differ per lane.
+inline W Lanes(const std::array<int8_t, 16>& low, const std::array<int8_t, 16>& high) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high.data()),
+                               reinterpret_cast<const __m128i*>(low.data()));
+}
 // Packing instructions work per 128-bit lane: (a.lo, b.lo, a.hi, b.hi) back into (a, b).
 inline W InOrder(W packed) {
     return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
@@ -87,6 +92,19 @@ inline void StoreLaneTriplets(uint8_t* d, const W out[3]) {
     Store(d + 64, _mm256_permute2x128_si256(out[1], out[2], 0x31));
 }
 
+// Each of 32 grey bytes three times over, as 96 bytes; every lane triples its own 16.
+inline void TripleBytes(uint8_t* d, W grey) {
+    static constexpr auto kControls = [] {
+        std::array<std::array<int8_t, 16>, 3> controls{};
+        for (int o = 0; o < 3; ++o) {
+            controls[o] = simd::ShuffleControl(o, 0, [](int j) { return j / 3; });
+        }
+        return controls;
+    }();
+    const W out[3] = {Shuffle(grey, kControls[0]), Shuffle(grey, kControls[1]), Shuffle(grey, kControls[2])};
+    StoreLaneTriplets(d, out);
+}
+
 // 32 three-byte pixels, lane-split: lane 0 of r[0..2] holds the first 48 bytes, lane 1 the rest
 // (as LoadLanes(p, p + 48), (p + 16, p + 64), (p + 32, p + 80) load them). Bytes 0 and 2 of
 // every pixel exchange places, as level 3's ReverseTriplets does per register.
@@ -119,18 +137,19 @@ inline void LoadLaneTriplets(const uint8_t* p, W r[3]) {
 }
 
 // 32 four-byte pixels from s (128 bytes) stored as 96 bytes of three at d: `keep` moves the three
-// bytes each pixel keeps, in their new order, to bytes 0..11 of every 16.
+// bytes each pixel keeps, in their new order, to bytes 0..11 of every 16; dword permutes close the
+// gaps across lanes and registers.
 inline void StoreThreeOfFour(const uint8_t* s, uint8_t* d, const std::array<int8_t, 16>& keep) {
-    W packed[4];
+    W p[4];
     for (int i = 0; i < 4; ++i) {
-        packed[i] = Shuffle(LoadLanes(s + 16 * i, s + 64 + 16 * i), keep);
+        p[i] = Shuffle(Load(s + 32 * i), keep);  // 24 bytes in dwords 0..2 and 4..6
     }
-    const W out[3] = {
-        _mm256_or_si256(packed[0], _mm256_slli_si256(packed[1], 12)),
-        _mm256_or_si256(_mm256_srli_si256(packed[1], 4), _mm256_slli_si256(packed[2], 8)),
-        _mm256_or_si256(_mm256_srli_si256(packed[2], 8), _mm256_slli_si256(packed[3], 4)),
+    const auto take = [](W v, int d0, int d1, int d2, int d3, int d4, int d5, int d6, int d7) {
+        return _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(d0, d1, d2, d3, d4, d5, d6, d7));
     };
-    StoreLaneTriplets(d, out);
+    Store(d, _mm256_blend_epi32(take(p[0], 0, 1, 2, 4, 5, 6, 0, 0), take(p[1], 0, 0, 0, 0, 0, 0, 0, 1), 0xC0));
+    Store(d + 32, _mm256_blend_epi32(take(p[1], 2, 4, 5, 6, 0, 0, 0, 0), take(p[2], 0, 0, 0, 0, 0, 1, 2, 4), 0xF0));
+    Store(d + 64, _mm256_blend_epi32(take(p[2], 5, 6, 0, 0, 0, 0, 0, 0), take(p[3], 0, 0, 0, 1, 2, 4, 5, 6), 0xFC));
 }
 
 inline W OpaqueAlpha() {

@@ -1,6 +1,6 @@
-// Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, luma extraction, grey into 4:2:2
-// and RGB, and 24 <-> 32-bit RGB, 32 pixels a step. They give the same bytes as level 0; rows narrower than a block and
-// the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
+// Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, Y41P, luma extraction, grey into
+// 4:2:2 and RGB, and 24 <-> 32-bit RGB, 32 pixels a step. They give the same bytes as level 0; rows narrower than a
+// block and the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
 #include "conversion/avx2kernels.h"
 #include "conversion/avx2ops.h"
 #include "conversion/pairlayout.h"
@@ -114,6 +114,94 @@ int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], ui
     return kOk;
 }
 
+// ---- Y41P -----------------------------------------------------------------------------------
+// Blocks of four groups (32 pixels): 48 bytes of Y41P, each group in a lane of its own (bytes 0..11).
+
+// The groups of 48 bytes as (group 0 | group 1) and (group 2 | group 3).
+void LoadY41pGroups(const uint8_t* s, W groups[2]) {
+    groups[0] = _mm256_permutevar8x32_epi32(Load(s), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
+    groups[1] = _mm256_permutevar8x32_epi32(Load(s + 16), _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0));
+}
+
+// Groups in bytes 0..11 of each lane of `low` (groups 0, 1) and `high` (2, 3) stored as 48 bytes.
+void StoreY41pGroups(uint8_t* d, W low, W high) {
+    const W head =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(low, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0)),
+                           _mm256_permutevar8x32_epi32(high, _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1)), 0xC0);
+    Store(d, head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+                                                             high, _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0))));
+}
+
+template <layout::Pair kFrom>
+int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     PackedFn narrow) {
+    return simd::PackedRows<32, 16, 12>(
+        src, srcStep, dst, dstStep, width, height, narrow, [](const uint8_t* s, uint8_t* d) {
+            const W control = BothLanes(simd::kToY41pControl<kFrom>);
+            StoreY41pGroups(d, _mm256_shuffle_epi8(Load(s), control), _mm256_shuffle_epi8(Load(s + 32), control));
+        });
+}
+
+template <layout::Pair kTo>
+int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     PackedFn narrow) {
+    return simd::PackedRows<32, 12, 16>(src, srcStep, dst, dstStep, width, height, narrow,
+                                        [](const uint8_t* s, uint8_t* d) {
+                                            W groups[2];
+                                            LoadY41pGroups(s, groups);
+                                            const W control = BothLanes(simd::kFromY41pControl<kTo>);
+                                            Store(d, _mm256_shuffle_epi8(groups[0], control));
+                                            Store(d + 32, _mm256_shuffle_epi8(groups[1], control));
+                                        });
+}
+
+// Where byte j of a row of Y41P comes from in planes (luma, Cb, Cr) as through UYVY: plane 0 pixel
+// `index`, or chroma sample `index` of a row of 4:2:0 (Y41P keeps every other one).
+struct Y41pSource {
+    int plane, index;
+};
+constexpr Y41pSource SourceOfY41pByte(int j) {
+    const int group = j / 12, place = j % 12;
+    for (int i = 0; i < 8; ++i) {
+        if (layout::kY41pLuma[i] == place) {
+            return {0, 8 * group + i};
+        }
+    }
+    const int half = place / 4;
+    return {place == layout::kY41pU[half] ? 1 : 2, 4 * group + 2 * half};
+}
+
+// The shuffle of output lane `lane` (bytes 16 lane .. 16 lane + 15) from the 16 bytes of `plane`
+// starting at `window`; -128 (zero) for bytes of the other planes. The luma of output lanes 0, 1
+// and 2 lies within 16 pixels from 0, 8 and 16; a row of 32 pixels has 16 chroma samples.
+constexpr std::array<int8_t, 16> Y41pControl(int plane, int lane) {
+    std::array<int8_t, 16> control{};
+    const int window = plane == 0 ? 8 * lane : 0;
+    for (int i = 0; i < 16; ++i) {
+        const Y41pSource source = SourceOfY41pByte(16 * lane + i);
+        control[i] = source.plane == plane ? static_cast<int8_t>(source.index - window) : int8_t{-128};
+    }
+    return control;
+}
+template <int kPlane>
+constexpr std::array<std::array<int8_t, 16>, 3> kY41pControls = {Y41pControl(kPlane, 0), Y41pControl(kPlane, 1),
+                                                                 Y41pControl(kPlane, 2)};
+
+// 64 pixels make 96 bytes, three whole registers: lanes 3 to 5 repeat lanes 0 to 2 32 pixels on,
+// so the registers' lanes take the controls (0, 1), (2, 0) and (1, 2), and their luma 16 pixels
+// from (0, 8), (16, 32) and (40, 48).
+template <int kPlane>
+void Y41pRegisterControls(W controls[3]) {
+    const auto& c = kY41pControls<kPlane>;
+    controls[0] = Lanes(c[0], c[1]), controls[1] = Lanes(c[2], c[0]), controls[2] = Lanes(c[1], c[2]);
+}
+inline void LoadY41pLuma(const uint8_t* y, W luma[3]) {
+    luma[0] = LoadLanes(y, y + 8);
+    luma[1] = LoadLanes(y + 16, y + 32);
+    luma[2] = LoadLanes(y + 40, y + 48);
+}
+
 // ---- Luma and grey --------------------------------------------------------------------------
 
 template <bool kOdd>
@@ -141,19 +229,6 @@ int32_t GrayTo422(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dst
 }
 
 // ---- Grey into RGB, 24 <-> 32-bit RGB ---------------------------------------------------------
-
-// Each of 32 grey bytes three times over, as 96 bytes; every lane triples its own 16.
-void TripleBytes(uint8_t* d, W grey) {
-    static constexpr auto kControls = [] {
-        std::array<std::array<int8_t, 16>, 3> controls{};
-        for (int o = 0; o < 3; ++o) {
-            controls[o] = simd::ShuffleControl(o, 0, [](int j) { return j / 3; });
-        }
-        return controls;
-    }();
-    const W out[3] = {Shuffle(grey, kControls[0]), Shuffle(grey, kControls[1]), Shuffle(grey, kControls[2])};
-    StoreLaneTriplets(d, out);
-}
 
 }  // namespace
 
@@ -213,17 +288,22 @@ int32_t GrayToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t 
                                        });
 }
 
+// Eight pixels a register: a dword permute gives each lane its 12 bytes (the last eight are
+// loaded from 8 bytes early, so that no load passes the block), a shuffle spreads them.
 int32_t Bgr24ToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
                       int32_t height) {
-    return simd::PackedRows<32, 24, 32>(src, srcStep, dst, dstStep, width, height, simd::Bgr24ToBgra32<Level3>,
-                                        [](const uint8_t* s, uint8_t* d) {
-                                            W quads[4];
-                                            LoadQuads<3>(s, s + 48, quads);
-                                            for (W& quad : quads) {
-                                                quad = _mm256_or_si256(quad, OpaqueAlpha());
-                                            }
-                                            StoreLaneQuads(d, quads);
-                                        });
+    static constexpr std::array<int8_t, 16> kSpread =
+        simd::ShuffleControl(0, 0, [](int j) { return j % 4 == 3 ? -1 : j / 4 * 3 + j % 4; });
+    return simd::PackedRows<32, 24, 32>(
+        src, srcStep, dst, dstStep, width, height, simd::Bgr24ToBgra32<Level3>, [](const uint8_t* s, uint8_t* d) {
+            const W split = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+            const W lastSplit = _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0);
+            for (int i = 0; i < 4; ++i) {
+                const W pixels = i < 3 ? _mm256_permutevar8x32_epi32(Load(s + 24 * i), split)
+                                       : _mm256_permutevar8x32_epi32(Load(s + 64), lastSplit);
+                Store(d + 32 * i, _mm256_or_si256(Shuffle(pixels, kSpread), OpaqueAlpha()));
+            }
+        });
 }
 
 int32_t Bgra32ToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
@@ -291,6 +371,148 @@ int32_t PlanarToYuy2(const uint8_t* const src[3], const int32_t srcStep[3], uint
 int32_t PlanarToYvyu(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
                      int32_t width, int32_t height) {
     return PlanarToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height, simd::PlanarToYvyu<Level3>);
+}
+
+int32_t UyvyToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kUyvy>(src, srcStep, dst, dstStep, width, height, simd::UyvyToY41p<Level3>);
+}
+int32_t Yuy2ToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::Yuy2ToY41p<Level3>);
+}
+int32_t YvyuToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return PackedToY41p<layout::kYvyu>(src, srcStep, dst, dstStep, width, height, simd::YvyuToY41p<Level3>);
+}
+// Grey into Y41P, chroma neutral: the luma controls are -128 exactly where chroma goes.
+int32_t GrayToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    W controls[3];
+    Y41pRegisterControls<0>(controls);
+    return simd::PackedRows<64, 8, 12>(
+        src, srcStep, dst, dstStep, width, height, simd::GrayToY41p<Level3>, [controls](const uint8_t* s, uint8_t* d) {
+            W luma[3];
+            LoadY41pLuma(s, luma);
+            for (int k = 0; k < 3; ++k) {
+                const W neutral = _mm256_and_si256(controls[k], Splat8(0x80));
+                Store(d + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(luma[k], controls[k]), neutral));
+            }
+        });
+}
+
+int32_t Y41pToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Y41pToPacked<layout::kUyvy>(src, srcStep, dst, dstStep, width, height, simd::Y41pToUyvy<Level3>);
+}
+int32_t Y41pToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Y41pToPacked<layout::kYuy2>(src, srcStep, dst, dstStep, width, height, simd::Y41pToYuy2<Level3>);
+}
+int32_t Y41pToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return Y41pToPacked<layout::kYvyu>(src, srcStep, dst, dstStep, width, height, simd::Y41pToYvyu<Level3>);
+}
+
+int32_t Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
+    return simd::PackedRows<32, 12, 8>(
+        src, srcStep, dst, dstStep, width, height, simd::Y41pToGray<Level3>, [](const uint8_t* s, uint8_t* d) {
+            W groups[2];
+            LoadY41pGroups(s, groups);
+            const W control = BothLanes(simd::kY41pLumaControl);
+            // (0 | 1) and (2 | 3) to (0, 2 | 1, 3), then in order.
+            Store(d, InOrder(_mm256_unpacklo_epi64(_mm256_shuffle_epi8(groups[0], control),
+                                                   _mm256_shuffle_epi8(groups[1], control))));
+        });
+}
+
+// Y41P to planes (Y, Cr, Cb) as through UYVY: each chroma sample serves two pairs, and the first
+// row of each pair of rows gives the chroma.
+int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
+                     int32_t width, int32_t height) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
+        return simd::Y41pToPlanar<Level3>(src, srcStep, dst, dstStep, width, height);
+    }
+    // Per group: luma in bytes 0..7, U0 U0 U4 U4 in 8..11, V0 V0 V4 V4 in 12..15.
+    static constexpr std::array<int8_t, 16> kSplit = [] {
+        std::array<int8_t, 16> control{};
+        for (int i = 0; i < 8; ++i) {
+            control[i] = static_cast<int8_t>(layout::kY41pLuma[i]);
+        }
+        for (int pair = 0; pair < 4; ++pair) {
+            control[8 + pair] = static_cast<int8_t>(layout::kY41pU[pair / 2]);
+            control[12 + pair] = static_cast<int8_t>(layout::kY41pV[pair / 2]);
+        }
+        return control;
+    }();
+    const int32_t vectorWidth = width & ~31;
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
+        uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
+        for (int32_t i = 0; i < 2; ++i) {
+            const uint8_t* s = rows::At(src, srcStep, 2 * pair + i);
+            uint8_t* luma = rows::At(dst[0], dstStep[0], 2 * pair + i);
+            for (int32_t x = 0; x < vectorWidth; x += 32) {
+                simd::PrefetchBlockTwoRowsAhead<48>(s + x * 12 / 8, srcStep);
+                W groups[2];
+                LoadY41pGroups(s + x * 12 / 8, groups);
+                const W a = Shuffle(groups[0], kSplit), b = Shuffle(groups[1], kSplit);
+                Store(luma + x, InOrder(_mm256_unpacklo_epi64(a, b)));
+                if (i == 0) {
+                    // Dwords U0, V0, U2, V2 | U1, V1, U3, V3 of the groups 0..3.
+                    const W chroma = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(a, b),
+                                                                 _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), _mm256_castsi256_si128(chroma));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), _mm256_extracti128_si256(chroma, 1));
+                }
+            }
+        }
+        if (vectorWidth < width) {
+            uint8_t* const rest[3] = {rows::At(dst[0], dstStep[0], 2 * pair) + vectorWidth, cr + vectorWidth / 2,
+                                      cb + vectorWidth / 2};
+            simd::Y41pToPlanar<Level3>(rows::At(src, srcStep, 2 * pair) + vectorWidth * 12 / 8, srcStep, rest, dstStep,
+                                       width - vectorWidth, 2);
+        }
+    }
+    return kOk;
+}
+
+int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep,
+                     int32_t width, int32_t height) {
+    if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 2) {
+        return simd::PlanarToY41p<Level3>(src, srcStep, dst, dstStep, width, height);
+    }
+    W luma[3], blue[3], red[3];
+    Y41pRegisterControls<0>(luma);
+    Y41pRegisterControls<1>(blue);
+    Y41pRegisterControls<2>(red);
+    const int32_t vectorWidth = width & ~63;
+    for (int32_t row = 0; row < height / 2 * 2; ++row) {
+        const uint8_t* y = rows::At(src[0], srcStep[0], row);
+        const uint8_t* cr = rows::At(src[1], srcStep[1], row / 2);
+        const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        for (int32_t x = 0; x < vectorWidth; x += 64) {
+            simd::PrefetchBlockTwoRowsAhead<64>(y + x, srcStep[0]);
+            simd::PrefetchBlockTwoRowsAhead<96>(d + x * 12 / 8, dstStep);
+            // The 32 chroma samples of each plane: the first 16 serve lanes 0 to 2, the rest 3 to 5.
+            const auto chroma = [x](const uint8_t* plane, W out[3]) {
+                out[0] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x / 2)));
+                out[1] = Load(plane + x / 2);
+                out[2] =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x / 2 + 16)));
+            };
+            W samples[3], u[3], v[3];
+            LoadY41pLuma(y + x, samples);
+            chroma(cb, u);
+            chroma(cr, v);
+            for (int k = 0; k < 3; ++k) {
+                Store(d + x * 12 / 8 + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(samples[k], luma[k]),
+                                                               _mm256_or_si256(_mm256_shuffle_epi8(u[k], blue[k]),
+                                                                               _mm256_shuffle_epi8(v[k], red[k]))));
+            }
+        }
+        if (vectorWidth < width && row % 2 == 1) {
+            const uint8_t* const rest[3] = {rows::At(src[0], srcStep[0], row - 1) + vectorWidth, cr + vectorWidth / 2,
+                                            cb + vectorWidth / 2};
+            simd::PlanarToY41p<Level3>(rest, srcStep, rows::At(dst, dstStep, row - 1) + vectorWidth * 12 / 8, dstStep,
+                                       width - vectorWidth, 2);
+        }
+    }
+    return kOk;
 }
 
 int32_t OddBytes(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {

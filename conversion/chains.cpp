@@ -150,12 +150,14 @@ HRESULT InterleaveGray(const uint8_t* src, int32_t srcStride, uint8_t* dst, int3
     return FromStatus((prim::Active().*kPrimitive)(planes.data(), srcStride, dst, dstStride, width, band.rows));
 }
 
+// Grey into the luma plane by `kLuma` (a copy, or a narrowing of deeper grey), chroma neutral.
+template <ConversionFunction kLuma>
 HRESULT GrayToPlanes(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t width, Band band,
-                     ScratchSet&) {
+                     ScratchSet& scratch) {
     const T& primitives = prim::Active();
     const auto target = planes::BandAddress(dst, dstStride, band.first, band.frameRows);
-    if (primitives.CopyPlane(src, srcStride, target.plane[0], target.step[0], width, band.rows) < 0) {
-        return E_FAIL;
+    if (const HRESULT hr = kLuma(src, srcStride, target.plane[0], target.step[0], width, band, scratch); hr < 0) {
+        return hr;
     }
     const int32_t chromaWidth = width / 2;
     const int32_t chromaRows = band.rows / 2;
@@ -321,8 +323,8 @@ struct FromGray {
         {kUyvy, &Primitive<&T::GrayToUyvy>},
         {kYuy2, kToYuy2},
         {kYvyu, kToYuy2},
-        {kYv12, &GrayToPlanes},
-        {kI420, &GrayToPlanes},
+        {kYv12, &GrayToPlanes<&Primitive<&T::CopyPlane>>},
+        {kI420, &GrayToPlanes<&Primitive<&T::CopyPlane>>},
         {kY41p, &Primitive<&T::GrayToY41p>},
         {kRgb32, kToBgra32},
         {kRgb24, &InterleaveGray<prim::Interleave3Fn, &T::InterleaveGray3, 3>},
@@ -356,17 +358,28 @@ constexpr bool IsPlanarGroup(FormatIndex group) {
 }
 
 // A mono layout above 8 bits narrows to grey, band by band where the grey chain works row by
-// row, and goes on as grey; 16-bit grey keeps the depth (`kWiden`, none for 16-bit grey itself).
-template <ConversionFunction kNarrow, ConversionFunction kWiden>
+// row, and goes on as grey; into YV12 and I420 it narrows straight into the luma plane, and into
+// RGB24 it goes by `kToBgr24` (one pass where the layout has one). 16-bit grey keeps the depth
+// (`kWiden`, none for 16-bit grey itself).
+template <ConversionFunction kNarrow, ConversionFunction kWiden, ConversionFunction kToBgr24>
 struct FromDeepGray {
+    template <size_t kIndex>
+    static constexpr ConversionFunction Chain() {
+        constexpr Target kGrey = FromY800::kTargets[kIndex];
+        if constexpr (IsPlanarGroup(kGrey.group)) {
+            return &GrayToPlanes<kNarrow>;
+        } else if constexpr (kGrey.group == kRgb24) {
+            return kToBgr24;
+        } else {
+            return &Via<kNarrow, &ScratchSet::narrowed, 1, kGrey.convert, true>;
+        }
+    }
     template <size_t... kIndex>
     static constexpr std::array<Target, 3 + sizeof...(kIndex)> Build(std::index_sequence<kIndex...>) {
         return {{{kY800, kNarrow},
                  {kRgb8, kNarrow},
                  {kY16, kWiden},
-                 {FromY800::kTargets[kIndex].group,
-                  &Via<kNarrow, &ScratchSet::narrowed, 1, FromY800::kTargets[kIndex].convert,
-                       !IsPlanarGroup(FromY800::kTargets[kIndex].group)>}...}};
+                 {FromY800::kTargets[kIndex].group, Chain<kIndex>()}...}};
     }
     // Between takes the first entry of a group, so the direct RGB8 entry wins over the chain.
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromY800::kTargets)>());
@@ -385,6 +398,10 @@ struct FromDeepBayer {
     static constexpr auto kTargets = Build(std::make_index_sequence<std::size(FromBayer<kPhase>::kTargets)>());
 };
 
+// Grey into RGB24 in two steps, band by band, for the layouts without a one-pass primitive.
+template <ConversionFunction kNarrow>
+constexpr ConversionFunction kNarrowedToBgr24 =
+    &Via<kNarrow, &ScratchSet::narrowed, 1, &InterleaveGray<prim::Interleave3Fn, &T::InterleaveGray3, 3>, true>;
 template <int32_t kBits>
 constexpr ConversionFunction kNarrowWords = &AtDepth<&T::NarrowWords, kBits>;
 template <int32_t kBits>
@@ -393,11 +410,14 @@ template <int32_t kBits>
 constexpr ConversionFunction kNarrowPairs = &AtDepth<&T::NarrowPairs, kBits>;
 
 template <int32_t kBits>
-using FromMonoWords = FromDeepGray<kNarrowWords<kBits>, &AtDepth<&T::WidenWords, kBits>>;
+using FromMonoWords =
+    FromDeepGray<kNarrowWords<kBits>, &AtDepth<&T::WidenWords, kBits>, &AtDepth<&T::NarrowWordsToBgr24, kBits>>;
 template <int32_t kBits>
-using FromMonoBitStream = FromDeepGray<kNarrowBitStream<kBits>, &AtDepth<&T::WidenBitStream, kBits>>;
+using FromMonoBitStream = FromDeepGray<kNarrowBitStream<kBits>, &AtDepth<&T::WidenBitStream, kBits>,
+                                       kNarrowedToBgr24<kNarrowBitStream<kBits>>>;
 template <int32_t kBits>
-using FromMonoPairs = FromDeepGray<kNarrowPairs<kBits>, &AtDepth<&T::WidenPairs, kBits>>;
+using FromMonoPairs =
+    FromDeepGray<kNarrowPairs<kBits>, &AtDepth<&T::WidenPairs, kBits>, kNarrowedToBgr24<kNarrowPairs<kBits>>>;
 
 // The four patterns of one Bayer depth and packing, in the row order BG, GB, RG, GR.
 template <ConversionFunction kNarrow>
@@ -452,7 +472,7 @@ constexpr Source kSources[] = {
     {kBygb, FromBayer<kBayerGBRG>::kTargets},
     {kByrg, FromBayer<kBayerRGGB>::kTargets},
     {kBygr, FromBayer<kBayerGRBG>::kTargets},
-    {kY16, FromDeepGray<kNarrowWords<16>, nullptr>::kTargets},
+    {kY16, FromDeepGray<kNarrowWords<16>, nullptr, &AtDepth<&T::NarrowWordsToBgr24, 16>>::kTargets},
     {kY10, FromMonoWords<10>::kTargets},
     {kY12, FromMonoWords<12>::kTargets},
     {kY10p, FromMonoBitStream<10>::kTargets},

@@ -76,6 +76,14 @@ int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
                       [](const uint8_t* s, uint8_t* d, int32_t x) { d[x] = s[3 * (x / 2) + 2 * (x % 2)]; });
 }
 
+int32_t NarrowWordsToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                           int32_t height, int32_t bits) {
+    return EveryPixel(src, srcStep, dst, dstStep, width, height, [bits](const uint8_t* s, uint8_t* d, int32_t x) {
+        const auto grey = static_cast<uint8_t>(WordAt(s, x, bits) >> (bits - 8));
+        d[3 * x] = d[3 * x + 1] = d[3 * x + 2] = grey;
+    });
+}
+
 int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    int32_t bits) {
     return EveryPixel(src, srcStep, dst, dstStep, width, height,

@@ -17,6 +17,9 @@ int32_t NarrowBitStream(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32
                         int32_t height, int32_t bits);
 int32_t NarrowPairs(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     int32_t bits);
+// Words narrowed as by NarrowWords, each byte three times: grey as 24-bit B, G, R.
+int32_t NarrowWordsToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                           int32_t height, int32_t bits);
 
 // 16-bit grey: the sample's bits repeated below it, so that the largest value becomes 65535.
 int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,

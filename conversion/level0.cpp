@@ -63,6 +63,7 @@ const PrimitiveTable kLevel0 = {
     .NarrowWords = deep::NarrowWords,
     .NarrowBitStream = deep::NarrowBitStream,
     .NarrowPairs = deep::NarrowPairs,
+    .NarrowWordsToBgr24 = deep::NarrowWordsToBgr24,
     .WidenWords = deep::WidenWords,
     .WidenBitStream = deep::WidenBitStream,
     .WidenPairs = deep::WidenPairs,

@@ -113,6 +113,7 @@ struct PrimitiveTable {
     DepthFn NarrowWords;
     DepthFn NarrowBitStream;
     DepthFn NarrowPairs;
+    DepthFn NarrowWordsToBgr24;  // grey as B = G = R in one pass, for the deeper mono words
     DepthFn WidenWords;
     DepthFn WidenBitStream;
     DepthFn WidenPairs;

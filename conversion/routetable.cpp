@@ -88,7 +88,7 @@ constexpr Primitive kPrimitives[] = {
     QUORIN_PRIMITIVE(BayerBandToBgr24), QUORIN_PRIMITIVE(NarrowWords),   QUORIN_PRIMITIVE(NarrowBitStream),
     QUORIN_PRIMITIVE(NarrowPairs),      QUORIN_PRIMITIVE(WidenWords),    QUORIN_PRIMITIVE(WidenBitStream),
     QUORIN_PRIMITIVE(WidenPairs),       QUORIN_PRIMITIVE(RgbToBgr24),    QUORIN_PRIMITIVE(RgbToBgra32),
-    QUORIN_PRIMITIVE(RgbaToBgra32),     QUORIN_PRIMITIVE(RgbaToBgr24),
+    QUORIN_PRIMITIVE(RgbaToBgra32),     QUORIN_PRIMITIVE(RgbaToBgr24),   QUORIN_PRIMITIVE(NarrowWordsToBgr24),
 };
 #undef QUORIN_PRIMITIVE
 // Every entry of the table is listed: a primitive added there must be added here.

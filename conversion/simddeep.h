@@ -48,6 +48,20 @@ int32_t NarrowWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t d
 }
 
 template <class Isa>
+int32_t NarrowWordsToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                           int32_t height, int32_t bits) {
+    const V shift = Count(bits - 8);
+    return PackedRows<16, 16, 24>(src, srcStep, dst, dstStep, width, height, AtDepth<deep::NarrowWordsToBgr24>(bits),
+                                  [shift](const uint8_t* s, uint8_t* d) {
+                                      const V a = _mm_and_si128(_mm_srl_epi16(Isa::Load(s), shift), LowBytes16());
+                                      const V b = _mm_and_si128(_mm_srl_epi16(Isa::Load(s + 16), shift), LowBytes16());
+                                      V out[3];
+                                      Isa::TripleBytes(_mm_packus_epi16(a, b), out);
+                                      Store(d, out[0]), Store(d + 16, out[1]), Store(d + 32, out[2]);
+                                  });
+}
+
+template <class Isa>
 int32_t WidenWords(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                    int32_t bits) {
     const V mask = Splat16((1 << bits) - 1);

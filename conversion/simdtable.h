@@ -124,6 +124,7 @@ constexpr PrimitiveTable VectorTable() {
         .NarrowWords = NarrowWords<Isa>,
         .NarrowBitStream = NarrowBitStream<Isa>,
         .NarrowPairs = NarrowPairs<Isa>,
+        .NarrowWordsToBgr24 = NarrowWordsToBgr24<Isa>,
         .WidenWords = WidenWords<Isa>,
         .WidenBitStream = WidenBitStream<Isa>,
         .WidenPairs = WidenPairs<Isa>,

@@ -164,13 +164,22 @@ struct DepthPrimitive {
 };
 
 constexpr DepthPrimitive kDepth[] = {
-    {"NarrowWords", &Table::NarrowWords, 10, 16, 8},         {"NarrowWords", &Table::NarrowWords, 12, 16, 8},
-    {"NarrowWords", &Table::NarrowWords, 16, 16, 8},         {"NarrowBitStream", &Table::NarrowBitStream, 10, 10, 8},
-    {"NarrowBitStream", &Table::NarrowBitStream, 12, 12, 8}, {"NarrowPairs", &Table::NarrowPairs, 10, 12, 8},
-    {"NarrowPairs", &Table::NarrowPairs, 12, 12, 8},         {"WidenWords", &Table::WidenWords, 10, 16, 16},
-    {"WidenWords", &Table::WidenWords, 12, 16, 16},          {"WidenBitStream", &Table::WidenBitStream, 10, 10, 16},
-    {"WidenBitStream", &Table::WidenBitStream, 12, 12, 16},  {"WidenPairs", &Table::WidenPairs, 10, 12, 16},
+    {"NarrowWords", &Table::NarrowWords, 10, 16, 8},
+    {"NarrowWords", &Table::NarrowWords, 12, 16, 8},
+    {"NarrowWords", &Table::NarrowWords, 16, 16, 8},
+    {"NarrowBitStream", &Table::NarrowBitStream, 10, 10, 8},
+    {"NarrowBitStream", &Table::NarrowBitStream, 12, 12, 8},
+    {"NarrowPairs", &Table::NarrowPairs, 10, 12, 8},
+    {"NarrowPairs", &Table::NarrowPairs, 12, 12, 8},
+    {"WidenWords", &Table::WidenWords, 10, 16, 16},
+    {"WidenWords", &Table::WidenWords, 12, 16, 16},
+    {"WidenBitStream", &Table::WidenBitStream, 10, 10, 16},
+    {"WidenBitStream", &Table::WidenBitStream, 12, 12, 16},
+    {"WidenPairs", &Table::WidenPairs, 10, 12, 16},
     {"WidenPairs", &Table::WidenPairs, 12, 12, 16},
+    {"NarrowWordsToBgr24", &Table::NarrowWordsToBgr24, 10, 16, 24},
+    {"NarrowWordsToBgr24", &Table::NarrowWordsToBgr24, 12, 16, 24},
+    {"NarrowWordsToBgr24", &Table::NarrowWordsToBgr24, 16, 16, 24},
 };
 
 TEST_P(Levels, DepthPrimitivesMatchLevel0) {
