@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto resolve = [](std::string_view name) -> int { return name == "X" ? 0 : name == "Y" ? 1 : -1; };
     try {
-        const GenApi::CFormula formula(text, resolve, "F");
+        const genapiimpl::CFormula formula(text, resolve, "F");
         try {
             formula.EvaluateInteger([](int i) { return i == 0 ? int64_t{-3} : INT64_MIN; });
         } catch (const GenICam::GenericException&) {

@@ -15,8 +15,12 @@ bool IsImplemented(const IBase* node) {
     return node && IsImplemented(node->GetAccessMode());
 }
 
+}  // namespace GenApi
+
+namespace genapiimpl {
+
 void ThrowNullPointerDereferenced(const char* sourceFile, unsigned int sourceLine) {
     throw GenICam::LogicalErrorException("NULL pointer dereferenced", sourceFile, sourceLine);
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -1,6 +1,6 @@
 #include "platform/genicam/categorynode.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 CCategoryNode::CCategoryNode(CNodeMap& map, const CategorySpec& definition, bool isRoot)
     : CValueNode(map, definition.name, definition.text, definition.visibility, RO, !isRoot) {}
@@ -18,4 +18,4 @@ void CCategoryNode::GetFeatures(NodeList_t& Features) {
     Features = m_features;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

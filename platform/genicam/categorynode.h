@@ -3,7 +3,7 @@
 
 #include "platform/genicam/node.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CCategoryNode : public CValueNode<ICategory> {
 public:
@@ -21,4 +21,4 @@ private:
     NodeList_t m_features;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -1,6 +1,6 @@
 #include "platform/genicam/commandnode.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 CCommandNode::CCommandNode(CNodeMap& map, const CommandSpec& definition)
     : CValueNode(map, definition.name, definition.text, definition.visibility, definition.accessMode, true),
@@ -30,4 +30,4 @@ bool CCommandNode::IsDone(bool) {
     return !m_isDone || m_isDone();
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

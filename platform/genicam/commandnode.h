@@ -5,7 +5,7 @@
 
 #include "platform/genicam/node.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CCommandNode : public CValueNode<ICommand> {
 public:
@@ -22,4 +22,4 @@ private:
     std::function<bool()> m_isDone;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -150,4 +150,4 @@ void CEnumerationNode::Select(CEnumEntryNode* entry, const std::string& requeste
     m_value.Write(*this, entry->GetValue());
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

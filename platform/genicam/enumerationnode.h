@@ -5,7 +5,7 @@
 
 #include "platform/genicam/node.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CEnumEntryNode : public CValueNode<IEnumEntry> {
 public:
@@ -57,4 +57,4 @@ private:
     CValueStore<int64_t> m_value;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -1,6 +1,6 @@
 #include "platform/genicam/nodemapbuilder.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 void ThrowFault(FaultKind kind, const char* description) {
     switch (kind) {
@@ -24,4 +24,4 @@ void ThrowFault(FaultKind kind, const char* description) {
     throw GenICam::GenericException(description, __FILE__, __LINE__);
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -9,7 +9,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 // clang-format off
 enum class Op {
@@ -547,4 +547,4 @@ double CFormula::EvaluateFloat(const std::function<double(int)>& variable) const
     return Run<double>(m_program, variable, m_owner);
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

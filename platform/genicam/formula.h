@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CFormula {
 public:
@@ -55,4 +55,4 @@ private:
     std::vector<Step> m_program;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -37,6 +37,11 @@
 #define GENAPI_API
 #endif
 
+namespace genapiimpl {
+// Throws LogicalErrorException "NULL pointer dereferenced".
+[[noreturn]] GENAPI_API void ThrowNullPointerDereferenced(const char* sourceFile, unsigned int sourceLine);
+}  // namespace genapiimpl
+
 namespace GenApi {
 
 using GenICam::gcstring;
@@ -187,9 +192,6 @@ GENAPI_API bool IsWritable(const IBase* node);
 GENAPI_API bool IsAvailable(const IBase* node);
 GENAPI_API bool IsImplemented(const IBase* node);
 
-// Throws LogicalErrorException "NULL pointer dereferenced".
-[[noreturn]] GENAPI_API void ThrowNullPointerDereferenced(const char* sourceFile, unsigned int sourceLine);
-
 // A typed view of a node, made by dynamic cast: empty when the node is null or of another kind.
 // Dereferencing an empty view throws LogicalErrorException "NULL pointer dereferenced".
 template <class T, class B = IBase>
@@ -215,7 +217,7 @@ public:
 private:
     T* Checked() const {
         if (!m_ptr)
-            ThrowNullPointerDereferenced(__FILE__, __LINE__);
+            genapiimpl::ThrowNullPointerDereferenced(__FILE__, __LINE__);
         return m_ptr;
     }
 

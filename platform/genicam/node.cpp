@@ -4,7 +4,7 @@
 
 #include "platform/genicam/nodemap.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 EAccessMode CombineAccessModes(EAccessMode a, EAccessMode b) {
     if (a == NI || b == NI)
@@ -149,4 +149,4 @@ void CNode::ThrowInvalidArgument(const std::string& detail) const {
     GENICAM_THROW(InvalidArgumentException, "Node '%s': %s", m_name.c_str(), detail.c_str());
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

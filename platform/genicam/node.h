@@ -11,7 +11,10 @@
 
 #include "platform/genicam/nodemapbuilder.h"
 
-namespace GenApi {
+namespace genapiimpl {
+
+// The internals implement GenApi's interfaces in its own terms.
+using namespace GenApi;
 
 class CNodeMap;
 
@@ -135,4 +138,4 @@ private:
     std::function<void(T)> m_written;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

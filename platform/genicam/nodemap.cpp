@@ -1,6 +1,6 @@
 #include "platform/genicam/nodemap.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 CNodeMap::CNodeMap(const gcstring& deviceName) : m_deviceName(deviceName) {}
 
@@ -47,4 +47,4 @@ void CNodeMap::Adopt(std::unique_ptr<CNode> node) {
     }
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

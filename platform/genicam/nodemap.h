@@ -9,7 +9,7 @@
 
 #include "platform/genicam/node.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CNodeMap : public INodeMap {
 public:
@@ -44,4 +44,4 @@ private:
     std::map<gcstring, CNode*> m_byName;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

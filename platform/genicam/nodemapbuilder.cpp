@@ -8,7 +8,7 @@
 #include "platform/genicam/nodemap.h"
 #include "platform/genicam/scalarnodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 struct CNodeMapBuilder::Impl {
     explicit Impl(const gcstring& deviceName) : map(deviceName) {
@@ -195,4 +195,4 @@ void CNodeMapBuilder::ClearFaults() {
         static_cast<CNode*>(node)->ClearFault();
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -1,7 +1,7 @@
 // How a device (the camera SDK, a test) builds and runs a node map. Clients never see this: they get
 // the INodeMap* that NodeMap() returns and go through genapi.h.
 //
-//   GenApi::CNodeMapBuilder map("Camera");
+//   genapiimpl::CNodeMapBuilder map("Camera");
 //   map.AddCategory({.name = "ImageFormatControl"});
 //   map.AddInteger({.name = "Width", .category = "ImageFormatControl", .value = 1920, .min = 16,
 //                   .max = 1920, .inc = 4, .written = [&](int64_t) { updatePayload(); }});
@@ -35,57 +35,57 @@
 
 #include "platform/genicam/genapi.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 struct NodeText {
-    gcstring displayName = {};  // defaults to the name
-    gcstring description = {};
-    gcstring toolTip = {};  // defaults to the description
+    GenICam::gcstring displayName = {};  // defaults to the name
+    GenICam::gcstring description = {};
+    GenICam::gcstring toolTip = {};  // defaults to the description
 };
 
 struct CategorySpec {
-    gcstring name;
-    gcstring category = kRootCategoryName;
-    EVisibility visibility = Beginner;
+    GenICam::gcstring name;
+    GenICam::gcstring category = GenApi::kRootCategoryName;
+    GenApi::EVisibility visibility = GenApi::Beginner;
     NodeText text = {};
 };
 
 struct IntegerSpec {
-    gcstring name;
-    gcstring category = kRootCategoryName;
-    EVisibility visibility = Beginner;
-    EAccessMode accessMode = RW;
+    GenICam::gcstring name;
+    GenICam::gcstring category = GenApi::kRootCategoryName;
+    GenApi::EVisibility visibility = GenApi::Beginner;
+    GenApi::EAccessMode accessMode = GenApi::RW;
     NodeText text = {};
     int64_t value = 0;
     int64_t min = 0;
     int64_t max = INT64_MAX;
     int64_t inc = 1;
-    gcstring unit = {};
+    GenICam::gcstring unit = {};
     std::function<int64_t()> read = {};
     bool cached = true;
     std::function<void(int64_t)> written = {};
 };
 
 struct FloatSpec {
-    gcstring name;
-    gcstring category = kRootCategoryName;
-    EVisibility visibility = Beginner;
-    EAccessMode accessMode = RW;
+    GenICam::gcstring name;
+    GenICam::gcstring category = GenApi::kRootCategoryName;
+    GenApi::EVisibility visibility = GenApi::Beginner;
+    GenApi::EAccessMode accessMode = GenApi::RW;
     NodeText text = {};
     double value = 0.0;
     double min = 0.0;
     double max = DBL_MAX;
-    gcstring unit = {};
+    GenICam::gcstring unit = {};
     std::function<double()> read = {};
     bool cached = true;
     std::function<void(double)> written = {};
 };
 
 struct BooleanSpec {
-    gcstring name;
-    gcstring category = kRootCategoryName;
-    EVisibility visibility = Beginner;
-    EAccessMode accessMode = RW;
+    GenICam::gcstring name;
+    GenICam::gcstring category = GenApi::kRootCategoryName;
+    GenApi::EVisibility visibility = GenApi::Beginner;
+    GenApi::EAccessMode accessMode = GenApi::RW;
     NodeText text = {};
     bool value = false;
     std::function<bool()> read = {};
@@ -94,20 +94,20 @@ struct BooleanSpec {
 };
 
 struct EnumEntrySpec {
-    gcstring symbolic;
+    GenICam::gcstring symbolic;
     int64_t value;
-    EAccessMode accessMode = RO;  // RO or RW: available; NA or NI: not
+    GenApi::EAccessMode accessMode = GenApi::RO;  // RO or RW: available; NA or NI: not
     NodeText text = {};
 };
 
 struct EnumerationSpec {
-    gcstring name;
-    gcstring category = kRootCategoryName;
-    EVisibility visibility = Beginner;
-    EAccessMode accessMode = RW;
+    GenICam::gcstring name;
+    GenICam::gcstring category = GenApi::kRootCategoryName;
+    GenApi::EVisibility visibility = GenApi::Beginner;
+    GenApi::EAccessMode accessMode = GenApi::RW;
     NodeText text = {};
     std::vector<EnumEntrySpec> entries = {};
-    gcstring value = {};  // symbolic name of the initial entry; empty: the first entry
+    GenICam::gcstring value = {};  // symbolic name of the initial entry; empty: the first entry
     // Integer value of the current entry, computed instead of the stored one.
     std::function<int64_t()> read = {};
     bool cached = true;
@@ -115,10 +115,10 @@ struct EnumerationSpec {
 };
 
 struct CommandSpec {
-    gcstring name;
-    gcstring category = kRootCategoryName;
-    EVisibility visibility = Beginner;
-    EAccessMode accessMode = WO;
+    GenICam::gcstring name;
+    GenICam::gcstring category = GenApi::kRootCategoryName;
+    GenApi::EVisibility visibility = GenApi::Beginner;
+    GenApi::EAccessMode accessMode = GenApi::WO;
     NodeText text = {};
     std::function<void()> execute = {};
     std::function<bool()> isDone = {};  // none: always done
@@ -141,47 +141,48 @@ enum class FaultKind { Generic, Runtime, LogicalError, OutOfRange, Access, Inval
 
 class GENAPI_API CNodeMapBuilder {
 public:
-    explicit CNodeMapBuilder(const gcstring& deviceName);
+    explicit CNodeMapBuilder(const GenICam::gcstring& deviceName);
     ~CNodeMapBuilder();
     CNodeMapBuilder(const CNodeMapBuilder&) = delete;
     CNodeMapBuilder& operator=(const CNodeMapBuilder&) = delete;
 
-    INodeMap* NodeMap() const;
+    GenApi::INodeMap* NodeMap() const;
 
-    INode* AddCategory(const CategorySpec& definition);
-    IInteger* AddInteger(const IntegerSpec& definition);
-    IFloat* AddFloat(const FloatSpec& definition);
-    IBoolean* AddBoolean(const BooleanSpec& definition);
-    IEnumeration* AddEnumeration(const EnumerationSpec& definition);
-    ICommand* AddCommand(const CommandSpec& definition);
+    GenApi::INode* AddCategory(const CategorySpec& definition);
+    GenApi::IInteger* AddInteger(const IntegerSpec& definition);
+    GenApi::IFloat* AddFloat(const FloatSpec& definition);
+    GenApi::IBoolean* AddBoolean(const BooleanSpec& definition);
+    GenApi::IEnumeration* AddEnumeration(const EnumerationSpec& definition);
+    GenApi::ICommand* AddCommand(const CommandSpec& definition);
 
     // The owner's changes at run time. A name that is absent (or, for the typed calls, of another
     // kind) throws InvalidArgumentException.
-    void SetAccessMode(const gcstring& name, EAccessMode mode);
-    void SetEntryAccessMode(const gcstring& enumeration, const gcstring& symbolic, EAccessMode mode);
-    void SetVisibility(const gcstring& name, EVisibility visibility);
-    void SetIntegerRange(const gcstring& name, int64_t min, int64_t max, int64_t inc);
-    void SetFloatRange(const gcstring& name, double min, double max);
-    void SetInteger(const gcstring& name, int64_t value);
-    void SetFloat(const gcstring& name, double value);
-    void SetBoolean(const gcstring& name, bool value);
-    void SetEnumeration(const gcstring& name, const gcstring& symbolic);
+    void SetAccessMode(const GenICam::gcstring& name, GenApi::EAccessMode mode);
+    void SetEntryAccessMode(const GenICam::gcstring& enumeration, const GenICam::gcstring& symbolic,
+                            GenApi::EAccessMode mode);
+    void SetVisibility(const GenICam::gcstring& name, GenApi::EVisibility visibility);
+    void SetIntegerRange(const GenICam::gcstring& name, int64_t min, int64_t max, int64_t inc);
+    void SetFloatRange(const GenICam::gcstring& name, double min, double max);
+    void SetInteger(const GenICam::gcstring& name, int64_t value);
+    void SetFloat(const GenICam::gcstring& name, double value);
+    void SetBoolean(const GenICam::gcstring& name, bool value);
+    void SetEnumeration(const GenICam::gcstring& name, const GenICam::gcstring& symbolic);
 
     // The owner's reads: the stored value, or what `read` computes.
-    int64_t GetInteger(const gcstring& name) const;
-    double GetFloat(const gcstring& name) const;
-    bool GetBoolean(const gcstring& name) const;
-    gcstring GetEnumeration(const gcstring& name) const;  // symbolic name
-    int64_t GetEnumerationValue(const gcstring& name) const;
+    int64_t GetInteger(const GenICam::gcstring& name) const;
+    double GetFloat(const GenICam::gcstring& name) const;
+    bool GetBoolean(const GenICam::gcstring& name) const;
+    GenICam::gcstring GetEnumeration(const GenICam::gcstring& name) const;  // symbolic name
+    int64_t GetEnumerationValue(const GenICam::gcstring& name) const;
 
     // Drops every cached value computed by a `read` hook.
     void Invalidate();
 
     // Makes client accesses of the node throw `kind` with this description: `count` times, or for
     // good when count is negative. Replaces an earlier fault on the node.
-    void InjectFault(const gcstring& name, FaultAccess access, const gcstring& description,
+    void InjectFault(const GenICam::gcstring& name, FaultAccess access, const GenICam::gcstring& description,
                      FaultKind kind = FaultKind::Generic, int count = -1);
-    void ClearFault(const gcstring& name);
+    void ClearFault(const GenICam::gcstring& name);
     void ClearFaults();
 
 private:
@@ -189,4 +190,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -207,4 +207,4 @@ bool CBooleanNode::GetValue(bool, bool IgnoreCache) {
     return m_value.Current(*this, IgnoreCache);
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

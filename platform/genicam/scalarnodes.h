@@ -3,7 +3,7 @@
 
 #include "platform/genicam/node.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CIntegerNode : public CValueNode<IInteger> {
 public:
@@ -77,4 +77,4 @@ private:
     CValueStore<bool> m_value;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -2,7 +2,7 @@
 #include "platform/genicam/xmlcategorynode.h"
 #include "platform/genicam/xmlnodekinds.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::unique_ptr<CXmlNode> MakeCategoryNode(CXmlMap& map, const XmlElement& eleme
     return nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

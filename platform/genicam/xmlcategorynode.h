@@ -7,7 +7,7 @@
 #include "platform/genicam/xmldescription.h"
 #include "platform/genicam/xmlnodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 class CCategory : public CXmlValueNode<ICategory> {
 public:
@@ -43,4 +43,4 @@ private:
     std::vector<ValueRef> m_features;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

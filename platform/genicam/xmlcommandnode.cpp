@@ -3,7 +3,7 @@
 #include "platform/genicam/xmldescription.h"
 #include "platform/genicam/xmlnodekinds.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::unique_ptr<CXmlNode> MakeCommandNode(CXmlMap& map, const XmlElement& elemen
     return element.name == "Command" ? std::make_unique<CCommand>(map, element) : nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -4,7 +4,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 [[noreturn]] void ThrowUnusableDescription(const std::string& fault) {
     GENICAM_THROW(RuntimeException, "the camera's description is not usable: %s", fault.c_str());
@@ -118,4 +118,4 @@ int64_t ClampToInteger(double value) {
     return int64_t(value);
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

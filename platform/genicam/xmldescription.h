@@ -11,7 +11,7 @@
 
 #include "platform/genicam/xmlnodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 [[noreturn]] void ThrowBadDescription(const std::string& node, const std::string& what);
 
@@ -42,4 +42,4 @@ EAccessMode AccessOf(const ValueRef& ref, EAccessMode fallback);
 std::pair<double, double> RangeOf(const ValueRef& ref, double low, double high);
 int64_t ClampToInteger(double value);
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -10,7 +10,7 @@
 
 #include "platform/genicam/gcbase.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 std::string XmlElement::Attribute(std::string_view key) const {
     for (const auto& [name, value] : attributes)
@@ -239,4 +239,4 @@ XmlElement ReadXml(const void* text, size_t size) {
     return root;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace GenApi {
+namespace genapiimpl {
 
 struct XmlElement {
     std::string name;  // local name, without a namespace prefix
@@ -29,4 +29,4 @@ struct XmlElement {
 // position when the text is not well-formed XML or XmlLite is missing.
 XmlElement ReadXml(const void* text, size_t size);
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -3,7 +3,7 @@
 #include "platform/genicam/xmldescription.h"
 #include "platform/genicam/xmlnodekinds.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::unique_ptr<CXmlNode> MakeEnumerationNode(CXmlMap& map, const XmlElement& el
     return enumeration;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

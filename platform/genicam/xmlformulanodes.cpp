@@ -2,7 +2,7 @@
 #include "platform/genicam/xmlnodekinds.h"
 #include "platform/genicam/xmlnumbernodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -231,4 +231,4 @@ std::unique_ptr<CXmlNode> MakeFormulaNode(CXmlMap& map, const XmlElement& elemen
     return nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -6,7 +6,7 @@
 
 #include "platform/genicam/xmlnodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 // Integer, Float, Boolean: a stored value or the node it stands on (xmlvaluenodes.cpp); what the
 // integer and float kinds share is in xmlnumbernodes.h.
@@ -25,4 +25,4 @@ std::unique_ptr<CXmlNode> MakeStringNode(CXmlMap& map, const XmlElement& element
 // Category (xmlcategorynode.h) and Port (xmlcategorynode.cpp).
 std::unique_ptr<CXmlNode> MakeCategoryNode(CXmlMap& map, const XmlElement& element);
 
-}  // namespace GenApi
+}  // namespace genapiimpl

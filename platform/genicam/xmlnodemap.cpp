@@ -6,7 +6,7 @@
 
 #include "platform/genicam/xmlnodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -93,4 +93,4 @@ INodeMap* CXmlNodeMap::NodeMap() const {
     return &m_impl->map;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

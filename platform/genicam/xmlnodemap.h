@@ -2,7 +2,7 @@
 // and writing the camera's registers through a port that the transport gives.
 //
 //   class MyPort : public GenApi::IPort { ... GVCP reads and writes ... };
-//   GenApi::CXmlNodeMap map(xml.data(), xml.size(), port, "QC-1920C");
+//   genapiimpl::CXmlNodeMap map(xml.data(), xml.size(), port, "QC-1920C");
 //   GenApi::CIntegerPtr width = map.NodeMap()->GetNode("Width");
 //
 // - Node kinds: Category, Integer, IntReg, MaskedIntReg, Float, FloatReg, Converter, IntConverter,
@@ -43,20 +43,24 @@ protected:
     virtual ~IPort() {}
 };
 
+}  // namespace GenApi
+
+namespace genapiimpl {
+
 class GENAPI_API CXmlNodeMap {
 public:
-    CXmlNodeMap(const void* xml, size_t size, IPort& port, const gcstring& deviceName,
+    CXmlNodeMap(const void* xml, size_t size, GenApi::IPort& port, const GenICam::gcstring& deviceName,
                 const char* supplement = nullptr);
     ~CXmlNodeMap();
     CXmlNodeMap(const CXmlNodeMap&) = delete;
     CXmlNodeMap& operator=(const CXmlNodeMap&) = delete;
 
     // Lives as long as this object.
-    INodeMap* NodeMap() const;
+    GenApi::INodeMap* NodeMap() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

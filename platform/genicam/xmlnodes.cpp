@@ -9,7 +9,7 @@
 #include "platform/genicam/xmldescription.h"
 #include "platform/genicam/xmlnodekinds.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 // ---- References ---------------------------------------------------------------------------------
 
@@ -290,4 +290,4 @@ std::unique_ptr<CXmlNode> MakeXmlNode(CXmlMap& map, const XmlElement& element) {
     return nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -15,7 +15,10 @@
 #include "platform/genicam/xmlelement.h"
 #include "platform/genicam/xmlnodemap.h"
 
-namespace GenApi {
+namespace genapiimpl {
+
+// The internals implement GenApi's interfaces in its own terms.
+using namespace GenApi;
 
 class CXmlMap;
 class CXmlNode;
@@ -233,4 +236,4 @@ private:
 // Makes the node for one element of the description; null for kinds the map leaves out.
 std::unique_ptr<CXmlNode> MakeXmlNode(CXmlMap& map, const XmlElement& element);
 
-}  // namespace GenApi
+}  // namespace genapiimpl

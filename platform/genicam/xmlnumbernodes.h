@@ -12,7 +12,7 @@
 #include "platform/genicam/xmldescription.h"
 #include "platform/genicam/xmlnodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 // What Integer, IntReg, MaskedIntReg, IntConverter and IntSwissKnife share: range checks and the
 // typed view over value(), Store() and the limits.
@@ -196,4 +196,4 @@ private:
     gcstring m_unit;
 };
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -3,7 +3,7 @@
 #include "platform/genicam/xmlnodekinds.h"
 #include "platform/genicam/xmlnumbernodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 // ---- Registers ----------------------------------------------------------------------------------
 
@@ -256,4 +256,4 @@ std::unique_ptr<CXmlNode> MakeRegisterNode(CXmlMap& map, const XmlElement& eleme
     return nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

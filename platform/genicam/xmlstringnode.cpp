@@ -4,7 +4,7 @@
 #include "platform/genicam/node.h"
 #include "platform/genicam/xmlnodekinds.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::unique_ptr<CXmlNode> MakeStringNode(CXmlMap& map, const XmlElement& element
     return element.name == "StringReg" ? std::make_unique<CStringRegister>(map, element) : nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -1,7 +1,7 @@
 #include "platform/genicam/xmlnodekinds.h"
 #include "platform/genicam/xmlnumbernodes.h"
 
-namespace GenApi {
+namespace genapiimpl {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::unique_ptr<CXmlNode> MakeValueNode(CXmlMap& map, const XmlElement& element)
     return nullptr;
 }
 
-}  // namespace GenApi
+}  // namespace genapiimpl

@@ -90,8 +90,8 @@ private:
     std::vector<std::string> m_taken;
 };
 
-GenApi::FaultKind FaultKindFromName(const std::string& name, const std::string& where) {
-    using GenApi::FaultKind;
+genapiimpl::FaultKind FaultKindFromName(const std::string& name, const std::string& where) {
+    using genapiimpl::FaultKind;
     static const std::pair<const char*, FaultKind> kFaultKinds[] = {
         {"Generic", FaultKind::Generic},
         {"Runtime", FaultKind::Runtime},
@@ -108,13 +108,13 @@ GenApi::FaultKind FaultKindFromName(const std::string& name, const std::string& 
     Fail(where, "unknown exception kind \"" + name + "\"");
 }
 
-GenApi::FaultAccess FaultAccessFromName(const std::string& name, const std::string& where) {
+genapiimpl::FaultAccess FaultAccessFromName(const std::string& name, const std::string& where) {
     if (name == "read")
-        return GenApi::FaultAccess::Read;
+        return genapiimpl::FaultAccess::Read;
     if (name == "write")
-        return GenApi::FaultAccess::Write;
+        return genapiimpl::FaultAccess::Write;
     if (name == "any")
-        return GenApi::FaultAccess::Any;
+        return genapiimpl::FaultAccess::Any;
     Fail(where, "must be \"read\", \"write\" or \"any\"");
 }
 

@@ -38,8 +38,8 @@ struct FloatRange {
 struct DescribedFault {
     std::string target;
     std::string description;
-    GenApi::FaultKind kind = GenApi::FaultKind::Generic;
-    GenApi::FaultAccess access = GenApi::FaultAccess::Any;
+    genapiimpl::FaultKind kind = genapiimpl::FaultKind::Generic;
+    genapiimpl::FaultAccess access = genapiimpl::FaultAccess::Any;
     int count = -1;
 };
 

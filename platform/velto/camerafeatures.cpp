@@ -20,12 +20,12 @@ constexpr const char* kDevice = "DeviceControl";
 // Features whose change would change the payload layout: fixed while the camera acquires.
 constexpr const char* kLayoutFeatures[] = {"Width", "Height", "PixelFormat", "ChunkModeActive"};
 
-NodeText Describe(const char* description) {
+genapiimpl::NodeText Describe(const char* description) {
     return {.displayName = {}, .description = description, .toolTip = {}};
 }
 
-std::vector<EnumEntrySpec> EntriesOf(const std::vector<std::string>& names) {
-    std::vector<EnumEntrySpec> entries;
+std::vector<genapiimpl::EnumEntrySpec> EntriesOf(const std::vector<std::string>& names) {
+    std::vector<genapiimpl::EnumEntrySpec> entries;
     for (size_t i = 0; i < names.size(); ++i)
         entries.push_back({.symbolic = names[i].c_str(), .value = int64_t(i)});
     return entries;
@@ -114,7 +114,7 @@ void CameraFeatures::AddImageFormat() {
                       .max = d.sensorHeight,
                       .inc = d.heightIncrement,
                       .written = [this](int64_t) { SettingsChanged(); }});
-    std::vector<EnumEntrySpec> formats;
+    std::vector<genapiimpl::EnumEntrySpec> formats;
     for (const std::string& name : d.pixelFormats)
         formats.push_back({.symbolic = name.c_str(), .value = int64_t(*PixelTypeFromName(name))});
     m_map.AddEnumeration({.name = "PixelFormat",
@@ -387,11 +387,12 @@ void CameraFeatures::ShowChunks(const std::optional<ChunkValues>& values) {
 void CameraFeatures::MarkRemoved() {
     m_removed = true;
     for (const std::string& feature : m_features)
-        m_map.InjectFault(feature.c_str(), FaultAccess::Any, "The device has been removed", FaultKind::Runtime);
+        m_map.InjectFault(feature.c_str(), genapiimpl::FaultAccess::Any, "The device has been removed",
+                          genapiimpl::FaultKind::Runtime);
 }
 
-void CameraFeatures::InjectFault(const std::string& feature, FaultAccess access, const std::string& description,
-                                 FaultKind kind, int count) {
+void CameraFeatures::InjectFault(const std::string& feature, genapiimpl::FaultAccess access,
+                                 const std::string& description, genapiimpl::FaultKind kind, int count) {
     m_map.InjectFault(feature.c_str(), access, description.c_str(), kind, count);
 }
 

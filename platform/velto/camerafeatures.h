@@ -39,8 +39,8 @@ public:
     // Every feature access throws from now on.
     void MarkRemoved();
 
-    void InjectFault(const std::string& feature, GenApi::FaultAccess access, const std::string& description,
-                     GenApi::FaultKind kind, int count);
+    void InjectFault(const std::string& feature, genapiimpl::FaultAccess access, const std::string& description,
+                     genapiimpl::FaultKind kind, int count);
     void ClearFaults();
 
 private:
@@ -55,7 +55,7 @@ private:
 
     const CameraDescription& m_description;
     AcquisitionEngine& m_engine;
-    GenApi::CNodeMapBuilder m_map;
+    genapiimpl::CNodeMapBuilder m_map;
     std::vector<std::string> m_features;  // every value feature added, for MarkRemoved
     std::atomic<bool> m_removed = false;
 };

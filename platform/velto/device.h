@@ -51,7 +51,7 @@ private:
 
     const std::shared_ptr<EmulatedCamera> m_camera;
     const Velto::CDeviceInfo m_info;
-    std::optional<GenApi::CNodeMapBuilder> m_tlFeatures;
+    std::optional<genapiimpl::CNodeMapBuilder> m_tlFeatures;
     StreamGrabber m_grabber;
     ChunkParser m_chunkParser;
 

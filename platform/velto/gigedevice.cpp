@@ -122,8 +122,8 @@ GenApi::INodeMap* GigeDevice::GetNodeMap() {
         const std::string description = ReadDeviceDescription([&](uint32_t address, void* buffer, size_t length) {
             m_client.ReadMemory(address, buffer, length, &deadline);
         });
-        m_features = std::make_unique<GenApi::CXmlNodeMap>(description.data(), description.size(), m_port,
-                                                           m_info.GetModelName(), LegacyFeatureNames());
+        m_features = std::make_unique<genapiimpl::CXmlNodeMap>(description.data(), description.size(), m_port,
+                                                               m_info.GetModelName(), LegacyFeatureNames());
     }
     return m_features->NodeMap();
 }

@@ -58,7 +58,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<Velto::AccessModeSet> m_openMode;
-    std::unique_ptr<GenApi::CXmlNodeMap> m_features;  // read at the first GetNodeMap, kept after
+    std::unique_ptr<genapiimpl::CXmlNodeMap> m_features;  // read at the first GetNodeMap, kept after
     RemovalCallbacks m_removalCallbacks;
 
     std::mutex m_heartbeatMutex;

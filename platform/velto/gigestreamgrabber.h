@@ -76,7 +76,7 @@ private:
     void CancelAll(std::unique_lock<slimsync::SlimMutex>& lock);
 
     GigeDevice& m_device;
-    GenApi::CNodeMapBuilder m_features{"StreamGrabber"};
+    genapiimpl::CNodeMapBuilder m_features{"StreamGrabber"};
     GrabberWaitObject m_waitObject{*this};
 
     // Slim: taken for every frame by the receiver and by its consumer.

@@ -5,7 +5,7 @@
 
 namespace veltoimpl {
 
-// A node-map supplement (see GenApi::CXmlNodeMap).
+// A node-map supplement (see genapiimpl::CXmlNodeMap).
 const char* LegacyFeatureNames();
 
 }  // namespace veltoimpl

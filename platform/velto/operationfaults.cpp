@@ -41,8 +41,8 @@ const std::vector<std::string_view>& Operations() {
 
 }  // namespace
 
-void ThrowFaultKind(GenApi::FaultKind kind, const std::string& description) {
-    using GenApi::FaultKind;
+void ThrowFaultKind(genapiimpl::FaultKind kind, const std::string& description) {
+    using genapiimpl::FaultKind;
     const char* text = description.c_str();
     switch (kind) {
         case FaultKind::Runtime:

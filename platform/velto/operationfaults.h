@@ -14,7 +14,7 @@
 namespace veltoimpl {
 
 // Throws the GenICam exception of that kind with that description.
-[[noreturn]] void ThrowFaultKind(GenApi::FaultKind kind, const std::string& description);
+[[noreturn]] void ThrowFaultKind(genapiimpl::FaultKind kind, const std::string& description);
 
 class OperationFaults {
 public:

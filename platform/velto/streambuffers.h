@@ -19,7 +19,7 @@ struct StreamBuffer {
 };
 
 // The grabber's MaxBufferSize (set when it opens) and MaxNumBuffer.
-inline void AddBufferFeatures(GenApi::CNodeMapBuilder& features) {
+inline void AddBufferFeatures(genapiimpl::CNodeMapBuilder& features) {
     features.AddInteger(
         {.name = "MaxBufferSize",
          .text = {.displayName = {}, .description = "Largest buffer that can be registered, in bytes.", .toolTip = {}},

@@ -67,7 +67,7 @@ private:
     void Finish(std::unique_lock<slimsync::SlimMutex>& lock);
 
     Device& m_device;
-    GenApi::CNodeMapBuilder m_features;
+    genapiimpl::CNodeMapBuilder m_features;
     GrabberWaitObject m_waitObject{*this};
 
     mutable slimsync::SlimMutex m_mutex;

@@ -103,9 +103,9 @@ struct Fault {
     // any (operations only).
     std::string scope = {};
     std::string description = {};
-    GenApi::FaultKind kind = GenApi::FaultKind::Generic;
+    genapiimpl::FaultKind kind = genapiimpl::FaultKind::Generic;
     // Feature faults only: which accesses throw.
-    GenApi::FaultAccess access = GenApi::FaultAccess::Any;
+    genapiimpl::FaultAccess access = genapiimpl::FaultAccess::Any;
     // How many calls throw; negative: every call until cleared.
     int count = -1;
 };

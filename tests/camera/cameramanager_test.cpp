@@ -147,7 +147,7 @@ TEST_F(CameraManagerTest, WhyACameraCannotBeOpenedReachesTheCaller) {
     veltotest::InjectFault({.target = "IVeltoDevice::GetNodeMap",
                             .scope = FullName(described),
                             .description = reason,
-                            .kind = GenApi::FaultKind::Runtime});
+                            .kind = genapiimpl::FaultKind::Runtime});
     CQuorinCamera camera;
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(Select(camera, 0), E_FAIL);

@@ -43,9 +43,9 @@ TEST(SdkStepTest, LogsTheStepAndWhereItIs) {
 }
 
 TEST(SdkStepTest, AnInjectedFeatureFaultNamesItsNode) {
-    GenApi::CNodeMapBuilder builder("SdkStepTest");
+    genapiimpl::CNodeMapBuilder builder("SdkStepTest");
     builder.AddInteger({.name = "Width", .value = 640});
-    builder.InjectFault("Width", GenApi::FaultAccess::Write, "refused", GenApi::FaultKind::Access);
+    builder.InjectFault("Width", genapiimpl::FaultAccess::Write, "refused", genapiimpl::FaultKind::Access);
     vtlog::LogEnable(true);
     veltotest::ClearLog();
     GenApi::CIntegerPtr width(builder.NodeMap()->GetNode("Width"));

@@ -39,7 +39,7 @@ protected:
         return count;
     }
 
-    GenApi::CNodeMapBuilder m_builder;
+    genapiimpl::CNodeMapBuilder m_builder;
     GenApi::INodeMap* m_nodeMap = nullptr;
     int m_executed = 0;
 };

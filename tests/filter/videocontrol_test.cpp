@@ -114,7 +114,7 @@ TEST_F(VideoControl, WhileRunningTriggerModeGivesOneFramePerSoftwareTriggerUntil
     veltotest::InjectFault({.target = "TriggerMode",
                             .scope = m_camera,
                             .description = "TriggerMode is locked while acquiring",
-                            .access = GenApi::FaultAccess::Write});
+                            .access = genapiimpl::FaultAccess::Write});
     ASSERT_EQ(m_control->SetMode(m_capture.Get(), kExternalTrigger | kTrigger), S_OK);
     EXPECT_EQ(SamplesSettlingAt(switched + 2), switched + 2);
     veltotest::ClearFaults();

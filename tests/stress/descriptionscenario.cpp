@@ -314,7 +314,7 @@ void DescriptionMutationsScenario(Tally& tally) {
         watch.trying(text, i);
         const auto start = std::chrono::steady_clock::now();
         try {
-            const CXmlNodeMap map(text.data(), text.size(), port, "Mutant");
+            const genapiimpl::CXmlNodeMap map(text.data(), text.size(), port, "Mutant");
             ++maps;
             UseEveryNode(*map.NodeMap());
         } catch (const GenICam::GenericException&) {

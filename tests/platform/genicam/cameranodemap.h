@@ -68,7 +68,7 @@ protected:
     CEnumerationPtr Enumeration(const char* name) const { return Node(name); }
     CCommandPtr Command(const char* name) const { return Node(name); }
 
-    CNodeMapBuilder map{"TestCamera"};
+    genapiimpl::CNodeMapBuilder map{"TestCamera"};
     INodeMap* nodes = map.NodeMap();
     std::function<void(int64_t)> onWidthWritten = [](int64_t) {};
     int payloadReads = 0;

@@ -13,7 +13,7 @@ TEST_F(CameraNodeMap, AnotherDllCatchesGenApiExceptionsByKind) {
     map.SetAccessMode("Width", RO);
     EXPECT_EQ(crossmodule::DescribeWrite(*width, 804).rfind("Access: ", 0), 0u);
     map.SetAccessMode("Width", RW);
-    map.InjectFault("Width", FaultAccess::Write, "cable pulled");
+    map.InjectFault("Width", genapiimpl::FaultAccess::Write, "cable pulled");
     EXPECT_EQ(crossmodule::DescribeWrite(*width, 804), "Generic: Node 'Width': cable pulled");
 }
 

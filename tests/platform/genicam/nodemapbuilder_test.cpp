@@ -111,7 +111,7 @@ TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks) {
         [&] { map.SetIntegerRange("Width", 100, 50, 1); },
         [&] { map.SetIntegerRange("Width", 0, 50, 0); },
         [&] { map.SetFloatRange("ExposureTimeAbs", 2.0, 1.0); },
-        [&] { map.InjectFault("NoSuchFeature", FaultAccess::Any, "x"); },
+        [&] { map.InjectFault("NoSuchFeature", genapiimpl::FaultAccess::Any, "x"); },
     };
     for (size_t i = 0; i < refused.size(); ++i)
         EXPECT_THROW(refused[i](), InvalidArgumentException) << "owner call " << i;
@@ -119,21 +119,21 @@ TEST_F(CameraNodeMap, OwnerChangesBypassClientChecks) {
 
 TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription) {
     struct Case {
-        FaultKind kind;
+        genapiimpl::FaultKind kind;
         const std::type_info& type;
     };
     const Case kinds[] = {
-        {FaultKind::Generic, typeid(GenericException)},
-        {FaultKind::Runtime, typeid(GenICam::RuntimeException)},
-        {FaultKind::LogicalError, typeid(GenICam::LogicalErrorException)},
-        {FaultKind::OutOfRange, typeid(GenICam::OutOfRangeException)},
-        {FaultKind::Access, typeid(GenICam::AccessException)},
-        {FaultKind::InvalidArgument, typeid(GenICam::InvalidArgumentException)},
-        {FaultKind::Timeout, typeid(GenICam::TimeoutException)},
-        {FaultKind::BadAlloc, typeid(GenICam::BadAllocException)},
+        {genapiimpl::FaultKind::Generic, typeid(GenericException)},
+        {genapiimpl::FaultKind::Runtime, typeid(GenICam::RuntimeException)},
+        {genapiimpl::FaultKind::LogicalError, typeid(GenICam::LogicalErrorException)},
+        {genapiimpl::FaultKind::OutOfRange, typeid(GenICam::OutOfRangeException)},
+        {genapiimpl::FaultKind::Access, typeid(GenICam::AccessException)},
+        {genapiimpl::FaultKind::InvalidArgument, typeid(GenICam::InvalidArgumentException)},
+        {genapiimpl::FaultKind::Timeout, typeid(GenICam::TimeoutException)},
+        {genapiimpl::FaultKind::BadAlloc, typeid(GenICam::BadAllocException)},
     };
     for (const Case& c : kinds) {
-        map.InjectFault("GainRaw", FaultAccess::Read, "device does not answer", c.kind);
+        map.InjectFault("GainRaw", genapiimpl::FaultAccess::Read, "device does not answer", c.kind);
         try {
             Integer("GainRaw")->GetValue();
             ADD_FAILURE() << "no fault of kind " << int(c.kind);
@@ -145,7 +145,7 @@ TEST_F(CameraNodeMap, InjectedFaultsThrowTheGivenKindAndDescription) {
 }
 
 TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown) {
-    map.InjectFault("GainRaw", FaultAccess::Read, "read fault");
+    map.InjectFault("GainRaw", genapiimpl::FaultAccess::Read, "read fault");
     EXPECT_NO_THROW(Integer("GainRaw")->SetValue(5));
     EXPECT_THROW(Integer("GainRaw")->GetValue(), GenericException);
     EXPECT_THROW(Integer("GainRaw")->GetMax(), GenericException);
@@ -153,14 +153,14 @@ TEST_F(CameraNodeMap, FaultsHitOnlyTheAccessesTheyNameAndCountDown) {
     map.ClearFault("GainRaw");
     EXPECT_EQ(Integer("GainRaw")->GetValue(), 5);
 
-    map.InjectFault("PixelFormat", FaultAccess::Write, "write fault", FaultKind::Timeout, 2);
+    map.InjectFault("PixelFormat", genapiimpl::FaultAccess::Write, "write fault", genapiimpl::FaultKind::Timeout, 2);
     EXPECT_THROW(Enumeration("PixelFormat")->FromString("Mono8"), GenICam::TimeoutException);
     EXPECT_THROW(Enumeration("PixelFormat")->SetIntValue(kMono8), GenICam::TimeoutException);
     EXPECT_EQ(Enumeration("PixelFormat")->ToString(), "RGB8Packed");
     EXPECT_NO_THROW(Enumeration("PixelFormat")->FromString("Mono8"));
 
-    map.InjectFault("AcquisitionStart", FaultAccess::Any, "command fault");
-    map.InjectFault("ExposureTimeAbs", FaultAccess::Any, "float fault");
+    map.InjectFault("AcquisitionStart", genapiimpl::FaultAccess::Any, "command fault");
+    map.InjectFault("ExposureTimeAbs", genapiimpl::FaultAccess::Any, "float fault");
     EXPECT_THROW(Command("AcquisitionStart")->Execute(), GenericException);
     EXPECT_THROW(Command("AcquisitionStart")->IsDone(), GenericException);
     EXPECT_EQ(starts, 0);

@@ -85,12 +85,12 @@ class XmlNodeMap : public ::testing::Test {
 protected:
     void Load(const std::string& nodes, const char* supplement = nullptr) {
         const std::string xml = Description(nodes);
-        map = std::make_unique<CXmlNodeMap>(xml.data(), xml.size(), port, "Test", supplement);
+        map = std::make_unique<genapiimpl::CXmlNodeMap>(xml.data(), xml.size(), port, "Test", supplement);
     }
     INode* Node(const char* name) { return map->NodeMap()->GetNode(name); }
 
     MemoryPort port;
-    std::unique_ptr<CXmlNodeMap> map;
+    std::unique_ptr<genapiimpl::CXmlNodeMap> map;
 };
 
 TEST_F(XmlNodeMap, IntegersReadAndWriteBigEndianRegistersWithTheirRanges) {
@@ -567,7 +567,7 @@ TEST_F(XmlNodeMap, HostileDescriptionsEndInTheirClearErrorWithinTheirBounds) {
     };
     for (const auto& [text, reason] : broken) {
         SCOPED_TRACE(reason);
-        const std::string fault = FaultOf([&] { CXmlNodeMap(text.data(), text.size(), port, "Test"); });
+        const std::string fault = FaultOf([&] { genapiimpl::CXmlNodeMap(text.data(), text.size(), port, "Test"); });
         EXPECT_EQ(fault.find(std::string("the camera's description is not usable: ") + reason), 0u) << fault;
     }
 

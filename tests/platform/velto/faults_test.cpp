@@ -10,8 +10,8 @@ namespace veltotests {
 namespace {
 
 using namespace Velto;
-using GenApi::FaultAccess;
-using GenApi::FaultKind;
+using genapiimpl::FaultAccess;
+using genapiimpl::FaultKind;
 
 const std::string kName = FullName("QT-1", "1");
 
