@@ -12,7 +12,7 @@
 
 namespace {
 
-void checkName(const std::string& text) {
+void CheckName(const std::string& text) {
     for (const char c : veltoimpl::gvcp::EscapeNamePart(text)) {
         const auto byte = uint8_t(c);
         if (c == '#' || byte < 0x20 || byte >= 0x7F)
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto device = veltoimpl::gvcp::ReadDiscoveryAck(begin, length, id)) {
         for (const std::string* text :
              {&device->manufacturer, &device->model, &device->version, &device->serial, &device->userName})
-            checkName(*text);
+            CheckName(*text);
     }
     return 0;
 }

@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr uint32_t Device = 0x7F000001;
-constexpr uint16_t StreamPort = 20202;
+constexpr uint32_t kDevice = 0x7F000001;
+constexpr uint16_t kStreamPort = 20202;
 
 class Pool final : public veltoimpl::GvspSink {
 public:
-    static constexpr size_t Largest = 1 << 16;
+    static constexpr size_t kLargest = 1 << 16;
 
     explicit Pool(FuzzedDataProvider& in) {
         for (auto& buffer : m_buffers) {
-            buffer.size = in.ConsumeIntegralInRange<size_t>(1, Largest);
+            buffer.size = in.ConsumeIntegralInRange<size_t>(1, kLargest);
             buffer.data = std::make_unique<uint8_t[]>(buffer.size);
         }
     }
@@ -35,19 +35,19 @@ public:
             }
         return {};
     }
-    void Deliver(const veltoimpl::GvspFrame& frame) override { giveBack(frame); }
+    void Deliver(const veltoimpl::GvspFrame& frame) override { GiveBack(frame); }
     void RequestResend(uint16_t, uint32_t first, uint32_t last) override {
         if (first == 0 || last < first)
             std::abort();
     }
-    void giveBack(const veltoimpl::GvspFrame& frame) {
+    void GiveBack(const veltoimpl::GvspFrame& frame) {
         auto* buffer = static_cast<Buffer*>(frame.target.owner);
         if (!buffer || !buffer->lent || frame.payloadSize > buffer->size)
             std::abort();
         buffer->lent = false;
         ++m_handedBack;
     }
-    uint64_t handedBack() const { return m_handedBack; }
+    uint64_t HandedBack() const { return m_handedBack; }
 
 private:
     struct Buffer {
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     veltoimpl::GvspStatistics statistics;
     const size_t packetPayload = in.ConsumeIntegralInRange<size_t>(1, 9000);
     const bool resend = in.ConsumeBool();
-    const uint16_t sourcePort = in.ConsumeBool() ? StreamPort : 0;
-    veltoimpl::GvspAssembler assembler(pool, statistics, packetPayload, resend, Device, sourcePort, Pool::Largest);
+    const uint16_t sourcePort = in.ConsumeBool() ? kStreamPort : 0;
+    veltoimpl::GvspAssembler assembler(pool, statistics, packetPayload, resend, kDevice, sourcePort, Pool::kLargest);
     auto now = veltoimpl::GvspAssembler::Clock::time_point();
     uint64_t abandoned = 0;
     while (in.remaining_bytes() > 0) {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 1:
                 for (const veltoimpl::GvspFrame& frame : assembler.Abandon()) {
-                    pool.giveBack(frame);
+                    pool.GiveBack(frame);
                     ++abandoned;
                 }
                 break;
@@ -89,14 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const std::vector<uint8_t> packet =
                     in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64 + packetPayload));
                 const bool otherAddress = foreign && in.ConsumeBool();
-                assembler.OnPacket(otherAddress ? Device + 1 : Device,
-                                   foreign && !otherAddress ? StreamPort + 1 : StreamPort, packet.data(), packet.size(),
-                                   now);
+                assembler.OnPacket(otherAddress ? kDevice + 1 : kDevice,
+                                   foreign && !otherAddress ? kStreamPort + 1 : kStreamPort, packet.data(),
+                                   packet.size(), now);
                 break;
             }
         }
     }
-    if (statistics.framesCompleted + statistics.framesIncomplete + abandoned != pool.handedBack())
+    if (statistics.framesCompleted + statistics.framesIncomplete + abandoned != pool.HandedBack())
         std::abort();
     return 0;
 }

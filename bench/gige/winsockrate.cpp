@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-uint16_t get16(const uint8_t* p) {
+uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
 
@@ -33,18 +33,18 @@ uint16_t get16(const uint8_t* p) {
 class Receiver {
 public:
     virtual ~Receiver() = default;
-    virtual int next(const char*& datagram) = 0;
-    virtual void setTimeout(DWORD ms) = 0;
+    virtual int Next(const char*& datagram) = 0;
+    virtual void SetTimeout(DWORD ms) = 0;
 };
 
 class BlockingReceiver final : public Receiver {
 public:
     explicit BlockingReceiver(SOCKET socket) : m_socket(socket) {}
-    int next(const char*& datagram) override {
+    int Next(const char*& datagram) override {
         datagram = m_buffer.data();
         return std::max(recv(m_socket, m_buffer.data(), int(m_buffer.size()), 0), 0);
     }
-    void setTimeout(DWORD ms) override {
+    void SetTimeout(DWORD ms) override {
         setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
     }
 
@@ -59,14 +59,14 @@ public:
         m_port = CreateIoCompletionPort(reinterpret_cast<HANDLE>(socket), nullptr, 0, 1);
         SetFileCompletionNotificationModes(reinterpret_cast<HANDLE>(socket), FILE_SKIP_COMPLETION_PORT_ON_SUCCESS);
         for (Receive& receive : m_receives)
-            post(receive);
+            Post(receive);
     }
     ~OverlappedReceiver() override { CloseHandle(m_port); }
 
-    int next(const char*& datagram) override {
+    int Next(const char*& datagram) override {
         // The receive given out last is posted again first: its data has been looked at.
         if (m_given)
-            post(*m_given);
+            Post(*m_given);
         m_given = nullptr;
         if (!m_done.empty()) {
             m_given = m_done.front();
@@ -83,7 +83,7 @@ public:
         datagram = m_given->data;
         return int(m_given->bytes);
     }
-    void setTimeout(DWORD ms) override { m_timeoutMs = ms; }
+    void SetTimeout(DWORD ms) override { m_timeoutMs = ms; }
 
 private:
     struct Receive {
@@ -94,7 +94,7 @@ private:
         char data[9216];
     };
 
-    void post(Receive& receive) {
+    void Post(Receive& receive) {
         receive.overlapped = {};
         receive.buffer = {sizeof receive.data, receive.data};
         receive.flags = 0;
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         receiver = std::make_unique<OverlappedReceiver>(stream, std::max(std::atoi(argv[2]), 1));
     else
         receiver = std::make_unique<BlockingReceiver>(stream);
-    receiver->setTimeout(10000);
+    receiver->SetTimeout(10000);
     for (;;) {
         // What came of each block. Blocks are decided once the burst is over: posted receives may
         // hand datagrams over in another order than they came in.
@@ -149,18 +149,18 @@ int main(int argc, char** argv) {
         Clock::time_point first, last;
         for (;;) {
             const char* datagram = nullptr;
-            const int received = receiver->next(datagram);
+            const int received = receiver->Next(datagram);
             if (received <= 0)
                 break;
             last = Clock::now();
             if (datagrams++ == 0) {
                 first = last;
-                receiver->setTimeout(500);
+                receiver->SetTimeout(500);
             }
             if (received < 8)
                 continue;
             const auto* header = reinterpret_cast<const uint8_t*>(datagram);
-            Block& block = blocks[get16(header + 2)];
+            Block& block = blocks[Get16(header + 2)];
             switch (header[4] & 0x0F) {
                 case 1:
                     block.leader = true;
@@ -185,6 +185,6 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld %ld %.3f\n", whole, incomplete, datagrams,
                     std::chrono::duration<double>(last - first).count());
         std::fflush(stdout);
-        receiver->setTimeout(10000);
+        receiver->SetTimeout(10000);
     }
 }

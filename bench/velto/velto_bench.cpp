@@ -47,42 +47,42 @@ public:
         m_layer->EnumerateDevices(devices);
         m_device = m_layer->CreateDevice(devices.at(0));
         m_device->Open();
-        grabber().Open();
+        Grabber().Open();
     }
     ~Session() {
-        command("AcquisitionStop");
-        grabber().CancelGrab();
+        Command("AcquisitionStop");
+        Grabber().CancelGrab();
         GrabResult result;
-        while (grabber().RetrieveResult(result)) {
+        while (Grabber().RetrieveResult(result)) {
         }
         for (StreamBufferHandle handle : m_handles)
-            grabber().DeregisterBuffer(handle);
-        grabber().FinishGrab();
+            Grabber().DeregisterBuffer(handle);
+        Grabber().FinishGrab();
         m_layer->DestroyDevice(m_device);
         CTlFactory::GetInstance().ReleaseTl(m_layer);
     }
 
-    IStreamGrabber& grabber() { return *m_device->GetStreamGrabber(0); }
-    GenApi::INodeMap* features() { return m_device->GetNodeMap(); }
-    void command(const char* name) { GenApi::CCommandPtr(features()->GetNode(name))->Execute(); }
+    IStreamGrabber& Grabber() { return *m_device->GetStreamGrabber(0); }
+    GenApi::INodeMap* Features() { return m_device->GetNodeMap(); }
+    void Command(const char* name) { GenApi::CCommandPtr(Features()->GetNode(name))->Execute(); }
 
-    void prepare(size_t count) {
-        const int64_t payload = GenApi::CIntegerPtr(features()->GetNode("PayloadSize"))->GetValue();
-        GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(payload);
-        GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxNumBuffer"))->SetValue(int64_t(count));
-        grabber().PrepareGrab();
+    void Prepare(size_t count) {
+        const int64_t payload = GenApi::CIntegerPtr(Features()->GetNode("PayloadSize"))->GetValue();
+        GenApi::CIntegerPtr(Grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(payload);
+        GenApi::CIntegerPtr(Grabber().GetNodeMap()->GetNode("MaxNumBuffer"))->SetValue(int64_t(count));
+        Grabber().PrepareGrab();
         m_buffers.assign(count, std::vector<uint8_t>(size_t(payload)));
         for (std::vector<uint8_t>& buffer : m_buffers) {
-            m_handles.push_back(grabber().RegisterBuffer(buffer.data(), buffer.size()));
-            grabber().QueueBuffer(m_handles.back());
+            m_handles.push_back(Grabber().RegisterBuffer(buffer.data(), buffer.size()));
+            Grabber().QueueBuffer(m_handles.back());
         }
     }
 
     // Retrieves and requeues one frame; false after a time-out.
-    bool frame(GrabResult& result) {
-        if (!grabber().GetWaitObject().Wait(5000) || !grabber().RetrieveResult(result))
+    bool Frame(GrabResult& result) {
+        if (!Grabber().GetWaitObject().Wait(5000) || !Grabber().RetrieveResult(result))
             return false;
-        grabber().QueueBuffer(result.Handle());
+        Grabber().QueueBuffer(result.Handle());
         return result.Status() == Grabbed;
     }
 
@@ -110,15 +110,15 @@ struct Speed {
 Speed Fastest(int frames) {
     veltotest::LoadDescription(Description(kWidth, kHeight, true));
     Session session;
-    session.prepare(10);
-    session.command("AcquisitionStart");
+    session.Prepare(10);
+    session.Command("AcquisitionStart");
     GrabResult result;
     for (int i = 0; i < 50; ++i)  // the pattern is rendered on the first frame
-        session.frame(result);
+        session.Frame(result);
     const double cpu = ProcessSeconds();
     const Clock::time_point start = Clock::now();
     int delivered = 0;
-    while (delivered < frames && session.frame(result))
+    while (delivered < frames && session.Frame(result))
         ++delivered;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return {delivered / seconds, (ProcessSeconds() - cpu) * 1000.0 / delivered};
@@ -142,15 +142,15 @@ Speed Memcpy(int frames) {
 void Throttled(double fps, int frames) {
     veltotest::LoadDescription(Description(640, 480, false));
     Session session;
-    GenApi::CBooleanPtr(session.features()->GetNode("AcquisitionFrameRateEnable"))->SetValue(true);
-    GenApi::CFloatPtr(session.features()->GetNode("AcquisitionFrameRateAbs"))->SetValue(fps);
+    GenApi::CBooleanPtr(session.Features()->GetNode("AcquisitionFrameRateEnable"))->SetValue(true);
+    GenApi::CFloatPtr(session.Features()->GetNode("AcquisitionFrameRateAbs"))->SetValue(fps);
     const double intervalMs =
-        1000.0 / GenApi::CFloatPtr(session.features()->GetNode("ResultingFrameRateAbs"))->GetValue();
-    session.prepare(10);
-    session.command("AcquisitionStart");
+        1000.0 / GenApi::CFloatPtr(session.Features()->GetNode("ResultingFrameRateAbs"))->GetValue();
+    session.Prepare(10);
+    session.Command("AcquisitionStart");
     std::vector<double> arrivals;
     GrabResult result;
-    while (int(arrivals.size()) < frames && session.frame(result))
+    while (int(arrivals.size()) < frames && session.Frame(result))
         arrivals.push_back(std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count());
     double largest = 0.0;
     for (size_t i = 1; i < arrivals.size(); ++i)

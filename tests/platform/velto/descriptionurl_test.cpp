@@ -69,8 +69,8 @@ TEST(DescriptionUrl, OtherUrlsAreRefusedSayingWhy) {
 // A device memory of the two URL registers and a description block.
 class DeviceMemory {
 public:
-    void put(uint32_t address, const std::string& bytes) { m_blocks[address] = bytes; }
-    veltoimpl::DeviceMemoryReader reader() {
+    void Put(uint32_t address, const std::string& bytes) { m_blocks[address] = bytes; }
+    veltoimpl::DeviceMemoryReader Reader() {
         return [this](uint32_t address, void* buffer, size_t length) {
             std::memset(buffer, 0, length);
             if (const auto block = m_blocks.find(address); block != m_blocks.end())
@@ -84,17 +84,17 @@ private:
 
 TEST(DescriptionUrl, TheSecondUrlIsReadWhereTheFirstIsNotReadable) {
     DeviceMemory memory;
-    memory.put(veltoimpl::gvcp::kFirstUrl, "http://camera.example/description.xml");
-    memory.put(veltoimpl::gvcp::kSecondUrl, "Local:camera.xml;20000;5");
-    memory.put(0x20000, "<xml>");
-    EXPECT_EQ(veltoimpl::ReadDeviceDescription(memory.reader()), "<xml>");
+    memory.Put(veltoimpl::gvcp::kFirstUrl, "http://camera.example/description.xml");
+    memory.Put(veltoimpl::gvcp::kSecondUrl, "Local:camera.xml;20000;5");
+    memory.Put(0x20000, "<xml>");
+    EXPECT_EQ(veltoimpl::ReadDeviceDescription(memory.Reader()), "<xml>");
 }
 
 TEST(DescriptionUrl, ADeviceWithoutALocalUrlHasItsDescriptionNotReadable) {
     DeviceMemory memory;
-    memory.put(veltoimpl::gvcp::kFirstUrl, "File:///C:/Cameras/camera.xml");
+    memory.Put(veltoimpl::gvcp::kFirstUrl, "File:///C:/Cameras/camera.xml");
     try {
-        veltoimpl::ReadDeviceDescription(memory.reader());
+        veltoimpl::ReadDeviceDescription(memory.Reader());
         ADD_FAILURE() << "a description was read";
     } catch (const GenICam::RuntimeException& e) {
         EXPECT_STREQ(e.GetDescription(),

@@ -50,15 +50,15 @@ TEST_F(EnumerationTest, TheTwoDefaultCamerasExistOnTwoLayers) {
 
     OpenedCamera colour("QuorinGigE#QC-1920C#40000001");
     GenApi::StringList_t formats;
-    GenApi::CEnumerationPtr(colour.features()->GetNode("PixelFormat"))->GetSymbolics(formats);
+    GenApi::CEnumerationPtr(colour.Features()->GetNode("PixelFormat"))->GetSymbolics(formats);
     EXPECT_EQ(formats, (GenApi::StringList_t{"BayerRG8", "BGR8Packed", "YUV422Packed", "Mono8"}));
-    GenApi::CIntegerPtr width = colour.features()->GetNode("Width");
-    GenApi::CIntegerPtr height = colour.features()->GetNode("Height");
+    GenApi::CIntegerPtr width = colour.Features()->GetNode("Width");
+    GenApi::CIntegerPtr height = colour.Features()->GetNode("Height");
     EXPECT_EQ(width->GetMax(), 1920);
     EXPECT_EQ(height->GetMax(), 1200);
 
     OpenedCamera mono(listed[1].fullNames.at(0));
-    GenApi::CEnumerationPtr(mono.features()->GetNode("PixelFormat"))->GetSymbolics(formats);
+    GenApi::CEnumerationPtr(mono.Features()->GetNode("PixelFormat"))->GetSymbolics(formats);
     EXPECT_EQ(formats, GenApi::StringList_t{"Mono8"});
 }
 

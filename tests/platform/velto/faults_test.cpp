@@ -27,11 +27,11 @@ public:
         if (stage >= Opened)
             m_device->Open();
         if (stage >= Streaming)
-            grabber().Open();
+            Grabber().Open();
         if (stage >= Prepared) {
-            GenApi::CIntegerPtr(grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(int64_t(m_memory.size()));
-            grabber().PrepareGrab();
-            m_handle = grabber().RegisterBuffer(m_memory.data(), m_memory.size());
+            GenApi::CIntegerPtr(Grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(int64_t(m_memory.size()));
+            Grabber().PrepareGrab();
+            m_handle = Grabber().RegisterBuffer(m_memory.data(), m_memory.size());
         }
     }
     ~Rig() {
@@ -40,13 +40,13 @@ public:
         CTlFactory::GetInstance().ReleaseTl(m_layer);
     }
 
-    CTlFactory& factory() { return CTlFactory::GetInstance(); }
-    ITransportLayer& layer() { return *m_layer; }
-    const CDeviceInfo& info() const { return m_info; }
-    IVeltoDevice& device() { return *m_device; }
-    IStreamGrabber& grabber() { return *m_device->GetStreamGrabber(0); }
-    StreamBufferHandle handle() const { return m_handle; }
-    std::vector<uint8_t>& memory() { return m_memory; }
+    CTlFactory& Factory() { return CTlFactory::GetInstance(); }
+    ITransportLayer& TransportLayer() { return *m_layer; }
+    const CDeviceInfo& Info() const { return m_info; }
+    IVeltoDevice& VeltoDevice() { return *m_device; }
+    IStreamGrabber& Grabber() { return *m_device->GetStreamGrabber(0); }
+    StreamBufferHandle Handle() const { return m_handle; }
+    std::vector<uint8_t>& Memory() { return m_memory; }
 
 private:
     CDeviceInfo m_info;
@@ -92,51 +92,53 @@ const OperationCase kOperations[] = {
     {"CTlFactory::EnumerateTls", "", Rig::Layer,
      [](Rig& r) {
          TlInfoList l;
-         r.factory().EnumerateTls(l);
+         r.Factory().EnumerateTls(l);
      }},
     {"CTlFactory::CreateTl", "GigE", Rig::Layer,
      [](Rig& r) {
          TlInfoList l;
-         r.factory().EnumerateTls(l);
-         r.factory().CreateTl(l[0]);
+         r.Factory().EnumerateTls(l);
+         r.Factory().CreateTl(l[0]);
      }},
     {"ITransportLayer::EnumerateDevices", "GigE", Rig::Layer,
      [](Rig& r) {
          DeviceInfoList l;
-         r.layer().EnumerateDevices(l);
+         r.TransportLayer().EnumerateDevices(l);
      }},
-    {"ITransportLayer::CreateDevice", "GigE", Rig::Layer, [](Rig& r) { r.layer().CreateDevice(r.info()); }},
-    {"ITransportLayer::DestroyDevice", "GigE", Rig::Device, [](Rig& r) { r.layer().DestroyDevice(&r.device()); }},
-    {"IVeltoDevice::Open", kName.c_str(), Rig::Device, [](Rig& r) { r.device().Open(); }},
-    {"IVeltoDevice::Close", kName.c_str(), Rig::Opened, [](Rig& r) { r.device().Close(); }},
-    {"IVeltoDevice::GetNodeMap", kName.c_str(), Rig::Opened, [](Rig& r) { r.device().GetNodeMap(); }},
-    {"IVeltoDevice::GetTLNodeMap", kName.c_str(), Rig::Device, [](Rig& r) { r.device().GetTLNodeMap(); }},
-    {"IVeltoDevice::GetStreamGrabber", kName.c_str(), Rig::Device, [](Rig& r) { r.device().GetStreamGrabber(0); }},
-    {"IVeltoDevice::CreateChunkParser", kName.c_str(), Rig::Opened, [](Rig& r) { r.device().CreateChunkParser(); }},
+    {"ITransportLayer::CreateDevice", "GigE", Rig::Layer, [](Rig& r) { r.TransportLayer().CreateDevice(r.Info()); }},
+    {"ITransportLayer::DestroyDevice", "GigE", Rig::Device,
+     [](Rig& r) { r.TransportLayer().DestroyDevice(&r.VeltoDevice()); }},
+    {"IVeltoDevice::Open", kName.c_str(), Rig::Device, [](Rig& r) { r.VeltoDevice().Open(); }},
+    {"IVeltoDevice::Close", kName.c_str(), Rig::Opened, [](Rig& r) { r.VeltoDevice().Close(); }},
+    {"IVeltoDevice::GetNodeMap", kName.c_str(), Rig::Opened, [](Rig& r) { r.VeltoDevice().GetNodeMap(); }},
+    {"IVeltoDevice::GetTLNodeMap", kName.c_str(), Rig::Device, [](Rig& r) { r.VeltoDevice().GetTLNodeMap(); }},
+    {"IVeltoDevice::GetStreamGrabber", kName.c_str(), Rig::Device, [](Rig& r) { r.VeltoDevice().GetStreamGrabber(0); }},
+    {"IVeltoDevice::CreateChunkParser", kName.c_str(), Rig::Opened,
+     [](Rig& r) { r.VeltoDevice().CreateChunkParser(); }},
     {"IVeltoDevice::RegisterRemovalCallback", kName.c_str(), Rig::Device,
-     [](Rig& r) { r.device().RegisterRemovalCallback([](IVeltoDevice*) {}); }},
+     [](Rig& r) { r.VeltoDevice().RegisterRemovalCallback([](IVeltoDevice*) {}); }},
     {"IVeltoDevice::DeregisterRemovalCallback", kName.c_str(), Rig::Device,
-     [](Rig& r) { r.device().DeregisterRemovalCallback(1); }},
-    {"IStreamGrabber::Open", kName.c_str(), Rig::Opened, [](Rig& r) { r.grabber().Open(); }},
-    {"IStreamGrabber::Close", kName.c_str(), Rig::Streaming, [](Rig& r) { r.grabber().Close(); }},
-    {"IStreamGrabber::GetNodeMap", kName.c_str(), Rig::Streaming, [](Rig& r) { r.grabber().GetNodeMap(); }},
-    {"IStreamGrabber::PrepareGrab", kName.c_str(), Rig::Streaming, [](Rig& r) { r.grabber().PrepareGrab(); }},
+     [](Rig& r) { r.VeltoDevice().DeregisterRemovalCallback(1); }},
+    {"IStreamGrabber::Open", kName.c_str(), Rig::Opened, [](Rig& r) { r.Grabber().Open(); }},
+    {"IStreamGrabber::Close", kName.c_str(), Rig::Streaming, [](Rig& r) { r.Grabber().Close(); }},
+    {"IStreamGrabber::GetNodeMap", kName.c_str(), Rig::Streaming, [](Rig& r) { r.Grabber().GetNodeMap(); }},
+    {"IStreamGrabber::PrepareGrab", kName.c_str(), Rig::Streaming, [](Rig& r) { r.Grabber().PrepareGrab(); }},
     {"IStreamGrabber::RegisterBuffer", kName.c_str(), Rig::Streaming,
-     [](Rig& r) { r.grabber().RegisterBuffer(r.memory().data(), 1); }},
+     [](Rig& r) { r.Grabber().RegisterBuffer(r.Memory().data(), 1); }},
     {"IStreamGrabber::DeregisterBuffer", kName.c_str(), Rig::Prepared,
-     [](Rig& r) { r.grabber().DeregisterBuffer(r.handle()); }},
+     [](Rig& r) { r.Grabber().DeregisterBuffer(r.Handle()); }},
     {"IStreamGrabber::QueueBuffer", kName.c_str(), Rig::Prepared,
-     [](Rig& r) { r.grabber().QueueBuffer(r.handle(), nullptr); }},
-    {"IStreamGrabber::CancelGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().CancelGrab(); }},
+     [](Rig& r) { r.Grabber().QueueBuffer(r.Handle(), nullptr); }},
+    {"IStreamGrabber::CancelGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.Grabber().CancelGrab(); }},
     {"IStreamGrabber::RetrieveResult", kName.c_str(), Rig::Prepared,
      [](Rig& r) {
          GrabResult result;
-         r.grabber().RetrieveResult(result);
+         r.Grabber().RetrieveResult(result);
      }},
-    {"IStreamGrabber::FinishGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().FinishGrab(); }},
-    {"WaitObject::Wait", kName.c_str(), Rig::Prepared, [](Rig& r) { r.grabber().GetWaitObject().Wait(0); }},
+    {"IStreamGrabber::FinishGrab", kName.c_str(), Rig::Prepared, [](Rig& r) { r.Grabber().FinishGrab(); }},
+    {"WaitObject::Wait", kName.c_str(), Rig::Prepared, [](Rig& r) { r.Grabber().GetWaitObject().Wait(0); }},
     {"IChunkParser::AttachBuffer", kName.c_str(), Rig::Opened,
-     [](Rig& r) { r.device().CreateChunkParser()->AttachBuffer(r.memory().data(), r.memory().size()); }},
+     [](Rig& r) { r.VeltoDevice().CreateChunkParser()->AttachBuffer(r.Memory().data(), r.Memory().size()); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, OperationFaultTest, ::testing::ValuesIn(kOperations));
@@ -174,43 +176,43 @@ TEST_F(FaultTest, FeatureFaultsHitTheChosenAccesses) {
                             .access = FaultAccess::Write,
                             .count = 1});
     try {
-        camera.set("Width", int64_t(8));
+        camera.Set("Width", int64_t(8));
         FAIL() << "no exception";
     } catch (const GenICam::AccessException& e) {
         EXPECT_STREQ(e.GetDescription(), "Node 'Width': no width today");
     }
-    EXPECT_EQ(camera.integer("Width"), 16);  // reads go on, and the write took nothing
-    camera.set("Width", int64_t(8));
+    EXPECT_EQ(camera.Integer("Width"), 16);  // reads go on, and the write took nothing
+    camera.Set("Width", int64_t(8));
 
     veltotest::InjectFault({.target = "MaxBufferSize", .scope = kName, .description = "grabber"});
-    EXPECT_THROW(GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue(),
+    EXPECT_THROW(GenApi::CIntegerPtr(camera.Grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue(),
                  GenICam::GenericException);
     veltotest::InjectFault({.target = "MigrationModeEnable", .scope = kName, .description = "layer"});
-    EXPECT_THROW(GenApi::CBooleanPtr(camera.device().GetTLNodeMap()->GetNode("MigrationModeEnable"))->GetValue(),
+    EXPECT_THROW(GenApi::CBooleanPtr(camera.Device().GetTLNodeMap()->GetNode("MigrationModeEnable"))->GetValue(),
                  GenICam::GenericException);
     EXPECT_THROW(veltotest::InjectFault({.target = "Widht", .scope = kName}), GenICam::InvalidArgumentException);
 
     veltotest::ClearFaults();
-    EXPECT_NO_THROW(GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue());
+    EXPECT_NO_THROW(GenApi::CIntegerPtr(camera.Grabber().GetNodeMap()->GetNode("MaxBufferSize"))->GetValue());
 }
 
 TEST_F(FaultTest, ChosenGrabResultsAreReplaced) {
     OpenedCamera camera(kName);
-    camera.prepare(2);
+    camera.Prepare(2);
     veltotest::InjectGrabResultFault({.camera = kName, .result = 2, .errorDescription = "cable"});
     veltotest::InjectGrabResultFault({.camera = kName, .result = 3, .nullBuffer = true});
     veltotest::InjectGrabResultFault({.camera = kName, .result = 4, .count = 2, .status = Canceled});
-    camera.execute("AcquisitionStart");
+    camera.Execute("AcquisitionStart");
     std::vector<int> statuses;
     for (int i = 0; i < 6; ++i) {
-        const GrabResult result = camera.next();
+        const GrabResult result = camera.Next();
         statuses.push_back(result.Status());
         if (i == 1) {
             EXPECT_STREQ(result.GetErrorDescription().c_str(), "cable");
         }
         EXPECT_EQ(result.Buffer() == nullptr, i == 2) << "result " << i + 1;
         EXPECT_NE(result.Handle(), nullptr);
-        camera.requeue(result);
+        camera.Requeue(result);
     }
     EXPECT_EQ(statuses, (std::vector<int>{Grabbed, Failed, Grabbed, Canceled, Canceled, Grabbed}));
 }
@@ -218,13 +220,13 @@ TEST_F(FaultTest, ChosenGrabResultsAreReplaced) {
 TEST_F(FaultTest, RegistrationRunsOutOfMemoryAtTheLimit) {
     OpenedCamera camera(kName);
     std::vector<uint8_t> a(100), b(100), c(100);
-    GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(100);
+    GenApi::CIntegerPtr(camera.Grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(100);
     veltotest::SetRegistrationMemoryLimit(kName, 250);
-    camera.grabber().RegisterBuffer(a.data(), a.size());
-    camera.grabber().RegisterBuffer(b.data(), b.size());
-    EXPECT_THROW(camera.grabber().RegisterBuffer(c.data(), c.size()), GenICam::BadAllocException);
+    camera.Grabber().RegisterBuffer(a.data(), a.size());
+    camera.Grabber().RegisterBuffer(b.data(), b.size());
+    EXPECT_THROW(camera.Grabber().RegisterBuffer(c.data(), c.size()), GenICam::BadAllocException);
     veltotest::ClearFaults();
-    EXPECT_NO_THROW(camera.grabber().RegisterBuffer(c.data(), c.size()));
+    EXPECT_NO_THROW(camera.Grabber().RegisterBuffer(c.data(), c.size()));
 }
 
 TEST_F(VeltoTest, ADescriptionScriptsTheSameFaults) {
@@ -242,14 +244,14 @@ TEST_F(VeltoTest, ADescriptionScriptsTheSameFaults) {
     CTlFactory::GetInstance().ReleaseTl(layer);
 
     OpenedCamera camera(kName);
-    EXPECT_THROW(camera.set("Height", int64_t(2)), GenICam::GenericException);
+    EXPECT_THROW(camera.Set("Height", int64_t(2)), GenICam::GenericException);
     std::vector<uint8_t> memory(64);
-    GenApi::CIntegerPtr(camera.grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(64);
-    EXPECT_THROW(camera.grabber().RegisterBuffer(memory.data(), memory.size()), GenICam::BadAllocException);
+    GenApi::CIntegerPtr(camera.Grabber().GetNodeMap()->GetNode("MaxBufferSize"))->SetValue(64);
+    EXPECT_THROW(camera.Grabber().RegisterBuffer(memory.data(), memory.size()), GenICam::BadAllocException);
     veltotest::SetRegistrationMemoryLimit(kName, -1);
-    camera.prepare(1);
-    camera.execute("AcquisitionStart");
-    const GrabResult result = camera.next();
+    camera.Prepare(1);
+    camera.Execute("AcquisitionStart");
+    const GrabResult result = camera.Next();
     EXPECT_EQ(result.Status(), Failed);
     EXPECT_STREQ(result.GetErrorDescription().c_str(), "scripted");
 }

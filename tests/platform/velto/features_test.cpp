@@ -12,7 +12,7 @@ using namespace GenApi;
 class FeaturesTest : public VeltoTest {
 protected:
     // A camera 100 pixels wide with a width step of 8 from 22.
-    void load(const std::string& extra = "") {
+    void Load(const std::string& extra = "") {
         veltotest::LoadDescription(OneLayer(
             R"({"model": "QT-1", "serial": "1", "sensor": {"width": 100, "height": 50, "widthIncrement": 8,
                 "minWidth": 22}, "pixelFormats": ["BayerRG8", "RGB8Packed", "Mono8"])" +
@@ -49,19 +49,19 @@ TEST_F(FeaturesTest, EveryOptionalFeatureCanBeLeftOut) {
     veltotest::LoadDescription(OneLayer(Camera("1", 16, 4, R"(["Mono8"])", R"("omit": [)" + omit + "]")));
     OpenedCamera camera(FullName("QT-1", "1"));
     for (const char* name : kOptional)
-        EXPECT_EQ(camera.features()->GetNode(name), nullptr) << name;
+        EXPECT_EQ(camera.Features()->GetNode(name), nullptr) << name;
     for (const char* name : {"ChunkFrameCounter", "ChunkTimestamp"})
-        EXPECT_EQ(camera.features()->GetNode(name), nullptr) << name;
+        EXPECT_EQ(camera.Features()->GetNode(name), nullptr) << name;
     for (const char* name : {"Width", "Height", "PixelFormat"})
-        EXPECT_NE(camera.features()->GetNode(name), nullptr) << name;
-    EXPECT_EQ(camera.device().GetTLNodeMap(), nullptr);
-    EXPECT_EQ(camera.device().CreateChunkParser(), nullptr);
+        EXPECT_NE(camera.Features()->GetNode(name), nullptr) << name;
+    EXPECT_EQ(camera.Device().GetTLNodeMap(), nullptr);
+    EXPECT_EQ(camera.Device().CreateChunkParser(), nullptr);
 }
 
 TEST_F(FeaturesTest, SizesLieOnTheSensorGrid) {
-    load();
+    Load();
     OpenedCamera camera(FullName("QT-1", "1"));
-    CIntegerPtr width = camera.features()->GetNode("Width");
+    CIntegerPtr width = camera.Features()->GetNode("Width");
     EXPECT_EQ(width->GetMin(), 22);
     EXPECT_EQ(width->GetMax(), 94);  // 22 + 9 * 8: the largest width on the grid
     EXPECT_EQ(width->GetInc(), 8);
@@ -69,17 +69,17 @@ TEST_F(FeaturesTest, SizesLieOnTheSensorGrid) {
     EXPECT_THROW(width->SetValue(31), GenICam::OutOfRangeException);
     EXPECT_THROW(width->SetValue(102), GenICam::OutOfRangeException);
     width->SetValue(30);
-    EXPECT_EQ(camera.integer("PayloadSize"), 30 * 50);
-    EXPECT_EQ(camera.integer("SensorWidth"), 94);
+    EXPECT_EQ(camera.Integer("PayloadSize"), 30 * 50);
+    EXPECT_EQ(camera.Integer("SensorWidth"), 94);
 }
 
 TEST_F(FeaturesTest, PixelFormatEntriesCarryThePixelTypes) {
-    load(R"("pixelFormat": "RGB8Packed")");
+    Load(R"("pixelFormat": "RGB8Packed")");
     OpenedCamera camera(FullName("QT-1", "1"));
-    CEnumerationPtr format = camera.features()->GetNode("PixelFormat");
+    CEnumerationPtr format = camera.Features()->GetNode("PixelFormat");
     EXPECT_EQ(format->ToString(), "RGB8Packed");
     EXPECT_EQ(format->GetIntValue(), int64_t(Velto::PixelType_RGB8packed));
-    EXPECT_EQ(camera.integer("PayloadSize"), 94 * 3 * 50);
+    EXPECT_EQ(camera.Integer("PayloadSize"), 94 * 3 * 50);
 
     // The way the filter hides a format it cannot convert.
     CNodePtr(format->GetEntryByName("RGB8Packed"))->ImposeAccessMode(NI);
@@ -91,35 +91,35 @@ TEST_F(FeaturesTest, PixelFormatEntriesCarryThePixelTypes) {
 }
 
 TEST_F(FeaturesTest, TwinFeaturesMoveTogether) {
-    load(R"("exposure": {"min": 20, "max": 100000, "value": 1000, "rawTimebaseUs": 20})");
+    Load(R"("exposure": {"min": 20, "max": 100000, "value": 1000, "rawTimebaseUs": 20})");
     OpenedCamera camera(FullName("QT-1", "1"));
-    EXPECT_EQ(camera.integer("ExposureTimeRaw"), 50);
-    camera.set("ExposureTimeAbs", 15625.0);
-    EXPECT_EQ(camera.integer("ExposureTimeRaw"), 781);
-    camera.set("ExposureTimeRaw", int64_t(100));
-    EXPECT_DOUBLE_EQ(camera.floating("ExposureTimeAbs"), 2000.0);
-    EXPECT_EQ(CIntegerPtr(camera.features()->GetNode("ExposureTimeRaw"))->GetMin(), 1);
+    EXPECT_EQ(camera.Integer("ExposureTimeRaw"), 50);
+    camera.Set("ExposureTimeAbs", 15625.0);
+    EXPECT_EQ(camera.Integer("ExposureTimeRaw"), 781);
+    camera.Set("ExposureTimeRaw", int64_t(100));
+    EXPECT_DOUBLE_EQ(camera.Floating("ExposureTimeAbs"), 2000.0);
+    EXPECT_EQ(CIntegerPtr(camera.Features()->GetNode("ExposureTimeRaw"))->GetMin(), 1);
 
-    camera.set("AcquisitionFrameRate", 12.5);
-    EXPECT_DOUBLE_EQ(camera.floating("AcquisitionFrameRateAbs"), 12.5);
-    camera.set("AcquisitionFrameRateAbs", 25.0);
-    EXPECT_DOUBLE_EQ(camera.floating("AcquisitionFrameRate"), 25.0);
+    camera.Set("AcquisitionFrameRate", 12.5);
+    EXPECT_DOUBLE_EQ(camera.Floating("AcquisitionFrameRateAbs"), 12.5);
+    camera.Set("AcquisitionFrameRateAbs", 25.0);
+    EXPECT_DOUBLE_EQ(camera.Floating("AcquisitionFrameRate"), 25.0);
 }
 
 TEST_F(FeaturesTest, FeaturesSitInCategoriesForTheFeatureTree) {
-    load();
+    Load();
     OpenedCamera camera(FullName("QT-1", "1"));
     NodeList_t categories;
-    CCategoryPtr(camera.features()->GetNode(kRootCategoryName))->GetFeatures(categories);
+    CCategoryPtr(camera.Features()->GetNode(kRootCategoryName))->GetFeatures(categories);
     std::vector<std::string> names;
     for (INode* node : categories)
         names.push_back(node->GetName().c_str());
     EXPECT_EQ(names, (std::vector<std::string>{"DeviceControl", "ImageFormatControl", "AcquisitionControl",
                                                "AnalogControl", "TransportLayerControl", "ChunkDataControl"}));
-    EXPECT_EQ(camera.features()->GetNode("Width")->GetVisibility(), Beginner);
-    EXPECT_EQ(camera.features()->GetNode("ExposureTimeRaw")->GetVisibility(), Expert);
-    EXPECT_EQ(camera.features()->GetNode("ChunkModeActive")->GetVisibility(), Guru);
-    EXPECT_FALSE(camera.features()->GetNode("Width")->GetDescription().empty());
+    EXPECT_EQ(camera.Features()->GetNode("Width")->GetVisibility(), Beginner);
+    EXPECT_EQ(camera.Features()->GetNode("ExposureTimeRaw")->GetVisibility(), Expert);
+    EXPECT_EQ(camera.Features()->GetNode("ChunkModeActive")->GetVisibility(), Guru);
+    EXPECT_FALSE(camera.Features()->GetNode("Width")->GetDescription().empty());
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 const char* const kFake = "GigEVision#Fake#GV01";
 
 // The helper's control folder as this Windows process sees it (Wine maps Z: to /).
-std::string controlFile(const char* name) {
+std::string ControlFile(const char* name) {
     const char* folder = std::getenv("QUORIN_FAKE_GIGE_CONTROL");
     std::string path = std::string("Z:") + (folder ? folder : "") + "/" + name;
     for (char& c : path)
@@ -42,10 +42,10 @@ std::string controlFile(const char* name) {
 }
 
 // Asks the helper to stop or start the fake and waits (bounded) until it says it did.
-bool controlFake(const char* request, const char* done) {
-    std::ofstream(controlFile(request)).put('\n');
+bool ControlFake(const char* request, const char* done) {
+    std::ofstream(ControlFile(request)).put('\n');
     for (int i = 0; i < 100; ++i) {
-        if (GetFileAttributesA(controlFile(done).c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (GetFileAttributesA(ControlFile(done).c_str()) != INVALID_FILE_ATTRIBUTES)
             return true;
         std::this_thread::sleep_for(50ms);
     }
@@ -60,7 +60,7 @@ struct Frame {
 
 // The fake's pattern is constant along each anti-diagonal, whatever frame it is: a packet put at
 // the wrong place, or one missing from a frame called whole, breaks that.
-bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t height) {
+bool PatternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t height) {
     if (pixels.size() != width * height)
         return false;
     for (size_t y = 0; y + 1 < height; ++y)
@@ -71,7 +71,7 @@ bool patternIsWhole(const std::vector<uint8_t>& pixels, size_t width, size_t hei
 }
 
 // A register of the fake as it reads now, asked on a socket of the test's own (reads need no control).
-uint32_t readFakeRegister(uint32_t address) {
+uint32_t ReadFakeRegister(uint32_t address) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -104,7 +104,7 @@ constexpr uint32_t kFireTestPacket = 1u << 31;
 // Streams Mono8 from the open device until `count` results came (bounded), with four buffers, in
 // packets of `packetSize` bytes (0: the grabber's choice); `stopped` runs once the camera stopped,
 // before the grab is cancelled. Frames are `side` x `side`, the fake's 512 x 512 again after.
-std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0,
+std::vector<Frame> GrabFrames(IVeltoDevice* device, size_t count, int64_t packetSize = 0,
                               const std::function<void(IStreamGrabber*)>& stopped = {}, uint32_t side = 512) {
     GenApi::INodeMap* features = device->GetNodeMap();
     const auto setSide = [&](int64_t pixels) {
@@ -160,7 +160,7 @@ std::vector<Frame> grabFrames(IVeltoDevice* device, size_t count, int64_t packet
     return frames;
 }
 
-int64_t streamCount(IStreamGrabber* grabber, const char* name) {
+int64_t StreamCount(IStreamGrabber* grabber, const char* name) {
     GenApi::CIntegerPtr count = grabber->GetNodeMap()->GetNode(name);
     EXPECT_TRUE(count.IsValid()) << name;
     return count.IsValid() ? count->GetValue() : -1;
@@ -182,12 +182,12 @@ protected:
         m_info = devices[0];
     }
     void TearDown() override {
-        closeDevices();
+        CloseDevices();
         if (m_layer)
             CTlFactory::GetInstance().ReleaseTl(m_layer);
     }
 
-    void closeDevices() {
+    void CloseDevices() {
         _putenv("VELTO_GIGE=127.0.0.1");
         for (IVeltoDevice* device : m_devices)
             m_layer->DestroyDevice(device);
@@ -195,7 +195,7 @@ protected:
         m_relay.reset();  // after the devices, whose release of control passes it
     }
 
-    IVeltoDevice* openDevice(AccessModeSet mode = Control | Stream | Event) {
+    IVeltoDevice* OpenDevice(AccessModeSet mode = Control | Stream | Event) {
         IVeltoDevice* device = m_layer->CreateDevice(m_info);
         EXPECT_NE(device, nullptr);
         m_devices.push_back(device);
@@ -204,13 +204,13 @@ protected:
     }
 
     // The fake as a relay with these faults passes it on.
-    IVeltoDevice* openThroughRelay(veltotests::UdpRelay::Faults faults) {
+    IVeltoDevice* OpenThroughRelay(veltotests::UdpRelay::Faults faults) {
         m_relay = std::make_unique<veltotests::UdpRelay>(faults);
-        _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(m_relay->port())).c_str());
+        _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(m_relay->Port())).c_str());
         DeviceInfoList devices;
         m_layer->EnumerateDevices(devices);
         EXPECT_EQ(devices.size(), 1u);
-        return openDevice();
+        return OpenDevice();
     }
 
     VeltoAutoInitTerm m_sdk;
@@ -237,7 +237,7 @@ TEST_F(GigeTest, TheNamedTargetIsFoundAndNothingIsAskedWithoutOne) {
 }
 
 TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived) {
-    GenApi::INodeMap* features = openDevice()->GetNodeMap();
+    GenApi::INodeMap* features = OpenDevice()->GetNodeMap();
     GenApi::CIntegerPtr width = features->GetNode("Width");
     ASSERT_TRUE(width.IsValid());
     EXPECT_EQ(width->GetValue(), 512);
@@ -269,7 +269,7 @@ TEST_F(GigeTest, FeaturesComeFromTheCamerasDescriptionWithTheOlderNamesDerived) 
 }
 
 TEST_F(GigeTest, ASecondControllerFindsTheCameraHeld) {
-    openDevice();
+    OpenDevice();
     IVeltoDevice* second = m_layer->CreateDevice(m_info);
     m_devices.push_back(second);
     try {
@@ -282,11 +282,11 @@ TEST_F(GigeTest, ASecondControllerFindsTheCameraHeld) {
 }
 
 TEST_F(GigeTest, FramesArriveInTheRegisteredBuffersAndMove) {
-    const std::vector<Frame> frames = grabFrames(openDevice(), 6);
+    const std::vector<Frame> frames = GrabFrames(OpenDevice(), 6);
     ASSERT_EQ(frames.size(), 6u);
     for (const Frame& frame : frames) {
         EXPECT_EQ(frame.status, Grabbed) << frame.error;
-        EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+        EXPECT_TRUE(PatternIsWhole(frame.pixels, 512, 512));
     }
     EXPECT_NE(frames[0].pixels, frames[5].pixels) << "the pattern does not move";
 }
@@ -316,26 +316,26 @@ TEST_F(GigeTest, ThePacketSizeIsTheOneSetOrElseTheLargestThatArrives) {
         {"4000 bytes", narrow, 0, 4001, 16384, false, "unconfirmed: the device fires no test packets"},
     };
     vtlog::LogEnable(true);
-    IVeltoDevice* device = openDevice();
+    IVeltoDevice* device = OpenDevice();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + ", set " + std::to_string(c.set));
         if (c.relay) {
-            closeDevices();
-            device = openThroughRelay(*c.relay);
+            CloseDevices();
+            device = OpenThroughRelay(*c.relay);
         }
         veltotest::ClearLog();
-        const std::vector<Frame> frames = grabFrames(device, 3, c.set);
+        const std::vector<Frame> frames = GrabFrames(device, 3, c.set);
         ASSERT_EQ(frames.size(), 3u);
         for (const Frame& frame : frames) {
             if (c.whole) {
                 EXPECT_EQ(frame.status, Grabbed) << frame.error;
-                EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+                EXPECT_TRUE(PatternIsWhole(frame.pixels, 512, 512));
             } else {
                 EXPECT_EQ(frame.status, Failed);
                 EXPECT_NE(frame.error.find("incomplete"), std::string::npos) << frame.error;
             }
         }
-        const uint32_t held = readFakeRegister(kStreamPacketSize0);
+        const uint32_t held = ReadFakeRegister(kStreamPacketSize0);
         EXPECT_EQ(held & kFireTestPacket, 0u) << "the device is left firing test packets";
         EXPECT_GE(held & 0xFFFF, c.atLeast);
         EXPECT_LE(held & 0xFFFF, c.atMost);
@@ -424,38 +424,38 @@ TEST(GigePacketSize, TheLargestSizeWhoseTestPacketArrivesIsConfirmed) {
 
 TEST_F(GigeTest, CommandsThatAreLostOnTheWayAreSentAgain) {
     // Every seventh datagram either way, reading the description included.
-    IVeltoDevice* device = openThroughRelay({.dropCommandEvery = 7});
+    IVeltoDevice* device = OpenThroughRelay({.dropCommandEvery = 7});
     GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
     for (int64_t value = 100; value < 105; ++value) {
         width->SetValue(value);
         EXPECT_EQ(width->GetValue(false, true), value);
     }
     width->SetValue(512);
-    EXPECT_GT(m_relay->commandsDropped(), 5);
+    EXPECT_GT(m_relay->CommandsDropped(), 5);
 }
 
 TEST_F(GigeTest, ACommandTheDeviceSaysIsPendingIsWaitedForNotRepeated) {
     // Every fifth command's answer comes 350 ms late, after a PENDING_ACK that promises 500 ms.
-    IVeltoDevice* device = openThroughRelay({.pendingEvery = 5});
+    IVeltoDevice* device = OpenThroughRelay({.pendingEvery = 5});
     GenApi::CIntegerPtr width = device->GetNodeMap()->GetNode("Width");
     for (int64_t value = 100; value < 105; ++value) {
         width->SetValue(value);
         EXPECT_EQ(width->GetValue(false, true), value);
     }
     width->SetValue(512);
-    EXPECT_EQ(m_relay->commandsRepeated(), 0);
+    EXPECT_EQ(m_relay->CommandsRepeated(), 0);
 }
 
 TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete) {
     // 512 x 512 Mono8 in 1400-byte packets: 191 packets a frame, so about every third frame loses one.
-    const std::vector<Frame> frames = grabFrames(
-        openThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16, 1400);
+    const std::vector<Frame> frames = GrabFrames(
+        OpenThroughRelay({.dropPacketEvery = 500, .duplicatePacketEvery = 97, .swapPacketEvery = 89}), 16, 1400);
     ASSERT_EQ(frames.size(), 16u);
     int whole = 0, incomplete = 0;
     for (const Frame& frame : frames) {
         if (frame.status == Grabbed) {
             ++whole;
-            EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512)) << "a frame called whole is not";
+            EXPECT_TRUE(PatternIsWhole(frame.pixels, 512, 512)) << "a frame called whole is not";
         } else {
             ++incomplete;
             EXPECT_EQ(frame.status, Failed);
@@ -464,29 +464,29 @@ TEST_F(GigeTest, ASpoiledStreamGivesWholeFramesOrOnesMarkedIncomplete) {
     }
     EXPECT_GT(whole, 0);
     EXPECT_GT(incomplete, 0);
-    EXPECT_GT(m_relay->packetsDropped(), 0);
+    EXPECT_GT(m_relay->PacketsDropped(), 0);
 }
 
 TEST_F(GigeTest, PacketsLostOnTheWayAreAskedForAgainWhereTheDeviceResends) {
     // Block ids start near the end of their range, so that they begin again at 1 on the way.
     const std::vector<Frame> frames =
-        grabFrames(openThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12, 1400);
+        GrabFrames(OpenThroughRelay({.dropPacketEvery = 300, .firstBlockId = 65530, .resend = true}), 12, 1400);
     ASSERT_EQ(frames.size(), 12u);
     for (const Frame& frame : frames) {
         EXPECT_EQ(frame.status, Grabbed) << frame.error;
-        EXPECT_TRUE(patternIsWhole(frame.pixels, 512, 512));
+        EXPECT_TRUE(PatternIsWhole(frame.pixels, 512, 512));
     }
-    EXPECT_GT(m_relay->packetsResent(), 0);
-    EXPECT_TRUE(m_relay->blockIdsWrapped());
+    EXPECT_GT(m_relay->PacketsResent(), 0);
+    EXPECT_TRUE(m_relay->BlockIdsWrapped());
 }
 
 TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved) {
-    IVeltoDevice* device = openDevice();
+    IVeltoDevice* device = OpenDevice();
     GenApi::INodeMap* features = device->GetNodeMap();
     HANDLE removed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     device->RegisterRemovalCallback([removed](IVeltoDevice*) { SetEvent(removed); });
 
-    ASSERT_TRUE(controlFake("stop", "stopped"));
+    ASSERT_TRUE(ControlFake("stop", "stopped"));
     // Twice the fake's heartbeat time-out of 3 s.
     EXPECT_EQ(WaitForSingleObject(removed, 6000), WAIT_OBJECT_0);
     CloseHandle(removed);
@@ -497,7 +497,7 @@ TEST_F(GigeTest, ACameraThatStopsAnsweringIsRemoved) {
     } catch (const GenICam::RuntimeException& e) {
         EXPECT_STREQ(e.GetDescription(), "The device has been removed");
     }
-    ASSERT_TRUE(controlFake("start", "started"));
+    ASSERT_TRUE(ControlFake("start", "started"));
 }
 
 TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
@@ -516,25 +516,25 @@ TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        closeDevices();
-        IVeltoDevice* device = openThroughRelay(c.faults);
+        CloseDevices();
+        IVeltoDevice* device = OpenThroughRelay(c.faults);
         const auto decided = [](IStreamGrabber* grabber) {
-            return streamCount(grabber, "StreamDeliveredFrameCount") +
-                   streamCount(grabber, "StreamIncompleteFrameCount") +
-                   streamCount(grabber, "StreamBufferUnderrunCount");
+            return StreamCount(grabber, "StreamDeliveredFrameCount") +
+                   StreamCount(grabber, "StreamIncompleteFrameCount") +
+                   StreamCount(grabber, "StreamBufferUnderrunCount");
         };
         // Once the relay has passed nothing for a while, what it passed is decided before the grab
         // ends (bounded).
-        const std::vector<Frame> frames = grabFrames(
+        const std::vector<Frame> frames = GrabFrames(
             device, 30, 1400,
             [&](IStreamGrabber* grabber) {
                 int quiet = 0;
                 for (int i = 0, before = -1; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
-                    const int passed = m_relay->blocksPassed() + m_relay->packetsForeign();
+                    const int passed = m_relay->BlocksPassed() + m_relay->PacketsForeign();
                     quiet = passed == before ? quiet + 1 : 0;
                     before = passed;
-                    if (quiet >= 4 && decided(grabber) == m_relay->blocksPassed() &&
-                        streamCount(grabber, "StreamForeignPacketCount") == m_relay->packetsForeign())
+                    if (quiet >= 4 && decided(grabber) == m_relay->BlocksPassed() &&
+                        StreamCount(grabber, "StreamForeignPacketCount") == m_relay->PacketsForeign())
                         break;
                 }
             },
@@ -542,15 +542,15 @@ TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
         ASSERT_EQ(frames.size(), 30u);
         IStreamGrabber* grabber = device->GetStreamGrabber(0);
         const veltotests::UdpRelay& relay = *m_relay;
-        EXPECT_EQ(decided(grabber), relay.blocksPassed());
-        EXPECT_EQ(streamCount(grabber, "StreamMissedPacketCount"), relay.packetsDropped() - relay.packetsResent());
-        EXPECT_EQ(streamCount(grabber, "StreamResentPacketCount"), relay.packetsResent());
-        EXPECT_EQ(streamCount(grabber, "StreamResendRequestCount"), relay.resendRequests());
-        EXPECT_EQ(streamCount(grabber, "StreamForeignPacketCount"), relay.packetsForeign());
-        const int64_t incomplete = streamCount(grabber, "StreamIncompleteFrameCount");
-        const int64_t underruns = streamCount(grabber, "StreamBufferUnderrunCount");
+        EXPECT_EQ(decided(grabber), relay.BlocksPassed());
+        EXPECT_EQ(StreamCount(grabber, "StreamMissedPacketCount"), relay.PacketsDropped() - relay.PacketsResent());
+        EXPECT_EQ(StreamCount(grabber, "StreamResentPacketCount"), relay.PacketsResent());
+        EXPECT_EQ(StreamCount(grabber, "StreamResendRequestCount"), relay.ResendRequests());
+        EXPECT_EQ(StreamCount(grabber, "StreamForeignPacketCount"), relay.PacketsForeign());
+        const int64_t incomplete = StreamCount(grabber, "StreamIncompleteFrameCount");
+        const int64_t underruns = StreamCount(grabber, "StreamBufferUnderrunCount");
         // A block that found no buffer is no incomplete frame, though it may have lost packets.
-        const int unrecovered = c.faults.resend ? 0 : relay.blocksSpoiled();
+        const int unrecovered = c.faults.resend ? 0 : relay.BlocksSpoiled();
         EXPECT_LE(incomplete, unrecovered);
         EXPECT_GE(incomplete + underruns, unrecovered);
         int failed = 0;
@@ -558,15 +558,15 @@ TEST_F(GigeTest, TheStreamsStatisticsCountWhatTheRelayDid) {
             if (frame.status != Grabbed)
                 ++failed;
             else
-                EXPECT_TRUE(patternIsWhole(frame.pixels, 128, 128)) << "a frame called whole is not";
+                EXPECT_TRUE(PatternIsWhole(frame.pixels, 128, 128)) << "a frame called whole is not";
         }
         EXPECT_LE(failed, incomplete);
         if (c.faults.dropPacketEvery) {
-            EXPECT_GT(relay.packetsDropped(), 0);
-            EXPECT_GT(c.faults.resend ? relay.packetsResent() : relay.blocksSpoiled(), 0);
+            EXPECT_GT(relay.PacketsDropped(), 0);
+            EXPECT_GT(c.faults.resend ? relay.PacketsResent() : relay.BlocksSpoiled(), 0);
         }
         if (c.faults.foreignPacketEvery) {
-            EXPECT_GT(relay.packetsForeign(), 0);
+            EXPECT_GT(relay.PacketsForeign(), 0);
             EXPECT_EQ(failed, 0) << "packets from another port spoiled a frame";
         }
     }
@@ -666,7 +666,7 @@ TEST_F(GigeTest, HostileDevicesEndInTheirErrorWithinTheirBoundAndTheNextGoodOneO
         SCOPED_TRACE(c.device);
         {
             Hostile hostile(c.behaviour);
-            _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(hostile.port())).c_str());
+            _putenv(("VELTO_GIGE=127.0.0.1:" + std::to_string(hostile.Port())).c_str());
             DeviceInfoList devices;
             m_layer->EnumerateDevices(devices);
             ASSERT_EQ(devices.size(), 1u);
@@ -698,14 +698,14 @@ TEST_F(GigeTest, HostileDevicesEndInTheirErrorWithinTheirBoundAndTheNextGoodOneO
                 EXPECT_NE(error.find(c.error), std::string::npos) << error;
             }
             EXPECT_LE(took, c.within);
-            closeDevices();
+            CloseDevices();
         }
         // The good device, as before.
         DeviceInfoList devices;
         m_layer->EnumerateDevices(devices);
         ASSERT_EQ(devices.size(), 1u);
-        EXPECT_EQ(GenApi::CIntegerPtr(openDevice()->GetNodeMap()->GetNode("Width"))->GetValue(), 512);
-        closeDevices();
+        EXPECT_EQ(GenApi::CIntegerPtr(OpenDevice()->GetNodeMap()->GetNode("Width"))->GetValue(), 512);
+        CloseDevices();
     }
 }
 

@@ -17,23 +17,23 @@ constexpr uint32_t kHeartbeatTimeout = 0x0938;
 constexpr uint32_t kWidthAddress = 0xF000;
 constexpr uint32_t kDescriptionAddress = 0x10000;
 
-uint16_t get16(const uint8_t* p) {
+uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) << 16 | Get16(p + 2);
 }
-void put16(std::vector<uint8_t>& out, uint16_t value) {
+void Put16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value >> 8));
     out.push_back(uint8_t(value));
 }
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-    put16(out, uint16_t(value >> 16));
-    put16(out, uint16_t(value));
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    Put16(out, uint16_t(value >> 16));
+    Put16(out, uint16_t(value));
 }
-std::string word(uint32_t value) {
+std::string Word(uint32_t value) {
     std::vector<uint8_t> bytes;
-    put32(bytes, value);
+    Put32(bytes, value);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -59,8 +59,8 @@ HostileGige::HostileGige(Behaviour behaviour) : m_behaviour(std::move(behaviour)
     urlText.resize(512, '\0');
     m_memory[kUrlRegister] = urlText;
     m_memory[kDescriptionAddress] = description;
-    m_memory[kHeartbeatTimeout] = word(3000);
-    m_memory[kWidthAddress] = word(640);
+    m_memory[kHeartbeatTimeout] = Word(3000);
+    m_memory[kWidthAddress] = Word(640);
 
     m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in local{};
@@ -71,7 +71,7 @@ HostileGige::HostileGige(Behaviour behaviour) : m_behaviour(std::move(behaviour)
     int size = sizeof local;
     getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &size);
     m_port = ntohs(local.sin_port);
-    m_thread = std::thread([this] { loop(); });
+    m_thread = std::thread([this] { Loop(); });
 }
 
 HostileGige::~HostileGige() {
@@ -81,7 +81,7 @@ HostileGige::~HostileGige() {
     WSACleanup();
 }
 
-std::string HostileGige::readMemory(uint32_t address, size_t length) const {
+std::string HostileGige::ReadMemory(uint32_t address, size_t length) const {
     std::string bytes(length, '\0');
     for (const auto& [start, block] : m_memory) {
         const uint64_t from = std::max<uint64_t>(start, address);
@@ -93,7 +93,7 @@ std::string HostileGige::readMemory(uint32_t address, size_t length) const {
 }
 
 // Bounded by the stop flag, which the destructor sets; each wait is short.
-void HostileGige::loop() {
+void HostileGige::Loop() {
     std::vector<uint8_t> datagram(65536);
     while (!m_stop) {
         fd_set readable;
@@ -107,21 +107,21 @@ void HostileGige::loop() {
         const int size = recvfrom(m_socket, reinterpret_cast<char*>(datagram.data()), int(datagram.size()), 0,
                                   reinterpret_cast<sockaddr*>(&from), &fromSize);
         if (size >= 8 && datagram[0] == 0x42)
-            answer(datagram.data(), size_t(size), from);
+            Answer(datagram.data(), size_t(size), from);
     }
 }
 
-void HostileGige::answer(const uint8_t* command, size_t size, const sockaddr_in& from) {
-    const uint16_t kind = get16(command + 2);
-    const uint16_t id = get16(command + 6);
+void HostileGige::Answer(const uint8_t* command, size_t size, const sockaddr_in& from) {
+    const uint16_t kind = Get16(command + 2);
+    const uint16_t id = Get16(command + 6);
     const uint8_t* payload = command + 8;
     const size_t length = size - 8;
     std::vector<uint8_t> reply;
     const auto header = [&](uint16_t answerKind, size_t answerLength) {
-        put16(reply, 0);
-        put16(reply, answerKind);
-        put16(reply, uint16_t(answerLength));
-        put16(reply, id);
+        Put16(reply, 0);
+        Put16(reply, answerKind);
+        Put16(reply, uint16_t(answerLength));
+        Put16(reply, id);
     };
     if (kind == 0x0002) {  // discovery: answered whatever the behaviour
         header(0x0003, 248);
@@ -135,24 +135,24 @@ void HostileGige::answer(const uint8_t* command, size_t size, const sockaddr_in&
     } else {
         if (m_behaviour.answers == Answers::PendingForever) {
             header(0x0089, 4);
-            put16(reply, 0);
-            put16(reply, 0xFFFF);
+            Put16(reply, 0);
+            Put16(reply, 0xFFFF);
         } else if (m_behaviour.answers == Answers::OnTheFourthTry && ++m_tries[id] < 4) {
             return;
         } else if (kind == 0x0080 && length >= 4) {  // READREG
             header(0x0081, 4);
-            const std::string value = readMemory(get32(payload), 4);
+            const std::string value = ReadMemory(Get32(payload), 4);
             reply.insert(reply.end(), value.begin(), value.end());
         } else if (kind == 0x0082 && length >= 8) {  // WRITEREG
-            m_memory[get32(payload)] = std::string(reinterpret_cast<const char*>(payload + 4), 4);
+            m_memory[Get32(payload)] = std::string(reinterpret_cast<const char*>(payload + 4), 4);
             header(0x0083, 4);
-            put32(reply, 1);
+            Put32(reply, 1);
         } else if (kind == 0x0084 && length >= 8) {  // READMEM
-            const uint32_t address = get32(payload);
-            const uint16_t count = std::min<uint16_t>(get16(payload + 6), 536);
+            const uint32_t address = Get32(payload);
+            const uint16_t count = std::min<uint16_t>(Get16(payload + 6), 536);
             header(0x0085, 4 + count);
-            put32(reply, address);
-            const std::string bytes = readMemory(address, count);
+            Put32(reply, address);
+            const std::string bytes = ReadMemory(address, count);
             reply.insert(reply.end(), bytes.begin(), bytes.end());
         } else {
             return;

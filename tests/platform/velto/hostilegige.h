@@ -34,14 +34,14 @@ public:
     HostileGige(const HostileGige&) = delete;
     HostileGige& operator=(const HostileGige&) = delete;
 
-    uint16_t port() const { return m_port; }
+    uint16_t Port() const { return m_port; }
     // The smallest description this device's memory reaches Width through; `nodes` join it.
     static std::string Description(const std::string& nodes = {});
 
 private:
-    void loop();
-    void answer(const uint8_t* command, size_t size, const sockaddr_in& from);
-    std::string readMemory(uint32_t address, size_t length) const;
+    void Loop();
+    void Answer(const uint8_t* command, size_t size, const sockaddr_in& from);
+    std::string ReadMemory(uint32_t address, size_t length) const;
 
     const Behaviour m_behaviour;
     std::map<uint32_t, std::string> m_memory;  // blocks by address; the rest reads as zeros

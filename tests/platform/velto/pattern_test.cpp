@@ -144,13 +144,13 @@ TEST_P(PatternTest, EveryByteFollowsTheFormula) {
     OpenedCamera camera(FullName("QT-1", "1"));
     const uint32_t pixels = width + c.padding;
     const size_t lineBytes = (size_t(pixels) * c.format.bits + 7) / 8;  // lines end on whole bytes
-    EXPECT_EQ(camera.integer("PayloadSize"), int64_t(lineBytes * height));
-    camera.prepare(2);
-    camera.execute("AcquisitionStart");
+    EXPECT_EQ(camera.Integer("PayloadSize"), int64_t(lineBytes * height));
+    camera.Prepare(2);
+    camera.Execute("AcquisitionStart");
 
     std::vector<uint8_t> previous;
     for (int frame = 0; frame < 3; ++frame) {
-        const Velto::GrabResult result = camera.next();
+        const Velto::GrabResult result = camera.Next();
         ASSERT_EQ(result.Status(), Velto::Grabbed);
         EXPECT_EQ(Velto::BitPerPixel(result.GetPixelType()), c.format.bits);
         EXPECT_EQ(result.GetPaddingX(), c.padding);
@@ -167,7 +167,7 @@ TEST_P(PatternTest, EveryByteFollowsTheFormula) {
         std::vector<uint8_t> image(bytes, bytes + result.GetPayloadSize());
         EXPECT_NE(image, previous);  // the pattern moves
         previous = std::move(image);
-        camera.requeue(result);
+        camera.Requeue(result);
     }
 }
 
@@ -193,16 +193,16 @@ TEST_F(VeltoTest, AFrameIsOneCopyAndTheSameNumberGivesTheSameImage) {
     veltotest::LoadDescription(
         OneLayer(Camera("1", 16, 300, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
     OpenedCamera camera(FullName("QT-1", "1"));
-    camera.prepare(2);
-    camera.execute("AcquisitionStart");
+    camera.Prepare(2);
+    camera.Execute("AcquisitionStart");
     std::vector<std::vector<uint8_t>> images;
     for (int frame = 0; frame <= 128; ++frame) {
-        const Velto::GrabResult result = camera.next();
+        const Velto::GrabResult result = camera.Next();
         ASSERT_EQ(result.GetFrameNumber(), uint64_t(frame));
         const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
         if (frame == 0 || frame == 1 || frame == 128)
             images.emplace_back(bytes, bytes + result.GetPayloadSize());
-        camera.requeue(result);
+        camera.Requeue(result);
     }
     EXPECT_NE(images[0], images[1]);
     EXPECT_EQ(images[0], images[2]);
@@ -230,11 +230,11 @@ TEST_F(VeltoTest, ExposureAndGainScaleTheLight) {
         veltotest::LoadDescription(OneLayer(Camera("1", width, height, std::string("[\"") + c.format + "\"]",
                                                    R"("timing": {"asFastAsPossible": true})")));
         OpenedCamera camera(FullName("QT-1", "1"));
-        camera.set("ExposureTimeAbs", c.exposureUs);
-        camera.set("GainRaw", c.gain);
-        camera.prepare(2);
-        camera.execute("AcquisitionStart");
-        const Velto::GrabResult result = camera.next();
+        camera.Set("ExposureTimeAbs", c.exposureUs);
+        camera.Set("GainRaw", c.gain);
+        camera.Prepare(2);
+        camera.Execute("AcquisitionStart");
+        const Velto::GrabResult result = camera.Next();
         ASSERT_EQ(result.Status(), Velto::Grabbed);
         const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
         const size_t lineBytes = result.GetPayloadSize() / height;
@@ -255,8 +255,8 @@ TEST_F(VeltoTest, AnExposureChangeWhileAcquiringReachesTheNextFrames) {
     veltotest::LoadDescription(
         OneLayer(Camera("1", 256, 2, R"(["Mono8"])", R"("timing": {"asFastAsPossible": true})")));
     OpenedCamera camera(FullName("QT-1", "1"));
-    camera.prepare(2);
-    camera.execute("AcquisitionStart");
+    camera.Prepare(2);
+    camera.Execute("AcquisitionStart");
     const auto sum = [](const Velto::GrabResult& result) {
         const auto* bytes = static_cast<const uint8_t*>(result.Buffer());
         uint64_t total = 0;
@@ -264,16 +264,16 @@ TEST_F(VeltoTest, AnExposureChangeWhileAcquiringReachesTheNextFrames) {
             total += bytes[i];
         return total;
     };
-    Velto::GrabResult result = camera.next();
+    Velto::GrabResult result = camera.Next();
     const uint64_t before = sum(result);
-    camera.requeue(result);
-    camera.set("ExposureTimeAbs", 2500.0);
+    camera.Requeue(result);
+    camera.Set("ExposureTimeAbs", 2500.0);
     // At most the frames already made come out as before.
     uint64_t after = before;
     for (int frame = 0; frame < 4 && after * 2 > before; ++frame) {
-        result = camera.next();
+        result = camera.Next();
         after = sum(result);
-        camera.requeue(result);
+        camera.Requeue(result);
     }
     EXPECT_EQ(before, 2u * 255 * 256 / 2);
     EXPECT_LT(after * 3, before);

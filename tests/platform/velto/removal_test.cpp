@@ -31,15 +31,15 @@ public:
         std::unique_lock lock(m_mutex);
         return m_called.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_calls > 0; });
     }
-    int calls() {
+    int Calls() {
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
-    IVeltoDevice* device() {
+    IVeltoDevice* Device() {
         std::lock_guard lock(m_mutex);
         return m_device;
     }
-    DWORD threadId() {
+    DWORD ThreadId() {
         std::lock_guard lock(m_mutex);
         return m_threadId;
     }
@@ -73,32 +73,32 @@ protected:
 TEST_F(RemovalTest, TheCallbackRunsOnceOnAThreadOfTheSdk) {
     OpenedCamera camera(kName);
     RemovalRecorder recorder, deregistered;
-    RegisterRemovalCallback(&camera.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
+    RegisterRemovalCallback(&camera.Device(), recorder, &RemovalRecorder::OnDeviceRemoved);
     const DeviceCallbackHandle handle =
-        RegisterRemovalCallback(&camera.device(), deregistered, &RemovalRecorder::OnDeviceRemoved);
+        RegisterRemovalCallback(&camera.Device(), deregistered, &RemovalRecorder::OnDeviceRemoved);
     EXPECT_NE(handle, 0u);
-    EXPECT_TRUE(camera.device().DeregisterRemovalCallback(handle));
-    EXPECT_FALSE(camera.device().DeregisterRemovalCallback(handle));
-    camera.prepare(4);
-    camera.execute("AcquisitionStart");
-    camera.next();
+    EXPECT_TRUE(camera.Device().DeregisterRemovalCallback(handle));
+    EXPECT_FALSE(camera.Device().DeregisterRemovalCallback(handle));
+    camera.Prepare(4);
+    camera.Execute("AcquisitionStart");
+    camera.Next();
 
     veltotest::Unplug(kName);
-    EXPECT_EQ(recorder.calls(), 1);  // Unplug returns after the callbacks
-    EXPECT_EQ(recorder.device(), &camera.device());
-    EXPECT_NE(recorder.threadId(), GetCurrentThreadId());
-    EXPECT_EQ(deregistered.calls(), 0);
-    EXPECT_TRUE(camera.device().IsRemoved());
+    EXPECT_EQ(recorder.Calls(), 1);  // Unplug returns after the callbacks
+    EXPECT_EQ(recorder.Device(), &camera.Device());
+    EXPECT_NE(recorder.ThreadId(), GetCurrentThreadId());
+    EXPECT_EQ(deregistered.Calls(), 0);
+    EXPECT_TRUE(camera.Device().IsRemoved());
     veltotest::Unplug(kName);  // already gone: nothing more
-    EXPECT_EQ(recorder.calls(), 1);
+    EXPECT_EQ(recorder.Calls(), 1);
 }
 
 TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp) {
     OpenedCamera camera(kName);
-    GenApi::CIntegerPtr width = camera.features()->GetNode("Width");
-    camera.prepare(4);
-    camera.execute("AcquisitionStart");
-    camera.next();
+    GenApi::CIntegerPtr width = camera.Features()->GetNode("Width");
+    camera.Prepare(4);
+    camera.Execute("AcquisitionStart");
+    camera.Next();
     veltotest::Unplug(kName);
 
     try {
@@ -109,9 +109,9 @@ TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp) {
     }
     // A frame filled before the removal may still wait to be retrieved; none comes after it.
     Velto::GrabResult before;
-    while (camera.grabber().RetrieveResult(before)) {
+    while (camera.Grabber().RetrieveResult(before)) {
     }
-    EXPECT_FALSE(camera.grabber().GetWaitObject().Wait(100));
+    EXPECT_FALSE(camera.Grabber().GetWaitObject().Wait(100));
     EXPECT_FALSE(veltotest::GetCameraState(kName).plugged);
     EXPECT_FALSE(Listed(kName));
     // The fixture's release (cancel, retrieve, deregister, finish, close, destroy) must not throw.
@@ -119,27 +119,27 @@ TEST_F(RemovalTest, ALostDeviceRefusesFeaturesButLetsTheClientCleanUp) {
 
 TEST_F(RemovalTest, AReplugedCameraNeedsANewDevice) {
     OpenedCamera old(kName);
-    old.set("Width", int64_t(8));
+    old.Set("Width", int64_t(8));
     veltotest::Unplug(kName);
     EXPECT_THROW(veltotest::InjectFault({.target = "Width", .scope = kName}), GenICam::InvalidArgumentException);
     veltotest::Replug(kName);
     EXPECT_TRUE(Listed(kName));
-    EXPECT_TRUE(old.device().IsRemoved());
+    EXPECT_TRUE(old.Device().IsRemoved());
 
     OpenedCamera fresh(kName);
-    EXPECT_EQ(fresh.integer("Width"), 16);  // back to its description's settings
-    fresh.prepare(2);
-    fresh.execute("AcquisitionStart");
-    EXPECT_EQ(fresh.next().Status(), Grabbed);
+    EXPECT_EQ(fresh.Integer("Width"), 16);  // back to its description's settings
+    fresh.Prepare(2);
+    fresh.Execute("AcquisitionStart");
+    EXPECT_EQ(fresh.Next().Status(), Grabbed);
 }
 
 TEST_F(RemovalTest, OtherCamerasStayUntouched) {
     OpenedCamera first(kName), second(FullName("QT-1", "2"));
     RemovalRecorder recorder;
-    RegisterRemovalCallback(&second.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
+    RegisterRemovalCallback(&second.Device(), recorder, &RemovalRecorder::OnDeviceRemoved);
     veltotest::Unplug(kName);
-    EXPECT_EQ(recorder.calls(), 0);
-    EXPECT_EQ(second.integer("Width"), 16);
+    EXPECT_EQ(recorder.Calls(), 0);
+    EXPECT_EQ(second.Integer("Width"), 16);
 }
 
 TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay) {
@@ -149,15 +149,15 @@ TEST_F(VeltoTest, AScriptedUnplugComesAfterItsFramesAndThePlugBackAfterItsDelay)
     const std::string name = FullName("QT-1", "1");
     OpenedCamera camera(name);
     RemovalRecorder recorder;
-    RegisterRemovalCallback(&camera.device(), recorder, &RemovalRecorder::OnDeviceRemoved);
-    camera.prepare(8);
-    camera.execute("AcquisitionStart");
+    RegisterRemovalCallback(&camera.Device(), recorder, &RemovalRecorder::OnDeviceRemoved);
+    camera.Prepare(8);
+    camera.Execute("AcquisitionStart");
     ASSERT_TRUE(recorder.WaitForCall(5000));
-    EXPECT_NE(recorder.threadId(), GetCurrentThreadId());
+    EXPECT_NE(recorder.ThreadId(), GetCurrentThreadId());
 
     int results = 0;
     GrabResult result;
-    while (camera.grabber().RetrieveResult(result))
+    while (camera.Grabber().RetrieveResult(result))
         results += result.Status() == Grabbed;
     EXPECT_EQ(results, 5);
 

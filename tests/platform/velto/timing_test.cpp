@@ -31,7 +31,7 @@ TEST_P(FramePeriodTest, ResultingFrameRateFollowsTheModel) {
     OpenedCamera camera(FullName("QT-1", "1"));
     if (c.set)
         c.set(camera);
-    EXPECT_DOUBLE_EQ(camera.floating("ResultingFrameRateAbs"), 1e9 / double(c.periodNs));
+    EXPECT_DOUBLE_EQ(camera.Floating("ResultingFrameRateAbs"), 1e9 / double(c.periodNs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         PeriodCase{
             "readout: 100 lines of 10 us", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure, {}, 1000000},
         PeriodCase{"readout follows Height", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure,
-                   [](OpenedCamera& camera) { camera.set("Height", int64_t(40)); }, 400000},
+                   [](OpenedCamera& camera) { camera.Set("Height", int64_t(40)); }, 400000},
         PeriodCase{"link: 1000 bytes a line at 100 MB/s, plus overhead",
                    1000,
                    50,
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                    50 * 10000 + 20000},
         PeriodCase{"link follows PixelFormat", 1000, 50, R"(["Mono8", "BGR8Packed"])",
                    R"("timing": {"lineTimeNs": 1000, "linkBytesPerSecond": 100000000},)" + kShortExposure,
-                   [](OpenedCamera& camera) { camera.set("PixelFormat", "BGR8Packed"); }, 50 * 30000},
+                   [](OpenedCamera& camera) { camera.Set("PixelFormat", "BGR8Packed"); }, 50 * 30000},
         PeriodCase{
             "link carries the line padding",
             1000,
@@ -61,25 +61,25 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             50 * 10240},
         PeriodCase{"overlapped exposure longer than the readout", 64, 100, R"(["Mono8"])", kFastLink,
-                   [](OpenedCamera& camera) { camera.set("ExposureTimeAbs", 5000.0); }, 5000000},
+                   [](OpenedCamera& camera) { camera.Set("ExposureTimeAbs", 5000.0); }, 5000000},
         PeriodCase{"exposure after the readout", 64, 100, R"(["Mono8"])",
                    R"("timing": {"lineTimeNs": 10000, "exposureOverlap": false, "linkBytesPerSecond": 1000000000000})",
-                   [](OpenedCamera& camera) { camera.set("ExposureTimeRaw", int64_t(5000)); }, 6000000},
+                   [](OpenedCamera& camera) { camera.Set("ExposureTimeRaw", int64_t(5000)); }, 6000000},
         PeriodCase{"limit at 30 fps", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure,
                    [](OpenedCamera& camera) {
-                       camera.set("AcquisitionFrameRateAbs", 30.0);
-                       camera.set("AcquisitionFrameRateEnable", true);
+                       camera.Set("AcquisitionFrameRateAbs", 30.0);
+                       camera.Set("AcquisitionFrameRateEnable", true);
                    },
                    33333334},
         PeriodCase{"a limit above the sensor's rate changes nothing", 64, 200, R"(["Mono8"])",
                    kFastLink + "," + kShortExposure,
                    [](OpenedCamera& camera) {
-                       camera.set("AcquisitionFrameRate", 800.0);
-                       camera.set("AcquisitionFrameRateEnable", true);
+                       camera.Set("AcquisitionFrameRate", 800.0);
+                       camera.Set("AcquisitionFrameRateEnable", true);
                    },
                    2000000},
         PeriodCase{"a disabled limit changes nothing", 64, 100, R"(["Mono8"])", kFastLink + "," + kShortExposure,
-                   [](OpenedCamera& camera) { camera.set("AcquisitionFrameRateAbs", 30.0); }, 1000000}));
+                   [](OpenedCamera& camera) { camera.Set("AcquisitionFrameRateAbs", 30.0); }, 1000000}));
 
 // Frames of a small camera whose rate comes from the limit alone.
 class TimestampTest : public VeltoTest, public ::testing::WithParamInterface<double> {
@@ -94,14 +94,14 @@ protected:
     static std::vector<std::pair<uint64_t, uint64_t>> Stream(OpenedCamera& camera, int count,
                                                              const std::function<void(int)>& between = {}) {
         std::vector<std::pair<uint64_t, uint64_t>> frames;
-        Velto::IChunkParser* parser = camera.device().CreateChunkParser();
+        Velto::IChunkParser* parser = camera.Device().CreateChunkParser();
         for (int i = 0; i < count; ++i) {
-            const Velto::GrabResult result = camera.next();
+            const Velto::GrabResult result = camera.Next();
             EXPECT_EQ(result.Status(), Velto::Grabbed);
             parser->AttachBuffer(result.Buffer(), result.GetPayloadSize());
-            EXPECT_EQ(uint64_t(camera.integer("ChunkTimestamp")), result.GetTimeStamp());
+            EXPECT_EQ(uint64_t(camera.Integer("ChunkTimestamp")), result.GetTimeStamp());
             frames.emplace_back(result.GetFrameNumber(), result.GetTimeStamp());
-            camera.requeue(result);
+            camera.Requeue(result);
             if (between)
                 between(i);
         }
@@ -111,12 +111,12 @@ protected:
 
 TEST_P(TimestampTest, StepByExactlyTheFramePeriod) {
     OpenedCamera camera(FullName("QT-1", "1"));
-    camera.set("AcquisitionFrameRateEnable", true);
-    camera.set("AcquisitionFrameRateAbs", GetParam());
-    const uint64_t period = uint64_t(std::llround(1e9 / camera.floating("ResultingFrameRateAbs")));
+    camera.Set("AcquisitionFrameRateEnable", true);
+    camera.Set("AcquisitionFrameRateAbs", GetParam());
+    const uint64_t period = uint64_t(std::llround(1e9 / camera.Floating("ResultingFrameRateAbs")));
     EXPECT_EQ(period, uint64_t(std::ceil(1e9 / GetParam())));
-    camera.prepare(4);
-    camera.execute("AcquisitionStart");
+    camera.Prepare(4);
+    camera.Execute("AcquisitionStart");
     const auto frames = Stream(camera, int(GetParam() / 10));
     for (size_t i = 1; i < frames.size(); ++i) {
         const uint64_t frameSteps = frames[i].first - frames[i - 1].first;  // 1 unless a frame was lost
@@ -128,13 +128,13 @@ INSTANTIATE_TEST_SUITE_P(Rates, TimestampTest, ::testing::Values(30.0, 200.0));
 
 TEST_F(TimestampTest, ANewRateTakesOverFromTheLastFrame) {
     OpenedCamera camera(FullName("QT-1", "1"));
-    camera.set("AcquisitionFrameRateEnable", true);
-    camera.set("AcquisitionFrameRateAbs", 200.0);
-    camera.prepare(4);
-    camera.execute("AcquisitionStart");
+    camera.Set("AcquisitionFrameRateEnable", true);
+    camera.Set("AcquisitionFrameRateAbs", 200.0);
+    camera.Prepare(4);
+    camera.Execute("AcquisitionStart");
     const auto frames = Stream(camera, 12, [&camera](int i) {
         if (i == 5)
-            camera.set("AcquisitionFrameRateAbs", 100.0);
+            camera.Set("AcquisitionFrameRateAbs", 100.0);
     });
     std::vector<uint64_t> steps;
     for (size_t i = 1; i < frames.size(); ++i)
@@ -151,10 +151,10 @@ TEST_F(TimestampTest, UnthrottledFramesKeepTheSchedule) {
         "1", 64, 48, R"(["Mono8"])",
         R"("chunkModeActive": true, "timing": {"lineTimeNs": 1000, "asFastAsPossible": true}, )" + kShortExposure)));
     OpenedCamera camera(FullName("QT-1", "1"));
-    camera.set("AcquisitionFrameRateEnable", true);
-    camera.set("AcquisitionFrameRateAbs", 30.0);
-    camera.prepare(2);
-    camera.execute("AcquisitionStart");
+    camera.Set("AcquisitionFrameRateEnable", true);
+    camera.Set("AcquisitionFrameRateAbs", 30.0);
+    camera.Prepare(2);
+    camera.Execute("AcquisitionStart");
     const auto frames = Stream(camera, 40);
     for (size_t i = 1; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].first, frames[i - 1].first + 1);  // nothing is lost: the camera waits for buffers

@@ -16,14 +16,14 @@ constexpr uint32_t kCapabilityRegister = 0x0934;
 constexpr uint32_t kPacketResendBit = 1u << 2;
 constexpr uint32_t kSourcePortRegister = 0x0D1C;
 
-uint16_t get16(const uint8_t* p) {
+uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] << 8 | p[1]);
 }
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(get16(p)) << 16 | get16(p + 2);
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(Get16(p)) << 16 | Get16(p + 2);
 }
 
-SOCKET boundSocket() {
+SOCKET BoundSocket() {
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -36,14 +36,14 @@ SOCKET boundSocket() {
     return s;
 }
 
-uint16_t portOf(SOCKET s) {
+uint16_t PortOf(SOCKET s) {
     sockaddr_in local{};
     int size = sizeof local;
     getsockname(s, reinterpret_cast<sockaddr*>(&local), &size);
     return ntohs(local.sin_port);
 }
 
-bool every(long count, int n) {
+bool Every(long count, int n) {
     return n > 0 && count > 0 && count % n == 0;
 }
 
@@ -52,10 +52,10 @@ bool every(long count, int n) {
 UdpRelay::UdpRelay(Faults faults, uint16_t devicePort) : m_faults(faults), m_devicePort(devicePort) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    m_control = boundSocket();
-    m_stream = boundSocket();
-    m_foreign = boundSocket();
-    m_thread = std::thread([this] { loop(); });
+    m_control = BoundSocket();
+    m_stream = BoundSocket();
+    m_foreign = BoundSocket();
+    m_thread = std::thread([this] { Loop(); });
 }
 
 UdpRelay::~UdpRelay() {
@@ -69,11 +69,11 @@ UdpRelay::~UdpRelay() {
     WSACleanup();
 }
 
-uint16_t UdpRelay::port() const {
-    return portOf(m_control);
+uint16_t UdpRelay::Port() const {
+    return PortOf(m_control);
 }
 
-void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const {
+void UdpRelay::SendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(kLoopback);
@@ -83,7 +83,7 @@ void UdpRelay::sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint1
 }
 
 // Bounded by the stop flag, which the destructor sets; each wait is short.
-void UdpRelay::loop() {
+void UdpRelay::Loop() {
     std::vector<uint8_t> datagram(65536);
     while (!m_stop) {
         fd_set readable;
@@ -98,7 +98,7 @@ void UdpRelay::loop() {
                 ++it;
                 continue;
             }
-            sendTo(m_control, it->datagram, it->port);
+            SendTo(m_control, it->datagram, it->port);
             it = m_delayed.erase(it);
         }
         timeval wait{0, 10000};
@@ -117,20 +117,20 @@ void UdpRelay::loop() {
                 continue;
             datagram.resize(size_t(size));
             if (s == m_control)
-                fromClient(datagram, from);
+                FromClient(datagram, from);
             else if (s == m_stream)
-                streamPacket(datagram);
+                StreamPacket(datagram);
             else
-                fromDevice(s, datagram);
+                FromDevice(s, datagram);
         }
     }
 }
 
-void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client) {
+void UdpRelay::FromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client) {
     const uint16_t clientPort = ntohs(client.sin_port);
     auto found = m_upstreamOf.find(clientPort);
     if (found == m_upstreamOf.end()) {
-        found = m_upstreamOf.emplace(clientPort, boundSocket()).first;
+        found = m_upstreamOf.emplace(clientPort, BoundSocket()).first;
         m_clientOf[found->second] = clientPort;
     }
     const SOCKET upstream = found->second;
@@ -141,75 +141,75 @@ void UdpRelay::fromClient(const std::vector<uint8_t>& datagram, const sockaddr_i
         for (size_t at = 8; at + 8 <= forwarded.size(); at += 8) {
             const uint32_t address =
                 uint32_t(forwarded[at]) << 24 | forwarded[at + 1] << 16 | forwarded[at + 2] << 8 | forwarded[at + 3];
-            const uint32_t value = get32(&forwarded[at + 4]);
+            const uint32_t value = Get32(&forwarded[at + 4]);
             if (address == kPacketSizeRegister && m_faults.fireTestPackets && (value & kFireTestPacket) &&
                 (value & 0xFFFF) > kIpUdpHeaderBytes && m_sdkStreamPort != 0)
-                toStream(std::vector<uint8_t>((value & 0xFFFF) - kIpUdpHeaderBytes));
+                ToStream(std::vector<uint8_t>((value & 0xFFFF) - kIpUdpHeaderBytes));
             if (address != kStreamPortRegister)
                 continue;
             const uint16_t sdkPort = uint16_t(forwarded[at + 6] << 8 | forwarded[at + 7]);
             if (sdkPort != 0) {
                 m_sdkStreamPort = sdkPort;
-                const uint16_t relayPort = portOf(m_stream);
+                const uint16_t relayPort = PortOf(m_stream);
                 forwarded[at + 6] = uint8_t(relayPort >> 8);
                 forwarded[at + 7] = uint8_t(relayPort);
             }
         }
     }
-    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == kCapabilityRegister)
-        m_capabilityReads.push_back(get16(&datagram[6]));
-    if (datagram.size() >= 12 && get16(&datagram[2]) == 0x0080 && get32(&datagram[8]) == kSourcePortRegister)
-        m_sourcePortReads.push_back(get16(&datagram[6]));
-    if (m_faults.resend && datagram.size() >= 20 && get16(&datagram[2]) == 0x0040) {
+    if (datagram.size() >= 12 && Get16(&datagram[2]) == 0x0080 && Get32(&datagram[8]) == kCapabilityRegister)
+        m_capabilityReads.push_back(Get16(&datagram[6]));
+    if (datagram.size() >= 12 && Get16(&datagram[2]) == 0x0080 && Get32(&datagram[8]) == kSourcePortRegister)
+        m_sourcePortReads.push_back(Get16(&datagram[6]));
+    if (m_faults.resend && datagram.size() >= 20 && Get16(&datagram[2]) == 0x0040) {
         ++m_resendRequests;
-        resend(datagram);
+        Resend(datagram);
         return;
     }
     if (!discovery && datagram.size() >= 8) {
-        const uint16_t id = get16(&datagram[6]);
+        const uint16_t id = Get16(&datagram[6]);
         if (std::find(m_seenIds.begin(), m_seenIds.end(), id) != m_seenIds.end()) {
             ++m_commandsRepeated;
         } else {
             m_seenIds.push_back(id);
             if (m_seenIds.size() > 64)
                 m_seenIds.erase(m_seenIds.begin());
-            if (every(++m_newCommands, m_faults.pendingEvery)) {
+            if (Every(++m_newCommands, m_faults.pendingEvery)) {
                 // PENDING_ACK: 500 ms to completion.
                 std::vector<uint8_t> pending = {0, 0, 0x00, 0x89, 0, 4, datagram[6], datagram[7], 0, 0, 0x01, 0xF4};
-                sendTo(m_control, pending, clientPort);
+                SendTo(m_control, pending, clientPort);
                 m_pendingIds.push_back(id);
             }
         }
     }
-    if (!discovery && every(++m_commands, m_faults.dropCommandEvery)) {
+    if (!discovery && Every(++m_commands, m_faults.dropCommandEvery)) {
         ++m_commandsDropped;
         return;
     }
-    sendTo(upstream, forwarded, m_devicePort);
+    SendTo(upstream, forwarded, m_devicePort);
 }
 
-void UdpRelay::resend(const std::vector<uint8_t>& request) {
-    const uint16_t block = get16(&request[10]);
-    const uint32_t first = get32(&request[12]) & 0xFFFFFF, last = get32(&request[16]) & 0xFFFFFF;
+void UdpRelay::Resend(const std::vector<uint8_t>& request) {
+    const uint16_t block = Get16(&request[10]);
+    const uint32_t first = Get32(&request[12]) & 0xFFFFFF, last = Get32(&request[16]) & 0xFFFFFF;
     for (uint32_t packet = first; packet <= last && packet - first < 100000; ++packet) {
         const auto found = m_dropped.find(uint64_t(block) << 32 | packet);
         if (found == m_dropped.end())
             continue;
-        toStream(found->second);
+        ToStream(found->second);
         ++m_packetsResent;
         m_dropped.erase(found);
     }
 }
 
-void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram) {
+void UdpRelay::FromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram) {
     const bool discovery = datagram.size() >= 4 && datagram[2] == 0x00 && datagram[3] == 0x03;
-    if (!discovery && every(++m_commands, m_faults.dropCommandEvery)) {
+    if (!discovery && Every(++m_commands, m_faults.dropCommandEvery)) {
         ++m_commandsDropped;
         return;
     }
     std::vector<uint8_t> answer = datagram;
-    const auto read = answer.size() >= 12 && get16(&answer[2]) == 0x0081
-                          ? std::find(m_capabilityReads.begin(), m_capabilityReads.end(), get16(&answer[6]))
+    const auto read = answer.size() >= 12 && Get16(&answer[2]) == 0x0081
+                          ? std::find(m_capabilityReads.begin(), m_capabilityReads.end(), Get16(&answer[6]))
                           : m_capabilityReads.end();
     if (read != m_capabilityReads.end()) {
         m_capabilityReads.erase(read);
@@ -217,17 +217,17 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
             answer[11] |= uint8_t(kPacketResendBit);
     }
     // The stream comes from the relay's port, whatever the device says of its own.
-    const auto sourcePortRead = answer.size() >= 12 && get16(&answer[2]) == 0x0081
-                                    ? std::find(m_sourcePortReads.begin(), m_sourcePortReads.end(), get16(&answer[6]))
+    const auto sourcePortRead = answer.size() >= 12 && Get16(&answer[2]) == 0x0081
+                                    ? std::find(m_sourcePortReads.begin(), m_sourcePortReads.end(), Get16(&answer[6]))
                                     : m_sourcePortReads.end();
     if (sourcePortRead != m_sourcePortReads.end()) {
         m_sourcePortReads.erase(sourcePortRead);
-        const uint16_t relayPort = portOf(m_stream);
+        const uint16_t relayPort = PortOf(m_stream);
         answer[8] = answer[9] = 0;
         answer[10] = uint8_t(relayPort >> 8);
         answer[11] = uint8_t(relayPort);
     }
-    const auto pending = answer.size() >= 8 ? std::find(m_pendingIds.begin(), m_pendingIds.end(), get16(&answer[6]))
+    const auto pending = answer.size() >= 8 ? std::find(m_pendingIds.begin(), m_pendingIds.end(), Get16(&answer[6]))
                                             : m_pendingIds.end();
     if (pending != m_pendingIds.end()) {
         m_pendingIds.erase(pending);
@@ -235,21 +235,21 @@ void UdpRelay::fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram)
             {std::chrono::steady_clock::now() + std::chrono::milliseconds(350), answer, m_clientOf[upstream]});
         return;
     }
-    sendTo(m_control, answer, m_clientOf[upstream]);
+    SendTo(m_control, answer, m_clientOf[upstream]);
 }
 
-void UdpRelay::streamPacket(std::vector<uint8_t> packet) {
+void UdpRelay::StreamPacket(std::vector<uint8_t> packet) {
     if (m_sdkStreamPort == 0 || packet.size() < 8)
         return;
     if (m_faults.firstBlockId) {
         if (m_firstDeviceBlockId < 0)
-            m_firstDeviceBlockId = get16(&packet[2]);
-        const int step = (get16(&packet[2]) - m_firstDeviceBlockId + 0xFFFF) % 0xFFFF;
+            m_firstDeviceBlockId = Get16(&packet[2]);
+        const int step = (Get16(&packet[2]) - m_firstDeviceBlockId + 0xFFFF) % 0xFFFF;
         const uint16_t id = uint16_t((m_faults.firstBlockId - 1 + step) % 0xFFFF + 1);
         packet[2] = uint8_t(id >> 8);
         packet[3] = uint8_t(id);
     }
-    const uint16_t blockId = get16(&packet[2]);
+    const uint16_t blockId = Get16(&packet[2]);
     if (blockId < m_lastBlockId)
         m_wrapped = true;
     m_lastBlockId = blockId;
@@ -257,40 +257,40 @@ void UdpRelay::streamPacket(std::vector<uint8_t> packet) {
     const uint8_t format = packet[4] & 0x0F;
     if (format == 1)
         ++m_blocksPassed;
-    if (every(count, m_faults.foreignPacketEvery)) {
+    if (Every(count, m_faults.foreignPacketEvery)) {
         std::vector<uint8_t> spoiled = packet;
         std::fill(spoiled.begin() + 8, spoiled.end(), uint8_t(0xA5));
-        sendTo(m_foreign, spoiled, m_sdkStreamPort);
+        SendTo(m_foreign, spoiled, m_sdkStreamPort);
         ++m_packetsForeign;
     }
     // What the spoiling counts: every packet, or only payload packets.
     const long spoilCount = !m_faults.spareLeadersAndTrailers ? count : format == 3 ? ++m_payloadPackets : 0;
-    if (every(spoilCount, m_faults.dropPacketEvery)) {
+    if (Every(spoilCount, m_faults.dropPacketEvery)) {
         ++m_packetsDropped;
         if (m_lastSpoiledBlock != blockId) {
             m_lastSpoiledBlock = blockId;
             ++m_blocksSpoiled;
         }
         if (m_faults.resend)
-            m_dropped[uint64_t(blockId) << 32 | (get32(&packet[4]) & 0xFFFFFF)] = packet;
+            m_dropped[uint64_t(blockId) << 32 | (Get32(&packet[4]) & 0xFFFFFF)] = packet;
         return;
     }
-    if (every(spoilCount, m_faults.swapPacketEvery)) {
+    if (Every(spoilCount, m_faults.swapPacketEvery)) {
         m_held = packet;  // goes after the next one
         return;
     }
-    toStream(packet);
-    if (every(spoilCount, m_faults.duplicatePacketEvery))
-        toStream(packet);
+    ToStream(packet);
+    if (Every(spoilCount, m_faults.duplicatePacketEvery))
+        ToStream(packet);
     if (!m_held.empty()) {
-        toStream(m_held);
+        ToStream(m_held);
         m_held.clear();
     }
 }
 
-void UdpRelay::toStream(const std::vector<uint8_t>& packet) {
+void UdpRelay::ToStream(const std::vector<uint8_t>& packet) {
     if (m_faults.pathCarries == 0 || packet.size() + kIpUdpHeaderBytes <= m_faults.pathCarries)
-        sendTo(m_stream, packet, m_sdkStreamPort);
+        SendTo(m_stream, packet, m_sdkStreamPort);
 }
 
 }  // namespace veltotests

@@ -1,7 +1,7 @@
 // A UDP relay on 127.0.0.1 between the camera SDK and a GigE Vision device on 127.0.0.1, that
 // spoils a given share of what passes: drops GVCP datagrams (both ways), and drops, duplicates and
 // swaps GVSP packets. Every share is "every n-th", so that a run is the same each time. The
-// SDK reaches the device as 127.0.0.1:port(); the relay puts itself into the stream path by
+// SDK reaches the device as 127.0.0.1:Port(); the relay puts itself into the stream path by
 // rewriting the host port the SDK writes to the device's stream channel register. It can also
 // renumber the blocks (to see them wrap), stand in for a device that resends (it then says so in
 // the capability register and answers resend requests from the packets it dropped) or fires test
@@ -51,29 +51,29 @@ public:
     UdpRelay(const UdpRelay&) = delete;
     UdpRelay& operator=(const UdpRelay&) = delete;
 
-    uint16_t port() const;
-    int commandsDropped() const { return m_commandsDropped; }
-    int packetsDropped() const { return m_packetsDropped; }
-    int packetsResent() const { return m_packetsResent; }
-    int resendRequests() const { return m_resendRequests; }
-    int packetsForeign() const { return m_packetsForeign; }
+    uint16_t Port() const;
+    int CommandsDropped() const { return m_commandsDropped; }
+    int PacketsDropped() const { return m_packetsDropped; }
+    int PacketsResent() const { return m_packetsResent; }
+    int ResendRequests() const { return m_resendRequests; }
+    int PacketsForeign() const { return m_packetsForeign; }
     // Blocks whose leader passed, and those of them with a packet dropped.
-    int blocksPassed() const { return m_blocksPassed; }
-    int blocksSpoiled() const { return m_blocksSpoiled; }
+    int BlocksPassed() const { return m_blocksPassed; }
+    int BlocksSpoiled() const { return m_blocksSpoiled; }
     // Commands that came again with a request id already seen: the SDK's retries.
-    int commandsRepeated() const { return m_commandsRepeated; }
+    int CommandsRepeated() const { return m_commandsRepeated; }
     // Whether block ids passed 65535 and began again at 1.
-    bool blockIdsWrapped() const { return m_wrapped; }
+    bool BlockIdsWrapped() const { return m_wrapped; }
 
 private:
-    void loop();
-    void fromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client);
-    void fromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram);
-    void streamPacket(std::vector<uint8_t> packet);
+    void Loop();
+    void FromClient(const std::vector<uint8_t>& datagram, const sockaddr_in& client);
+    void FromDevice(SOCKET upstream, const std::vector<uint8_t>& datagram);
+    void StreamPacket(std::vector<uint8_t> packet);
     // To the SDK's stream socket, where the path carries it.
-    void toStream(const std::vector<uint8_t>& packet);
-    void resend(const std::vector<uint8_t>& request);
-    void sendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const;
+    void ToStream(const std::vector<uint8_t>& packet);
+    void Resend(const std::vector<uint8_t>& request);
+    void SendTo(SOCKET socket, const std::vector<uint8_t>& datagram, uint16_t port) const;
 
     const Faults m_faults;
     const uint16_t m_devicePort;

@@ -49,12 +49,12 @@ OpenedCamera::OpenedCamera(const std::string& fullName, Velto::AccessModeSet mod
     m_device = m_layer->CreateDevice(info);
     m_device->Open(mode);
     if (mode.Contains(Velto::Stream))
-        grabber().Open();
+        Grabber().Open();
 }
 
 OpenedCamera::~OpenedCamera() {
     try {
-        release();
+        Release();
         m_layer->DestroyDevice(m_device);
         Velto::CTlFactory::GetInstance().ReleaseTl(m_layer);
     } catch (const GenICam::GenericException& e) {
@@ -62,69 +62,69 @@ OpenedCamera::~OpenedCamera() {
     }
 }
 
-int64_t OpenedCamera::integer(const char* name) {
-    return GenApi::CIntegerPtr(features()->GetNode(name))->GetValue();
+int64_t OpenedCamera::Integer(const char* name) {
+    return GenApi::CIntegerPtr(Features()->GetNode(name))->GetValue();
 }
 
-double OpenedCamera::floating(const char* name) {
-    return GenApi::CFloatPtr(features()->GetNode(name))->GetValue();
+double OpenedCamera::Floating(const char* name) {
+    return GenApi::CFloatPtr(Features()->GetNode(name))->GetValue();
 }
 
-void OpenedCamera::set(const char* name, int64_t value) {
-    GenApi::CIntegerPtr(features()->GetNode(name))->SetValue(value);
+void OpenedCamera::Set(const char* name, int64_t value) {
+    GenApi::CIntegerPtr(Features()->GetNode(name))->SetValue(value);
 }
 
-void OpenedCamera::set(const char* name, double value) {
-    GenApi::CFloatPtr(features()->GetNode(name))->SetValue(value);
+void OpenedCamera::Set(const char* name, double value) {
+    GenApi::CFloatPtr(Features()->GetNode(name))->SetValue(value);
 }
 
-void OpenedCamera::set(const char* name, bool value) {
-    GenApi::CBooleanPtr(features()->GetNode(name))->SetValue(value);
+void OpenedCamera::Set(const char* name, bool value) {
+    GenApi::CBooleanPtr(Features()->GetNode(name))->SetValue(value);
 }
 
-void OpenedCamera::set(const char* name, const char* entry) {
-    GenApi::CEnumerationPtr(features()->GetNode(name))->FromString(entry);
+void OpenedCamera::Set(const char* name, const char* entry) {
+    GenApi::CEnumerationPtr(Features()->GetNode(name))->FromString(entry);
 }
 
-void OpenedCamera::execute(const char* command) {
-    GenApi::CCommandPtr(features()->GetNode(command))->Execute();
+void OpenedCamera::Execute(const char* command) {
+    GenApi::CCommandPtr(Features()->GetNode(command))->Execute();
 }
 
-void OpenedCamera::prepare(size_t count, size_t bufferSize) {
-    const size_t size = bufferSize ? bufferSize : size_t(integer("PayloadSize"));
-    GenApi::INodeMap* grabberFeatures = grabber().GetNodeMap();
+void OpenedCamera::Prepare(size_t count, size_t bufferSize) {
+    const size_t size = bufferSize ? bufferSize : size_t(Integer("PayloadSize"));
+    GenApi::INodeMap* grabberFeatures = Grabber().GetNodeMap();
     GenApi::CIntegerPtr(grabberFeatures->GetNode("MaxBufferSize"))->SetValue(int64_t(size));
     GenApi::CIntegerPtr(grabberFeatures->GetNode("MaxNumBuffer"))->SetValue(int64_t(count));
-    grabber().PrepareGrab();
+    Grabber().PrepareGrab();
     m_prepared = true;
     m_buffers.reserve(count);  // the vectors' addresses are the buffers' contexts
     for (size_t i = 0; i < count; ++i) {
         m_buffers.emplace_back(size);
-        m_handles.push_back(grabber().RegisterBuffer(m_buffers.back().data(), size));
-        grabber().QueueBuffer(m_handles.back(), &m_buffers.back());
+        m_handles.push_back(Grabber().RegisterBuffer(m_buffers.back().data(), size));
+        Grabber().QueueBuffer(m_handles.back(), &m_buffers.back());
     }
 }
 
-Velto::GrabResult OpenedCamera::next(uint32_t timeoutMs) {
+Velto::GrabResult OpenedCamera::Next(uint32_t timeoutMs) {
     Velto::GrabResult result;
-    if (!grabber().GetWaitObject().Wait(timeoutMs) || !grabber().RetrieveResult(result))
+    if (!Grabber().GetWaitObject().Wait(timeoutMs) || !Grabber().RetrieveResult(result))
         ADD_FAILURE() << "no grab result within " << timeoutMs << " ms";
     return result;
 }
 
-void OpenedCamera::release() {
+void OpenedCamera::Release() {
     if (!m_prepared)
         return;
     m_prepared = false;
-    grabber().CancelGrab();
+    Grabber().CancelGrab();
     Velto::GrabResult result;
-    while (grabber().RetrieveResult(result)) {
+    while (Grabber().RetrieveResult(result)) {
     }
     for (Velto::StreamBufferHandle handle : m_handles)
-        grabber().DeregisterBuffer(handle);
+        Grabber().DeregisterBuffer(handle);
     m_handles.clear();
     m_buffers.clear();
-    grabber().FinishGrab();
+    Grabber().FinishGrab();
 }
 
 }  // namespace veltotests

@@ -39,25 +39,25 @@ public:
     OpenedCamera(const OpenedCamera&) = delete;
     OpenedCamera& operator=(const OpenedCamera&) = delete;
 
-    Velto::IVeltoDevice& device() { return *m_device; }
-    Velto::IStreamGrabber& grabber() { return *m_device->GetStreamGrabber(0); }
-    GenApi::INodeMap* features() { return m_device->GetNodeMap(); }
+    Velto::IVeltoDevice& Device() { return *m_device; }
+    Velto::IStreamGrabber& Grabber() { return *m_device->GetStreamGrabber(0); }
+    GenApi::INodeMap* Features() { return m_device->GetNodeMap(); }
 
-    int64_t integer(const char* name);
-    double floating(const char* name);
-    void set(const char* name, int64_t value);
-    void set(const char* name, double value);
-    void set(const char* name, bool value);
-    void set(const char* name, const char* entry);
-    void execute(const char* command);
+    int64_t Integer(const char* name);
+    double Floating(const char* name);
+    void Set(const char* name, int64_t value);
+    void Set(const char* name, double value);
+    void Set(const char* name, bool value);
+    void Set(const char* name, const char* entry);
+    void Execute(const char* command);
 
     // Prepares the grab and queues count buffers of bufferSize bytes (0: PayloadSize).
-    void prepare(size_t count = 4, size_t bufferSize = 0);
+    void Prepare(size_t count = 4, size_t bufferSize = 0);
     // The next result; fails the test when none comes within the time-out.
-    Velto::GrabResult next(uint32_t timeoutMs = 5000);
-    void requeue(const Velto::GrabResult& result) { grabber().QueueBuffer(result.Handle(), result.Context()); }
+    Velto::GrabResult Next(uint32_t timeoutMs = 5000);
+    void Requeue(const Velto::GrabResult& result) { Grabber().QueueBuffer(result.Handle(), result.Context()); }
     // Cancels, retrieves what is left, deregisters every buffer and finishes the grab.
-    void release();
+    void Release();
 
 private:
     Velto::ITransportLayer* m_layer = nullptr;
