@@ -34,14 +34,14 @@ constexpr double kHangSeconds = 20.0;
 class MemoryPort : public IPort {
 public:
     void Read(void* buffer, int64_t address, int64_t length) override {
-        std::memcpy(buffer, at(address, length), size_t(length));
+        std::memcpy(buffer, At(address, length), size_t(length));
     }
     void Write(const void* buffer, int64_t address, int64_t length) override {
-        std::memcpy(at(address, length), buffer, size_t(length));
+        std::memcpy(At(address, length), buffer, size_t(length));
     }
 
 private:
-    uint8_t* at(int64_t address, int64_t length) {
+    uint8_t* At(int64_t address, int64_t length) {
         if (address < 0 || length < 0 || address > int64_t(sizeof m_memory) ||
             length > int64_t(sizeof m_memory) - address)
             GENICAM_THROW(RuntimeException, "no register at 0x%llx", static_cast<unsigned long long>(address));
@@ -237,7 +237,7 @@ std::vector<std::string> RegressionInputs() {
 // in a file, for the corpus of regression inputs.
 class InputWatch {
 public:
-    InputWatch() : m_thread([this] { watch(); }) {
+    InputWatch() : m_thread([this] { Watch(); }) {
         s_watch = this;
         m_previousFilter = SetUnhandledExceptionFilter(OnCrash);
     }
@@ -248,7 +248,7 @@ public:
         m_thread.join();
     }
 
-    void trying(const std::string& text, int index) {
+    void Trying(const std::string& text, int index) {
         m_text = &text;
         m_index = index;
         m_started = Now();
@@ -259,22 +259,22 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
-    void watch() {
+    void Watch() {
         while (!m_done) {
             Sleep(200);
             const double started = m_started;
             if (started > 0 && Now() - started > kHangSeconds)
-                keep("hangs", "description-hang.xml");
+                Keep("hangs", "description-hang.xml");
         }
     }
 
     static LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
         if (s_watch)
-            s_watch->keep("crashes the process", "description-crash.xml");
+            s_watch->Keep("crashes the process", "description-crash.xml");
         return EXCEPTION_CONTINUE_SEARCH;
     }
 
-    [[noreturn]] void keep(const char* what, const char* file) {
+    [[noreturn]] void Keep(const char* what, const char* file) {
         if (FILE* out = std::fopen(file, "wb")) {
             std::fwrite(m_text.load()->data(), 1, m_text.load()->size(), out);
             std::fclose(out);
@@ -311,7 +311,7 @@ void DescriptionMutationsScenario(Tally& tally) {
             tally.MarkSteadyState();
         tally.Iteration();
         const std::string text = size_t(i) < regressions.size() ? regressions[size_t(i)] : Mutated(random);
-        watch.trying(text, i);
+        watch.Trying(text, i);
         const auto start = std::chrono::steady_clock::now();
         try {
             const genapiimpl::CXmlNodeMap map(text.data(), text.size(), port, "Mutant");
