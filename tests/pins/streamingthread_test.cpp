@@ -242,9 +242,11 @@ TEST_F(StreamingThread, DroppedAndDeliveredFramesCountFromTheSameStart) {
     Hand(Frame(0x33));  // replaces the one before
     m_sink->Input().SetBlocking(false);
     ASSERT_TRUE(m_sink->Log().WaitForCount(2, 10000));
+    // A delivery counts once downstream's Receive has returned, after the sink logged it; the stop
+    // waits for the thread, so the counts are final then.
+    ASSERT_EQ(m_graph.Stop(), S_OK);
     EXPECT_EQ(Dropped(), 1);
     EXPECT_EQ(Delivered(), 2);
-    ASSERT_EQ(m_graph.Stop(), S_OK);
     // Both restart with the run.
     ASSERT_EQ(m_graph.Run(), S_OK);
     EXPECT_EQ(Dropped(), 0);

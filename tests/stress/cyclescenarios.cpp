@@ -4,12 +4,12 @@
 #include <dshow.h>
 
 #include <atomic>
-#include <latch>
 #include <random>
 #include <thread>
 
 #include "platform/dshow/mediatype.h"
 #include "platform/dshow/mediatypes.h"
+#include "platform/slimsync/slimsync.h"
 #include "platform/velto/veltotest.h"
 #include "quorin.h"
 #include "tests/module/emulatedcameras.h"
@@ -183,13 +183,40 @@ void UnplugScenario(Tally& tally) {
 
 namespace {
 
+// A count-down latch that waits in the process, on no kernel object. std::latch waits in a
+// process-wide pool of this toolchain's mutexes and condition variables, whose semaphores and
+// events are made at their first contention and never closed: a wait that first blocks after the
+// steady state is marked shows as handle growth.
+class Latch {
+public:
+    explicit Latch(int count) : m_count(count) {}
+
+    void count_down() {
+        {
+            std::lock_guard lock(m_lock);
+            --m_count;
+        }
+        m_reached.notify_all();
+    }
+
+    void wait() {
+        std::unique_lock lock(m_lock);
+        m_reached.wait(lock, [&] { return m_count <= 0; });
+    }
+
+private:
+    slimsync::SlimMutex m_lock;
+    slimsync::SlimCondition m_reached;
+    int m_count;
+};
+
 // Where the two threads and the main thread meet: after the warm-up, so that the main thread
 // marks the steady state, and at the end, before the graphs go.
 struct Meeting {
-    std::latch warmedUp{2};
-    std::latch steadyMarked{1};
-    std::latch finished{2};
-    std::latch endMarked{1};
+    Latch warmedUp{2};
+    Latch steadyMarked{1};
+    Latch finished{2};
+    Latch endMarked{1};
 };
 
 bool StartStopCycle(StreamRig& rig, bool throughPause) {
