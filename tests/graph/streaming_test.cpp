@@ -445,8 +445,9 @@ TEST_F(StreamingToSink, DroppedAndDeliveredFramesBothCountEachRun) {
         ASSERT_EQ(frames->GetNumDropped(&dropped), S_OK);
         // The run before dropped five or more: counted on, they would show here. A busy machine
         // may drop a frame of this run's own start, so the first run has nothing to compare.
-        if (run > 0)
+        if (run > 0) {
             EXPECT_LT(dropped, droppedInRun) << "counted from the run before";
+        }
         // Without buffers every frame is dropped.
         ASSERT_EQ(m_sink->Input().OwnAllocator()->Decommit(), S_OK);
         for (int i = 0; i < 500 && dropped < 5; ++i, Sleep(10)) {
