@@ -526,9 +526,8 @@ T Run(const std::vector<Step>& program, const std::function<T(int)>& variable, c
 
 }  // namespace
 
-CFormula::CFormula(std::string_view text, const Resolver& resolve, const std::string& owner)
-    : m_text(text), m_owner(owner) {
-    Compiler(m_text, resolve, m_owner, m_program).Compile();
+CFormula::CFormula(std::string_view text, const Resolver& resolve, const std::string& owner) : m_owner(owner) {
+    Compiler(text, resolve, m_owner, m_program).Compile();
 }
 
 CFormula::~CFormula() = default;

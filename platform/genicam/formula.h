@@ -43,14 +43,12 @@ public:
     int64_t EvaluateInteger(const std::function<int64_t(int)>& variable) const;
     double EvaluateFloat(const std::function<double(int)>& variable) const;
 
-    const std::string& Text() const { return m_text; }
     // The length of the compiled program: what one evaluation costs.
     size_t Steps() const;
 
     struct Step;
 
 private:
-    std::string m_text;
     std::string m_owner;
     std::vector<Step> m_program;
 };
