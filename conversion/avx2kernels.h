@@ -8,43 +8,21 @@
 
 namespace prim::avx2 {
 
-// Colour (avx2colour.cpp).
-int32_t UyvyToRgb(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t UyvyToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                   uint8_t alpha);
-int32_t Yuy2ToBgr(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t Yuy2ToBgra(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                   uint8_t alpha);
-int32_t I420ToBgr(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
-                  int32_t height);
-int32_t I420ToBgra(const uint8_t* const src[3], const int32_t srcStep[3], uint8_t* dst, int32_t dstStep, int32_t width,
-                   int32_t height, uint8_t alpha);
-int32_t BgrToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
-                  int32_t height);
-int32_t BgraToI420(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
-                   int32_t height);
-int32_t BgrToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
-                  int32_t height);
-int32_t BgraToYv12(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3], int32_t width,
-                   int32_t height);
-int32_t BgrToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgraToYuy2(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgrToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgraToUyvy(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgrToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgraToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgrToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-int32_t BgraToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height);
-
-// Demosaic (avx2bayer.cpp).
-int32_t BayerToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                     int32_t phase);
-int32_t BayerBandToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
-                         int32_t first, int32_t rows, int32_t frameRows, int32_t phase);
-
-// The byte movers, declared by the primitives' own types (primitives.h): one name per kernel.
+// Every kernel is declared by its primitive's own type (primitives.h): one name per kernel.
 template <typename Pointer>
 using Kernel = std::remove_pointer_t<Pointer>;
+
+// Colour (avx2colour.cpp).
+Kernel<PackedFn> UyvyToRgb, Yuy2ToBgr;
+Kernel<PackedAlphaFn> UyvyToBgra, Yuy2ToBgra;
+Kernel<PlanarToPackedFn> I420ToBgr;
+Kernel<PlanarToPackedAlphaFn> I420ToBgra;
+Kernel<PackedToPlanarFn> BgrToI420, BgraToI420, BgrToYv12, BgraToYv12;
+Kernel<PackedFn> BgrToYuy2, BgraToYuy2, BgrToUyvy, BgraToUyvy, BgrToYvyu, BgraToYvyu, BgrToGray, BgraToGray;
+
+// Demosaic (avx2bayer.cpp).
+Kernel<DemosaicFn> BayerToBgr24;
+Kernel<DemosaicBandFn> BayerBandToBgr24;
 
 // Deeper and R-first layouts (avx2deep.cpp).
 Kernel<DepthFn> NarrowWords, NarrowWordsToBgr24, WidenWords, NarrowBitStream, NarrowPairs, WidenBitStream, WidenPairs;
