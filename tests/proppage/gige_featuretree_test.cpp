@@ -110,9 +110,7 @@ TEST_F(FeatureTreeOnFakeGige, ShowsTheStreamsCountersUnderStream) {
         TestGraph graph;
         ASSERT_EQ(graph.Result(), S_OK);
         const ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
-        ASSERT_EQ(graph.Add(m_filter.Get(), L"Source"), S_OK);
-        ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(graph.ConnectDirect(m_filter.Get(), sink.Get(), nullptr), S_OK);
+        ASSERT_EQ(graph.AddConnected(m_filter.Get(), sink.Get()), S_OK);
         ASSERT_EQ(graph.RunUntilSamples(sink->Log(), 5), S_OK);
         ASSERT_EQ(graph.Stop(), S_OK);
     }

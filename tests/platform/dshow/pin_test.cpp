@@ -57,9 +57,7 @@ TEST_F(KitPinTest, StreamNotificationsPassDownstreamAndNotUpstream) {
     ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
     {
         TestGraph graph;
-        ASSERT_EQ(S_OK, graph.Add(source.filter.Get(), L"Source"));
-        ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
-        ASSERT_EQ(S_OK, graph.ConnectDirect(source.filter.Get(), sink.Get(), nullptr));
+        ASSERT_EQ(S_OK, graph.AddConnected(source.filter.Get(), sink.Get()));
 
         CPushSourcePin& pin = source.Pin();
         EXPECT_EQ(S_OK, pin.DeliverNewSegment(10, 20, 1.5));
@@ -92,9 +90,7 @@ TEST_F(KitPinTest, QualityMessagesReachTheUpstreamPinOrTheSinkSetOnAPin) {
     Source source = NewSource();
     ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
     TestGraph graph;
-    ASSERT_EQ(S_OK, graph.Add(source.filter.Get(), L"Source"));
-    ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
-    ASSERT_EQ(S_OK, graph.ConnectDirect(source.filter.Get(), sink.Get(), nullptr));
+    ASSERT_EQ(S_OK, graph.AddConnected(source.filter.Get(), sink.Get()));
 
     const Quality late{Famine, 500, 1000000, 0};
     ASSERT_EQ(S_OK, sink->Input().NotifyUpstream(late));
@@ -264,9 +260,7 @@ TEST_F(KitPinTest, ConnectionRefusesWhatTheStateDoesNotAllow) {
     EXPECT_EQ(S_FALSE, pin.QueryAccept(&rgb565));
 
     TestGraph graph;
-    ASSERT_EQ(S_OK, graph.Add(source.filter.Get(), L"Source"));
-    ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
-    ASSERT_EQ(S_OK, graph.ConnectDirect(source.filter.Get(), sink.Get(), nullptr));
+    ASSERT_EQ(S_OK, graph.AddConnected(source.filter.Get(), sink.Get()));
     EXPECT_EQ(VFW_E_ALREADY_CONNECTED, pin.Connect(&sink->Input(), nullptr));
     EXPECT_EQ(VFW_E_ALREADY_CONNECTED, sink->Input().ReceiveConnection(&other.Pin(), &offered));
     ASSERT_EQ(S_OK, graph.Run());
