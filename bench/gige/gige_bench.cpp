@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/velto/velto.h"
+#include "tests/platform/velto/gigemono8grab.h"
 
 namespace {
 
@@ -33,22 +33,8 @@ struct Figures {
 };
 
 Figures Measure(IVeltoDevice* device, int packetSize, double rate, double seconds) {
-    GenApi::INodeMap* features = device->GetNodeMap();
-    GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
-    GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(rate);
-    const size_t payload = size_t(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue());
-
-    IStreamGrabber* grabber = device->GetStreamGrabber(0);
-    grabber->Open();
-    GenApi::CIntegerPtr(grabber->GetNodeMap()->GetNode("PacketSize"))->SetValue(packetSize);
-    std::vector<std::vector<uint8_t>> blocks(10, std::vector<uint8_t>(payload));
-    std::vector<StreamBufferHandle> handles;
-    for (auto& block : blocks)
-        handles.push_back(grabber->RegisterBuffer(block.data(), block.size()));
-    grabber->PrepareGrab();
-    for (StreamBufferHandle handle : handles)
-        grabber->QueueBuffer(handle);
-    GenApi::CCommandPtr(features->GetNode("AcquisitionStart"))->Execute();
+    GigeMono8Grab grab(device, packetSize, rate, 10);
+    IStreamGrabber* grabber = grab.Grabber();
 
     // The first frame starts the clock: the camera's start-up is not the receiver's.
     Figures figures;
@@ -74,16 +60,6 @@ Figures Measure(IVeltoDevice* device, int packetSize, double rate, double second
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.cpuSeconds = ProcessSeconds() - cpuStart;
-
-    GenApi::CCommandPtr(features->GetNode("AcquisitionStop"))->Execute();
-    grabber->CancelGrab();
-    GrabResult result;
-    while (grabber->RetrieveResult(result)) {
-    }
-    for (StreamBufferHandle handle : handles)
-        grabber->DeregisterBuffer(handle);
-    grabber->FinishGrab();
-    grabber->Close();
     return figures;
 }
 

@@ -134,7 +134,7 @@ STDMETHODIMP CBaseFilter::EnumPins(IEnumPins** pins) {
     if (!pins)
         return E_POINTER;
     *pins = nullptr;
-    auto* enumerator = new (std::nothrow) CEnumPins(this, nullptr);
+    auto* enumerator = new (std::nothrow) CEnumPins(this);
     if (!enumerator)
         return E_OUTOFMEMORY;
     return GetInterface(static_cast<IEnumPins*>(enumerator), reinterpret_cast<void**>(pins));

@@ -253,7 +253,7 @@ STDMETHODIMP CBasePin::EnumMediaTypes(IEnumMediaTypes** types) {
     if (!types)
         return E_POINTER;
     *types = nullptr;
-    auto* enumerator = new (std::nothrow) CEnumMediaTypes(this, nullptr);
+    auto* enumerator = new (std::nothrow) CEnumMediaTypes(this);
     if (!enumerator)
         return E_OUTOFMEMORY;
     return GetInterface(static_cast<IEnumMediaTypes*>(enumerator), reinterpret_cast<void**>(types));

@@ -1,34 +1,31 @@
 #pragma once
 // Enumerates a pin's preferred media types (CBasePin::GetMediaType). It holds a reference to
-// the pin and goes out of sync (until Reset) when the pin's type version changes.
+// the pin and goes out of sync (until Reset) when the pin's type version changes. The caller
+// frees each type Next hands out with DeleteMediaType.
 
 #include <windows.h>
 #include <strmif.h>
 #include <wrl/client.h>
 
-#include "platform/dshow/unknown.h"
+#include "platform/dshow/enumerator.h"
 
 class CBasePin;
 
-class CEnumMediaTypes : public CUnknown, public IEnumMediaTypes {
+class CEnumMediaTypes : public CEnumerator<CEnumMediaTypes, IEnumMediaTypes, AM_MEDIA_TYPE*> {
 public:
-    // A new enumerator at the start, or a copy of `position`.
-    CEnumMediaTypes(CBasePin* pin, const CEnumMediaTypes* position);
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    // The caller frees each type with DeleteMediaType.
-    STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
-    STDMETHODIMP Skip(ULONG count) override;
-    STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumMediaTypes** copy) override;
+    // A new enumerator at the start.
+    explicit CEnumMediaTypes(CBasePin* pin);
+    CEnumMediaTypes(const CEnumMediaTypes& position) = default;
 
 private:
-    bool OutOfSync() const;
+    friend CEnumerator;
+
+    LONG OwnerVersion() const;
+    void TakeSnapshot() {}
+    bool Has(int position) const;
+    HRESULT Fetch(int& position, AM_MEDIA_TYPE** type);
+    static void Discard(AM_MEDIA_TYPE* type);
 
     CBasePin* const m_pPin;
     const Microsoft::WRL::ComPtr<IPin> m_pinReference;
-    int m_position = 0;
-    LONG m_version = 0;
 };

@@ -1,34 +1,31 @@
 #pragma once
 // Enumerates a filter's pins. It holds a reference to the filter and goes out of sync (until
-// Reset) when the filter's pin version changes.
+// Reset) when the filter's pin version changes; the pin count is taken at each Reset.
 
 #include <windows.h>
 #include <strmif.h>
 #include <wrl/client.h>
 
-#include "platform/dshow/unknown.h"
+#include "platform/dshow/enumerator.h"
 
 class CBaseFilter;
 
-class CEnumPins : public CUnknown, public IEnumPins {
+class CEnumPins : public CEnumerator<CEnumPins, IEnumPins, IPin*> {
 public:
-    // A new enumerator at the start, or a copy of `position` (same place, same snapshot).
-    CEnumPins(CBaseFilter* filter, const CEnumPins* position);
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override;
-    STDMETHODIMP Skip(ULONG count) override;
-    STDMETHODIMP Reset() override;
-    STDMETHODIMP Clone(IEnumPins** copy) override;
+    // A new enumerator at the start.
+    explicit CEnumPins(CBaseFilter* filter);
+    CEnumPins(const CEnumPins& position) = default;
 
 private:
-    bool OutOfSync() const;
+    friend CEnumerator;
+
+    LONG OwnerVersion() const;
+    void TakeSnapshot();
+    bool Has(int position) const { return position < m_pinCount; }
+    HRESULT Fetch(int& position, IPin** pin);
+    static void Discard(IPin* pin) { pin->Release(); }
 
     CBaseFilter* const m_pFilter;
     const Microsoft::WRL::ComPtr<IBaseFilter> m_filterReference;
-    int m_position = 0;
     int m_pinCount = 0;
-    LONG m_version = 0;
 };

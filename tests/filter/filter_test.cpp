@@ -173,9 +173,7 @@ TEST_F(SourceFilter, RefusesAnotherCameraWhileAPinIsConnected) {
         TestGraph graph;
         ASSERT_EQ(graph.Result(), S_OK);
         const ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
-        ASSERT_EQ(graph.Add(m_filter.Get(), L"Source"), S_OK);
-        ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(graph.ConnectDirect(m_filter.Get(), sink.Get(), nullptr), S_OK);
+        ASSERT_EQ(graph.AddConnected(m_filter.Get(), sink.Get()), S_OK);
         EXPECT_EQ(cameras->SelectCamera(second), E_UNEXPECTED);
     }
     // Once the graph let go of the connection, the choice goes through.

@@ -206,9 +206,7 @@ TEST_F(Persistence, WhileAPinIsConnectedOnlyTheOpenCameraLoads) {
         TestGraph graph;
         ASSERT_EQ(graph.Result(), S_OK);
         const ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
-        ASSERT_EQ(graph.Add(filter.Get(), L"Source"), S_OK);
-        ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(graph.ConnectDirect(filter.Get(), sink.Get(), nullptr), S_OK);
+        ASSERT_EQ(graph.AddConnected(filter.Get(), sink.Get()), S_OK);
         EXPECT_EQ(Load(filter.Get(), Record(kDefaultMonoCamera)), VFW_E_WRONG_STATE);
         EXPECT_EQ(Load(filter.Get(), Record(kDefaultColourCamera)), S_OK);
         EXPECT_EQ(Selected(filter.Get()), kDefaultColourCamera);

@@ -49,9 +49,7 @@ protected:
         ASSERT_EQ(SourceModule::Get().CreateFilter(&m_source), S_OK);
         ASSERT_EQ(m_source.As(&m_control), S_OK);
         ASSERT_EQ(m_source->FindPin(L"Capture", &m_capture), S_OK);
-        ASSERT_EQ(m_graph.Add(m_source.Get(), L"Source"), S_OK);
-        ASSERT_EQ(m_graph.Add(m_sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(m_graph.ConnectDirect(m_source.Get(), m_sink.Get(), nullptr), S_OK);
+        ASSERT_EQ(m_graph.AddConnected(m_source.Get(), m_sink.Get()), S_OK);
         m_camera = camera.FullName();
     }
 

@@ -63,11 +63,7 @@ TEST_F(FeatureTreeOnPage, ShowsTheCamerasCategoriesAndFeaturesWithTheirValues) {
     EXPECT_EQ(TextOf(L"PixelFormat"), L"PixelFormat: Mono8");
     EXPECT_EQ(TextOf(L"AcquisitionFrameRateAbs"), L"AcquisitionFrameRateAbs: 25 Hz");
     EXPECT_EQ(TextOf(L"AcquisitionStart"), L"AcquisitionStart");
-    // A feature sits under its category.
-    const auto category = Find(L"ImageFormatControl");
-    const auto width = Find(L"Width");
-    ASSERT_TRUE(category && width);
-    EXPECT_EQ(TreeView_GetParent(Tree(), width->handle), category->handle);
+    EXPECT_EQ(CategoryOf(L"Width"), L"ImageFormatControl");
 
     Click(L"Width");
     EXPECT_EQ(WindowText(Child(kLabelId)), L"Width (16 to 64, step 2)");
@@ -78,11 +74,7 @@ TEST_F(FeatureTreeOnPage, ShowsTheCamerasCategoriesAndFeaturesWithTheirValues) {
 TEST_F(FeatureTreeOnPage, AnEditIsWrittenAtOnceAndDependentValuesFollow) {
     Click(L"ExposureTimeAbs");
     Type(L"3906.25");  // 2^-8 seconds
-    ComPtr<IAMCameraControl> cameraControl;
-    ASSERT_EQ(m_filter.As(&cameraControl), S_OK);
-    LONG exposure = 0, flags = 0;
-    ASSERT_EQ(cameraControl->Get(CameraControl_Exposure, &exposure, &flags), S_OK);
-    EXPECT_EQ(exposure, -8);
+    EXPECT_EQ(FilterExposure(), -8);
     EXPECT_EQ(TextOf(L"ExposureTimeAbs"), L"ExposureTimeAbs: 3906.25 us");
 
     Click(L"AcquisitionFrameRateAbs");

@@ -63,6 +63,18 @@ std::wstring FeatureTreePage::TextOf(const std::wstring& name) const {
     return item ? item->text : L"(missing)";
 }
 
+std::wstring FeatureTreePage::CategoryOf(const std::wstring& name) const {
+    const auto item = Find(name);
+    if (!item)
+        return L"(missing)";
+    const HTREEITEM parent = TreeView_GetParent(Tree(), item->handle);
+    for (const Item& candidate : Items()) {
+        if (candidate.handle == parent)
+            return candidate.text;
+    }
+    return L"";
+}
+
 void FeatureTreePage::Click(const std::wstring& name) {
     const auto item = Find(name);
     ASSERT_TRUE(item) << "no item " << std::string(name.begin(), name.end());
@@ -87,4 +99,13 @@ void FeatureTreePage::PickInList(HWND list, int item) {
     SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(list));
     PumpMessages();
+}
+
+std::optional<LONG> FeatureTreePage::FilterExposure() const {
+    Microsoft::WRL::ComPtr<IAMCameraControl> control;
+    LONG exposure = 0;
+    LONG flags = 0;
+    if (FAILED(m_filter.As(&control)) || control->Get(CameraControl_Exposure, &exposure, &flags) != S_OK)
+        return std::nullopt;
+    return exposure;
 }

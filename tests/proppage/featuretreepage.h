@@ -38,11 +38,15 @@ protected:
     // The item of a feature: its text is the name, or the name and its value.
     std::optional<Item> Find(const std::wstring& name) const;
     std::wstring TextOf(const std::wstring& name) const;
+    // The text of the category a feature sits under: empty at the top, "(missing)" without the feature.
+    std::wstring CategoryOf(const std::wstring& name) const;
     // A click on the item, as the mouse gives it.
     void Click(const std::wstring& name);
     // Types into the editor and presses Enter.
     void Type(const wchar_t* text);
     void PickInList(HWND list, int item);
+    // The exposure the filter's IAMCameraControl reports (log2 seconds), none when it fails.
+    std::optional<LONG> FilterExposure() const;
 
     ScopedComInit m_com;
     PageHost m_host;

@@ -75,10 +75,7 @@ TEST_F(FeatureTreeOnFakeGige, ShowsTheCategoriesAndFeaturesOfTheCamerasDescripti
     EXPECT_EQ(TextOf(L"Height"), L"Height: 512");
     EXPECT_EQ(TextOf(L"Pixel format"), L"Pixel format: Mono8");
     EXPECT_EQ(TextOf(L"PayloadSize"), L"PayloadSize: 262144");
-    const auto category = Find(L"ImageFormatControl");
-    const auto width = Find(L"Width");
-    ASSERT_TRUE(category && width);
-    EXPECT_EQ(TreeView_GetParent(Tree(), width->handle), category->handle);
+    EXPECT_EQ(CategoryOf(L"Width"), L"ImageFormatControl");
 
     Click(L"Width");
     EXPECT_EQ(WindowText(Child(kLabelId)), L"Width (1 to 2048)");
@@ -95,10 +92,7 @@ TEST_F(FeatureTreeOnFakeGige, ShowsTheCategoriesAndFeaturesOfTheCamerasDescripti
 // The stream grabber's counters, read-only, after the device's own categories; they count what a
 // capture received once the tree reads its values again.
 TEST_F(FeatureTreeOnFakeGige, ShowsTheStreamsCountersUnderStream) {
-    const auto stream = Find(L"Stream");
-    const auto delivered = Find(L"StreamDeliveredFrameCount");
-    ASSERT_TRUE(stream && delivered);
-    EXPECT_EQ(TreeView_GetParent(Tree(), delivered->handle), stream->handle);
+    EXPECT_EQ(CategoryOf(L"StreamDeliveredFrameCount"), L"Stream");
     for (const wchar_t* counter :
          {L"StreamIncompleteFrameCount", L"StreamMissedPacketCount", L"StreamResentPacketCount",
           L"StreamResendRequestCount", L"StreamForeignPacketCount", L"StreamBufferUnderrunCount"}) {
@@ -110,9 +104,7 @@ TEST_F(FeatureTreeOnFakeGige, ShowsTheStreamsCountersUnderStream) {
         TestGraph graph;
         ASSERT_EQ(graph.Result(), S_OK);
         const ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
-        ASSERT_EQ(graph.Add(m_filter.Get(), L"Source"), S_OK);
-        ASSERT_EQ(graph.Add(sink.Get(), L"Sink"), S_OK);
-        ASSERT_EQ(graph.ConnectDirect(m_filter.Get(), sink.Get(), nullptr), S_OK);
+        ASSERT_EQ(graph.AddConnected(m_filter.Get(), sink.Get()), S_OK);
         ASSERT_EQ(graph.RunUntilSamples(sink->Log(), 5), S_OK);
         ASSERT_EQ(graph.Stop(), S_OK);
     }
@@ -133,11 +125,7 @@ TEST_F(FeatureTreeOnFakeGige, EditsReachTheCamerasRegisters) {
     Click(L"ExposureTimeAbs");
     Type(L"15625");  // 2^-6 seconds
     EXPECT_DOUBLE_EQ(GenApi::CFloatPtr(features->GetNode("ExposureTimeAbs"))->GetValue(false, true), 15625.0);
-    ComPtr<IAMCameraControl> cameraControl;
-    ASSERT_EQ(m_filter.As(&cameraControl), S_OK);
-    LONG exposure = 0, flags = 0;
-    ASSERT_EQ(cameraControl->Get(CameraControl_Exposure, &exposure, &flags), S_OK);
-    EXPECT_EQ(exposure, -6);
+    EXPECT_EQ(FilterExposure(), -6);
     EXPECT_EQ(TextOf(L"ExposureTimeAbs"), L"ExposureTimeAbs: 15625");
 
     // Stopped, the size can be written, and the payload the camera computes from it follows.

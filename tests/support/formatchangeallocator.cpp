@@ -16,10 +16,14 @@ HRESULT CFormatChangeAllocator::Create(CFormatChangeAllocator** allocator) {
     if (FAILED(hr))
         return hr;
     *allocator = new (std::nothrow) CFormatChangeAllocator(std::move(system));
-    return *allocator ? S_OK : E_OUTOFMEMORY;
+    if (!*allocator)
+        return E_OUTOFMEMORY;
+    (*allocator)->NonDelegatingAddRef();
+    return S_OK;
 }
 
-CFormatChangeAllocator::CFormatChangeAllocator(ComPtr<IMemAllocator> system) : m_system(std::move(system)) {}
+CFormatChangeAllocator::CFormatChangeAllocator(ComPtr<IMemAllocator> system)
+    : CUnknown(L"Format change allocator", nullptr), m_system(std::move(system)) {}
 
 void CFormatChangeAllocator::RequestFormatChange(const CMediaType& type, DWORD holdMs) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -33,27 +37,12 @@ bool CFormatChangeAllocator::WaitUntilAttached(DWORD timeoutMs) {
     return m_attachedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_attached; });
 }
 
-STDMETHODIMP CFormatChangeAllocator::QueryInterface(REFIID riid, void** ppv) {
+STDMETHODIMP CFormatChangeAllocator::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IMemAllocator) {
-        *ppv = static_cast<IMemAllocator*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CFormatChangeAllocator::AddRef() {
-    return InterlockedIncrement(&m_references);
-}
-
-STDMETHODIMP_(ULONG) CFormatChangeAllocator::Release() {
-    const LONG left = InterlockedDecrement(&m_references);
-    if (left == 0)
-        delete this;
-    return left;
+    if (riid == IID_IMemAllocator)
+        return GetInterface(static_cast<IMemAllocator*>(this), ppv);
+    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
 STDMETHODIMP CFormatChangeAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) {

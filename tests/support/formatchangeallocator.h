@@ -12,8 +12,9 @@
 #include <optional>
 
 #include "platform/dshow/mediatype.h"
+#include "platform/dshow/unknown.h"
 
-class CFormatChangeAllocator final : public IMemAllocator {
+class CFormatChangeAllocator final : public CUnknown, public IMemAllocator {
 public:
     // A new allocator with one reference around a new system memory allocator.
     static HRESULT Create(CFormatChangeAllocator** allocator);
@@ -24,9 +25,8 @@ public:
     // True once a requested type went out with a sample.
     bool WaitUntilAttached(DWORD timeoutMs);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* actual) override;
     STDMETHODIMP GetProperties(ALLOCATOR_PROPERTIES* properties) override;
@@ -37,9 +37,7 @@ public:
 
 private:
     explicit CFormatChangeAllocator(Microsoft::WRL::ComPtr<IMemAllocator> system);
-    ~CFormatChangeAllocator() = default;
 
-    volatile LONG m_references = 1;
     const Microsoft::WRL::ComPtr<IMemAllocator> m_system;
     std::mutex m_mutex;
     std::condition_variable m_attachedChanged;

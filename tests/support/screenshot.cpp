@@ -1,11 +1,8 @@
 #include "tests/support/screenshot.h"
 
-#include <wincodec.h>
-#include <wrl/client.h>
-
 #include <vector>
 
-using Microsoft::WRL::ComPtr;
+#include "tools/capture/pngframeencoder.h"
 
 namespace {
 
@@ -47,35 +44,11 @@ HRESULT SaveWindowPicture(HWND window, const std::wstring& path) {
     DeleteObject(bitmap);
     DeleteDC(memory);
 
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
+    PngFrameEncoder encoder;
+    HRESULT hr = encoder.BeginFile(path, UINT(width), UINT(height), GUID_WICPixelFormat32bppBGR);
     if (SUCCEEDED(hr))
-        hr = factory->CreateStream(&stream);
+        hr = encoder.WriteRows(UINT(height), stride, pixels.data());
     if (SUCCEEDED(hr))
-        hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (SUCCEEDED(hr))
-        hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    if (SUCCEEDED(hr))
-        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr))
-        hr = encoder->CreateNewFrame(&frame, nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->Initialize(nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->SetSize(UINT(width), UINT(height));
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
-    if (SUCCEEDED(hr))
-        hr = frame->SetPixelFormat(&format);
-    if (SUCCEEDED(hr) && format != GUID_WICPixelFormat32bppBGR)
-        hr = E_FAIL;
-    if (SUCCEEDED(hr))
-        hr = frame->WritePixels(UINT(height), stride, UINT(pixels.size()), pixels.data());
-    if (SUCCEEDED(hr))
-        hr = frame->Commit();
-    if (SUCCEEDED(hr))
-        hr = encoder->Commit();
+        hr = encoder.Commit();
     return hr;
 }

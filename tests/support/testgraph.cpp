@@ -83,6 +83,15 @@ HRESULT TestGraph::ConnectDirect(IBaseFilter* from, IBaseFilter* to, const AM_ME
     return m_graph->ConnectDirect(output.Get(), input.Get(), mediaType);
 }
 
+HRESULT TestGraph::AddConnected(IBaseFilter* source, IBaseFilter* sink) {
+    HRESULT hr = Add(source, L"Source");
+    if (SUCCEEDED(hr))
+        hr = Add(sink, L"Sink");
+    if (SUCCEEDED(hr))
+        hr = ConnectDirect(source, sink, nullptr);
+    return hr;
+}
+
 HRESULT TestGraph::WaitForState(HRESULT changeResult, DWORD timeoutMs) {
     if (FAILED(changeResult))
         return changeResult;

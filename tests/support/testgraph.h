@@ -43,6 +43,8 @@ public:
     // IGraphBuilder::ConnectDirect from the first unconnected output pin of `from` to the first
     // unconnected input pin of `to`.
     HRESULT ConnectDirect(IBaseFilter* from, IBaseFilter* to, const AM_MEDIA_TYPE* mediaType);
+    // Adds `source` as "Source" and `sink` as "Sink" and connects them directly: S_OK or the first failure.
+    HRESULT AddConnected(IBaseFilter* source, IBaseFilter* sink);
 
     // Each waits until the graph reports the state reached; kStateChangeTimedOut otherwise.
     HRESULT Run(DWORD timeoutMs = 10000);

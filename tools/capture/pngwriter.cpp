@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/capture/errortext.h"
+#include "tools/capture/pngframeencoder.h"
 #include "tools/capture/subtypenames.h"
 
 using Microsoft::WRL::ComPtr;
@@ -44,27 +45,13 @@ bool EncoderKeepsWordOrder(IWICImagingFactory* factory) {
     ComPtr<IStream> memory;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory)))
         return false;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat16bppGray;
-    BYTE sample[2] = {0x01, 0x02};
-    HRESULT hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+    const BYTE sample[2] = {0x01, 0x02};
+    PngFrameEncoder encoder;
+    HRESULT hr = encoder.Begin(factory, memory.Get(), 1, 1, GUID_WICPixelFormat16bppGray);
     if (SUCCEEDED(hr))
-        hr = encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache);
+        hr = encoder.WriteRows(1, 2, sample);
     if (SUCCEEDED(hr))
-        hr = encoder->CreateNewFrame(&frame, nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->Initialize(nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->SetSize(1, 1);
-    if (SUCCEEDED(hr))
-        hr = frame->SetPixelFormat(&pixelFormat);
-    if (SUCCEEDED(hr))
-        hr = frame->WritePixels(1, 2, 2, sample);
-    if (SUCCEEDED(hr))
-        hr = frame->Commit();
-    if (SUCCEEDED(hr))
-        hr = encoder->Commit();
+        hr = encoder.Commit();
     const LARGE_INTEGER start = {};
     if (SUCCEEDED(hr))
         hr = memory->Seek(start, STREAM_SEEK_SET, nullptr);
@@ -133,22 +120,8 @@ HRESULT PngWriter::Encode(const std::wstring& file, const BYTE* data, std::wstri
     if (FAILED(hr))
         return failed(hr, L"creating");
 
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    hr = m_factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
-    if (SUCCEEDED(hr))
-        hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr))
-        hr = encoder->CreateNewFrame(&frame, nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->Initialize(nullptr);
-    if (SUCCEEDED(hr))
-        hr = frame->SetSize(m_width, m_height);
-    WICPixelFormatGUID pixelFormat = m_pixelFormat;
-    if (SUCCEEDED(hr))
-        hr = frame->SetPixelFormat(&pixelFormat);
-    if (SUCCEEDED(hr) && pixelFormat != m_pixelFormat)
-        hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    PngFrameEncoder encoder;
+    hr = encoder.Begin(m_factory.Get(), stream.Get(), m_width, m_height, m_pixelFormat);
     if (m_swapWords) {
         // Handed over big-endian, so that the file holds the samples as they are.
         std::vector<BYTE> line(m_stride);
@@ -158,20 +131,17 @@ HRESULT PngWriter::Encode(const std::wstring& file, const BYTE* data, std::wstri
                 line[i] = samples[i + 1];
                 line[i + 1] = samples[i];
             }
-            hr = frame->WritePixels(1, m_stride, m_stride, line.data());
+            hr = encoder.WriteRows(1, m_stride, line.data());
         }
     } else if (m_bottomUp) {
         for (UINT row = 0; SUCCEEDED(hr) && row < m_height; ++row) {
-            const BYTE* line = data + size_t(m_height - 1 - row) * m_stride;
-            hr = frame->WritePixels(1, m_stride, m_stride, const_cast<BYTE*>(line));
+            hr = encoder.WriteRows(1, m_stride, data + size_t(m_height - 1 - row) * m_stride);
         }
     } else if (SUCCEEDED(hr)) {
-        hr = frame->WritePixels(m_height, m_stride, m_stride * m_height, const_cast<BYTE*>(data));
+        hr = encoder.WriteRows(m_height, m_stride, data);
     }
     if (SUCCEEDED(hr))
-        hr = frame->Commit();
-    if (SUCCEEDED(hr))
-        hr = encoder->Commit();
+        hr = encoder.Commit();
     return FAILED(hr) ? failed(hr, L"encoding") : S_OK;
 }
 

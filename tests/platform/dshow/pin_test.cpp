@@ -44,6 +44,45 @@ CMediaType Offered(CPushSourcePin& pin, int position) {
     return type;
 }
 
+// Fails allocation number `failing` (from 1) of the task allocator on the armed thread while registered.
+class FailingMallocSpy final : public IMallocSpy {
+public:
+    void Arm(int failing) {
+        m_left = failing;
+        m_thread = GetCurrentThreadId();
+    }
+    bool Failed() const { return m_left == 0; }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        *ppv = riid == IID_IUnknown || riid == IID_IMallocSpy ? this : nullptr;
+        return *ppv ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // static
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+
+    STDMETHODIMP_(SIZE_T) PreAlloc(SIZE_T request) override {
+        return GetCurrentThreadId() == m_thread && m_left > 0 && --m_left == 0 ? 0 : request;
+    }
+    STDMETHODIMP_(void*) PostAlloc(void* actual) override { return actual; }
+    STDMETHODIMP_(void*) PreFree(void* request, BOOL) override { return request; }
+    STDMETHODIMP_(void) PostFree(BOOL) override {}
+    STDMETHODIMP_(SIZE_T) PreRealloc(void* request, SIZE_T size, void** newRequest, BOOL) override {
+        *newRequest = request;
+        return size;
+    }
+    STDMETHODIMP_(void*) PostRealloc(void* actual, BOOL) override { return actual; }
+    STDMETHODIMP_(void*) PreGetSize(void* request, BOOL) override { return request; }
+    STDMETHODIMP_(SIZE_T) PostGetSize(SIZE_T actual, BOOL) override { return actual; }
+    STDMETHODIMP_(void*) PreDidAlloc(void* request, BOOL) override { return request; }
+    STDMETHODIMP_(int) PostDidAlloc(void*, BOOL, int actual) override { return actual; }
+    STDMETHODIMP_(void) PreHeapMinimize() override {}
+    STDMETHODIMP_(void) PostHeapMinimize() override {}
+
+private:
+    int m_left = -1;
+    DWORD m_thread = 0;
+};
+
 class KitPinTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(SUCCEEDED(com.Result())); }
@@ -57,9 +96,7 @@ TEST_F(KitPinTest, StreamNotificationsPassDownstreamAndNotUpstream) {
     ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
     {
         TestGraph graph;
-        ASSERT_EQ(S_OK, graph.Add(source.filter.Get(), L"Source"));
-        ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
-        ASSERT_EQ(S_OK, graph.ConnectDirect(source.filter.Get(), sink.Get(), nullptr));
+        ASSERT_EQ(S_OK, graph.AddConnected(source.filter.Get(), sink.Get()));
 
         CPushSourcePin& pin = source.Pin();
         EXPECT_EQ(S_OK, pin.DeliverNewSegment(10, 20, 1.5));
@@ -92,9 +129,7 @@ TEST_F(KitPinTest, QualityMessagesReachTheUpstreamPinOrTheSinkSetOnAPin) {
     Source source = NewSource();
     ComPtr<CTestSinkFilter> sink = CTestSinkFilter::Create();
     TestGraph graph;
-    ASSERT_EQ(S_OK, graph.Add(source.filter.Get(), L"Source"));
-    ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
-    ASSERT_EQ(S_OK, graph.ConnectDirect(source.filter.Get(), sink.Get(), nullptr));
+    ASSERT_EQ(S_OK, graph.AddConnected(source.filter.Get(), sink.Get()));
 
     const Quality late{Famine, 500, 1000000, 0};
     ASSERT_EQ(S_OK, sink->Input().NotifyUpstream(late));
@@ -141,6 +176,43 @@ TEST_F(KitPinTest, MediaTypeEnumeratorListsThePreferredTypesInOrder) {
     ASSERT_EQ(S_OK, types->Reset());
     ASSERT_EQ(S_OK, types->Next(1, batch, nullptr));
     DeleteMediaType(batch[0]);
+}
+
+TEST_F(KitPinTest, MediaTypeEnumeratorOutOfMemoryHandsOutNoneAndStaysInPlace) {
+    Source source = NewSource();
+    // Static: COM keeps a spy registered until every block allocated under it is freed.
+    static FailingMallocSpy spy;
+    bool ranOut = false;
+    for (int failing = 1;; ++failing) {
+        SCOPED_TRACE(failing);
+        ComPtr<IEnumMediaTypes> types;
+        ASSERT_EQ(S_OK, source.Pin().EnumMediaTypes(&types));
+        ASSERT_EQ(S_OK, types->Skip(1));
+        AM_MEDIA_TYPE* batch[2] = {};
+        ULONG fetched = 0;
+        spy.Arm(failing);
+        ASSERT_EQ(S_OK, CoRegisterMallocSpy(&spy));
+        const HRESULT hr = types->Next(2, batch, &fetched);
+        for (ULONG i = 0; i < fetched; ++i)
+            DeleteMediaType(batch[i]);
+        ASSERT_EQ(S_OK, CoRevokeMallocSpy());
+        if (!spy.Failed()) {
+            EXPECT_EQ(S_OK, hr);
+            break;
+        }
+        // Where the pin cannot make a type the list ends there: the kit reads any result but S_OK as
+        // its end. Only a type that cannot be handed out fails the call.
+        if (hr != E_OUTOFMEMORY)
+            continue;
+        ranOut = true;
+        EXPECT_EQ(0u, fetched);
+        ASSERT_EQ(S_OK, types->Next(2, batch, &fetched));
+        for (ULONG i = 0; i < fetched; ++i) {
+            EXPECT_TRUE(CMediaType(*batch[i]) == Offered(source.Pin(), static_cast<int>(i) + 1));
+            DeleteMediaType(batch[i]);
+        }
+    }
+    EXPECT_TRUE(ranOut) << "no failed allocation made Next fail";
 }
 
 TEST_F(KitPinTest, PinEnumeratorListsThePinsAndNoticesNewOnes) {
@@ -264,9 +336,7 @@ TEST_F(KitPinTest, ConnectionRefusesWhatTheStateDoesNotAllow) {
     EXPECT_EQ(S_FALSE, pin.QueryAccept(&rgb565));
 
     TestGraph graph;
-    ASSERT_EQ(S_OK, graph.Add(source.filter.Get(), L"Source"));
-    ASSERT_EQ(S_OK, graph.Add(sink.Get(), L"Sink"));
-    ASSERT_EQ(S_OK, graph.ConnectDirect(source.filter.Get(), sink.Get(), nullptr));
+    ASSERT_EQ(S_OK, graph.AddConnected(source.filter.Get(), sink.Get()));
     EXPECT_EQ(VFW_E_ALREADY_CONNECTED, pin.Connect(&sink->Input(), nullptr));
     EXPECT_EQ(VFW_E_ALREADY_CONNECTED, sink->Input().ReceiveConnection(&other.Pin(), &offered));
     ASSERT_EQ(S_OK, graph.Run());

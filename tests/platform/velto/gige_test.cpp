@@ -21,6 +21,7 @@
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 #include "platform/velto/vtlog.h"
+#include "tests/platform/velto/gigemono8grab.h"
 #include "tests/platform/velto/hostilegige.h"
 #include "tests/platform/velto/udprelay.h"
 
@@ -112,50 +113,27 @@ std::vector<Frame> GrabFrames(IVeltoDevice* device, size_t count, int64_t packet
         GenApi::CIntegerPtr(features->GetNode("Height"))->SetValue(pixels);
     };
     setSide(side);
-    GenApi::CEnumerationPtr(features->GetNode("PixelFormat"))->FromString("Mono8");
-    GenApi::CFloatPtr(features->GetNode("AcquisitionFrameRate"))->SetValue(50.0);
-    const size_t payload = size_t(GenApi::CIntegerPtr(features->GetNode("PayloadSize"))->GetValue());
-
-    IStreamGrabber* grabber = device->GetStreamGrabber(0);
-    grabber->Open();
-    GenApi::CIntegerPtr(grabber->GetNodeMap()->GetNode("PacketSize"))->SetValue(packetSize);
-    std::vector<std::vector<uint8_t>> blocks(4, std::vector<uint8_t>(payload));
-    std::vector<StreamBufferHandle> handles;
-    for (auto& block : blocks)
-        handles.push_back(grabber->RegisterBuffer(block.data(), block.size()));
-    grabber->PrepareGrab();
-    for (StreamBufferHandle handle : handles)
-        grabber->QueueBuffer(handle);
-    GenApi::CCommandPtr(features->GetNode("AcquisitionStart"))->Execute();
-
     std::vector<Frame> frames;
-    for (int i = 0; i < 100 && frames.size() < count; ++i) {
-        if (!grabber->GetWaitObject().Wait(1000))
-            continue;
-        GrabResult result;
-        while (frames.size() < count && grabber->RetrieveResult(result)) {
-            const auto* data = static_cast<const uint8_t*>(result.Buffer());
-            frames.push_back({result.Status(), result.GetErrorDescription().c_str(),
-                              std::vector<uint8_t>(data, data + result.GetPayloadSize())});
-            EXPECT_EQ(result.GetPixelType(), PixelType_Mono8);
-            EXPECT_EQ(result.GetSizeX(), side);
-            EXPECT_EQ(result.GetSizeY(), side);
-            grabber->QueueBuffer(result.Handle());
+    {
+        GigeMono8Grab grab(device, packetSize, 50.0, 4);
+        for (int i = 0; i < 100 && frames.size() < count; ++i) {
+            if (!grab.Grabber()->GetWaitObject().Wait(1000))
+                continue;
+            GrabResult result;
+            while (frames.size() < count && grab.Grabber()->RetrieveResult(result)) {
+                const auto* data = static_cast<const uint8_t*>(result.Buffer());
+                frames.push_back({result.Status(), result.GetErrorDescription().c_str(),
+                                  std::vector<uint8_t>(data, data + result.GetPayloadSize())});
+                EXPECT_EQ(result.GetPixelType(), PixelType_Mono8);
+                EXPECT_EQ(result.GetSizeX(), side);
+                EXPECT_EQ(result.GetSizeY(), side);
+                grab.Grabber()->QueueBuffer(result.Handle());
+            }
         }
+        // Frames decided while `stopped` ran may have lost packets.
+        for (EGrabStatus status : grab.Stop(stopped))
+            EXPECT_TRUE(status == Canceled || status == Grabbed || (stopped && status == Failed)) << int(status);
     }
-    GenApi::CCommandPtr(features->GetNode("AcquisitionStop"))->Execute();
-    if (stopped)
-        stopped(grabber);
-    grabber->CancelGrab();
-    GrabResult result;
-    // Frames decided while `stopped` ran may have lost packets.
-    while (grabber->RetrieveResult(result))
-        EXPECT_TRUE(result.Status() == Canceled || result.Status() == Grabbed || (stopped && result.Status() == Failed))
-            << int(result.Status());
-    for (StreamBufferHandle handle : handles)
-        grabber->DeregisterBuffer(handle);
-    grabber->FinishGrab();
-    grabber->Close();
     setSide(512);
     return frames;
 }
