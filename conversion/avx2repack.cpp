@@ -540,36 +540,32 @@ int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint
     Y41pRegisterControls<0>(luma);
     Y41pRegisterControls<1>(chroma);
     const int32_t vectorWidth = width & ~63;
-    for (int32_t row = 0; row < height / 2 * 2; ++row) {
-        const uint8_t* y = rows::At(src[0], srcStep[0], row);
-        const uint8_t* cr = rows::At(src[1], srcStep[1], row / 2);
-        const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
-        uint8_t* d = rows::At(dst, dstStep, row);
+    // Both rows of a pair at once: their chroma is loaded and paired once.
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        const uint8_t* y[2] = {rows::At(src[0], srcStep[0], 2 * pair), rows::At(src[0], srcStep[0], 2 * pair + 1)};
+        const uint8_t* cr = rows::At(src[1], srcStep[1], pair);
+        const uint8_t* cb = rows::At(src[2], srcStep[2], pair);
+        uint8_t* d[2] = {rows::At(dst, dstStep, 2 * pair), rows::At(dst, dstStep, 2 * pair + 1)};
         for (int32_t x = 0; x < vectorWidth; x += 64) {
-            simd::PrefetchBlockTwoRowsAhead<64>(y + x, srcStep[0]);
-            simd::PrefetchBlockTwoRowsAhead<96>(d + x * 12 / 8, dstStep);
-            // The kept (even) samples of 32 of each plane as (Cb, Cr) words: masks and shifts, no
-            // shuffle. The first 16 serve lanes 0 to 2, the rest lanes 3 to 5.
-            const auto pairs = [](W blue, W red) {
-                return _mm256_or_si256(_mm256_and_si256(blue, LowBytes16()), _mm256_slli_epi16(red, 8));
-            };
-            const auto both = [](const uint8_t* p) {
-                return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-            };
-            const W uv[3] = {pairs(both(cb + x / 2), both(cr + x / 2)), pairs(Load(cb + x / 2), Load(cr + x / 2)),
-                             pairs(both(cb + x / 2 + 16), both(cr + x / 2 + 16))};
-            W samples[3];
-            LoadY41pLuma(y + x, samples);
-            for (int k = 0; k < 3; ++k) {
-                Store(d + x * 12 / 8 + 32 * k,
-                      _mm256_or_si256(_mm256_shuffle_epi8(samples[k], luma[k]), _mm256_shuffle_epi8(uv[k], chroma[k])));
+            // The kept (even) samples of 32 of each plane as (Cb, Cr) words; lanes 0 to 2 take
+            // the first 16, lanes 3 to 5 the rest.
+            const W both = _mm256_or_si256(_mm256_and_si256(Load(cb + x / 2), LowBytes16()),
+                                           _mm256_slli_epi16(Load(cr + x / 2), 8));
+            const W uv[3] = {_mm256_permute2x128_si256(both, both, 0x00), both,
+                             _mm256_permute2x128_si256(both, both, 0x11)};
+            for (int i = 0; i < 2; ++i) {
+                simd::PrefetchBlockTwoRowsAhead<64>(y[i] + x, srcStep[0]);
+                W samples[3];
+                LoadY41pLuma(y[i] + x, samples);
+                for (int k = 0; k < 3; ++k) {
+                    Store(d[i] + x * 12 / 8 + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(samples[k], luma[k]),
+                                                                      _mm256_shuffle_epi8(uv[k], chroma[k])));
+                }
             }
         }
-        if (vectorWidth < width && row % 2 == 1) {
-            const uint8_t* const rest[3] = {rows::At(src[0], srcStep[0], row - 1) + vectorWidth, cr + vectorWidth / 2,
-                                            cb + vectorWidth / 2};
-            simd::PlanarToY41p<Level3>(rest, srcStep, rows::At(dst, dstStep, row - 1) + vectorWidth * 12 / 8, dstStep,
-                                       width - vectorWidth, 2);
+        if (vectorWidth < width) {
+            const uint8_t* const rest[3] = {y[0] + vectorWidth, cr + vectorWidth / 2, cb + vectorWidth / 2};
+            simd::PlanarToY41p<Level3>(rest, srcStep, d[0] + vectorWidth * 12 / 8, dstStep, width - vectorWidth, 2);
         }
     }
     return kOk;
