@@ -40,16 +40,27 @@ W Chroma(W v) {
     return kLumaOdd ? _mm256_and_si256(v, LowBytes16()) : _mm256_srli_epi16(v, 8);
 }
 
-// 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first.
+// 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first,
+// 64 pixels a step so that each chroma plane takes whole registers.
 template <layout::Pair kPair>
 int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
                        int32_t width, int32_t height, PackedToPlanarFn narrow) {
-    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 64 || height < 2) {
         return narrow(src, srcStep, dst, dstStep, width, height);
     }
     constexpr bool kLumaOdd = kPair.y0 == 1;
     constexpr bool kVFirst = kPair.v < kPair.u;
     const size_t evenWidth = static_cast<size_t>(width & ~1);
+    // The 128 bytes of 64 pixels, loaded once: stores to the planes may alias the source.
+    const auto load = [](const uint8_t* s, W block[4]) {
+        for (int i = 0; i < 4; ++i) {
+            block[i] = Load(s + 32 * i);
+        }
+    };
+    const auto storeLuma = [](const W block[4], uint8_t* luma) {
+        Store(luma, PackBytes(Luma<kLumaOdd>(block[0]), Luma<kLumaOdd>(block[1])));
+        Store(luma + 32, PackBytes(Luma<kLumaOdd>(block[2]), Luma<kLumaOdd>(block[3])));
+    };
     for (int32_t pair = 0; pair < height / 2; ++pair) {
         const uint8_t* first = rows::At(src, srcStep, 2 * pair);
         const uint8_t* second = rows::At(src, srcStep, 2 * pair + 1);
@@ -57,19 +68,25 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
         uint8_t* lumaSecond = rows::At(dst[0], dstStep[0], 2 * pair + 1);
         uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
         uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
-        simd::WalkRow<32>(evenWidth, simd::kNoStreaming, [&](size_t x, bool) {
-            simd::PrefetchTwoRowsAhead(first + 2 * x, srcStep);
-            simd::PrefetchTwoRowsAhead(second + 2 * x, srcStep);
-            const W a = Load(first + 2 * x), b = Load(first + 2 * x + 32);
-            Store(lumaFirst + x, PackBytes(Luma<kLumaOdd>(a), Luma<kLumaOdd>(b)));
-            const W chroma = PackBytes(Chroma<kLumaOdd>(a), Chroma<kLumaOdd>(b));  // 16 chroma pairs
-            const W split = InOrder(_mm256_packus_epi16(_mm256_and_si256(chroma, LowBytes16()),
-                                                        _mm256_srli_epi16(chroma, 8)));  // 16 first, 16 second
-            const __m128i firsts = _mm256_castsi256_si128(split), seconds = _mm256_extracti128_si256(split, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), kVFirst ? seconds : firsts);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), kVFirst ? firsts : seconds);
-            const W c = Load(second + 2 * x), d = Load(second + 2 * x + 32);
-            Store(lumaSecond + x, PackBytes(Luma<kLumaOdd>(c), Luma<kLumaOdd>(d)));
+        simd::WalkRow<64>(evenWidth, simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchBlockTwoRowsAhead<128>(first + 2 * x, srcStep);
+            simd::PrefetchBlockTwoRowsAhead<128>(second + 2 * x, srcStep);
+            W block[4];
+            load(first + 2 * x, block);
+            // Chroma of pixels (0..7, 16..23 | 8..15, 24..31) and the same 32 on; split into
+            // firsts and seconds, whose dwords the permute puts in order.
+            const W low = _mm256_packus_epi16(Chroma<kLumaOdd>(block[0]), Chroma<kLumaOdd>(block[1]));
+            const W high = _mm256_packus_epi16(Chroma<kLumaOdd>(block[2]), Chroma<kLumaOdd>(block[3]));
+            const W order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+            const W firsts = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(_mm256_and_si256(low, LowBytes16()), _mm256_and_si256(high, LowBytes16())), order);
+            const W seconds = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)), order);
+            storeLuma(block, lumaFirst + x);
+            Store(cb + x / 2, kVFirst ? seconds : firsts);
+            Store(cr + x / 2, kVFirst ? firsts : seconds);
+            load(second + 2 * x, block);
+            storeLuma(block, lumaSecond + x);
         });
     }
     return kOk;
