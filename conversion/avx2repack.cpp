@@ -1,6 +1,6 @@
 // Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, Y41P, luma extraction, grey into
-// 4:2:2 and RGB, and 24 <-> 32-bit RGB, 32 pixels a step. They give the same bytes as level 0; rows narrower than a
-// block and the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
+// 4:2:2 and RGB, and 24 <-> 32-bit RGB, 32 or 64 pixels a step. They give the same bytes as level 0; rows narrower than
+// a block and the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
 #include "conversion/avx2kernels.h"
 #include "conversion/avx2ops.h"
 #include "conversion/pairlayout.h"
