@@ -1,6 +1,6 @@
 // Level 4 byte movers: the 4:2:2 reorders, 4:2:2 <-> 4:2:0, Y41P, luma extraction, grey into
-// 4:2:2 and RGB, and 24 <-> 32-bit RGB, 32 pixels a step. They give the same bytes as level 0; rows narrower than a
-// block and the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
+// 4:2:2 and RGB, and 24 <-> 32-bit RGB, 32 or 64 pixels a step. They give the same bytes as level 0; rows narrower than
+// a block and the rest of each row go to the level-3 kernel, which hands what it cannot take to level 0 in turn.
 #include "conversion/avx2kernels.h"
 #include "conversion/avx2ops.h"
 #include "conversion/pairlayout.h"
@@ -40,16 +40,27 @@ W Chroma(W v) {
     return kLumaOdd ? _mm256_and_si256(v, LowBytes16()) : _mm256_srli_epi16(v, 8);
 }
 
-// 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first.
+// 4:2:2 to planes (Y, Cr, Cb): each pair of rows gives both luma rows and the chroma of its first,
+// 64 pixels a step so that each chroma plane takes whole registers.
 template <layout::Pair kPair>
 int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3], const int32_t dstStep[3],
                        int32_t width, int32_t height, PackedToPlanarFn narrow) {
-    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
+    if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 64 || height < 2) {
         return narrow(src, srcStep, dst, dstStep, width, height);
     }
     constexpr bool kLumaOdd = kPair.y0 == 1;
     constexpr bool kVFirst = kPair.v < kPair.u;
     const size_t evenWidth = static_cast<size_t>(width & ~1);
+    // The 128 bytes of 64 pixels, loaded once: stores to the planes may alias the source.
+    const auto load = [](const uint8_t* s, W block[4]) {
+        for (int i = 0; i < 4; ++i) {
+            block[i] = Load(s + 32 * i);
+        }
+    };
+    const auto storeLuma = [](const W block[4], uint8_t* luma) {
+        Store(luma, PackBytes(Luma<kLumaOdd>(block[0]), Luma<kLumaOdd>(block[1])));
+        Store(luma + 32, PackBytes(Luma<kLumaOdd>(block[2]), Luma<kLumaOdd>(block[3])));
+    };
     for (int32_t pair = 0; pair < height / 2; ++pair) {
         const uint8_t* first = rows::At(src, srcStep, 2 * pair);
         const uint8_t* second = rows::At(src, srcStep, 2 * pair + 1);
@@ -57,19 +68,25 @@ int32_t PackedToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3
         uint8_t* lumaSecond = rows::At(dst[0], dstStep[0], 2 * pair + 1);
         uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
         uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
-        simd::WalkRow<32>(evenWidth, simd::kNoStreaming, [&](size_t x, bool) {
-            simd::PrefetchTwoRowsAhead(first + 2 * x, srcStep);
-            simd::PrefetchTwoRowsAhead(second + 2 * x, srcStep);
-            const W a = Load(first + 2 * x), b = Load(first + 2 * x + 32);
-            Store(lumaFirst + x, PackBytes(Luma<kLumaOdd>(a), Luma<kLumaOdd>(b)));
-            const W chroma = PackBytes(Chroma<kLumaOdd>(a), Chroma<kLumaOdd>(b));  // 16 chroma pairs
-            const W split = InOrder(_mm256_packus_epi16(_mm256_and_si256(chroma, LowBytes16()),
-                                                        _mm256_srli_epi16(chroma, 8)));  // 16 first, 16 second
-            const __m128i firsts = _mm256_castsi256_si128(split), seconds = _mm256_extracti128_si256(split, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), kVFirst ? seconds : firsts);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), kVFirst ? firsts : seconds);
-            const W c = Load(second + 2 * x), d = Load(second + 2 * x + 32);
-            Store(lumaSecond + x, PackBytes(Luma<kLumaOdd>(c), Luma<kLumaOdd>(d)));
+        simd::WalkRow<64>(evenWidth, simd::kNoStreaming, [&](size_t x, bool) {
+            simd::PrefetchBlockTwoRowsAhead<128>(first + 2 * x, srcStep);
+            simd::PrefetchBlockTwoRowsAhead<128>(second + 2 * x, srcStep);
+            W block[4];
+            load(first + 2 * x, block);
+            // Chroma of pixels (0..7, 16..23 | 8..15, 24..31) and the same 32 on; split into
+            // firsts and seconds, whose dwords the permute puts in order.
+            const W low = _mm256_packus_epi16(Chroma<kLumaOdd>(block[0]), Chroma<kLumaOdd>(block[1]));
+            const W high = _mm256_packus_epi16(Chroma<kLumaOdd>(block[2]), Chroma<kLumaOdd>(block[3]));
+            const W order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+            const W firsts = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(_mm256_and_si256(low, LowBytes16()), _mm256_and_si256(high, LowBytes16())), order);
+            const W seconds = _mm256_permutevar8x32_epi32(
+                _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8)), order);
+            storeLuma(block, lumaFirst + x);
+            Store(cb + x / 2, kVFirst ? seconds : firsts);
+            Store(cr + x / 2, kVFirst ? firsts : seconds);
+            load(second + 2 * x, block);
+            storeLuma(block, lumaSecond + x);
         });
     }
     return kOk;
@@ -115,12 +132,19 @@ int32_t PlanarToPacked(const uint8_t* const src[3], const int32_t srcStep[3], ui
 }
 
 // ---- Y41P -----------------------------------------------------------------------------------
-// Blocks of four groups (32 pixels): 48 bytes of Y41P, each group in a lane of its own (bytes 0..11).
-
-// The groups of 48 bytes as (group 0 | group 1) and (group 2 | group 3).
+// Blocks of four groups (32 pixels, 48 bytes) as two registers, (group 0 | group 1) and
+// (group 2 | group 3), each group in bytes 4..15 of lane 0 and 0..11 of lane 1: the layout of
+// plain loads 4 bytes before the block and 20 bytes into it, which need no permute. Blocks at
+// either end of a row, where those loads would pass the row, get the layout from loads within it.
+template <bool kAwayFromEnds>
 void LoadY41pGroups(const uint8_t* s, W groups[2]) {
-    groups[0] = _mm256_permutevar8x32_epi32(Load(s), _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0));
-    groups[1] = _mm256_permutevar8x32_epi32(Load(s + 16), _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0));
+    if constexpr (kAwayFromEnds) {
+        groups[0] = Load(s - 4);
+        groups[1] = Load(s + 20);
+    } else {
+        groups[0] = _mm256_permutevar8x32_epi32(Load(s), _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+        groups[1] = _mm256_permutevar8x32_epi32(Load(s + 16), _mm256_setr_epi32(0, 2, 3, 4, 5, 6, 7, 7));
+    }
 }
 
 // Groups in bytes 0..11 of each lane of `low` (groups 0, 1) and `high` (2, 3) stored as 48 bytes.
@@ -133,31 +157,79 @@ void StoreY41pGroups(uint8_t* d, W low, W high) {
                                                              high, _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0))));
 }
 
-template <layout::Pair kFrom>
-int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                     PackedFn narrow) {
-    return simd::PackedRows<32, 16, 12>(
-        src, srcStep, dst, dstStep, width, height, narrow, [](const uint8_t* s, uint8_t* d) {
-            const W control = BothLanes(simd::kToY41pControl<kFrom>);
-            StoreY41pGroups(d, _mm256_shuffle_epi8(Load(s), control), _mm256_shuffle_epi8(Load(s + 32), control));
+// A shuffle written for a group in bytes 0..11, for the groups of a loaded block.
+inline W GroupLanes(const std::array<int8_t, 16>& control) {
+    std::array<int8_t, 16> low = control;
+    for (int8_t& index : low) {
+        index = index < 0 ? index : static_cast<int8_t>(index + 4);
+    }
+    return Lanes(low, control);
+}
+
+// Calls block(awayFromEnds, x) for the blocks of a row of `blocks` (at least one), as
+// std::bool_constant, so that the loads of each block are chosen at compile time.
+template <typename Block>
+void WalkY41pBlocks(int32_t blocks, Block block) {
+    block(std::false_type{}, 0);
+    for (int32_t i = 1; i < blocks - 1; ++i) {
+        block(std::true_type{}, 32 * i);
+    }
+    if (blocks > 1) {
+        block(std::false_type{}, 32 * (blocks - 1));
+    }
+}
+
+// PackedRows for Y41P sources: block(awayFromEnds, s, d) converts the block at s.
+template <int32_t kDstBytesPer8, typename Block>
+int32_t Y41pRows(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                 PackedFn narrow, Block block) {
+    if (!src || !dst || width < 32 || height < 1) {
+        return narrow(src, srcStep, dst, dstStep, width, height);
+    }
+    const int32_t blocks = width / 32;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        WalkY41pBlocks(blocks, [&](auto awayFromEnds, int32_t x) {
+            simd::PrefetchBlockTwoRowsAhead<48>(s + x * 12 / 8, srcStep);
+            simd::PrefetchBlockTwoRowsAhead<4 * kDstBytesPer8>(d + x * kDstBytesPer8 / 8, dstStep);
+            block(awayFromEnds, s + x * 12 / 8, d + x * kDstBytesPer8 / 8);
         });
+        if (32 * blocks < width) {
+            narrow(s + 48 * blocks, srcStep, d + 4 * kDstBytesPer8 * blocks, dstStep, width - 32 * blocks, 1);
+        }
+    }
+    return kOk;
 }
 
-template <layout::Pair kTo>
-int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
-                     PackedFn narrow) {
-    return simd::PackedRows<32, 12, 16>(src, srcStep, dst, dstStep, width, height, narrow,
-                                        [](const uint8_t* s, uint8_t* d) {
-                                            W groups[2];
-                                            LoadY41pGroups(s, groups);
-                                            const W control = BothLanes(simd::kFromY41pControl<kTo>);
-                                            Store(d, _mm256_shuffle_epi8(groups[0], control));
-                                            Store(d + 32, _mm256_shuffle_epi8(groups[1], control));
-                                        });
+// A group's luma at bytes lumaAt..lumaAt + 7 and its 4:2:0 chroma, Cb Cb Cb Cb Cr Cr Cr Cr (each
+// kept sample for two pairs), in the other eight bytes.
+constexpr std::array<int8_t, 16> Y41pSplitControl(int lumaAt) {
+    std::array<int8_t, 16> control{};
+    const int chromaAt = 8 - lumaAt;
+    for (int i = 0; i < 8; ++i) {
+        control[lumaAt + i] = static_cast<int8_t>(layout::kY41pLuma[i]);
+    }
+    for (int pair = 0; pair < 4; ++pair) {
+        control[chromaAt + pair] = static_cast<int8_t>(layout::kY41pU[pair / 2]);
+        control[chromaAt + 4 + pair] = static_cast<int8_t>(layout::kY41pV[pair / 2]);
+    }
+    return control;
 }
 
-// Where byte j of a row of Y41P comes from in planes (luma, Cb, Cr) as through UYVY: plane 0 pixel
-// `index`, or chroma sample `index` of a row of 4:2:0 (Y41P keeps every other one).
+// The 32 luma bytes of a block in order, and its 16 Cb and 16 Cr samples (lane 0 Cb, lane 1 Cr).
+inline void SplitY41pBlock(const W groups[2], W& luma, W& chroma) {
+    // Groups 0, 1 put their luma first, groups 2, 3 last: one dword blend takes all of it.
+    const W first = _mm256_shuffle_epi8(groups[0], GroupLanes(Y41pSplitControl(0)));
+    const W second = _mm256_shuffle_epi8(groups[1], GroupLanes(Y41pSplitControl(8)));
+    luma = InOrder(_mm256_blend_epi32(first, second, 0xCC));
+    // Dwords Cb2 Cr2 Cb0 Cr0 | Cb3 Cr3 Cb1 Cr1.
+    chroma =
+        _mm256_permutevar8x32_epi32(_mm256_blend_epi32(first, second, 0x33), _mm256_setr_epi32(2, 6, 0, 4, 3, 7, 1, 5));
+}
+
+// Where byte j of a row of Y41P comes from: luma pixel `index` (plane 0), or (plane 1) byte
+// `index` of a lane of (Cb, Cr) pairs of the samples Y41P keeps, those of one half of 32 pixels.
 struct Y41pSource {
     int plane, index;
 };
@@ -169,12 +241,12 @@ constexpr Y41pSource SourceOfY41pByte(int j) {
         }
     }
     const int half = place / 4;
-    return {place == layout::kY41pU[half] ? 1 : 2, 4 * group + 2 * half};
+    return {1, 2 * (2 * (group % 4) + half) + (place == layout::kY41pV[half] ? 1 : 0)};
 }
 
 // The shuffle of output lane `lane` (bytes 16 lane .. 16 lane + 15) from the 16 bytes of `plane`
-// starting at `window`; -128 (zero) for bytes of the other planes. The luma of output lanes 0, 1
-// and 2 lies within 16 pixels from 0, 8 and 16; a row of 32 pixels has 16 chroma samples.
+// starting at `window`; -128 (zero) for bytes of the other plane. The luma of output lanes 0, 1
+// and 2 lies within 16 pixels from 0, 8 and 16; their chroma all lies in the first half.
 constexpr std::array<int8_t, 16> Y41pControl(int plane, int lane) {
     std::array<int8_t, 16> control{};
     const int window = plane == 0 ? 8 * lane : 0;
@@ -198,8 +270,31 @@ void Y41pRegisterControls(W controls[3]) {
 }
 inline void LoadY41pLuma(const uint8_t* y, W luma[3]) {
     luma[0] = LoadLanes(y, y + 8);
-    luma[1] = LoadLanes(y + 16, y + 32);
+    luma[1] = Load(y + 16);
     luma[2] = LoadLanes(y + 40, y + 48);
+}
+
+template <layout::Pair kFrom>
+int32_t PackedToY41p(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     PackedFn narrow) {
+    return simd::PackedRows<32, 16, 12>(
+        src, srcStep, dst, dstStep, width, height, narrow, [](const uint8_t* s, uint8_t* d) {
+            const W control = BothLanes(simd::kToY41pControl<kFrom>);
+            StoreY41pGroups(d, _mm256_shuffle_epi8(Load(s), control), _mm256_shuffle_epi8(Load(s + 32), control));
+        });
+}
+
+template <layout::Pair kTo>
+int32_t Y41pToPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
+                     PackedFn narrow) {
+    return Y41pRows<16>(src, srcStep, dst, dstStep, width, height, narrow,
+                        [](auto awayFromEnds, const uint8_t* s, uint8_t* d) {
+                            W groups[2];
+                            LoadY41pGroups<decltype(awayFromEnds)::value>(s, groups);
+                            const W control = GroupLanes(simd::kFromY41pControl<kTo>);
+                            Store(d, _mm256_shuffle_epi8(groups[0], control));
+                            Store(d + 32, _mm256_shuffle_epi8(groups[1], control));
+                        });
 }
 
 // ---- Luma and grey --------------------------------------------------------------------------
@@ -408,15 +503,13 @@ int32_t Y41pToYvyu(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 }
 
 int32_t Y41pToGray(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    return simd::PackedRows<32, 12, 8>(
-        src, srcStep, dst, dstStep, width, height, simd::Y41pToGray<Level3>, [](const uint8_t* s, uint8_t* d) {
-            W groups[2];
-            LoadY41pGroups(s, groups);
-            const W control = BothLanes(simd::kY41pLumaControl);
-            // (0 | 1) and (2 | 3) to (0, 2 | 1, 3), then in order.
-            Store(d, InOrder(_mm256_unpacklo_epi64(_mm256_shuffle_epi8(groups[0], control),
-                                                   _mm256_shuffle_epi8(groups[1], control))));
-        });
+    return Y41pRows<8>(src, srcStep, dst, dstStep, width, height, simd::Y41pToGray<Level3>,
+                       [](auto awayFromEnds, const uint8_t* s, uint8_t* d) {
+                           W groups[2], luma, chroma;
+                           LoadY41pGroups<decltype(awayFromEnds)::value>(s, groups);
+                           SplitY41pBlock(groups, luma, chroma);
+                           Store(d, luma);
+                       });
 }
 
 // Y41P to planes (Y, Cr, Cb) as through UYVY: each chroma sample serves two pairs, and the first
@@ -426,39 +519,24 @@ int32_t Y41pToPlanar(const uint8_t* src, int32_t srcStep, uint8_t* const dst[3],
     if (!src || !dst || !dstStep || !dst[0] || !dst[1] || !dst[2] || width < 32 || height < 2) {
         return simd::Y41pToPlanar<Level3>(src, srcStep, dst, dstStep, width, height);
     }
-    // Per group: luma in bytes 0..7, U0 U0 U4 U4 in 8..11, V0 V0 V4 V4 in 12..15.
-    static constexpr std::array<int8_t, 16> kSplit = [] {
-        std::array<int8_t, 16> control{};
-        for (int i = 0; i < 8; ++i) {
-            control[i] = static_cast<int8_t>(layout::kY41pLuma[i]);
-        }
-        for (int pair = 0; pair < 4; ++pair) {
-            control[8 + pair] = static_cast<int8_t>(layout::kY41pU[pair / 2]);
-            control[12 + pair] = static_cast<int8_t>(layout::kY41pV[pair / 2]);
-        }
-        return control;
-    }();
-    const int32_t vectorWidth = width & ~31;
+    const int32_t blocks = width / 32, vectorWidth = 32 * blocks;
     for (int32_t pair = 0; pair < height / 2; ++pair) {
         uint8_t* cr = rows::At(dst[1], dstStep[1], pair);
         uint8_t* cb = rows::At(dst[2], dstStep[2], pair);
         for (int32_t i = 0; i < 2; ++i) {
             const uint8_t* s = rows::At(src, srcStep, 2 * pair + i);
             uint8_t* luma = rows::At(dst[0], dstStep[0], 2 * pair + i);
-            for (int32_t x = 0; x < vectorWidth; x += 32) {
+            WalkY41pBlocks(blocks, [&](auto awayFromEnds, int32_t x) {
                 simd::PrefetchBlockTwoRowsAhead<48>(s + x * 12 / 8, srcStep);
-                W groups[2];
-                LoadY41pGroups(s + x * 12 / 8, groups);
-                const W a = Shuffle(groups[0], kSplit), b = Shuffle(groups[1], kSplit);
-                Store(luma + x, InOrder(_mm256_unpacklo_epi64(a, b)));
+                W groups[2], y, chroma;
+                LoadY41pGroups<decltype(awayFromEnds)::value>(s + x * 12 / 8, groups);
+                SplitY41pBlock(groups, y, chroma);
+                Store(luma + x, y);
                 if (i == 0) {
-                    // Dwords U0, V0, U2, V2 | U1, V1, U3, V3 of the groups 0..3.
-                    const W chroma = _mm256_permutevar8x32_epi32(_mm256_unpackhi_epi64(a, b),
-                                                                 _mm256_setr_epi32(0, 4, 2, 6, 1, 5, 3, 7));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + x / 2), _mm256_castsi256_si128(chroma));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + x / 2), _mm256_extracti128_si256(chroma, 1));
                 }
-            }
+            });
         }
         if (vectorWidth < width) {
             uint8_t* const rest[3] = {rows::At(dst[0], dstStep[0], 2 * pair) + vectorWidth, cr + vectorWidth / 2,
@@ -475,41 +553,36 @@ int32_t PlanarToY41p(const uint8_t* const src[3], const int32_t srcStep[3], uint
     if (!src || !srcStep || !src[0] || !src[1] || !src[2] || !dst || width < 32 || height < 2) {
         return simd::PlanarToY41p<Level3>(src, srcStep, dst, dstStep, width, height);
     }
-    W luma[3], blue[3], red[3];
+    W luma[3], chroma[3];
     Y41pRegisterControls<0>(luma);
-    Y41pRegisterControls<1>(blue);
-    Y41pRegisterControls<2>(red);
+    Y41pRegisterControls<1>(chroma);
     const int32_t vectorWidth = width & ~63;
-    for (int32_t row = 0; row < height / 2 * 2; ++row) {
-        const uint8_t* y = rows::At(src[0], srcStep[0], row);
-        const uint8_t* cr = rows::At(src[1], srcStep[1], row / 2);
-        const uint8_t* cb = rows::At(src[2], srcStep[2], row / 2);
-        uint8_t* d = rows::At(dst, dstStep, row);
+    // Both rows of a pair at once: their chroma is loaded and paired once.
+    for (int32_t pair = 0; pair < height / 2; ++pair) {
+        const uint8_t* y[2] = {rows::At(src[0], srcStep[0], 2 * pair), rows::At(src[0], srcStep[0], 2 * pair + 1)};
+        const uint8_t* cr = rows::At(src[1], srcStep[1], pair);
+        const uint8_t* cb = rows::At(src[2], srcStep[2], pair);
+        uint8_t* d[2] = {rows::At(dst, dstStep, 2 * pair), rows::At(dst, dstStep, 2 * pair + 1)};
         for (int32_t x = 0; x < vectorWidth; x += 64) {
-            simd::PrefetchBlockTwoRowsAhead<64>(y + x, srcStep[0]);
-            simd::PrefetchBlockTwoRowsAhead<96>(d + x * 12 / 8, dstStep);
-            // The 32 chroma samples of each plane: the first 16 serve lanes 0 to 2, the rest 3 to 5.
-            const auto chroma = [x](const uint8_t* plane, W out[3]) {
-                out[0] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x / 2)));
-                out[1] = Load(plane + x / 2);
-                out[2] =
-                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + x / 2 + 16)));
-            };
-            W samples[3], u[3], v[3];
-            LoadY41pLuma(y + x, samples);
-            chroma(cb, u);
-            chroma(cr, v);
-            for (int k = 0; k < 3; ++k) {
-                Store(d + x * 12 / 8 + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(samples[k], luma[k]),
-                                                               _mm256_or_si256(_mm256_shuffle_epi8(u[k], blue[k]),
-                                                                               _mm256_shuffle_epi8(v[k], red[k]))));
+            // The kept (even) samples of 32 of each plane as (Cb, Cr) words; lanes 0 to 2 take
+            // the first 16, lanes 3 to 5 the rest.
+            const W both = _mm256_or_si256(_mm256_and_si256(Load(cb + x / 2), LowBytes16()),
+                                           _mm256_slli_epi16(Load(cr + x / 2), 8));
+            const W uv[3] = {_mm256_permute2x128_si256(both, both, 0x00), both,
+                             _mm256_permute2x128_si256(both, both, 0x11)};
+            for (int i = 0; i < 2; ++i) {
+                simd::PrefetchBlockTwoRowsAhead<64>(y[i] + x, srcStep[0]);
+                W samples[3];
+                LoadY41pLuma(y[i] + x, samples);
+                for (int k = 0; k < 3; ++k) {
+                    Store(d[i] + x * 12 / 8 + 32 * k, _mm256_or_si256(_mm256_shuffle_epi8(samples[k], luma[k]),
+                                                                      _mm256_shuffle_epi8(uv[k], chroma[k])));
+                }
             }
         }
-        if (vectorWidth < width && row % 2 == 1) {
-            const uint8_t* const rest[3] = {rows::At(src[0], srcStep[0], row - 1) + vectorWidth, cr + vectorWidth / 2,
-                                            cb + vectorWidth / 2};
-            simd::PlanarToY41p<Level3>(rest, srcStep, rows::At(dst, dstStep, row - 1) + vectorWidth * 12 / 8, dstStep,
-                                       width - vectorWidth, 2);
+        if (vectorWidth < width) {
+            const uint8_t* const rest[3] = {y[0] + vectorWidth, cr + vectorWidth / 2, cb + vectorWidth / 2};
+            simd::PlanarToY41p<Level3>(rest, srcStep, d[0] + vectorWidth * 12 / 8, dstStep, width - vectorWidth, 2);
         }
     }
     return kOk;
