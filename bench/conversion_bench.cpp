@@ -158,13 +158,13 @@ Chain MakeChain(const CFormatConverter& converter, FormatIndex src, FormatIndex 
             0};
     c.srcBytes = static_cast<size_t>(c.srcStride) * kHeight;
     c.dstBytes = static_cast<size_t>(c.dstStride) * kHeight;
-    // As many bytes as the chain reads and writes.
+    // As many bytes as the chain reads and writes, for a chain that widens as for one that narrows.
     c.yardstickBytes = (c.srcBytes + c.dstBytes) / 2;
     return c;
 }
 
 // The deeper and R-first camera layouts into their direct targets (the further targets add the
-// 8-bit chains above), one Bayer pattern per depth and packing; memcpy moves the bytes they read.
+// 8-bit chains above), one Bayer pattern per depth and packing.
 std::vector<Chain> DeepChains() {
     CFormatConverter converter;
     const struct {
@@ -183,9 +183,7 @@ std::vector<Chain> DeepChains() {
     };
     std::vector<Chain> chains;
     for (const auto& pair : pairs) {
-        Chain c = MakeChain(converter, pair.src, pair.dst, pair.colour);
-        c.yardstickBytes = c.srcBytes;
-        chains.push_back(c);
+        chains.push_back(MakeChain(converter, pair.src, pair.dst, pair.colour));
     }
     return chains;
 }

@@ -1,8 +1,10 @@
 // Level 4 forms of the deeper and R-first layouts: 16-bit words, bit streams and pairs narrowed
 // to bytes or widened to 16 bits, and R, G, B order into B, G, R. The same bytes as level 0; rows
-// narrower than a block and the rest of each row go to the level-3 kernel.
+// narrower than a block and the rest of each row (for the bit streams and pairs also the first
+// block) go to the level-3 kernel.
 #include "conversion/avx2kernels.h"
 #include "conversion/avx2ops.h"
+#include "conversion/rowaccess.h"
 #include "conversion/simdtable.h"
 
 namespace prim::avx2 {
@@ -26,19 +28,87 @@ W BothLanesOf(const std::array<Element, kCount>& values) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data())));
 }
 
-// ---- Packed samples: level 3's gathers, one block of 16 samples a lane ---------------------------
+// ---- Rows whose blocks read around them ------------------------------------------------------
 
-// The top 8 bits of the 32 samples of two consecutive blocks of kBlockBytes.
+// The row walk of simd::PackedRows for blocks that read up to kAround source bytes before and
+// after their own: the first block of each row, and what follows the last block whose reads end
+// within the row, go to level 3. Prefetching both streams two rows ahead costs more than it gains
+// while the frame is in cache: the source is prefetched where it is the larger stream, the
+// destination where it walks upward, which the hardware prefetchers follow poorly.
+template <int32_t kBlock, int32_t kSrcBytesPer8, int32_t kDstBytesPer8, int32_t kAround, typename Level3Kernel,
+          typename Block>
+int32_t RowsReadingAround(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width,
+                          int32_t height, Level3Kernel level3, Block block) {
+    constexpr int32_t kSrcBlockBytes = kBlock * kSrcBytesPer8 / 8;
+    constexpr int32_t kDstBlockBytes = kBlock * kDstBytesPer8 / 8;
+    static_assert(kAround <= kSrcBlockBytes);
+    // Whole bytes of the row: a bit stream's last byte may be partly another row's padding.
+    const int64_t rowBytes = int64_t{width} * kSrcBytesPer8 / 8;
+    const int64_t blocks = rowBytes < kAround ? 0 : (rowBytes - kAround) / kSrcBlockBytes;
+    if (!src || !dst || height < 1 || blocks < 2) {
+        return level3(src, srcStep, dst, dstStep, width, height);
+    }
+    const auto rest = static_cast<int32_t>(blocks * kBlock);
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rows::At(src, srcStep, row);
+        uint8_t* d = rows::At(dst, dstStep, row);
+        level3(s, srcStep, d, dstStep, kBlock, 1);
+        for (int64_t b = 1; b < blocks; ++b) {
+            const uint8_t* from = s + b * kSrcBlockBytes;
+            uint8_t* to = d + b * kDstBlockBytes;
+            if constexpr (kSrcBlockBytes > kDstBlockBytes) {
+                simd::PrefetchBlockTwoRowsAhead<kSrcBlockBytes>(from, srcStep);
+            }
+            if (dstStep < 0) {
+                simd::PrefetchBlockTwoRowsAhead<kDstBlockBytes>(to, dstStep);
+            }
+            block(from, to);
+        }
+        level3(s + rest * int64_t{kSrcBytesPer8} / 8, srcStep, d + rest * int64_t{kDstBytesPer8} / 8, dstStep,
+               width - rest, 1);
+    }
+    return kOk;
+}
+
+// ---- Packed samples: 16 a register, each lane gathering from one half of its block ---------------
+
+// A block of 16 samples in kBlockBytes (20 or 24) is one load from before it whose low lane holds
+// the block's first half and whose high lane the second, so that no lane needs the other's bytes.
+template <int kBlockBytes>
+constexpr int kHalvesFrom = kBlockBytes / 2 - 16;
+template <int kBlockBytes>
+constexpr int kHalvesAround = -kHalvesFrom<kBlockBytes>;
+
+template <int kBlockBytes>
+W LoadHalves(const uint8_t* block) {
+    return Load(block + kHalvesFrom<kBlockBytes>);
+}
+
+// Word q of lane l takes bytes (lo, hi) of pick(8l + q) from such a load.
+template <int kBlockBytes, typename Pick>
+constexpr std::array<int8_t, 32> HalvesControl(Pick pick) {
+    std::array<int8_t, 32> control{};
+    for (int j = 0; j < 32; ++j) {
+        const int lane = j / 16;
+        const simd::TopBits bits = pick(8 * lane + j % 16 / 2);
+        const int from = j % 2 ? bits.hi : bits.lo;
+        control[j] = from < 0 ? int8_t{-128} : static_cast<int8_t>(from - kHalvesFrom<kBlockBytes> - 16 * lane);
+    }
+    return control;
+}
+
+template <typename Element>
+W Constant(const std::array<Element, 32 / sizeof(Element)>& values) {
+    return Load(reinterpret_cast<const uint8_t*>(values.data()));
+}
+
+// The top 8 bits of the 16 samples of a block as words.
 template <int kBlockBytes, simd::TopBits (*kPick)(int)>
-W NarrowTwoBlocks(const uint8_t* s) {
-    static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<kBlockBytes>(0, kPick);
-    static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<kBlockBytes>(1, kPick);
+W NarrowedWordsOf(const uint8_t* block) {
+    static constexpr std::array<int8_t, 32> kControl = HalvesControl<kBlockBytes>(kPick);
     static constexpr std::array<int16_t, 8> kMultipliers = simd::ShiftMultipliers(kPick);
-    const W multipliers = BothLanesOf(kMultipliers);
-    const W first = _mm256_mulhi_epu16(Shuffle(LoadLanes(s, s + kBlockBytes), kFirst), multipliers);
-    const W second =
-        _mm256_mulhi_epu16(Shuffle(LoadLanes(s + kBlockBytes - 16, s + 2 * kBlockBytes - 16), kSecond), multipliers);
-    return _mm256_packus_epi16(_mm256_and_si256(first, LowBytes16()), _mm256_and_si256(second, LowBytes16()));
+    const W words = _mm256_shuffle_epi8(LoadHalves<kBlockBytes>(block), Constant(kControl));
+    return _mm256_and_si256(_mm256_mulhi_epu16(words, BothLanesOf(kMultipliers)), LowBytes16());
 }
 
 // 64 samples a step: the row walk's prefetches and loop steps then cost a quarter as much.
@@ -46,22 +116,24 @@ template <int kBytesPer8, simd::TopBits (*kPick)(int), typename Level3Kernel>
 int32_t NarrowPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                      Level3Kernel narrow) {
     constexpr int kBlockBytes = 2 * kBytesPer8;  // 16 samples
-    return simd::PackedRows<64, kBytesPer8, 8>(
+    return RowsReadingAround<64, kBytesPer8, 8, kHalvesAround<kBlockBytes>>(
         src, srcStep, dst, dstStep, width, height, narrow, [](const uint8_t* s, uint8_t* d) {
-            Store(d, NarrowTwoBlocks<kBlockBytes, kPick>(s));
-            Store(d + 32, NarrowTwoBlocks<kBlockBytes, kPick>(s + 2 * kBlockBytes));
+            for (int k = 0; k < 2; ++k) {
+                const uint8_t* pair = s + 2 * kBlockBytes * k;
+                Store(d + 32 * k, PackBytes(NarrowedWordsOf<kBlockBytes, kPick>(pair),
+                                            NarrowedWordsOf<kBlockBytes, kPick>(pair + kBlockBytes)));
+            }
         });
 }
 
-// 16 samples of an n-bit stream scaled to 16 bits, the first 8 from the block's first 16 bytes,
-// the rest from its last: each moved to the top of its word, its own bits repeated below it.
+// 16 samples of an n-bit stream scaled to 16 bits: each moved to the top of its word, its own
+// bits repeated below it.
 template <int kBits>
 W WidenedBitStream(const uint8_t* s) {
     constexpr int kBlockBytes = 2 * kBits;
-    static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<kBlockBytes>(0, simd::SampleOfBitStream<kBits>);
-    static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<kBlockBytes>(1, simd::SampleOfBitStream<kBits>);
+    static constexpr std::array<int8_t, 32> kControl = HalvesControl<kBlockBytes>(simd::SampleOfBitStream<kBits>);
     static constexpr std::array<int16_t, 8> kMultipliers = simd::ToTopMultipliers<kBits>();
-    const W words = _mm256_shuffle_epi8(LoadLanes(s, s + kBlockBytes - 16), Lanes(kFirst, kSecond));
+    const W words = _mm256_shuffle_epi8(LoadHalves<kBlockBytes>(s), Constant(kControl));
     // Below the sample lie its neighbours' bits.
     const W top =
         _mm256_and_si256(_mm256_mullo_epi16(words, BothLanesOf(kMultipliers)), Splat16(0xFFFF << (16 - kBits)));
@@ -70,15 +142,22 @@ W WidenedBitStream(const uint8_t* s) {
 
 // 16 samples of the older pairs (24 bytes) scaled to 16 bits. Each word holds the byte of a
 // sample's low bits below its high byte, the first sample of a pair in the low part of that byte;
-// the result is the high byte, the low bits, then the high byte's top bits again.
+// the result is the high byte, the low bits, then the high byte's top bits again. One multiply
+// moves either part of the low byte to the top of it.
 template <int kBits>
 W WidenedPairs(const uint8_t* s) {
-    static constexpr std::array<int8_t, 16> kFirst = simd::GatherWords<24>(0, simd::WordOfPairSample);
-    static constexpr std::array<int8_t, 16> kSecond = simd::GatherWords<24>(1, simd::WordOfPairSample);
+    static constexpr std::array<int8_t, 32> kControl = HalvesControl<24>(simd::WordOfPairSample);
+    static constexpr std::array<int16_t, 8> kMultipliers = [] {
+        std::array<int16_t, 8> multipliers{};
+        for (int j = 0; j < 8; ++j) {
+            multipliers[j] = static_cast<int16_t>(1 << (j % 2 ? 12 - kBits : 16 - kBits));
+        }
+        return multipliers;
+    }();
     constexpr int kLowBits = kBits - 8;
-    const W words = _mm256_shuffle_epi8(LoadLanes(s, s + 8), Lanes(kFirst, kSecond));
-    const W low = _mm256_blend_epi16(_mm256_slli_epi16(words, 16 - kBits), _mm256_slli_epi16(words, 12 - kBits), 0xAA);
-    const W middle = _mm256_and_si256(low, Splat16(((1 << kLowBits) - 1) << (16 - kBits)));
+    const W words = _mm256_shuffle_epi8(LoadHalves<24>(s), Constant(kControl));
+    const W middle = _mm256_and_si256(_mm256_mullo_epi16(words, BothLanesOf(kMultipliers)),
+                                      Splat16(((1 << kLowBits) - 1) << (16 - kBits)));
     return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(words, Splat16(0xFF00)), middle),
                            _mm256_srli_epi16(words, kBits));
 }
@@ -88,11 +167,11 @@ template <int kBytesPer8, W (*kWidened)(const uint8_t*), typename Level3Kernel>
 int32_t WidenPacked(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height,
                     Level3Kernel widen) {
     constexpr int kBlockBytes = 2 * kBytesPer8;
-    return simd::PackedRows<32, kBytesPer8, 16>(src, srcStep, dst, dstStep, width, height, widen,
-                                                [](const uint8_t* s, uint8_t* d) {
-                                                    Store(d, kWidened(s));
-                                                    Store(d + 32, kWidened(s + kBlockBytes));
-                                                });
+    return RowsReadingAround<32, kBytesPer8, 16, kHalvesAround<kBlockBytes>>(
+        src, srcStep, dst, dstStep, width, height, widen, [](const uint8_t* s, uint8_t* d) {
+            Store(d, kWidened(s));
+            Store(d + 32, kWidened(s + kBlockBytes));
+        });
 }
 
 // The top 8 bits of 32 words, `shift` the depth less 8.
@@ -192,22 +271,20 @@ int32_t RgbToBgr24(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t ds
 }
 
 int32_t RgbToBgra32(const uint8_t* src, int32_t srcStep, uint8_t* dst, int32_t dstStep, int32_t width, int32_t height) {
-    // Four R, G, B pixels from the 12 bytes at `offset` of a lane as B, G, R, 255; each output
-    // lane's 12 source bytes lie in one 16-byte load: at 0, 12, 24 and (for 36..47) 32.
-    static constexpr auto kControl = [](int offset) {
-        return simd::ShuffleControl(0, 0,
-                                    [offset](int q) { return q % 4 == 3 ? -1 : offset + 3 * (q / 4) + 2 - q % 4; });
-    };
-    static constexpr std::array<int8_t, 16> kAligned = kControl(0), kLast = kControl(4);
+    // Eight pixels a register: one dword permute puts the 12 bytes of each half in its own lane
+    // (the last eight from a load that ends with the block), one shuffle turns them into B, G, R,
+    // 255. Nothing to put back in order across lanes before the stores.
+    static constexpr std::array<int8_t, 16> kToQuads =
+        simd::ShuffleControl(0, 0, [](int q) { return q % 4 == 3 ? -1 : 3 * (q / 4) + 2 - q % 4; });
     return simd::PackedRows<32, 24, 32>(
         src, srcStep, dst, dstStep, width, height, simd::RgbToBgra32<Level3>, [](const uint8_t* s, uint8_t* d) {
-            constexpr int kStarts[4] = {0, 12, 24, 32};
-            W quads[4];
+            const W spread = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0);
+            const W spreadLast = _mm256_setr_epi32(2, 3, 4, 0, 5, 6, 7, 0);
             for (int k = 0; k < 4; ++k) {
-                const W block = LoadLanes(s + kStarts[k], s + 48 + kStarts[k]);
-                quads[k] = _mm256_or_si256(Shuffle(block, k < 3 ? kAligned : kLast), OpaqueAlpha());
+                const W pixels = k < 3 ? _mm256_permutevar8x32_epi32(Load(s + 24 * k), spread)
+                                       : _mm256_permutevar8x32_epi32(Load(s + 64), spreadLast);
+                Store(d + 32 * k, _mm256_or_si256(Shuffle(pixels, kToQuads), OpaqueAlpha()));
             }
-            StoreLaneQuads(d, quads);
         });
 }
 

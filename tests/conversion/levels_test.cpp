@@ -47,10 +47,11 @@ struct Size {
     int32_t width, height;
 };
 
-// Around the vector block widths (16 pixels) and the 2 x 2 minimum of the planar primitives.
-constexpr Size kSizes[] = {{1, 1},  {2, 2},  {3, 1},  {5, 3},  {8, 2},   {15, 2},  {16, 1},  {16, 4},
-                           {17, 5}, {18, 3}, {19, 4}, {31, 3}, {32, 2},  {33, 7},  {47, 6},  {48, 2},
-                           {63, 5}, {64, 3}, {65, 4}, {97, 9}, {130, 4}, {131, 5}, {257, 3}, {1031, 2}};
+// Around the vector block widths (16 pixels) and the 2 x 2 minimum of the planar primitives, and
+// widths whose last vector block of a packed 10- or 12-bit row reads up to the row's last byte.
+constexpr Size kSizes[] = {{1, 1},  {2, 2},  {3, 1},  {5, 3},   {8, 2},   {15, 2},  {16, 1},  {16, 4},  {17, 5},
+                           {18, 3}, {19, 4}, {31, 3}, {32, 2},  {33, 7},  {47, 6},  {48, 2},  {63, 5},  {64, 3},
+                           {65, 4}, {69, 3}, {97, 9}, {130, 4}, {131, 5}, {133, 2}, {257, 3}, {1031, 2}};
 
 std::string Describe(const char* name, const Size& size, int seed) {
     return std::string(name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) + " seed " +
