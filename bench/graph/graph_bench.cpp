@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/grabbuffer.h"
 #include "conversion/formatconverter.h"
 #include "platform/slimsync/slimsync.h"
 #include "platform/velto/veltotest.h"
@@ -506,9 +507,10 @@ public:
     }
 
     // Returns once the frame is written.
-    void Write(std::vector<uint8_t>& frame, uint8_t value) {
+    void Write(uint8_t* frame, size_t bytes, uint8_t value) {
         std::unique_lock lock(m_lock);
-        m_frame = &frame;
+        m_frame = frame;
+        m_bytes = bytes;
         m_value = value;
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return !m_frame; });
@@ -521,7 +523,7 @@ private:
             m_changed.wait(lock, [&] { return m_stop || m_frame; });
             if (m_stop)
                 return;
-            std::memset(m_frame->data(), m_value, m_frame->size());
+            std::memset(m_frame, m_value, m_bytes);
             m_frame = nullptr;
             m_changed.notify_all();
         }
@@ -529,47 +531,74 @@ private:
 
     slimsync::SlimMutex m_lock;
     slimsync::SlimCondition m_changed;
-    std::vector<uint8_t>* m_frame = nullptr;
+    uint8_t* m_frame = nullptr;
+    size_t m_bytes = 0;
     uint8_t m_value = 0;
     bool m_stop = false;
     std::thread m_thread;
 };
 
 // How the conversion alone meets its frames. The old yardstick: ten source frames rotating as the
-// grab buffers do, sitting in this core's cache, written into one output. As the pin meets them:
-// each source frame written by another thread just before (see FrameWriter), and the outputs
-// rotating over as many buffers as the pin's allocator handed out in the graph.
+// grab buffers do, sitting in this core's cache, written into one output, all heap blocks. As the
+// pin meets them: each source frame written by another thread just before (see FrameWriter), the
+// outputs rotating over as many buffers as the pin's allocator handed out in the graph, and every
+// buffer a block of pages, as the grab buffers and the allocator's samples are.
 struct ConversionLoad {
     int outputs = 1;
     bool freshSources = false;
+    bool pageBlocks = false;
 };
 
-// Milliseconds per conversion of one frame; only the conversions are timed.
+// Frame buffers of one size, used in turn: blocks of pages or heap blocks.
+class FrameBuffers {
+public:
+    FrameBuffers(int count, size_t bytes, bool pageBlocks) {
+        for (int i = 0; i < std::max(count, 1); ++i) {
+            if (pageBlocks) {
+                m_pages.push_back(AllocatePageBlock(bytes));
+                m_buffers.push_back(m_pages.back().get());
+            } else {
+                m_heap.emplace_back(bytes);
+                m_buffers.push_back(m_heap.back().data());
+            }
+        }
+    }
+    bool Allocated() const { return std::find(m_buffers.begin(), m_buffers.end(), nullptr) == m_buffers.end(); }
+    size_t Count() const { return m_buffers.size(); }
+    uint8_t* operator[](size_t turn) const { return m_buffers[turn % m_buffers.size()]; }
+
+private:
+    std::vector<PageBlock> m_pages;
+    std::vector<std::vector<uint8_t>> m_heap;
+    std::vector<uint8_t*> m_buffers;
+};
+
+// Milliseconds per conversion of one frame; only the conversions are timed. 0 without memory.
 double ConversionAloneMs(const Configuration& configuration, const ConversionLoad& load) {
     CFormatConverter converter;
     const int32_t width = configuration.width, height = configuration.height;
     const int32_t stride = static_cast<int32_t>(converter.GetStride(configuration.sourceIndex, width));
     const int32_t sourceBytes = stride * height;
-    std::vector<std::vector<uint8_t>> sources(10, std::vector<uint8_t>(sourceBytes));
-    for (size_t f = 0; f < sources.size(); ++f) {
-        for (size_t i = 0; i < sources[f].size(); ++i)
+    const int32_t outStride = static_cast<int32_t>(converter.GetStride(configuration.target, width));
+    const int32_t outBytes = outStride * height;
+    const FrameBuffers sources(10, static_cast<size_t>(sourceBytes), load.pageBlocks);
+    const FrameBuffers outputs(load.outputs, static_cast<size_t>(outBytes), load.pageBlocks);
+    if (!sources.Allocated() || !outputs.Allocated())
+        return 0;
+    for (size_t f = 0; f < sources.Count(); ++f) {
+        for (int32_t i = 0; i < sourceBytes; ++i)
             sources[f][i] = static_cast<uint8_t>(i * 7 + f);
     }
-    const int32_t outStride = static_cast<int32_t>(converter.GetStride(configuration.target, width));
-    std::vector<std::vector<uint8_t>> outputs(static_cast<size_t>(std::max(load.outputs, 1)),
-                                              std::vector<uint8_t>(static_cast<size_t>(outStride) * height));
     std::optional<FrameWriter> writer;
     if (load.freshSources)
         writer.emplace();
     double converting = 0;
     auto convert = [&](size_t f) {
-        std::vector<uint8_t>& source = sources[f % sources.size()];
-        std::vector<uint8_t>& out = outputs[f % outputs.size()];
         if (writer)
-            writer->Write(source, static_cast<uint8_t>(f * 2 + 1));
+            writer->Write(sources[f], static_cast<size_t>(sourceBytes), static_cast<uint8_t>(f * 2 + 1));
         const double start = Now();
-        converter.Convert(source.data(), sourceBytes, width, height, stride, configuration.sourceIndex, out.data(),
-                          static_cast<int32_t>(out.size()), width, height, outStride, configuration.target);
+        converter.Convert(sources[f], sourceBytes, width, height, stride, configuration.sourceIndex, outputs[f],
+                          outBytes, width, height, outStride, configuration.target);
         converting += Now() - start;
     };
     for (size_t f = 0; f < 10; ++f)
@@ -589,7 +618,7 @@ struct Yardsticks {
 };
 Yardsticks ConversionYardsticks(const Configuration& configuration, const RunResult& run) {
     const int outputs = std::max(run.SampleBuffers(), 1);
-    return {ConversionAloneMs(configuration, {}), ConversionAloneMs(configuration, {outputs, true}), outputs};
+    return {ConversionAloneMs(configuration, {}), ConversionAloneMs(configuration, {outputs, true, true}), outputs};
 }
 
 void ReportThreads(const RunResult& r) {
@@ -687,7 +716,8 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
         "conversion %.2f\n",
         conversion.cached, graphMs / conversion.cached, (graphMs - cameraMs) / conversion.cached);
     std::printf(
-        "  conversion as the pin meets frames (fresh from another thread, %d output(s)) %.3f ms; graph / it "
+        "  conversion as the pin meets frames (fresh from another thread, page blocks, %d output(s)) %.3f ms; graph / "
+        "it "
         "%.2f, graph without the camera / it %.2f\n",
         conversion.outputs, conversion.asThePin, graphMs / conversion.asThePin,
         (graphMs - cameraMs) / conversion.asThePin);
