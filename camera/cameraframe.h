@@ -13,14 +13,17 @@
 #include "conversion/formatdescriptors.h"
 
 // The host's monotonic time in 100-ns units (the performance counter), the unit of the frames'
-// capture times.
+// capture times. Read once a frame: the counter's frequency, fixed at boot, is read once.
 inline int64_t HostTimeNow() {
-    LARGE_INTEGER count, frequency;
+    static const int64_t frequency = [] {
+        LARGE_INTEGER value;
+        QueryPerformanceFrequency(&value);
+        return int64_t(value.QuadPart);
+    }();
+    LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
     const int64_t unitsPerSecond = 10000000;
-    return count.QuadPart / frequency.QuadPart * unitsPerSecond +
-           count.QuadPart % frequency.QuadPart * unitsPerSecond / frequency.QuadPart;
+    return count.QuadPart / frequency * unitsPerSecond + count.QuadPart % frequency * unitsPerSecond / frequency;
 }
 
 struct CameraFrame {

@@ -10,6 +10,8 @@
 GrabBufferLending::GrabBufferLending() {
     m_returned.reserve(kGrabBufferCount);
     m_queueing.reserve(kGrabBufferCount);
+    for (int slot = 0; slot < kGrabBufferCount; ++slot)
+        m_freeSlots[size_t(slot)] = slot;
 }
 
 void GrabBufferLending::Open() {
@@ -19,28 +21,30 @@ void GrabBufferLending::Open() {
 }
 
 SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const CameraFrame& frame) {
+    int slot;
     {
         std::lock_guard guard(m_lock);
+        // Never empty while the camera has no more buffers than slots; if it were, the buffer
+        // goes back as for a frame that could not be made.
+        if (m_freeSlotCount == 0) {
+            if (m_open)
+                m_returned.push_back(handle);
+            throw std::bad_alloc();
+        }
+        slot = m_freeSlots[size_t(--m_freeSlotCount)];
         ++m_lent;
     }
-    std::unique_ptr<CameraFrame> record(new (std::nothrow) CameraFrame(frame));
-    if (!record) {
-        GiveBack(handle);
-        throw std::bad_alloc();
-    }
-    // Should the shared state not be made, the deleter still runs and gives the buffer back.
-    return SharedFrame(record.release(), [this, handle](const CameraFrame* lent) {
-        delete lent;
-        GiveBack(handle);
-    });
+    // Nothing here throws once the slot is taken: the shared state is the slot's, the frame a copy.
+    return std::allocate_shared<const CameraFrame>(SlotAllocator<CameraFrame>(*this, slot, handle), frame);
 }
 
-void GrabBufferLending::GiveBack(Velto::StreamBufferHandle handle) noexcept {
+void GrabBufferLending::GiveBack(int slot, Velto::StreamBufferHandle handle) noexcept {
     bool lastAwaited = false;
     {
         std::lock_guard guard(m_lock);
         if (m_open)
             m_returned.push_back(handle);  // within the room reserved: never allocates
+        m_freeSlots[size_t(m_freeSlotCount++)] = slot;
         --m_lent;
         lastAwaited = !m_open && m_lent == 0;
     }

@@ -9,7 +9,8 @@
 //     others together (the emulated camera's, the sinks' and Wine's);
 //   - the same for the camera alone (the camera layer and the emulation, no graph) at that rate;
 //   - the conversion alone, from ten rotating frames as the grab buffers rotate, and the ratios
-//     of the graph's CPU per frame to it, with and without the camera's own share;
+//     of the graph's CPU per frame to it, with and without the camera's own share; and the same
+//     for the conversion as the pin meets its frames (see ConversionLoad);
 //   - the latency from the moment the camera handed back a filled buffer to the moment the sample
 //     reached the sample grabber: mean, median and 99th percentile;
 // and then the same for two cameras streaming together.
@@ -38,11 +39,16 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "camera/camera.h"
+#include "camera/grabbuffer.h"
 #include "conversion/formatconverter.h"
+#include "platform/slimsync/slimsync.h"
 #include "platform/velto/veltotest.h"
 #include "tests/module/emulatedcameras.h"
 #include "tests/module/sourcemodule.h"
@@ -190,6 +196,7 @@ public:
           m_codeBias(configuration.target == kRgb24 ? 1 : 0),
           m_fills(fills) {
         m_arrivals.reserve(200000);
+        m_buffers.reserve(kMaxBuffers);
     }
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
@@ -216,6 +223,8 @@ public:
         const uint64_t back = (latest - code) % 128;
         if (back <= latest)
             m_arrivals.push_back({now, latest - back});
+        if (std::find(m_buffers.begin(), m_buffers.end(), data) == m_buffers.end() && m_buffers.size() < kMaxBuffers)
+            m_buffers.push_back(data);
         return S_OK;
     }
 
@@ -225,6 +234,9 @@ public:
     };
     std::atomic<bool> m_recording{false};
     std::vector<Arrival> m_arrivals;
+    // The sample buffers the pin's allocator handed out, each once, the first kMaxBuffers of them.
+    static constexpr size_t kMaxBuffers = 64;
+    std::vector<BYTE*> m_buffers;
 
 private:
     const long m_codeOffset;
@@ -260,6 +272,7 @@ Latency LatencyOf(const std::vector<ArrivalLog::Arrival>& arrivals, const FillLo
 
 struct CameraRun {
     long long handed = 0, delivered = 0, dropped = 0, lostByCamera = 0;
+    int sampleBuffers = 0;  // distinct buffers among the samples
     Latency latency;
 
     bool NoFrameLost() const { return dropped == 0 && lostByCamera == 0 && handed - delivered <= kPipelineDepth; }
@@ -279,6 +292,12 @@ struct RunResult {
         for (const CameraRun& c : cameras)
             sum += c.delivered;
         return sum;
+    }
+    int SampleBuffers() const {
+        int most = 0;
+        for (const CameraRun& c : cameras)
+            most = std::max(most, c.sampleBuffers);
+        return most;
     }
     double ProcessMsPerFrame() const { return Delivered() ? 1000.0 * processCpu / Delivered() : 0; }
     double WineserverMsPerFrame() const {
@@ -424,6 +443,7 @@ RunResult Run(const Configuration& configuration, double frameRate, DWORD second
     }
     for (int i = 0; i < cameras; ++i) {
         result.cameras[i].latency = LatencyOf(chains[i].arrivals->m_arrivals, *chains[i].fills);
+        result.cameras[i].sampleBuffers = static_cast<int>(chains[i].arrivals->m_buffers.size());
     }
     return result;
 }
@@ -468,35 +488,147 @@ RunResult RunCameraAlone(const Configuration& configuration, double frameRate, D
     result.wineserverCpu =
         cpuStart.wineserver >= 0 && cpuEnd.wineserver >= 0 ? cpuEnd.wineserver - cpuStart.wineserver : -1;
     result.wallSeconds = cpuEnd.wall - cpuStart.wall;
+    result.threadCpu = ThreadCpuBetween(cpuStart, cpuEnd);
     return result;
 }
 
-// Milliseconds per conversion of one frame as the pin does it, from ten rotating source frames
-// (the grab buffers rotate through the cache the same way).
-double ConversionAloneMs(const Configuration& configuration) {
+// Writes a source frame anew on a thread of its own, as the camera's thread fills a grab buffer
+// before the pin reads it: the conversion then finds the frame's lines in another core's cache.
+class FrameWriter {
+public:
+    FrameWriter() : m_thread([this] { Run(); }) {}
+    ~FrameWriter() {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    // Returns once the frame is written.
+    void Write(uint8_t* frame, size_t bytes, uint8_t value) {
+        std::unique_lock lock(m_lock);
+        m_frame = frame;
+        m_bytes = bytes;
+        m_value = value;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_frame; });
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_lock);
+        while (true) {
+            m_changed.wait(lock, [&] { return m_stop || m_frame; });
+            if (m_stop)
+                return;
+            std::memset(m_frame, m_value, m_bytes);
+            m_frame = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    slimsync::SlimMutex m_lock;
+    slimsync::SlimCondition m_changed;
+    uint8_t* m_frame = nullptr;
+    size_t m_bytes = 0;
+    uint8_t m_value = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// How the conversion alone meets its frames. The old yardstick: ten source frames rotating as the
+// grab buffers do, sitting in this core's cache, written into one output, all heap blocks. As the
+// pin meets them: each source frame written by another thread just before (see FrameWriter), the
+// outputs rotating over as many buffers as the pin's allocator handed out in the graph, and every
+// buffer a block of pages, as the grab buffers and the allocator's samples are.
+struct ConversionLoad {
+    int outputs = 1;
+    bool freshSources = false;
+    bool pageBlocks = false;
+};
+
+// Frame buffers of one size, used in turn: blocks of pages or heap blocks.
+class FrameBuffers {
+public:
+    FrameBuffers(int count, size_t bytes, bool pageBlocks) {
+        for (int i = 0; i < std::max(count, 1); ++i) {
+            if (pageBlocks) {
+                m_pages.push_back(AllocatePageBlock(bytes));
+                m_buffers.push_back(m_pages.back().get());
+            } else {
+                m_heap.emplace_back(bytes);
+                m_buffers.push_back(m_heap.back().data());
+            }
+        }
+    }
+    bool Allocated() const { return std::find(m_buffers.begin(), m_buffers.end(), nullptr) == m_buffers.end(); }
+    size_t Count() const { return m_buffers.size(); }
+    uint8_t* operator[](size_t turn) const { return m_buffers[turn % m_buffers.size()]; }
+
+private:
+    std::vector<PageBlock> m_pages;
+    std::vector<std::vector<uint8_t>> m_heap;
+    std::vector<uint8_t*> m_buffers;
+};
+
+// Milliseconds per conversion of one frame; only the conversions are timed. 0 without memory.
+double ConversionAloneMs(const Configuration& configuration, const ConversionLoad& load) {
     CFormatConverter converter;
     const int32_t width = configuration.width, height = configuration.height;
     const int32_t stride = static_cast<int32_t>(converter.GetStride(configuration.sourceIndex, width));
     const int32_t sourceBytes = stride * height;
-    std::vector<std::vector<uint8_t>> sources(10, std::vector<uint8_t>(sourceBytes));
-    for (size_t f = 0; f < sources.size(); ++f) {
-        for (size_t i = 0; i < sources[f].size(); ++i)
+    const int32_t outStride = static_cast<int32_t>(converter.GetStride(configuration.target, width));
+    const int32_t outBytes = outStride * height;
+    const FrameBuffers sources(10, static_cast<size_t>(sourceBytes), load.pageBlocks);
+    const FrameBuffers outputs(load.outputs, static_cast<size_t>(outBytes), load.pageBlocks);
+    if (!sources.Allocated() || !outputs.Allocated())
+        return 0;
+    for (size_t f = 0; f < sources.Count(); ++f) {
+        for (int32_t i = 0; i < sourceBytes; ++i)
             sources[f][i] = static_cast<uint8_t>(i * 7 + f);
     }
-    const int32_t outStride = static_cast<int32_t>(converter.GetStride(configuration.target, width));
-    std::vector<uint8_t> out(static_cast<size_t>(outStride) * height);
+    std::optional<FrameWriter> writer;
+    if (load.freshSources)
+        writer.emplace();
+    double converting = 0;
     auto convert = [&](size_t f) {
-        converter.Convert(sources[f % sources.size()].data(), sourceBytes, width, height, stride,
-                          configuration.sourceIndex, out.data(), static_cast<int32_t>(out.size()), width, height,
-                          outStride, configuration.target);
+        if (writer)
+            writer->Write(sources[f], static_cast<size_t>(sourceBytes), static_cast<uint8_t>(f * 2 + 1));
+        const double start = Now();
+        converter.Convert(sources[f], sourceBytes, width, height, stride, configuration.sourceIndex, outputs[f],
+                          outBytes, width, height, outStride, configuration.target);
+        converting += Now() - start;
     };
     for (size_t f = 0; f < 10; ++f)
         convert(f);
+    converting = 0;
     int rounds = 0;
     const double start = Now();
     while (Now() - start < 1.0 || rounds < 20)
         convert(rounds++);
-    return 1000.0 * (Now() - start) / rounds;
+    return 1000.0 * converting / rounds;
+}
+
+// Both yardsticks, the second as the graph's run handed out its samples.
+struct Yardsticks {
+    double cached, asThePin;
+    int outputs;
+};
+Yardsticks ConversionYardsticks(const Configuration& configuration, const RunResult& run) {
+    const int outputs = std::max(run.SampleBuffers(), 1);
+    return {ConversionAloneMs(configuration, {}), ConversionAloneMs(configuration, {outputs, true, true}), outputs};
+}
+
+void ReportThreads(const RunResult& r) {
+    if (r.Delivered() > 0 && !r.threadCpu.empty()) {
+        std::printf("    by thread, ms/frame:");
+        for (const auto& [name, seconds] : r.threadCpu)
+            std::printf(" %ls %.3f;", name.c_str(), 1000.0 * seconds / r.Delivered());
+        std::printf("\n");
+    }
+    std::fflush(stdout);
 }
 
 void Report(const Configuration& configuration, double rate, int cameras, const RunResult& r) {
@@ -507,13 +639,7 @@ void Report(const Configuration& configuration, double rate, int cameras, const 
                     c.dropped, c.lostByCamera);
     }
     std::printf(" process %.3f ms/frame, wineserver %.3f ms/frame\n", r.ProcessMsPerFrame(), r.WineserverMsPerFrame());
-    if (r.Delivered() > 0 && !r.threadCpu.empty()) {
-        std::printf("    by thread, ms/frame:");
-        for (const auto& [name, seconds] : r.threadCpu)
-            std::printf(" %ls %.3f;", name.c_str(), 1000.0 * seconds / r.Delivered());
-        std::printf("\n");
-    }
-    std::fflush(stdout);
+    ReportThreads(r);
 }
 
 // Whether the path holds a rate: the majority of three runs, so that one run that a busy shared
@@ -568,7 +694,6 @@ double FindHighestRate(const Configuration& configuration, DWORD seconds, int ca
 }
 
 void Measure(const Configuration& configuration, DWORD seconds, double startRate) {
-    const double conversion = ConversionAloneMs(configuration);
     RunResult best;
     const double rate = FindHighestRate(configuration, seconds, 1, startRate, best);
     if (rate == 0) {
@@ -576,6 +701,7 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
         return;
     }
     const RunResult alone = RunCameraAlone(configuration, rate, seconds);
+    const Yardsticks conversion = ConversionYardsticks(configuration, best);
     const double graphMs = best.ProcessMsPerFrame() + std::max(0.0, best.WineserverMsPerFrame());
     const double cameraMs = alone.ProcessMsPerFrame() + std::max(0.0, alone.WineserverMsPerFrame());
     const Latency& latency = best.cameras[0].latency;
@@ -588,11 +714,17 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
     std::printf(
         "  conversion alone %.3f ms; graph / conversion %.2f, graph without the camera / "
         "conversion %.2f\n",
-        conversion, graphMs / conversion, (graphMs - cameraMs) / conversion);
+        conversion.cached, graphMs / conversion.cached, (graphMs - cameraMs) / conversion.cached);
+    std::printf(
+        "  conversion as the pin meets frames (fresh from another thread, page blocks, %d output(s)) %.3f ms; graph / "
+        "it "
+        "%.2f, graph without the camera / it %.2f\n",
+        conversion.outputs, conversion.asThePin, graphMs / conversion.asThePin,
+        (graphMs - cameraMs) / conversion.asThePin);
     std::printf(
         "  latency from filled buffer to sample (%zu samples): mean %.3f ms, p50 %.3f ms, "
         "p99 %.3f ms (p99 - conversion: %.3f ms)\n",
-        latency.samples, latency.mean, latency.p50, latency.p99, latency.p99 - conversion);
+        latency.samples, latency.mean, latency.p50, latency.p99, latency.p99 - conversion.asThePin);
 
     RunResult both;
     const double twoRate = FindHighestRate(configuration, seconds, 2, rate / 2, both);
@@ -609,17 +741,19 @@ void Measure(const Configuration& configuration, DWORD seconds, double startRate
 
 // One run of one camera at that rate, the camera alone at it, and two cameras at it.
 void MeasureAt(const Configuration& configuration, DWORD seconds, double rate) {
-    const double conversion = ConversionAloneMs(configuration);
     const RunResult r = Run(configuration, rate, seconds, 1);
     Report(configuration, rate, 1, r);
     if (!r.ran)
         return;
     const RunResult alone = RunCameraAlone(configuration, rate, seconds);
+    const Yardsticks conversion = ConversionYardsticks(configuration, r);
     const Latency& latency = r.cameras[0].latency;
     std::printf(
-        "  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms;"
-        " latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
-        alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion, latency.mean, latency.p50, latency.p99);
+        "  camera alone: process %.3f ms + wineserver %.3f ms per frame; conversion alone %.3f ms, as the pin "
+        "meets frames %.3f ms (%d output(s)); latency mean %.3f ms, p50 %.3f ms, p99 %.3f ms\n",
+        alone.ProcessMsPerFrame(), alone.WineserverMsPerFrame(), conversion.cached, conversion.asThePin,
+        conversion.outputs, latency.mean, latency.p50, latency.p99);
+    ReportThreads(alone);
     Report(configuration, rate, 2, Run(configuration, rate, seconds, 2));
     std::printf("\n");
     std::fflush(stdout);
