@@ -39,16 +39,14 @@ SharedFrame GrabBufferLending::Lend(Velto::StreamBufferHandle handle, const Came
 }
 
 void GrabBufferLending::GiveBack(int slot, Velto::StreamBufferHandle handle) noexcept {
-    bool lastAwaited = false;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_open)
-            m_returned.push_back(handle);  // within the room reserved: never allocates
-        m_freeSlots[size_t(m_freeSlotCount++)] = slot;
-        --m_lent;
-        lastAwaited = !m_open && m_lent == 0;
-    }
-    if (lastAwaited)
+    std::lock_guard guard(m_lock);
+    if (m_open)
+        m_returned.push_back(handle);  // within the room reserved: never allocates
+    m_freeSlots[size_t(m_freeSlotCount++)] = slot;
+    --m_lent;
+    // Under the lock: Close may return on a wake-up of its own as soon as the count is 0, and the
+    // lending may be gone then.
+    if (!m_open && m_lent == 0)
         m_allBack.notify_all();
 }
 
