@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/cputime.h"
 #include "platform/velto/velto.h"
 #include "tests/platform/velto/gigemono8grab.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace Velto;
-
-double ProcessSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
-    return seconds(kernel) + seconds(user);
-}
 
 struct Figures {
     int whole = 0;
@@ -49,7 +43,7 @@ Figures Measure(IVeltoDevice* device, int packetSize, double rate, double second
             if (!started) {
                 started = true;
                 start = Clock::now();
-                cpuStart = ProcessSeconds();
+                cpuStart = ProcessCpuSeconds();
             } else if (result.Status() == Grabbed) {
                 ++figures.whole;
             } else {
@@ -59,7 +53,7 @@ Figures Measure(IVeltoDevice* device, int packetSize, double rate, double second
         }
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    figures.cpuSeconds = ProcessSeconds() - cpuStart;
+    figures.cpuSeconds = ProcessCpuSeconds() - cpuStart;
     return figures;
 }
 

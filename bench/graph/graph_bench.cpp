@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cputime.h"
 #include "camera/camera.h"
 #include "camera/grabbuffer.h"
 #include "conversion/formatconverter.h"
@@ -82,16 +83,6 @@ double Now() {
     LARGE_INTEGER t;
     QueryPerformanceCounter(&t);
     return t.QuadPart / frequency;
-}
-
-double Seconds(const FILETIME& time) {
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-}
-
-double ProcessCpuSeconds() {
-    FILETIME creation, exit, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    return Seconds(kernel) + Seconds(user);
 }
 
 // The wineserver's CPU seconds from Linux's /proc (through the Z: drive), or -1 when unknown.
@@ -140,7 +131,7 @@ std::map<DWORD, ThreadCpu> ThreadCpuSeconds() {
             continue;
         FILETIME creation, exit, kernel, user;
         if (GetThreadTimes(thread, &creation, &exit, &kernel, &user)) {
-            ThreadCpu cpu{L"", Seconds(kernel) + Seconds(user)};
+            ThreadCpu cpu{L"", FileTimeSeconds(kernel) + FileTimeSeconds(user)};
             PWSTR name = nullptr;
             if (getDescription && SUCCEEDED(getDescription(thread, &name)) && name) {
                 cpu.name = name;

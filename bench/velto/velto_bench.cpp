@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cputime.h"
 #include "platform/velto/velto.h"
 #include "platform/velto/veltotest.h"
 
@@ -27,13 +28,6 @@ using namespace Velto;
 constexpr const char* kCamera = "QuorinGigE#QB-1#1";
 constexpr int kWidth = 1920, kHeight = 1200;
 constexpr double kTargetFps = 1000.0;
-
-double ProcessSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7; };
-    return seconds(kernel) + seconds(user);
-}
 
 // The camera opened and ten buffers of PayloadSize queued, as the filter prepares acquisition.
 class Session {
@@ -115,13 +109,13 @@ Speed Fastest(int frames) {
     GrabResult result;
     for (int i = 0; i < 50; ++i)  // the pattern is rendered on the first frame
         session.Frame(result);
-    const double cpu = ProcessSeconds();
+    const double cpu = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     int delivered = 0;
     while (delivered < frames && session.Frame(result))
         ++delivered;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {delivered / seconds, (ProcessSeconds() - cpu) * 1000.0 / delivered};
+    return {delivered / seconds, (ProcessCpuSeconds() - cpu) * 1000.0 / delivered};
 }
 
 // The copies a frame needs at least, made the way the camera makes them: from a moving window of
@@ -130,13 +124,13 @@ Speed Memcpy(int frames) {
     const size_t frameBytes = size_t(kWidth) * kHeight;
     std::vector<uint8_t> image(frameBytes + size_t(kWidth) * 254, 0x5A);
     std::vector<std::vector<uint8_t>> buffers(10, std::vector<uint8_t>(frameBytes));
-    const double cpu = ProcessSeconds();
+    const double cpu = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < frames; ++i)
         std::memcpy(buffers[size_t(i) % buffers.size()].data(), image.data() + size_t(2 * i % 256) * kWidth,
                     frameBytes);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {frames / seconds, (ProcessSeconds() - cpu) * 1000.0 / frames};
+    return {frames / seconds, (ProcessCpuSeconds() - cpu) * 1000.0 / frames};
 }
 
 void Throttled(double fps, int frames) {
